@@ -321,7 +321,9 @@ private:
   // closes into a circle first. Answers are kept per key for every section passed.
   template <class F>
   int Holder(int I, const std::string& MemoKey, F Has) {
-    std::vector<int>& memo = Memo.try_emplace(MemoKey, std::vector<int>(Names.size(), Unknown)).first->second;
+    auto it = Memo.find(MemoKey);
+    if (it == Memo.end()) it = Memo.emplace(MemoKey, std::vector<int>(Names.size(), Unknown)).first;
+    std::vector<int>& memo = it->second;
     std::vector<int> path;
     int j = I, found = -1;
     for (; j >= 0; j = Parent[size_t(j)]) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "skin/core/skin_manager.h"
 #include "support/heapcount/heap_count.h"
@@ -33,20 +34,22 @@ TEST(SkinWork, ChainsAndCirclesOfParentsLoadInProportionToTheirLength) {
   const std::string Master = skintest::MakeBmp(90, 30, 0x808080);
   for (const bool Closed : {false, true}) {
     SCOPED_TRACE(Closed ? "circle" : "chain");
+    // Allocations and bytes: both grow with the work done.
     auto Allocations = [&](int N) {
       TkSkinManager M;
       THeapCount Count;
       EXPECT_EQ(skintest::LoadStoredSkin(M, Chain(N, Closed), {{"MASTER.BMP", Master}}), "");
-      const uint64_t Made = Count.Allocations();
+      const std::pair<uint64_t, uint64_t> Made{Count.Allocations(), Count.Bytes()};
       const auto& Last = M.gd().at(size_t(M.FindSectionIndex("S" + std::to_string(N))));
       EXPECT_EQ(Last.Color, Closed ? 0xFFFFFF : 255);
       EXPECT_EQ(Last.FrameMaskIndex, Closed ? -1 : M.FindMaskExact("S0", "BORDERSMASK"));
       EXPECT_GE(M.FindMaskExact("S0", "BORDERSMASK"), 0);
       return Made;
     };
-    const uint64_t First = Allocations(500), Second = Allocations(1000);
+    const auto First = Allocations(500), Second = Allocations(1000);
     // Twice the sections: about twice the allocations (the square would make it four times).
-    EXPECT_LT(double(Second), 2.5 * double(First)) << First << " allocations, then " << Second;
+    EXPECT_LT(double(Second.first), 2.5 * double(First.first)) << First.first << " allocations, then " << Second.first;
+    EXPECT_LT(double(Second.second), 2.5 * double(First.second)) << First.second << " bytes, then " << Second.second;
   }
 }
 
