@@ -206,6 +206,9 @@ class TLexer {
   [[noreturn]] void Fail(const std::string& what) const {
     throw EReadError("Layout line " + std::to_string(Line) + ": " + what);
   }
+  // Components, collections and value lists open inside one another at most MaxLayoutNesting
+  // deep; the reader descends once per level, so a deeper text is refused before the stack runs out.
+  int Depth = 0;
   // Looks one token ahead without consuming.
   TToken Peek() {
     size_t p = P;
@@ -236,6 +239,23 @@ class TLexer {
   const std::string& S;
   size_t P = 0;
   int Line = 1;
+};
+
+// One level of nesting while it is open; refused past MaxLayoutNesting.
+class TNesting {
+public:
+  explicit TNesting(TLexer& L) : Lex(L) {
+    if (++Lex.Depth > MaxLayoutNesting) {
+      --Lex.Depth;
+      Lex.Fail("nested more than " + std::to_string(MaxLayoutNesting) + " levels deep");
+    }
+  }
+  ~TNesting() { --Lex.Depth; }
+  TNesting(const TNesting&) = delete;
+  TNesting& operator=(const TNesting&) = delete;
+
+private:
+  TLexer& Lex;
 };
 
 // ---- defined properties: filer values as layout text ----
@@ -280,6 +300,7 @@ void TextToValue(TLexer& Lex, TWriter& W) {
     return;
   }
   if (!Lex.Is("(")) Lex.Fail("value expected");
+  TNesting Level(Lex);
   Lex.Next();
   if (Lex.Is("{")) {  // a collection: ( { Name = value ... } ... )
     W.WriteValue(TValueType::vaCollection);
@@ -407,24 +428,44 @@ struct TFixup {
 
 class TLayoutReader {
  public:
-  TLayoutReader(TComponent* Root, const std::string& Text, const TLayoutBindings& B) : Root(Root), Lex(Text), Bindings(B) {}
+   TLayoutReader(TComponent* Root, const std::string& AText, const TLayoutBindings& B)
+       : Root(Root), Text(AText), Lex(AText), Bindings(B) {}
 
-  void Read() {
-    RegisterLayoutClasses();
-    g_handlerNames.erase(Root);
-    std::string name = Lex.Ident();
-    Lex.Expect(":");
-    Lex.Ident();  // the root's class: the form object already exists
-    Root->IncludeState(csLoading);
-    Root->IncludeState(csReading);
-    if (!name.empty() && Root->Name() != name) Root->SetName(name);
-    Created.push_back(Root);
-    ReadState(Root);
-    if (Lex.Cur.Kind != TTok::End) Lex.Fail("text after the end of the layout");
-    Finish();
+   void Read() {
+     CountComponents();
+     RegisterLayoutClasses();
+     g_handlerNames.erase(Root);
+     std::string name = Lex.Ident();
+     Lex.Expect(":");
+     Lex.Ident();  // the root's class: the form object already exists
+     Root->IncludeState(csLoading);
+     Root->IncludeState(csReading);
+     if (!name.empty() && Root->Name() != name) Root->SetName(name);
+     Created.push_back(Root);
+     ReadState(Root);
+     if (Lex.Cur.Kind != TTok::End) Lex.Fail("text after the end of the layout");
+     Finish();
   }
 
  private:
+   // A layout of more components than it may hold is refused before any is made: every new one
+   // is announced to all those its owner already has.
+   void CountComponents() {
+     TLexer Scan(Text);
+     int Count = 0;  // "Name : Class" headers, the root's first
+     try {
+       while (Scan.Cur.Kind != TTok::End) {
+         const bool Header = Scan.Cur.Kind == TTok::Ident && Scan.Peek().Kind == TTok::Punct && Scan.Peek().Text == ":";
+         Scan.Next();
+         if (Header && ++Count > MaxLayoutComponents + 1)
+           Scan.Fail("more than " + std::to_string(MaxLayoutComponents) + " components");
+       }
+     } catch (const EReadError&) {
+       if (Count > MaxLayoutComponents + 1) throw;
+       // A malformed text is told by the reading itself, with what it read before.
+     }
+   }
+
   void ReadBody(TComponent* Instance) {
     Lex.Expect("{");
     while (!Lex.Is("}")) {
@@ -438,6 +479,7 @@ class TLayoutReader {
   }
 
   void ReadChild(TComponent* Parent) {
+    TNesting Level(Lex);
     int line = Lex.Cur.Line;
     std::string name = Lex.Ident();
     Lex.Expect(":");
@@ -595,6 +637,7 @@ class TLayoutReader {
         if (Lex.Is("(")) {
           auto* coll = dynamic_cast<TCollection*>(P->GetObject ? P->GetObject(Target) : nullptr);
           if (!coll) throw EReadError(P->Name + " is not a collection");
+          TNesting Level(Lex);
           Lex.Next();
           coll->BeginUpdate();
           coll->Clear();
@@ -737,6 +780,7 @@ class TLayoutReader {
   }
 
   TComponent* Root;
+  const std::string& Text;
   TComponent* Owner = Root;  // the owner of the components being read: the root, or a frame
   TLexer Lex;
   const TLayoutBindings& Bindings;

@@ -89,6 +89,15 @@ void RegisterLayout(const std::string& Name, const std::string& Text);
 void SetLayoutProvider(std::function<std::optional<std::string>(const std::string& Name)> Provider);
 std::optional<std::string> FindLayout(const std::string& Name);
 
+// How deep components, collections and value lists of a layout may open inside one another: as
+// deep as the window system nests child windows. A deeper layout is refused with EReadError.
+constexpr int MaxLayoutNesting = 50;
+// How many components one layout may create besides its root: as many windows as the window
+// system gives one program. Every new component is announced to all the others of its owner, so
+// the work of a read grows with the square of their number; a larger layout is refused with
+// EReadError.
+constexpr int MaxLayoutComponents = 10000;
+
 // Reads Text into Root (root properties, owned components, handlers). Raises EReadError with the
 // line number for malformed text, unknown classes, properties or handlers.
 void ReadComponentText(TComponent* Root, const std::string& Text, const TLayoutBindings& Bindings);

@@ -14,8 +14,19 @@ namespace {
 
 int64_t ResolveSeek(int64_t Offset, TSeekOrigin Origin, int64_t Current, int64_t Size) {
   int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? Current : Size;
-  int64_t pos = base + Offset;
+  // Both are at least 0, so only a sum past the largest position can overflow: it stays there.
+  int64_t pos = Offset > INT64_MAX - base ? INT64_MAX : base + Offset;
   return pos < 0 ? 0 : pos;
+}
+
+// The end a write of Count bytes at Position reaches, or EStreamError when a memory stream cannot
+// hold it.
+int64_t CheckedEnd(int64_t Position, int64_t Count) {
+  if (Position > MaxMemoryStreamSize - Count)
+    throw EStreamError("A memory stream cannot hold " + std::to_string(Count) + " bytes at position " +
+                       std::to_string(Position) + ": it holds at most " + std::to_string(MaxMemoryStreamSize) +
+                       " bytes");
+  return Position + Count;
 }
 
 }  // namespace
@@ -85,7 +96,7 @@ void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
 
 void TMemoryStream::Reserve(int64_t Capacity) {
   if (Capacity > int64_t(FData.size())) {
-    int64_t grown = std::max<int64_t>(Capacity, int64_t(FData.size()) * 3 / 2 + 256);
+    int64_t grown = std::min(std::max<int64_t>(Capacity, int64_t(FData.size()) * 3 / 2 + 256), MaxMemoryStreamSize);
     FData.resize(size_t(grown));
     SetPointer(FData.data(), FSize);
   }
@@ -93,7 +104,7 @@ void TMemoryStream::Reserve(int64_t Capacity) {
 
 int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
-  int64_t end = FPosition + Count;
+  const int64_t end = CheckedEnd(FPosition, Count);
   Reserve(end);
   std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
   FPosition = end;
@@ -104,6 +115,7 @@ int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
 
 void TMemoryStream::SetSize(int64_t NewSize) {
   if (NewSize < 0) NewSize = 0;
+  CheckedEnd(0, NewSize);
   Reserve(NewSize);
   FSize = NewSize;
   SetPointer(FData.data(), FSize);
@@ -204,11 +216,16 @@ int32_t TStringStream::Read(void* Buffer, int32_t Count) {
 
 int32_t TStringStream::Write(const void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
-  size_t end = size_t(FPosition) + size_t(Count);
+  const size_t end = size_t(CheckedEnd(FPosition, Count));
   if (end > FData.size()) FData.resize(end);
   std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
   FPosition = int64_t(end);
   return Count;
+}
+
+void TStringStream::SetSize(int64_t NewSize) {
+  FData.resize(size_t(CheckedEnd(0, std::max<int64_t>(NewSize, 0))));
+  if (FPosition > int64_t(FData.size())) FPosition = int64_t(FData.size());
 }
 
 int64_t TStringStream::Seek(int64_t Offset, TSeekOrigin Origin) {

@@ -8,6 +8,11 @@
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// The most a memory or string stream holds: streams are saved, loaded and copied with 32-bit
+// counts, so a larger one could not be written out whole. Growing past it (a write far beyond the
+// end, or SetSize) raises EStreamError and leaves the stream as it was.
+constexpr int64_t MaxMemoryStreamSize = INT32_MAX;
+
 class TStream {
 public:
   virtual ~TStream() = default;
@@ -99,7 +104,7 @@ public:
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  void SetSize(int64_t NewSize) override { FData.resize(size_t(NewSize < 0 ? 0 : NewSize)); if (FPosition > int64_t(FData.size())) FPosition = int64_t(FData.size()); }
+  void SetSize(int64_t NewSize) override;
   int64_t Size() override { return int64_t(FData.size()); }
   const std::string& DataString() const { return FData; }
   std::string ReadString(int32_t Count);

@@ -107,6 +107,9 @@ void TrptEngine::OutputBand(TrptBand* Band) {
           EmitVBandPages();
         } else if (IsNull) {
           for (TrptComponent* C : BandObjects(Band)) PreparedPages->AddPreparedObject(C);
+        } else if (Band->Height() == 0 && Band->Objects().empty()) {
+          // Nothing to show and no room taken: the page keeps no entry for it, so a data band
+          // that only runs its events over a million records adds nothing to the prepared pages.
         } else if (!Band->HasVerticalCells || dynamic_cast<TrptPageHeader*>(Band)) {
           if (!InAddPage || !PreparedPages->PageHasBand(Band)) PreparedPages->AddPreparedObject(Band);
         }

@@ -54,6 +54,7 @@ TrptXMLItem* TrptOutline::LastItem() const {
 
 void TrptDictionary::Clear() {
   FAliases.clear();
+  FSearchedUpTo.clear();
   FSourceEntries.clear();
 }
 
@@ -75,7 +76,10 @@ std::string TrptDictionary::NewAlias(const std::string& Prefix) const {
     if (FAliases.count(Prefix + std::to_string(N))) break;
     N /= 2;
   }
+  int& Searched = FSearchedUpTo[Prefix + '\n' + std::to_string(N)];
+  N = std::max(N, Searched);
   while (FAliases.count(Prefix + std::to_string(N))) ++N;
+  Searched = N;
   return Prefix + std::to_string(N);
 }
 

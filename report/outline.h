@@ -81,4 +81,8 @@ private:
   };
   std::map<std::string, int, TNameLess> FAliases;  // alias -> index into FSourceEntries
   std::vector<TSource> FSourceEntries;
+  // Per prefix and starting step, the number NewAlias found last: aliases are only ever added
+  // between two Clears, so the next free one is never below it, and a page of thousands of
+  // objects of one kind is not counted through from its step again for each.
+  mutable std::map<std::string, int, TNameLess> FSearchedUpTo;
 };

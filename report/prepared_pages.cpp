@@ -1,6 +1,7 @@
 #include "report/prepared_pages.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "classlib/streams.h"
@@ -177,11 +178,14 @@ void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
   // one of their own.
   std::set<std::string> Names;
   for (TrptComponent* O : C) Names.insert(UpperCase(O->Name()));
+  // Names are only added here, so the first free number of a stem is never below the one it
+  // gave last: each stem's count goes on from there instead of from 1 for every object.
+  std::map<std::string, int> NextOfStem;
   for (TrptComponent* O : C)
     if (O->Name().empty()) {
       std::string Stem = O->NameStem.empty() ? O->DefaultNameStem() : O->NameStem;
       if (Stem.empty()) Stem = "Object";
-      int N = 1;
+      int& N = NextOfStem.try_emplace(UpperCase(Stem), 1).first->second;
       while (Names.count(UpperCase(Stem + std::to_string(N)))) ++N;
       O->SetName(Stem + std::to_string(N));
       Names.insert(UpperCase(O->Name()));

@@ -211,15 +211,19 @@ void ParsePageRanges(const std::string& Text, TStrings& List, int PageCount) {
       Start = i + 1;
     } else if (S[i] == ',') {
       int Value = StrToInt(S.substr(Start, i - Start));
-      if (!Range) {
-        List.Add(std::to_string(Value));
-      } else if (RangeStart <= Value) {
-        // A range is an interval: only the pages that exist are listed, so "1-99999999" costs
-        // what the report has. One that holds no existing page keeps its first number, which
-        // selects nothing, rather than leaving the list empty (which would mean every page).
-        const int First = std::max(RangeStart, 1), Last = std::min(Value, PageCount);
-        if (First > Last) List.Add(std::to_string(RangeStart));
-        for (int p = First; p <= Last; ++p) List.Add(std::to_string(p));
+      // A range is an interval: only the pages that exist are listed, so "1-99999999" costs
+      // what the report has. One that holds no existing page keeps its first number, which
+      // selects nothing, rather than leaving the list empty (which would mean every page).
+      const int First = Range ? std::max(RangeStart, 1) : Value, Last = Range ? std::min(Value, PageCount) : Value;
+      const int64_t Listed = !Range || First > Last ? 1 : int64_t(Last) - First + 1;
+      if (Range && RangeStart > Value) {
+        // a range that runs backwards lists nothing
+      } else if (List.Count() + Listed > MaxListedPages) {
+        throw EConvertError("The page list names more than " + std::to_string(MaxListedPages) + " pages");
+      } else if (!Range || First > Last) {
+        List.Add(std::to_string(Range ? RangeStart : Value));
+      } else {
+        for (int64_t p = First; p <= Last; ++p) List.Add(std::to_string(p));
       }
       Range = false;
       Start = i + 1;

@@ -73,7 +73,10 @@ void CheckReportCount(int32_t Value, int32_t Max, const std::string& Name, const
 std::string FloatToText(long double Value);
 // "1,3,5-12" to 1, 3, 5, 6, ... 12 as decimal texts; "5-" runs to PageCount. Ranges are clipped to
 // pages 1..PageCount (a range beyond them lists only its first number). A piece that is not a
-// number raises EConvertError.
+// number raises EConvertError, and so does a text that lists more than MaxListedPages pages in
+// all: no run makes more pages than that, and a short text of repeated ranges would otherwise
+// list millions.
+constexpr int MaxListedPages = 100000;
 void ParsePageRanges(const std::string& Text, TStrings& List, int PageCount);
 
 // The text between OpenMark at StartPos (1-based) and its matching CloseMark, nesting counted and

@@ -15,6 +15,7 @@ std::string Trim(const std::string& S) {
 
 void TkSkinIni::SetText(const std::string& Text) {
   FSections.clear();
+  FIndex.clear();
   TSection* cur = nullptr;
   size_t start = 0;
   // A byte-order mark in front of the first section is not part of its name.
@@ -27,11 +28,9 @@ void TkSkinIni::SetText(const std::string& Text) {
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
       const std::string name = line.substr(1, line.size() - 2);
-      cur = const_cast<TSection*>(Find(name));
-      if (!cur) {
-        FSections.push_back({name, {}});
-        cur = &FSections.back();
-      }
+      const auto [it, added] = FIndex.try_emplace(name, FSections.size());
+      if (added) FSections.push_back({name, {}});
+      cur = &FSections[it->second];
       continue;
     }
     if (!cur) continue;
@@ -42,9 +41,8 @@ void TkSkinIni::SetText(const std::string& Text) {
 }
 
 const TkSkinIni::TSection* TkSkinIni::Find(const std::string& Name) const {
-  for (const auto& s : FSections)
-    if (s.Name == Name) return &s;
-  return nullptr;
+  const auto it = FIndex.find(Name);
+  return it == FIndex.end() ? nullptr : &FSections[it->second];
 }
 
 bool TkSkinIni::ValueExists(const std::string& Section, const std::string& Key) const {

@@ -4,6 +4,7 @@
 // case; a skin needs them exact, so the skin engine reads its description with this reader.)
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@ private:
   };
   const TSection* Find(const std::string& Name) const;
   std::vector<TSection> FSections;
+  std::unordered_map<std::string, size_t> FIndex;  // section name -> its place in FSections
 };
 
 }  // namespace skin

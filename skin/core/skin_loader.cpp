@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <unordered_map>
 
 #include "skin/core/colors.h"
 #include "skin/core/skin_images.h"
@@ -283,35 +284,75 @@ void LoadSkinTextures(TLoad& L) {
 }
 
 // The description's own sections, following PARENTCLASS; a circle of parents ends as not found.
-std::string ReadValueInherited(const TkSkinIni& Ini, const std::string& Section, const std::string& Key,
-                               const std::string& Default) {
-  std::set<std::string> seen;
-  std::string s = Section;
-  while (seen.insert(s).second) {
-    const std::string v = Ini.ReadString(s, Key, "?");
-    if (v != "?") return v;
-    const std::string parent = Ini.ReadString(s, "PARENTCLASS", "?");
-    if (parent.empty() || parent == "?" || parent == s) break;
-    s = parent;
+// Each key is followed up a chain once: what a section inherits is what its parent has or
+// inherits, so the answer for every section on the way is kept. A skin of thousands of sections
+// that inherit one another (or a long circle of them) then loads in time proportional to its size.
+class TInheritedValues {
+public:
+  explicit TInheritedValues(const TkSkinIni& AIni) : Ini(AIni), Names(AIni.ReadSections()) {
+    std::unordered_map<std::string, int> index;
+    for (size_t i = 0; i < Names.size(); ++i) index.emplace(Names[i], int(i));
+    Parent.assign(Names.size(), -1);
+    for (size_t i = 0; i < Names.size(); ++i) {
+      const std::string parent = Ini.ReadString(Names[i], "PARENTCLASS", "?");
+      if (parent.empty() || parent == "?" || parent == Names[i]) continue;
+      if (const auto it = index.find(parent); it != index.end()) Parent[i] = it->second;
+    }
+    OnPath.assign(Names.size(), 0);
   }
-  return Default;
-}
 
-int32_t ReadIntegerInherited(const TkSkinIni& Ini, const std::string& Section, const std::string& Key,
-                             int32_t Default) {
-  const int32_t own = Ini.ReadInteger(Section, Key, -1);
-  if (own != -1) return own;
-  std::set<std::string> seen{Section};
-  std::string s = Section;
-  for (;;) {
-    const std::string parent = Ini.ReadString(s, "PARENTCLASS", "?");
-    if (parent.empty() || parent == "?" || parent == s || !seen.insert(parent).second) break;
-    s = parent;
-    const int32_t v = Ini.ReadInteger(s, Key, -1);
-    if (v != -1) return ColorToRGB(v);
+  // Key of section i or of its nearest ancestor that has it ("?" counts as missing).
+  std::string Text(int I, const std::string& Key, const std::string& Default) {
+    const int at = Holder(I, "S" + Key, [&](int J) { return Ini.ReadString(Names[size_t(J)], Key, "?") != "?"; });
+    return at < 0 ? Default : Ini.ReadString(Names[size_t(at)], Key, Default);
   }
-  return Default;
-}
+
+  // Key of section i as read; else of its nearest ancestor, through ColorToRGB; −1 counts as missing.
+  int32_t Integer(int I, const std::string& Key, int32_t Default) {
+    const int32_t own = Ini.ReadInteger(Names[size_t(I)], Key, -1);
+    if (own != -1 || Parent[size_t(I)] < 0) return own != -1 ? own : Default;
+    const int at =
+        Holder(Parent[size_t(I)], "I" + Key, [&](int J) { return Ini.ReadInteger(Names[size_t(J)], Key, -1) != -1; });
+    return at < 0 ? Default : ColorToRGB(Ini.ReadInteger(Names[size_t(at)], Key, -1));
+  }
+
+private:
+  // The first section from i up its parents for which Has holds, or −1 when the chain ends or
+  // closes into a circle first. Answers are kept per key for every section passed.
+  template <class F>
+  int Holder(int I, const std::string& MemoKey, F Has) {
+    auto it = Memo.find(MemoKey);
+    if (it == Memo.end()) it = Memo.emplace(MemoKey, std::vector<int>(Names.size(), Unknown)).first;
+    std::vector<int>& memo = it->second;
+    std::vector<int> path;
+    int j = I, found = -1;
+    for (; j >= 0; j = Parent[size_t(j)]) {
+      if (memo[size_t(j)] != Unknown) {
+        found = memo[size_t(j)];
+        break;
+      }
+      if (OnPath[size_t(j)]) break;  // a circle without the key
+      if (Has(j)) {
+        found = j;
+        break;
+      }
+      OnPath[size_t(j)] = 1;
+      path.push_back(j);
+    }
+    for (const int p : path) {
+      memo[size_t(p)] = found;
+      OnPath[size_t(p)] = 0;
+    }
+    return found;
+  }
+
+  static constexpr int Unknown = -2;
+  const TkSkinIni& Ini;
+  std::vector<std::string> Names;
+  std::vector<int> Parent;
+  std::vector<char> OnPath;
+  std::unordered_map<std::string, std::vector<int>> Memo;
+};
 
 bool IsTrue(const std::string& V) {
   const std::string u = AsciiUpperCase(V);
@@ -436,13 +477,16 @@ void ReadSectionRecord(TkGeneralData& g, FStr Str, FInt Int) {
 void ReadSkinSections(TLoad& L) {
   auto& gd = L.T.gd;
   gd.clear();
-  for (const auto& s : L.Ini.ReadSections()) {
+  TInheritedValues inherited(L.Ini);
+  const std::vector<std::string> sections = L.Ini.ReadSections();
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const std::string& s = sections[i];
     TkGeneralData g;
     g.SectionName = s;
     g.ParentClass = L.Ini.ReadString(s, "PARENTCLASS", "");
     ReadSectionRecord(
-        g, [&](const char* K, const char* D) { return ReadValueInherited(L.Ini, s, K, D); },
-        [&](const char* K, int32_t D) { return ReadIntegerInherited(L.Ini, s, K, D); });
+        g, [&](const char* K, const char* D) { return inherited.Text(int(i), K, D); },
+        [&](const char* K, int32_t D) { return inherited.Integer(int(i), K, D); });
     gd.push_back(std::move(g));
   }
   // Sections the manager adds to every skin, where the skin has none of that name.

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <locale>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/core/synch.h"
 #include "skin/core/animations.h"
@@ -20,6 +21,22 @@
 #include "skin/core/suite_utils.h"
 
 namespace skin {
+
+// Where names lead in the current tables: sections by name, and masks,
+// textures and patterns by section and key (the first of each). Built once per set of tables, so
+// no look-up searches a table from the start.
+struct TkSkinManager::TLookupIndex {
+  size_t Sections = 0, Masks = 0, Patterns = 0;  // the table sizes it was built for
+  std::unordered_map<std::string, int> SectionByName;
+  std::unordered_map<std::string, int> Mask, Texture, Pattern;
+
+  static std::string Key(const std::string& Section, const std::string& Prop) { return Section + '\n' + Prop; }
+  static int Find(const std::unordered_map<std::string, int>& Map, const std::string& Section,
+                  const std::string& Prop) {
+    const auto it = Map.find(Key(Section, Prop));
+    return it == Map.end() ? -1 : it->second;
+  }
+};
 
 bool SkinChanging = false;
 bool BroadcastingSkin = false;
@@ -151,6 +168,7 @@ bool TkSkinManager::PackedFileExists(std::string& Path) const {
 
 void TkSkinManager::SwapIn(TkSkinTables&& T, bool FromPacked) {
   FTables = std::move(T);
+  FLookupStale = true;
   LoadedFromPacked = FromPacked;
   LastLoadError.clear();
   // Masks point back at the manager that owns them.
@@ -581,69 +599,121 @@ std::vector<std::string> TkSkinManager::ListAvailableSkins(int Mode, std::string
 
 // ---- look-ups ----
 
+const TkSkinManager::TLookupIndex& TkSkinManager::Lookup() const {
+  if (!FLookup) FLookup = std::make_unique<TLookupIndex>();
+  TLookupIndex& x = *FLookup;
+  if (x.Sections == FTables.gd.size() && x.Masks == FTables.ma.size() && x.Patterns == FTables.pa.size() &&
+      !FLookupStale)
+    return x;
+  x = TLookupIndex();
+  x.Sections = FTables.gd.size();
+  x.Masks = FTables.ma.size();
+  x.Patterns = FTables.pa.size();
+  for (size_t i = 0; i < FTables.gd.size(); ++i) x.SectionByName.emplace(FTables.gd[i].SectionName, int(i));
+  for (size_t k = 0; k < FTables.ma.size(); ++k) {
+    const auto& m = FTables.ma[k];
+    x.Mask.emplace(TLookupIndex::Key(m.SectionName, m.KeyName), int(k));
+    if (m.ImageKind == 1) x.Texture.emplace(TLookupIndex::Key(m.SectionName, m.KeyName), int(k));
+  }
+  for (size_t k = 0; k < FTables.pa.size(); ++k)
+    x.Pattern.emplace(TLookupIndex::Key(FTables.pa[k].SectionName, FTables.pa[k].KeyName), int(k));
+  FLookupStale = false;
+  return x;
+}
+
 int TkSkinManager::FindSectionIndex(const std::string& Name) const {
   if (Name.empty()) return -1;
-  for (size_t i = 0; i < FTables.gd.size(); ++i)
-    if (FTables.gd[i].SectionName == Name) return int(i);
-  return -1;
+  const auto& map = Lookup().SectionByName;
+  const auto it = map.find(Name);
+  return it == map.end() ? -1 : it->second;
 }
 
 namespace {
 // Follows PARENTCLASS from section i until Match finds an entry; a circle of parents ends as -1.
+// Section names are unique, so a walk longer than there are sections has gone round a circle.
 template <class F>
-int FindInherited(const std::vector<TkGeneralData>& gd, int i, std::string S, F Match) {
-  std::set<std::string> seen;
-  while (i >= 0 && !S.empty() && seen.insert(S).second) {
+int FindInherited(const std::vector<TkGeneralData>& gd, const std::unordered_map<std::string, int>& SectionByName,
+                  int i, std::string S, F Match) {
+  for (size_t steps = 0; i >= 0 && !S.empty() && steps <= gd.size(); ++steps) {
     const int r = Match(S);
     if (r >= 0) return r;
     if (i >= int(gd.size())) return -1;
     const std::string parent = gd[size_t(i)].ParentClass;
     if (parent.empty() || parent == S) return -1;
-    int j = -1;
-    for (size_t k = 0; k < gd.size(); ++k)
-      if (gd[k].SectionName == parent) { j = int(k); break; }
-    i = j;
+    const auto it = SectionByName.find(parent);
+    i = it == SectionByName.end() ? -1 : it->second;
     S = parent;
   }
   return -1;
+}
+
+// For every section, the first entry Own finds from it up its parents (−1 when the chain ends or
+// closes into a circle first), each section visited once whatever the chains look like.
+template <class F>
+std::vector<int> ResolveAlongParents(const std::vector<TkGeneralData>& gd,
+                                     const std::unordered_map<std::string, int>& SectionByName, F Own) {
+  constexpr int Unknown = -2;
+  const size_t n = gd.size();
+  std::vector<int> parent(n, -1), result(n, Unknown);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& p = gd[i].ParentClass;
+    if (p.empty() || p == gd[i].SectionName) continue;
+    if (const auto it = SectionByName.find(p); it != SectionByName.end()) parent[i] = it->second;
+  }
+  std::vector<char> onPath(n, 0);
+  std::vector<int> path;
+  for (size_t start = 0; start < n; ++start) {
+    int found = -1;
+    for (int j = int(start); j >= 0; j = parent[size_t(j)]) {
+      if (result[size_t(j)] != Unknown) {
+        found = result[size_t(j)];
+        break;
+      }
+      if (onPath[size_t(j)]) break;
+      if (const int r = Own(gd[size_t(j)].SectionName); r >= 0) {
+        found = r;
+        result[size_t(j)] = r;
+        break;
+      }
+      onPath[size_t(j)] = 1;
+      path.push_back(j);
+    }
+    for (const int p : path) {
+      result[size_t(p)] = found;
+      onPath[size_t(p)] = 0;
+    }
+    path.clear();
+  }
+  return result;
 }
 }  // namespace
 
 int TkSkinManager::FindMaskInherited(int SectionIndex, const std::string& SectionName, const std::string& Prop) const {
   if (FTables.ma.empty()) return -1;
-  return FindInherited(FTables.gd, SectionIndex, SectionName, [&](const std::string& S) {
-    for (size_t k = 0; k < FTables.ma.size(); ++k)
-      if (FTables.ma[k].SectionName == S && FTables.ma[k].KeyName == Prop) return int(k);
-    return -1;
-  });
+  const TLookupIndex& x = Lookup();
+  return FindInherited(FTables.gd, x.SectionByName, SectionIndex, SectionName,
+                       [&](const std::string& S) { return TLookupIndex::Find(x.Mask, S, Prop); });
 }
 
 int TkSkinManager::FindTextureInherited(int SectionIndex, const std::string& SectionName,
                                         const std::string& Prop) const {
   if (FTables.ma.empty()) return -1;
-  return FindInherited(FTables.gd, SectionIndex, SectionName, [&](const std::string& S) {
-    for (size_t k = 0; k < FTables.ma.size(); ++k)
-      if (FTables.ma[k].ImageKind == 1 && FTables.ma[k].SectionName == S && FTables.ma[k].KeyName == Prop)
-        return int(k);
-    return -1;
-  });
+  const TLookupIndex& x = Lookup();
+  return FindInherited(FTables.gd, x.SectionByName, SectionIndex, SectionName,
+                       [&](const std::string& S) { return TLookupIndex::Find(x.Texture, S, Prop); });
 }
 
 int TkSkinManager::FindPatternInherited(int SectionIndex, const std::string& SectionName,
                                         const std::string& Prop) const {
   if (FTables.pa.empty()) return -1;
-  return FindInherited(FTables.gd, SectionIndex, SectionName, [&](const std::string& S) {
-    for (size_t k = 0; k < FTables.pa.size(); ++k)
-      if (FTables.pa[k].SectionName == S && FTables.pa[k].KeyName == Prop) return int(k);
-    return -1;
-  });
+  const TLookupIndex& x = Lookup();
+  return FindInherited(FTables.gd, x.SectionByName, SectionIndex, SectionName,
+                       [&](const std::string& S) { return TLookupIndex::Find(x.Pattern, S, Prop); });
 }
 
 int TkSkinManager::FindMaskExact(const std::string& SectionName, const std::string& Prop) const {
   if (SectionName.empty()) return -1;
-  for (size_t k = 0; k < FTables.ma.size(); ++k)
-    if (FTables.ma[k].SectionName == SectionName && FTables.ma[k].KeyName == Prop) return int(k);
-  return -1;
+  return TLookupIndex::Find(Lookup().Mask, SectionName, Prop);
 }
 
 void TkSkinManager::CacheCommonIndexes() {
@@ -713,17 +783,28 @@ void TkSkinManager::CacheCommonIndexes() {
 }
 
 void TkSkinManager::CacheSectionPartIndexes() {
+  // Every section at once, key by key: a section's part is its own or its parent's, so long
+  // chains of inheriting sections are followed once, not once per section.
+  const TLookupIndex& x = Lookup();
+  auto along = [&](const std::unordered_map<std::string, int>& Map, const char* Prop) {
+    if (Map.empty()) return std::vector<int>(FTables.gd.size(), -1);
+    return ResolveAlongParents(FTables.gd, x.SectionByName,
+                               [&](const std::string& S) { return TLookupIndex::Find(Map, S, Prop); });
+  };
+  const std::vector<int> frame = along(x.Mask, "BORDERSMASK"), tl = along(x.Mask, "IMGTOPLEFT"),
+                         tr = along(x.Mask, "IMGTOPRIGHT"), bl = along(x.Mask, "IMGBTMLEFT"),
+                         br = along(x.Mask, "IMGBTMRIGHT"), pattern = along(x.Texture, "PATTERN"),
+                         hot = along(x.Texture, "HOTPATTERN");
   for (size_t i = 0; i < FTables.gd.size(); ++i) {
     if (int(i) == ConstData.GlobalInfoIndex) continue;
     auto& g = FTables.gd[i];
-    const int s = int(i);
-    g.FrameMaskIndex = FindMaskInherited(s, g.SectionName, "BORDERSMASK");
-    g.ImgTL = FindMaskInherited(s, g.SectionName, "IMGTOPLEFT");
-    g.ImgTR = FindMaskInherited(s, g.SectionName, "IMGTOPRIGHT");
-    g.ImgBL = FindMaskInherited(s, g.SectionName, "IMGBTMLEFT");
-    g.ImgBR = FindMaskInherited(s, g.SectionName, "IMGBTMRIGHT");
-    g.TextureIndex = g.Props[0].TextureIndex = FindTextureInherited(s, g.SectionName, "PATTERN");
-    if (g.States > 1) g.Props[1].TextureIndex = FindTextureInherited(s, g.SectionName, "HOTPATTERN");
+    g.FrameMaskIndex = frame[i];
+    g.ImgTL = tl[i];
+    g.ImgTR = tr[i];
+    g.ImgBL = bl[i];
+    g.ImgBR = br[i];
+    g.TextureIndex = g.Props[0].TextureIndex = pattern[i];
+    if (g.States > 1) g.Props[1].TextureIndex = hot[i];
   }
 }
 

@@ -226,6 +226,10 @@ private:
   void ShowWarning(const std::string& Text);
 
   TkSkinTables FTables;
+  struct TLookupIndex;
+  const TLookupIndex& Lookup() const;
+  mutable std::unique_ptr<TLookupIndex> FLookup;
+  mutable bool FLookupStale = true;
   bool FActive = true;
   bool FLoading = false;
   bool FDestroying = false;

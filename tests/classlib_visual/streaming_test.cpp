@@ -254,6 +254,50 @@ TEST_F(VisualTest, MalformedLayoutsFailWithTheLine) {
   EXPECT_THROW(ReadComponentText(f, "F : TForm { }", b), EReadError);
 }
 
+// A layout nested deeper, or holding more components, than the reader takes is refused with its
+// line, before the reader's descent runs out of stack or the announcements of every new component
+// to all its siblings grow out of proportion.
+TEST_F(VisualTest, LayoutsNestedTooDeepOrTooLargeAreRefused) {
+  RegisterTestClasses();
+  auto Nested = [](int Depth) {
+    std::string T = "F : TForm {\n";
+    for (int I = 0; I < Depth; ++I) T += "P" + std::to_string(I) + " : TPanel {\n";
+    return T + std::string(size_t(Depth), '}') + "\n}\n";
+  };
+  auto Values = [](int Depth) {
+    return "F : TForm {\n  D : TDataHolder {\n    DataSources = " + std::string(size_t(Depth), '(') +
+           std::string(size_t(Depth), ')') + "\n  }\n}\n";
+  };
+  auto Many = [](int Count) {
+    std::string T = "F : TForm {\n";
+    for (int I = 0; I < Count; ++I) T += "  L" + std::to_string(I) + " : TLabel { }\n";
+    return T + "}\n";
+  };
+  const struct Case {
+    std::string Text;
+    std::string Message;
+  } cases[] = {
+      {Nested(MaxLayoutComponents - 1), "Layout line 52: nested more than 50 levels deep"},
+      {Values(100000), "Layout line 3: nested more than 50 levels deep"},
+      {Many(MaxLayoutComponents + 1), "Layout line 10002: more than 10000 components"},
+  };
+  for (const Case& c : cases) {
+    TForm* f = NewForm();
+    try {
+      ReadComponentText(f, c.Text, TLayoutBindings());
+      ADD_FAILURE() << "no error for: " << c.Message;
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
+    }
+  }
+  // As deep as the bound reads.
+  TForm* f = NewForm();
+  ReadComponentText(f, Nested(MaxLayoutNesting), TLayoutBindings());
+  int Depth = 0;
+  for (TWinControl* W = f; W->ControlCount() > 0; W = static_cast<TWinControl*>(W->Controls(0))) ++Depth;
+  EXPECT_EQ(Depth, MaxLayoutNesting);
+}
+
 std::vector<std::string> Items(TStrings* L) {
   std::vector<std::string> out;
   for (int i = 0; i < L->Count(); ++i) out.push_back(L->Strings(i));

@@ -194,12 +194,16 @@ int main(int argc, char** argv) {
   FuzzDriverCorpus = &corpus;
   // Read through a variable: the target may or may not define it (the declaration above is weak).
   size_t (*volatile customMutator)(uint8_t*, size_t, size_t, unsigned int) = LLVMFuzzerCustomMutator;
+  // How much a mutation may add: 64 KB in CTest; a long run gives the repetitions of a piece
+  // room for 10^5 and 10^6 copies with FUZZ_DRIVER_ROOM (bytes), as libFuzzer's -max_len does.
+  const char* roomText = std::getenv("FUZZ_DRIVER_ROOM");
+  const size_t room = roomText && std::strtoul(roomText, nullptr, 10) > 0 ? std::strtoul(roomText, nullptr, 10) : 65536;
   for (long i = 0; i < mutations; ++i) {
     std::string d = corpus[FuzzDriverRng() % corpus.size()];
     if (customMutator) {
       // The target's own mutator (which may call LLVMFuzzerMutate below), with room to grow.
       const size_t size = d.size();
-      d.resize(size + 65536);
+      d.resize(size + room);
       d.resize(customMutator(reinterpret_cast<uint8_t*>(d.data()), size, d.size(), FuzzDriverRng()));
     } else {
       FuzzDriverMutateBytes(d);

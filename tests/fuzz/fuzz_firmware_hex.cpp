@@ -6,8 +6,9 @@
 #include "controller/firmware_image.h"
 #include "fuzz/fuzz_mutators.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/repeat_mutator.h"
 
-FUZZ_FIELD_MUTATOR(fuzz_intel_hex::Mutate)
+FUZZ_FIELD_AND_REPEAT_MUTATOR(fuzz_intel_hex::Mutate, FuzzLinePieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

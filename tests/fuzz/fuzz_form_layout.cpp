@@ -11,7 +11,11 @@
 #include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
 
-FUZZ_FIELD_MUTATOR(FuzzMutateLayoutFields)
+// Pieces: lines, bracketed values and whole components; a component's "Name: Class {" with its
+// "}" nests what it holds.
+TFuzzPieces FuzzLayoutPieces(const std::string& Text) { return FuzzRepeatPieces(Text, "", "{}()", true); }
+
+FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutateLayoutFields, FuzzLayoutPieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

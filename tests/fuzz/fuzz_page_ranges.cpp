@@ -10,7 +10,10 @@
 #include "fuzz/fuzz_support.h"
 #include "report/utils.h"
 
-FUZZ_FIELD_MUTATOR(FuzzMutatePageRanges)
+// Pieces: each range or number with its comma ("1-255,").
+TFuzzPieces FuzzPageRangePieces(const std::string& Text) { return FuzzRepeatPieces(Text, ",", ""); }
+
+FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutatePageRanges, FuzzPageRangePieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_report_setup.h"
 
-FUZZ_FIELD_MUTATOR(FuzzMutateReportXml)
+FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutateReportXml, FuzzXmlPieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/repeat_mutator.h"
 
 // Where a format keeps its numbers and texts.
 enum class TFuzzFieldSyntax {
@@ -122,4 +123,30 @@ inline bool FuzzMutateLayoutFields(std::string& Data, FuzzRandom& R) {
 }
 inline bool FuzzMutatePageRanges(std::string& Data, FuzzRandom& R) {
   return FuzzMutateReportFields(Data, R, TFuzzFieldSyntax::PlainNumbers);
+}
+
+// The pieces of an XML text for the repetition mutation (repeat_mutator.h): its lines, each
+// element whole (a self-closing one, or from its start tag to its end tag), and each start tag
+// with its end tag as a pair, whose repetition nests the element's content that much deeper.
+inline TFuzzPieces FuzzXmlPieces(const std::string& Text) {
+  TFuzzPieces P = FuzzLinePieces(Text);
+  std::vector<std::pair<size_t, size_t>> Open;  // start tags not yet closed
+  for (size_t I = Text.find('<'); I != std::string::npos; I = Text.find('<', I + 1)) {
+    const size_t End = Text.find('>', I);
+    if (End == std::string::npos) break;
+    const std::pair<size_t, size_t> Tag{I, End + 1 - I};
+    if (I + 1 < Text.size() && (Text[I + 1] == '?' || Text[I + 1] == '!')) continue;
+    if (I + 1 < Text.size() && Text[I + 1] == '/') {
+      if (Open.empty()) continue;
+      const auto Start = Open.back();
+      Open.pop_back();
+      P.Spans.emplace_back(Start.first, End + 1 - Start.first);
+      P.Pairs.push_back({Start, Tag});
+    } else if (Text[End - 1] == '/') {
+      P.Spans.push_back(Tag);
+    } else {
+      Open.push_back(Tag);
+    }
+  }
+  return P;
 }

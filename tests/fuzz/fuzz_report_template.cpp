@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_report_setup.h"
 #include "script/script.h"
 
-FUZZ_FIELD_MUTATOR(FuzzMutateReportXml)
+FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutateReportXml, FuzzXmlPieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // Every record prints the template's objects again, and what was prepared is saved and opened

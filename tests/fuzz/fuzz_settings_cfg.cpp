@@ -5,6 +5,7 @@
 
 #include "controller/settings_files.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/repeat_mutator.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void FuzzCfgRoundTrip(const std::string& Path, int32_t RecordType, std::span<con
 
 }  // namespace
 
-FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutateTextNumbers, FuzzIniPieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/repeat_mutator.h"
 #include "viewer/settings_file.h"
 
-FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutateTextNumbers, FuzzIniPieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/repeat_mutator.h"
 #include "skin/core/skin_images.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_paint.h"
 
-FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutateTextNumbers, FuzzIniPieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

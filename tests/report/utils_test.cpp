@@ -115,6 +115,7 @@ TEST(ListTextTest, SplitByCharAndPageRanges) {
       {"1-99999999", 3, {"1", "2", "3"}},
       {"2-2147483647", 3, {"2", "3"}},
       {"0-2", 3, {"1", "2"}},
+      {"2147483647", 3, {"2147483647"}},
       // a range past the last page still selects nothing rather than every page
       {"5-9", 3, {"5"}},
   };
@@ -123,6 +124,23 @@ TEST(ListTextTest, SplitByCharAndPageRanges) {
     EXPECT_EQ(Items(L), C.Expected) << C.Text;
   }
   EXPECT_THROW(ParsePageRanges("1,x", L, 3), EConvertError);
+  // A short text of repeated ranges lists as many pages as a run can make, and no more.
+  auto Repeated = [](const std::string& Piece, int Times) {
+    std::string T = Piece;
+    for (int I = 1; I < Times; ++I) T += "," + Piece;
+    return T;
+  };
+  ParsePageRanges(Repeated("1-250", 400), L, 255);
+  EXPECT_EQ(L.Count(), MaxListedPages);
+  EXPECT_EQ(L.Strings(L.Count() - 1), "250");
+  for (const std::string& Text : {Repeated("1-255", 100000), Repeated("7", MaxListedPages + 1)}) {
+    try {
+      ParsePageRanges(Text, L, 255);
+      ADD_FAILURE() << "no error for " << Text.size() << " characters";
+    } catch (const EConvertError& E) {
+      EXPECT_NE(E.Message().find("more than 100000 pages"), std::string::npos) << E.Message();
+    }
+  }
 }
 
 TEST(BracketTest, ExtractBracketedFollowsNestingAndQuotes) {
