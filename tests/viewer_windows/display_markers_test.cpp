@@ -323,6 +323,35 @@ TEST_F(DisplayWindowsTest, TheEleventhMarkerIsRefused) {
   EXPECT_EQ(Balloons(), std::vector<std::string>{"*Можно выбрать не больше 10 маркеров"});
 }
 
+// The Selka settings window leaves the balloon timer at 5 s; the marker window's show gives it
+// 2 s again, so the eleventh marker's refusal goes after 2 s.
+TEST_F(DisplayWindowsTest, TheEleventhMarkerBalloonStandsTwoSeconds) {
+  TTimer timer(nullptr);
+  timer.SetEnabled(false);
+  timer.SetInterval(5000);
+  ctlwin::Balloons().Bind(nullptr, &timer, nullptr);
+  struct TUnbind {
+    ~TUnbind() { ctlwin::Balloons().Unbind(); }
+  } unbind;
+  Load(SelkaLogId, std::vector<uint8_t>(10, 0));
+  SelkaMarkers->Show();
+  Pump();
+  EXPECT_EQ(timer.Interval(), 2000u);
+  for (int n = 1; n <= 21; ++n) SelkaMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+  for (int n = 1; n <= 11; ++n) Click(SelkaMarkers->MarkerTexts[size_t(n)]);
+  ASSERT_EQ(Balloons(), std::vector<std::string>{"*Можно выбрать не больше 10 маркеров"});
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_EQ(timer.Interval(), 2000u);
+  SelkaMarkers->Close();
+  Pump();
+
+  // the Tarvo window leaves the timer as it finds it
+  timer.SetInterval(5000);
+  TarvoMarkers->Show();
+  Pump();
+  EXPECT_EQ(timer.Interval(), 5000u);
+}
+
 TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {
   Load(SelkaLogId, std::vector<uint8_t>{0, 0, 1, 0, 0, 7});
   SelkaMarkers->Show();
