@@ -87,10 +87,6 @@ void TForm1::N31Click(TObject*) {
   if (!RunPrintDialog || !RunPrintDialog(*PrintDialog1)) return;
   // printed on white paper, shown again on the window's colour whatever the printer answers
   Chart1->SetColor(clWhite);
-  // The summary panels are windows standing on the chart, not part of its picture: on paper
-  // the plot takes the strip the window keeps clear for them.
-  FPrintingChart = true;
-  PlaceSummaryPanels();
   Application->ProcessMessages();
   Sleep(50);
   try {
@@ -100,9 +96,7 @@ void TForm1::N31Click(TObject*) {
   } catch (const Exception& e) {
     if (ShowFileError) ShowFileError(e.Message());
   }
-  FPrintingChart = false;
   Chart1->SetColor(clBtnFace);
-  PlaceSummaryPanels();
 }
 
 void TForm1::InstallPrintToFilePrompts() {

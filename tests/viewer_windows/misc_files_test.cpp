@@ -317,6 +317,44 @@ TEST_F(FilesTest, PrintingToThePdfFilePrinterAsksForTheFileAndSaysWhereItWent) {
   EXPECT_NE(told.back().find(pdf), std::string::npos) << told.back();
 }
 
+// While the chart prints to the PDF file printer (its file asked for, the page drawn, the file
+// announced), the window's chart keeps its own layout, the strip for the marker list on it; only
+// the page runs its plot to the right margin.
+TEST_F(FilesTest, TheWindowsChartKeepsItsLayoutWhileThePagePrints) {
+  OpenLog(TrackLog());
+  F19->Show();
+  F19->kCheckBox3->SetChecked(true);  // "the marker list on the chart"
+  F19->kButton1->Click();
+  Pump();
+  ASSERT_TRUE(Form->Panel4->Visible());
+  const int screenMargin = Form->Chart1->MarginRight();
+  ASSERT_GT(screenMargin, Form->Panel4->Width());
+  Printer()->OutputFile.clear();
+  Form->RunPrintDialog = [](TPrintDialog&) {
+    const std::vector<std::string>& names = Printer()->Printers();
+    Printer()->SetPrinterIndex(int(std::find(names.begin(), names.end(), PDF_FILE_PRINTER) - names.begin()));
+    return true;
+  };
+  std::vector<int> shown;  // the window's right margin while the user looks at a question
+  Form->RunFileDialog = [&](TOpenDialog& D) {
+    shown.push_back(Form->Chart1->MarginRight());
+    D.FileName = Base + "chart.pdf";
+    return true;
+  };
+  Form->ShowFileWritten = [&](const std::string&) { shown.push_back(Form->Chart1->MarginRight()); };
+  int page = -1;
+  const TNotifyEvent afterDraw = Form->Chart1->OnAfterDraw;
+  Form->Chart1->OnAfterDraw = [&](TObject* Sender) {
+    if (Form->Chart1->Printing) page = Form->Chart1->MarginRight();
+    if (afterDraw) afterDraw(Sender);
+  };
+  Form->N31Click(nullptr);
+  EXPECT_TRUE(std::ifstream(Base + "chart.pdf").good());
+  EXPECT_EQ(shown, (std::vector<int>{screenMargin, screenMargin}));
+  EXPECT_LT(page, Form->Panel4->Width());
+  EXPECT_EQ(Form->Chart1->MarginRight(), screenMargin);
+}
+
 TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
   // the program's balloons are the Selka settings window's component, with its templates,
   // which the window hands to the program's balloon service
