@@ -336,5 +336,7 @@ class TForm1 : public TForm, public TViewerHost {
   void ShowSlotAxes();
   bool FBalloonHintsOn = false;
   std::string FLastLogFile;
+  // Where "Сохранить документ в файл" last saved (read from settings.ini at its first run).
+  std::string FPrintToFileFolder;
   int FLegendHeight = 0;
 };

@@ -107,11 +107,25 @@ void TForm1::InstallPrintToFilePrompts() {
     dialog.Filter = "PDF (*.pdf)|*.pdf";
     dialog.DefaultExt = "pdf";
     dialog.Options.Include(TOpenOption::ofOverwritePrompt);
+    // the folder of the last document saved, in this run or an earlier one; else the proposed
+    // one (the home folder)
     const std::filesystem::path proposed(Path);
-    dialog.InitialDir = proposed.parent_path().string();
+    if (FPrintToFileFolder.empty()) {
+      TSettingsIni ini(SettingsFile);
+      FPrintToFileFolder = ReadPrintToFileFolder(ini);
+    }
+    std::error_code ec;
+    const bool remembered = !FPrintToFileFolder.empty() && std::filesystem::is_directory(FPrintToFileFolder, ec);
+    dialog.InitialDir = remembered ? FPrintToFileFolder : proposed.parent_path().string();
     dialog.FileName = proposed.filename().string();
     if (!RunFileDialog || !RunFileDialog(dialog)) return false;
     Path = dialog.FileName;
+    const std::string folder = std::filesystem::path(Path).parent_path().string();
+    if (!folder.empty() && folder != FPrintToFileFolder) {
+      FPrintToFileFolder = folder;
+      TSettingsIni ini(SettingsFile);
+      WriteSettingsQuietly([&] { WritePrintToFileFolder(ini, folder); });
+    }
     return true;
   };
   prompts.Written = [this](const std::string& Path) {
