@@ -773,13 +773,22 @@ void TCustomChart::PrintOnCanvas(HDC DC, TRect R) {
   SetViewportExtEx(DC, rw, rh, nullptr);
   SetViewportOrgEx(DC, 0, 0, nullptr);
   TPlotCanvas* c = Canvas3D();
-  // Drawn in metafile form straight onto DC; the window's buffer survives.
+  // Drawn in metafile form straight onto DC; the window's buffer survives. The page is laid out
+  // on a copy of the window's layout: margins that OnBeforePrint sets for the page are the
+  // window's own again once the page is drawn.
   const bool buffered = c->DrawsToBuffer(), keep = c->KeepBuffer, metafile = c->IsMetafile;
+  const int margins[4] = {MarginLeft(), MarginTop(), MarginRight(), MarginBottom()};
+  const TPlotUnits marginUnits = MarginUnits();
   auto restore = [&] {
     c->SetDrawsToBuffer(buffered);
     c->KeepBuffer = keep;
     c->IsMetafile = metafile;
     Printing = false;
+    SetMarginUnits(marginUnits);
+    SetMarginLeft(margins[0]);
+    SetMarginTop(margins[1]);
+    SetMarginRight(margins[2]);
+    SetMarginBottom(margins[3]);
     SetMapMode(DC, oldMode);
   };
   Printing = true;

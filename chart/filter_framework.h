@@ -108,6 +108,7 @@ public:
   int Width = 0, Height = 0;
   std::string FilterName() const override { return chartmsg::FilterResize; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 
 class TReader;

@@ -60,7 +60,7 @@ const std::map<std::string, std::vector<TFilterProp>>& Props() {
   static const std::map<std::string, std::vector<TFilterProp>> p = {
       {"TGrayScaleFilter",
        {EnumProp<TGrayScaleFilter, TGrayMethod>("Method", &TGrayScaleFilter::Method, gmSimple,
-                                                {"gmSimple", "gmEye", "gmEye2"})}},
+                                                GrayMethodNames())}},
       {"TMosaicFilter", AmountProps<TMosaicFilter>(5)},
       {"TBrightnessFilter", AmountProps<TBrightnessFilter>(5)},
       {"TContrastFilter", AmountProps<TContrastFilter>(5)},
@@ -90,7 +90,7 @@ const std::map<std::string, std::vector<TFilterProp>>& Props() {
         Prop<TRotateFilter, int>("BackColor", &TRotateFilter::BackColor, int(clWhite))}},
       {"TMirrorFilter",
        {EnumProp<TMirrorFilter, TMirrorDirection>("Direction", &TMirrorFilter::Direction, mdDown,
-                                                  {"mdDown", "mdUp", "mdRight", "mdLeft"})}},
+                                                  MirrorDirectionNames())}},
       {"TTileFilter",
        {Prop<TTileFilter, int>("NumCols", &TTileFilter::NumCols, 3), Prop<TTileFilter, int>("NumRows", &TTileFilter::NumRows, 3)}},
       {"TBevelFilter",

@@ -9,6 +9,7 @@
 
 #include "chart/chart_messages.h"
 #include "chart/chart_types.h"
+#include "chart/filter_editor.h"
 
 struct TFilterBitmap {
   int Width = 0, Height = 0;
@@ -51,9 +52,16 @@ public:
   // Works on the rectangle; negative or too large bounds are cut to the bitmap.
   virtual void FilterRect(TFilterBitmap& B, TFilterRect R) = 0;
   void Apply(TFilterBitmap& B) { FilterRect(B, WholeBitmap(B)); }
+  // Describes the editable parameters to an editor's builder; the controls call Change after
+  // each edit. The base keeps Change and describes nothing.
+  virtual void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change);
+
+protected:
+  const TFilterChangeEvent& ChangeEvent() const { return FChange.Value; }
 
 private:
   std::optional<TFilterRegion> FRegion;
+  TEditorOnly<TFilterChangeEvent> FChange;
 };
 
 class TInvertFilter : public TPlotFilter {
@@ -63,17 +71,28 @@ public:
 };
 
 enum TGrayMethod { gmSimple, gmEye, gmEye2 };
+const std::vector<std::string>& GrayMethodNames();  // "gmSimple", "gmEye", "gmEye2"
 class TGrayScaleFilter : public TPlotFilter {
 public:
   TGrayMethod Method = gmSimple;
   std::string FilterName() const override { return chartmsg::FilterGrayScale; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 
 class TAmountFilter : public TPlotFilter {
 public:
   int Amount = 5;
   bool Percent = true;
+  // Amount's scroll bar starts at 0 (the mosaic and the gamma correction take no negative amount).
+  bool OnlyPositive = false;
+  // The check box "Percent" gives the scroll bar the range of its new state.
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
+  int AmountMin() const { return OnlyPositive ? 0 : Percent ? -100 : -255; }
+  int AmountMax() const { return Percent ? 100 : 255; }
+
+private:
+  TEditorOnly<TFilterScrollBar*> FScrollBar;
 };
 class TBrightnessFilter : public TAmountFilter {
 public:
@@ -87,13 +106,19 @@ public:
 };
 class TGammaCorrectionFilter : public TAmountFilter {
 public:
-  TGammaCorrectionFilter() { Amount = 70; }
+  TGammaCorrectionFilter() {
+    Amount = 70;
+    OnlyPositive = true;
+  }
   std::string FilterName() const override { return chartmsg::FilterGamma; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 class TMosaicFilter : public TAmountFilter {
 public:
-  TMosaicFilter() { Amount = 8; }
+  TMosaicFilter() {
+    Amount = 8;
+    OnlyPositive = true;
+  }
   std::string FilterName() const override { return chartmsg::FilterMosaic; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
@@ -103,6 +128,7 @@ public:
   int Red = 0, Green = 0, Blue = 0;
   std::string FilterName() const override { return chartmsg::FilterColor; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 
 class THueLumSatFilter : public TPlotFilter {
@@ -110,6 +136,7 @@ public:
   int Hue = 0, Luminance = 0, Saturation = 0;
   std::string FilterName() const override { return chartmsg::FilterHueLumSat; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 void RgbToHls(int R, int G, int B, int& H, int& L, int& S);
 void HlsToRgb(int H, int L, int S, int& R, int& G, int& B);
@@ -125,6 +152,7 @@ public:
   int Amount = 1, Steps = 1;
   std::string FilterName() const override { return chartmsg::FilterBlur; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 class TSharpenFilter : public TConvolveFilter {
 public:
@@ -147,6 +175,7 @@ public:
   int Bright = 64, Size = 15;
   std::string FilterName() const override { return chartmsg::FilterBevel; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 
 class TFlipFilter : public TPlotFilter {
@@ -161,12 +190,14 @@ public:
 };
 
 enum TMirrorDirection { mdDown, mdUp, mdRight, mdLeft };
+const std::vector<std::string>& MirrorDirectionNames();  // "mdDown", "mdUp", "mdRight", "mdLeft"
 class TMirrorFilter : public TPlotFilter {
 public:
   bool RegionAllowed() const override { return false; }
   TMirrorDirection Direction = mdDown;
   std::string FilterName() const override { return chartmsg::FilterMirror; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 
 class TRotateFilter : public TPlotFilter {
@@ -176,6 +207,7 @@ public:
   TColor BackColor = clWhite;
   std::string FilterName() const override { return chartmsg::FilterRotate; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 
 class TCropFilter : public TPlotFilter {
@@ -184,6 +216,7 @@ public:
   bool Smooth = false;
   std::string FilterName() const override { return chartmsg::FilterCrop; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 
 class TZoomFilter : public TPlotFilter {
@@ -192,6 +225,7 @@ public:
   bool Smooth = false;
   std::string FilterName() const override { return chartmsg::FilterZoom; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
   // The crop the zoom runs for the rectangle (exposed for inspection).
   TCropFilter CropFor(const TFilterRect& R, int X0, int Y0) const;
 };
@@ -201,6 +235,7 @@ public:
   int NumCols = 3, NumRows = 3;
   std::string FilterName() const override { return chartmsg::FilterTile; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  void AddEditorControls(TFilterEditorBuilder& Builder, TFilterChangeEvent Change) override;
 };
 
 // Scales Source onto a Width x Height bitmap (each target pixel takes the source pixel under its

@@ -12,7 +12,51 @@
 #include "platform/user/user.h"
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) { RegisterImageList(); }
-TCustomImageList::~TCustomImageList() { AnnounceRemoval(); }
+TCustomImageList::~TCustomImageList() {
+  AnnounceRemoval();
+  DropHandle();
+}
+
+int TCustomImageList::Count() const { return FHandle ? ImageList_GetImageCount(FHandle) : int(FImages.size()); }
+
+HIMAGELIST TCustomImageList::Handle() {
+  if (FHandle) return FHandle;
+  if (!FView) FView = NewImageListSource(this);
+  return FView.get();
+}
+
+void TCustomImageList::SetHandle(HIMAGELIST Value) {
+  if (Value == FHandle) return;
+  if (Value && Value == FView.get()) return;  // its own images already
+  DropHandle();
+  FImages.clear();
+  FHandle = Value;
+  int w = 0, h = 0;
+  if (ImageList_GetIconSize(Value, &w, &h) && w > 0 && h > 0) {
+    FWidth = w;
+    FHeight = h;
+  }
+  Changed();
+}
+
+void TCustomImageList::DropHandle() {
+  if (!FHandle) return;
+  HIMAGELIST h = FHandle;
+  FHandle = nullptr;
+  if (!ShareImages) ImageList_Destroy(h);
+}
+
+void TCustomImageList::TakeOverImages() {
+  if (!FHandle) return;
+  std::vector<std::unique_ptr<TIcon>> icons;
+  for (int i = 0; i < Count(); ++i) {
+    icons.push_back(std::make_unique<TIcon>());
+    GetIcon(i, icons.back().get());
+  }
+  DropHandle();
+  FImages.clear();
+  for (auto& icon : icons) ReplaceIcon(-1, icon->Handle());
+}
 
 void TCustomImageList::Changed() {
   if (OnChange) OnChange(this);
@@ -31,6 +75,7 @@ void TCustomImageList::SetHeight(int V) {
 
 int TCustomImageList::AddStrip(TBitmap* Image, bool Keyed, COLORREF Key, TBitmap* Mask) {
   if (!Image || Image->Empty()) return -1;
+  TakeOverImages();
   int first = Count();
   int n = std::max(1, Image->Width() / FWidth);
   HDC src = Image->Canvas()->Handle();
@@ -67,17 +112,20 @@ int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
 }
 
 void TCustomImageList::Delete(int Index) {
+  TakeOverImages();
   if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
   FImages.erase(FImages.begin() + Index);
   Changed();
 }
 
 void TCustomImageList::Clear() {
+  DropHandle();
   FImages.clear();
   Changed();
 }
 
 void TCustomImageList::Replace(int Index, TBitmap* Image, TBitmap* Mask) {
+  TakeOverImages();
   if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
   std::vector<TImage> keep;
   keep.swap(FImages);
@@ -93,6 +141,7 @@ void TCustomImageList::Replace(int Index, TBitmap* Image, TBitmap* Mask) {
 }
 
 int TCustomImageList::ReplaceIcon(int Index, HICON Icon) {
+  TakeOverImages();
   if (Index < -1 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
   int w = 0, h = 0;
   if (!GetIconPixels(Icon, &w, &h, nullptr)) return -1;
@@ -117,6 +166,23 @@ int TCustomImageList::ReplaceIcon(int Index, HICON Icon) {
 
 void TCustomImageList::GetIcon(int Index, TIcon* Icon) {
   if (!Icon || Index < 0 || Index >= Count()) return;
+  if (FHandle) {
+    // drawn by the list it came from onto see-through pixels; a list that draws without alpha
+    // gives an opaque image
+    TBitmap bits(FWidth, FHeight, pf32bit);
+    for (int y = 0; y < FHeight; ++y) std::memset(bits.ScanLine(y), 0, size_t(FWidth) * 4);
+    FHandle->DrawImage(bits.Canvas()->Handle(), Index, 0, 0, true);
+    std::vector<uint32_t> px(size_t(FWidth) * size_t(FHeight));
+    bool alpha = false;
+    for (int y = 0; y < FHeight; ++y) {
+      std::memcpy(&px[size_t(y) * size_t(FWidth)], bits.ScanLine(y), size_t(FWidth) * 4);
+      for (int x = 0; x < FWidth; ++x) alpha = alpha || (px[size_t(y) * size_t(FWidth) + size_t(x)] >> 24) != 0;
+    }
+    if (!alpha)
+      for (uint32_t& p : px) p |= 0xFF000000u;
+    Icon->SetHandle(CreateIconFromPixels(FWidth, FHeight, px.data(), true, POINT{FWidth / 2, FHeight / 2}));
+    return;
+  }
   TImage& img = FImages[size_t(Index)];
   std::vector<uint32_t> px(size_t(FWidth) * size_t(FHeight));
   HDC src = img.Bits->Canvas()->Handle();
@@ -135,6 +201,10 @@ void TCustomImageList::GetIcon(int Index, TIcon* Icon) {
 
 void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled) {
   if (!Canvas || Index < 0 || Index >= Count()) return;
+  if (FHandle) {
+    FHandle->DrawImage(Canvas->Handle(), Index, X, Y, Enabled);
+    return;
+  }
   TImage& img = FImages[size_t(Index)];
   HDC dst = Canvas->Handle();
   HDC src = img.Bits->Canvas()->Handle();
@@ -188,7 +258,8 @@ void RegisterImageList() {
         .NoFactory()
         .Property("Height", &TCustomImageList::Height, &TCustomImageList::SetHeight).Default(16)
         .Property("Width", &TCustomImageList::Width, &TCustomImageList::SetWidth).Default(16)
-        .Field("BkColor", &TCustomImageList::BkColor).Default(clNone);
+        .Field("BkColor", &TCustomImageList::BkColor).Default(clNone)
+        .Field("ShareImages", &TCustomImageList::ShareImages).Default(false);
     DefineClass<TImageList, TCustomImageList>("TImageList");
   });
 }

@@ -9,6 +9,7 @@
 #include "classlib/persistent.h"
 
 class TImageListSource;
+using HIMAGELIST = TImageListSource*;
 
 class TCustomImageList : public TComponent {
  public:
@@ -19,7 +20,7 @@ class TCustomImageList : public TComponent {
   // Changing the size empties the list.
   void SetWidth(int V);
   void SetHeight(int V);
-  int Count() const { return int(FImages.size()); }
+  int Count() const;
   // A bitmap wider than Width adds one image per Width-wide strip; Mask: white = see-through.
   int Add(TBitmap* Image, TBitmap* Mask);
   // Pixels of MaskColor are see-through (clDefault: the bottom-left pixel's colour).
@@ -40,6 +41,18 @@ class TCustomImageList : public TComponent {
   TColor BkColor = clNone;
   TNotifyEvent OnChange;
 
+  // The list as native controls and other lists take it: the image list put in with SetHandle,
+  // else a view of the list's own images (which lives as long as the list).
+  HIMAGELIST Handle();
+  // Takes an image list from elsewhere (another list's handle, or one made outside) in place of
+  // the list's images and size; the list destroys it when it lets it go (a new handle, Clear,
+  // its own end) unless ShareImages is set. Changing the images of such a list first copies them
+  // into the list's own and lets the handle go.
+  void SetHandle(HIMAGELIST Value);
+  bool HandleFromElsewhere() const { return FHandle != nullptr; }
+  // The handle belongs to someone else as well: letting it go does not destroy it.
+  bool ShareImages = false;
+
  protected:
   struct TImage {
     std::unique_ptr<TBitmap> Bits;  // 32-bit premultiplied when Alpha
@@ -49,8 +62,16 @@ class TCustomImageList : public TComponent {
   };
   void Changed();
   int AddStrip(TBitmap* Image, bool Keyed, COLORREF Key, TBitmap* Mask);
+  // Lets the handle from elsewhere go (destroying it unless ShareImages).
+  void DropHandle();
+  // The handle's images become the list's own, and the handle goes.
+  void TakeOverImages();
   int FWidth = 16, FHeight = 16;
   std::vector<TImage> FImages;
+
+ private:
+  HIMAGELIST FHandle = nullptr;
+  std::unique_ptr<TImageListSource> FView;
 };
 
 class TImageList : public TCustomImageList {

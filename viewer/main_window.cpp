@@ -359,11 +359,11 @@ void TForm1::PlaceSummaryPanels() {
     Panel4->SetTop(top);
   }
   // The panels stand on the chart at its right edge: while one shows, the plot keeps clear of
-  // that strip (its right margin), so no curve runs under a panel. A printed chart has no
-  // panels on it.
+  // that strip (its right margin), so no curve runs under a panel (the printed page has no
+  // panels: see the chart's OnBeforePrint).
   int room = kChartMarginRight;
   for (TPanel* p : {Panel3, Panel4})
-    if (p->Visible() && !FPrintingChart) room = std::max(room, p->Width() + 12 + kChartMarginRight);
+    if (p->Visible()) room = std::max(room, p->Width() + 12 + kChartMarginRight);
   Chart1->SetMarginRight(room);
 }
 
@@ -524,6 +524,9 @@ void TForm1::BuildChart() {
   c->SetMarginTop(0);
   c->SetMarginRight(kChartMarginRight);
   c->SetMarginBottom(10);
+  // A printed chart has no summary panels on it: the page's plot runs to its right margin. The
+  // chart gives the window its own margins back once the page is drawn.
+  c->OnBeforePrint = [c](TObject*, HDC, TRect&) { c->SetMarginRight(kChartMarginRight); };
   c->Zoom.Pen.SetStyle(psDash);
   c->Zoom.Pen.SetWidth(2);
   c->Zoom.Pen.SetColor(clBlack);
@@ -904,7 +907,7 @@ void TForm1::Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries*, int32_t, std:
 void TForm1::Chart1GetLegendPos(TObject*, int, int&, int&, int&) {
   // The summary panels stand below the legend; they move only when its height changed. A
   // printed page lays its legend out at the page's size: the panels on the screen stay put.
-  if (FPrintingChart || FLegendHeight == Chart1->Legend.BoundsHeight()) return;
+  if (Chart1->Printing || FLegendHeight == Chart1->Legend.BoundsHeight()) return;
   FLegendHeight = Chart1->Legend.BoundsHeight();
   PlaceSummaryPanels();
 }

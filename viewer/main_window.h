@@ -335,8 +335,8 @@ class TForm1 : public TForm, public TViewerHost {
   static constexpr UINT kRunLinkCalls = WM_APP + 0x32;
   void ShowSlotAxes();
   bool FBalloonHintsOn = false;
-  // Set while "Печать" prints the chart: the plot then keeps no strip for the summary panels.
-  bool FPrintingChart = false;
   std::string FLastLogFile;
+  // Where "Сохранить документ в файл" last saved (read from settings.ini at its first run).
+  std::string FPrintToFileFolder;
   int FLegendHeight = 0;
 };

@@ -87,10 +87,6 @@ void TForm1::N31Click(TObject*) {
   if (!RunPrintDialog || !RunPrintDialog(*PrintDialog1)) return;
   // printed on white paper, shown again on the window's colour whatever the printer answers
   Chart1->SetColor(clWhite);
-  // The summary panels are windows standing on the chart, not part of its picture: on paper
-  // the plot takes the strip the window keeps clear for them.
-  FPrintingChart = true;
-  PlaceSummaryPanels();
   Application->ProcessMessages();
   Sleep(50);
   try {
@@ -100,9 +96,7 @@ void TForm1::N31Click(TObject*) {
   } catch (const Exception& e) {
     if (ShowFileError) ShowFileError(e.Message());
   }
-  FPrintingChart = false;
   Chart1->SetColor(clBtnFace);
-  PlaceSummaryPanels();
 }
 
 void TForm1::InstallPrintToFilePrompts() {
@@ -113,11 +107,25 @@ void TForm1::InstallPrintToFilePrompts() {
     dialog.Filter = "PDF (*.pdf)|*.pdf";
     dialog.DefaultExt = "pdf";
     dialog.Options.Include(TOpenOption::ofOverwritePrompt);
+    // the folder of the last document saved, in this run or an earlier one; else the proposed
+    // one (the home folder)
     const std::filesystem::path proposed(Path);
-    dialog.InitialDir = proposed.parent_path().string();
+    if (FPrintToFileFolder.empty()) {
+      TSettingsIni ini(SettingsFile);
+      FPrintToFileFolder = ReadPrintToFileFolder(ini);
+    }
+    std::error_code ec;
+    const bool remembered = !FPrintToFileFolder.empty() && std::filesystem::is_directory(FPrintToFileFolder, ec);
+    dialog.InitialDir = remembered ? FPrintToFileFolder : proposed.parent_path().string();
     dialog.FileName = proposed.filename().string();
     if (!RunFileDialog || !RunFileDialog(dialog)) return false;
     Path = dialog.FileName;
+    const std::string folder = std::filesystem::path(Path).parent_path().string();
+    if (!folder.empty() && folder != FPrintToFileFolder) {
+      FPrintToFileFolder = folder;
+      TSettingsIni ini(SettingsFile);
+      WriteSettingsQuietly([&] { WritePrintToFileFolder(ini, folder); });
+    }
     return true;
   };
   prompts.Written = [this](const std::string& Path) {

@@ -260,6 +260,9 @@ void TMarkerWindow::FormShow(TObject*) {
   MarkerWindowReady = true;
   // both windows leave through "Выйти" with its restore: each takes the snapshot of its own markers
   SnapshotMarkerSelection();
+  // the Selka settings window leaves its balloons 5 s; the refusals here stand for 2 s
+  if (FModel == lmSelka)
+    if (TTimer* t = ctlwin::Balloons().Timer()) t->SetInterval(2000);
   if (!Main || !Main->LoadedLog().LogLoaded) Timer1->SetEnabled(true);
 }
 

@@ -265,6 +265,12 @@ std::string ChooseSettingsPath(const std::string& ProgramFolder, const std::stri
 
 std::string SettingsIniPath() { return ChooseSettingsPath(ExtractPathPart(GetCommandLineParam(0)), UserConfigHome()); }
 
+std::string ReadPrintToFileFolder(TCustomIniFile& Ini) { return Ini.ReadString("PrintToFile", "Folder", ""); }
+
+void WritePrintToFileFolder(TCustomIniFile& Ini, const std::string& Folder) {
+  Ini.WriteString("PrintToFile", "Folder", Folder);
+}
+
 double ReadSettingsFloat(TCustomIniFile& Ini, const std::string& Section, const std::string& Key, double Default) {
   const std::string text = Ini.ReadString(Section, Key, "");
   if (text.empty()) return Default;

@@ -161,6 +161,8 @@ void TkGlassImageList::GenerateStdList() {
     bool& Flag;
     ~TGuard() { Flag = false; }
   } guard{RebuildingList};
+  // the list builds images of its own: a handle from elsewhere goes (it is not emptied)
+  DropHandle();
   FImages.clear();
   const TColor back = BkColor == clNone ? clNone : ColorToRGB(BkColor);
   for (int i = 0; i < FItems->Count(); ++i) {
@@ -206,6 +208,7 @@ void TkGlassImageList::ItemsChanged() {
 void TkGlassImageList::Assign(TPersistent* Source) {
   if (!Source) {
     RebuildingList = true;
+    DropHandle();
     FImages.clear();
     FItems->Clear();
     StdListGenerated = false;
@@ -219,7 +222,10 @@ void TkGlassImageList::Assign(TPersistent* Source) {
     return;
   }
   RebuildingList = true;
+  // emptied first, under its own flag; then the source's flag is taken
+  DropHandle();
   FImages.clear();
+  ShareImages = src->ShareImages;
   FWidth = src->Width();
   FHeight = src->Height();
   BkColor = src->BkColor;
@@ -239,7 +245,8 @@ void TkGlassImageList::Assign(TPersistent* Source) {
 }
 
 std::unique_ptr<TkBitmap32> TkGlassImageList::ImageFromList(int Index) const {
-  if (Index < 0 || Index >= Count()) return nullptr;
+  // (images of a handle from elsewhere are taken as icons by the callers)
+  if (Index < 0 || size_t(Index) >= FImages.size()) return nullptr;
   const TImage& img = FImages[size_t(Index)];
   auto out = std::make_unique<TkBitmap32>(BitmapToArgb(img.Bits.get()));
   if (img.Alpha) {

@@ -294,6 +294,9 @@ TEST(ScriptRun, RunTimeErrorsStopTheScriptWithTheirMessage) {
       {"v := 'x'; i := v", "Could not convert variant of type (String) into type (Integer)"},
       {"i := DaysInMonth(2020, 13)", "month"},
       {"i := Ord('')", "Ord of an empty text"},
+      // no OLE automation on this platform: the script ends at the call, with this message
+      {"v := CreateOleObject('Word.Application'); v.Visible := True",
+       "OLE automation is not supported on this platform"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Body);

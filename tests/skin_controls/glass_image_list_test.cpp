@@ -1,6 +1,7 @@
 #include "skin/controls/glass_image_list.h"
 
 #include "classlib/streaming.h"
+#include "platform/controls/controls.h"
 #include "skin/core/skin_png.h"
 #include "tests/skin_controls/buttons_fixture.h"
 
@@ -165,6 +166,129 @@ TEST_F(GlassImageListTest, ItemsTravelThroughLayouts) {
   EXPECT_EQ(back->Count(), 1);
   EXPECT_TRUE(back->StdListGenerated);
   EXPECT_EQ(back->GetBitmap32(0, 4, 2)->At(0, 0), 0x80FF0000u);
+}
+
+// An image list made outside the program's lists: 3 x 2 images, image i opaque in Colours[i];
+// it says when it is destroyed.
+class TOutsideImages : public TImageListSource {
+public:
+  explicit TOutsideImages(bool& Destroyed) : FDestroyed(Destroyed) {}
+  ~TOutsideImages() override { FDestroyed = true; }
+  int ImageWidth() const override { return 3; }
+  int ImageHeight() const override { return 2; }
+  int ImageCount() const override { return 2; }
+  void DrawImage(HDC dc, int index, int x, int y, bool) const override {
+    HBRUSH b = CreateSolidBrush(Colours[index]);
+    RECT r{x, y, x + 3, y + 2};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  static constexpr COLORREF Colours[2] = {RGB(200, 30, 40), RGB(20, 160, 90)};
+
+private:
+  bool& FDestroyed;
+};
+
+// A handle the list does not share goes with the list, with Clear and with the next handle; a
+// shared one stays in every case.
+TEST_F(GlassImageListTest, ASharedHandleOutlivesTheListThatLetsItGo) {
+  enum TLetGo { kListEnds, kCleared, kNewHandle };
+  struct TCase {
+    bool Share;
+    TLetGo How;
+    bool Destroyed;
+  } cases[] = {{false, kListEnds, true}, {false, kCleared, true}, {false, kNewHandle, true},
+               {true, kListEnds, false}, {true, kCleared, false}, {true, kNewHandle, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "share " << c.Share << ", way " << c.How);
+    bool destroyed = false;
+    auto* outside = new TOutsideImages(destroyed);
+    {
+      TkGlassImageList list(nullptr);
+      list.ShareImages = c.Share;
+      list.SetHandle(outside);
+      EXPECT_EQ(list.Handle(), static_cast<HIMAGELIST>(outside));
+      if (c.How == kCleared) list.Clear();
+      if (c.How == kNewHandle) list.SetHandle(nullptr);
+      if (c.How != kListEnds) {
+        EXPECT_EQ(list.Count(), 0);
+      }
+    }
+    EXPECT_EQ(destroyed, c.Destroyed);
+    if (!destroyed) delete outside;
+  }
+}
+
+// Assign takes the source's flag; the destination's own handle goes under the flag it had.
+TEST_F(GlassImageListTest, AssignCopiesShareImages) {
+  for (bool share : {false, true}) {
+    SCOPED_TRACE(share);
+    TkGlassImageList a(nullptr), b(nullptr);
+    a.ShareImages = share;
+    b.ShareImages = !share;
+    bool destroyed = false;
+    auto* outside = new TOutsideImages(destroyed);
+    b.SetHandle(outside);
+    b.Assign(&a);
+    EXPECT_EQ(b.ShareImages, share);
+    EXPECT_EQ(destroyed, share);  // b did not share it when a does
+    if (!destroyed) delete outside;
+  }
+}
+
+// A list whose shared handle comes from outside has no items: it takes size and count from the
+// handle and draws every image as an icon; so does a list sharing another list's handle.
+TEST_F(GlassImageListTest, AListOnAnOutsideHandleDrawsEachImageAsAnIcon) {
+  bool destroyed = false;
+  TOutsideImages outside(destroyed);
+  TkGlassImageList list(nullptr);
+  list.ShareImages = true;
+  list.SetHandle(&outside);
+  EXPECT_EQ(list.Width(), 3);
+  EXPECT_EQ(list.Height(), 2);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Items()->Count(), 0);
+  EXPECT_FALSE(list.GetBitmap32(0, 3, 2));  // no item: no 32-bit picture of its own
+
+  TBitmap canvas(10, 4, pf32bit);
+  canvas.Canvas()->Brush()->SetColor(clWhite);
+  canvas.Canvas()->FillRect(TRect(0, 0, 10, 4));
+  list.DoDraw(0, canvas.Canvas(), 1, 1);
+  list.DoDraw(1, canvas.Canvas(), 5, 1);
+  HDC dc = canvas.Canvas()->Handle();
+  EXPECT_EQ(GetPixel(dc, 1, 1), TOutsideImages::Colours[0]);
+  EXPECT_EQ(GetPixel(dc, 3, 2), TOutsideImages::Colours[0]);
+  EXPECT_EQ(GetPixel(dc, 5, 1), TOutsideImages::Colours[1]);
+  EXPECT_EQ(GetPixel(dc, 4, 1), RGB(255, 255, 255));
+  TkBitmap32 out(3, 2);
+  ASSERT_TRUE(GetImageAsBitmap(&list, 1, out));
+  EXPECT_EQ(out.At(2, 1), 0xFF000000u | TOutsideImages::Colours[1] >> 16 | (TOutsideImages::Colours[1] & 0xFF00) |
+                              (TOutsideImages::Colours[1] & 0xFF) << 16);
+
+  // another list's handle, shared: the same images; the list going leaves the first intact
+  {
+    TkGlassImageList second(nullptr);
+    second.ShareImages = true;
+    second.SetHandle(list.Handle());
+    EXPECT_EQ(second.Count(), 2);
+    TBitmap small(3, 2, pf32bit);
+    second.DoDraw(1, small.Canvas(), 0, 0);
+    EXPECT_EQ(GetPixel(small.Canvas()->Handle(), 1, 1), TOutsideImages::Colours[1]);
+  }
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(list.Count(), 2);
+
+  // adding an image copies the handle's images into the list's own first
+  TBitmap pic(3, 2, pf24bit);
+  pic.Canvas()->Brush()->SetColor(clBlue);
+  pic.Canvas()->FillRect(TRect(0, 0, 3, 2));
+  list.AddMasked(&pic, clFuchsia);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_FALSE(list.HandleFromElsewhere());
+  EXPECT_FALSE(destroyed);
+  TBitmap again(3, 2, pf32bit);
+  list.DoDraw(0, again.Canvas(), 0, 0);
+  EXPECT_EQ(GetPixel(again.Canvas()->Handle(), 2, 1), TOutsideImages::Colours[0]);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the buttons, and the markers drawn on the chart.
 #include "tests/viewer_windows/display_fixture.h"
 #include "viewer/event_list.h"
+#include "viewer/view_options_window.h"
 
 namespace displaytest {
 namespace {
@@ -223,6 +224,64 @@ TEST_F(DisplayWindowsTest, TheMarkerListLegendAndLinesAgreeAfterALoadAndAFailedO
   EXPECT_EQ(Main->Series[lsAccZ]->PointCount(), points);
 }
 
+// The marker list on the chart, turned on in the view options, names its markers after a log
+// with no marker (a Morvin log) as before it: each row's colour square and its name are painted.
+TEST_F(DisplayWindowsTest, TheMarkerListOnTheChartKeepsItsNamesAfterALogWithoutMarkers) {
+  auto* options = new TForm19(Application, Main);
+  Main->Windows["TForm19"] = options;
+  options->ShowOptions(Main->ProgramSettings().View);
+  Load(TarvoLogId, {0, 0, 1, 0, 0});
+  TarvoMarkers->Show();
+  Pump();
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 20, 21}) TarvoMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+  Click(TarvoMarkers->MarkerTexts[1]);  // event 1
+  TarvoMarkers->Button2->Click();
+  TarvoMarkers->Close();
+  Pump();
+  Click(options->kCheckBox3);  // "Отображать список маркеров в поле графика"
+  Pump();
+  ASSERT_TRUE(Main->Panel4->Visible());
+
+  // the name's pixels: those of the label's box that differ from the panel's colour at its corner
+  auto inked = [&](TControl* Label) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    if (!ReadWindowImage(Main->Handle(), &px, &w, &h)) return -1;
+    RECT frame{};
+    GetWindowRect(Main->Handle(), &frame);
+    const TPoint at = Label->ClientToScreen(TPoint(0, 0));
+    const int ox = at.X - frame.left, oy = at.Y - frame.top;
+    const uint32_t back = px[size_t(oy * w + ox)] & 0xFFFFFF;
+    int n = 0;
+    for (int y = 0; y < Label->Height(); ++y)
+      for (int x = 0; x < Label->Width(); ++x)
+        if (oy + y < h && ox + x < w) n += (px[size_t((oy + y) * w + ox + x)] & 0xFFFFFF) != back;
+    return n;
+  };
+  const std::string name = " " + EventText(1);
+  auto expectNamed = [&](const char* When) {
+    SCOPED_TRACE(When);
+    ASSERT_EQ(Main->MarkerListCount, 1);
+    skin::TkLabel* legend = Main->PanMarkerTexts[0];
+    EXPECT_TRUE(Main->PanMarkerColors[0]->Visible());
+    EXPECT_TRUE(legend->Visible());
+    EXPECT_EQ(legend->Caption(), name);
+    EXPECT_GT(legend->Width(), 20);
+    EXPECT_LE(legend->Left() + legend->Width(), Main->Panel4->ClientWidth());
+    EXPECT_GT(inked(legend), 20);
+  };
+  expectNamed("first Tarvo log");
+
+  Load(MorvinLogId, std::vector<uint8_t>(10, 0));
+  EXPECT_EQ(Main->MarkerListCount, 0);
+  EXPECT_FALSE(Main->PanMarkerTexts[0]->Visible());
+
+  Load(TarvoLogId, {0, 0, 1, 0, 0});
+  expectNamed("Tarvo log after a Morvin log");
+  Load(TarvoLogId, {0, 1, 0, 0, 0});
+  expectNamed("the next Tarvo log");
+}
+
 // Long event names close together: each row's label stays inside its panel and shows its name
 // whole, or a beginning of it ending in "…" where the panel has no room; the legend on the chart
 // grows to its names up to half the chart, so on a wide chart every name is whole there.
@@ -321,6 +380,35 @@ TEST_F(DisplayWindowsTest, TheEleventhMarkerIsRefused) {
   Click(SelkaMarkers->MarkerTexts[11]);
   EXPECT_FALSE(SelkaMarkers->MarkerTexts[11]->Checked());
   EXPECT_EQ(Balloons(), std::vector<std::string>{"*Можно выбрать не больше 10 маркеров"});
+}
+
+// The Selka settings window leaves the balloon timer at 5 s; the marker window's show gives it
+// 2 s again, so the eleventh marker's refusal goes after 2 s.
+TEST_F(DisplayWindowsTest, TheEleventhMarkerBalloonStandsTwoSeconds) {
+  TTimer timer(nullptr);
+  timer.SetEnabled(false);
+  timer.SetInterval(5000);
+  ctlwin::Balloons().Bind(nullptr, &timer, nullptr);
+  struct TUnbind {
+    ~TUnbind() { ctlwin::Balloons().Unbind(); }
+  } unbind;
+  Load(SelkaLogId, std::vector<uint8_t>(10, 0));
+  SelkaMarkers->Show();
+  Pump();
+  EXPECT_EQ(timer.Interval(), 2000u);
+  for (int n = 1; n <= 21; ++n) SelkaMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+  for (int n = 1; n <= 11; ++n) Click(SelkaMarkers->MarkerTexts[size_t(n)]);
+  ASSERT_EQ(Balloons(), std::vector<std::string>{"*Можно выбрать не больше 10 маркеров"});
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_EQ(timer.Interval(), 2000u);
+  SelkaMarkers->Close();
+  Pump();
+
+  // the Tarvo window leaves the timer as it finds it
+  timer.SetInterval(5000);
+  TarvoMarkers->Show();
+  Pump();
+  EXPECT_EQ(timer.Interval(), 5000u);
 }
 
 TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {

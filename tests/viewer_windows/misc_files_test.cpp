@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -315,6 +316,87 @@ TEST_F(FilesTest, PrintingToThePdfFilePrinterAsksForTheFileAndSaysWhereItWent) {
     EXPECT_EQ(Form->Chart1->Color(), clBtnFace);
   }
   EXPECT_NE(told.back().find(pdf), std::string::npos) << told.back();
+}
+
+// While the chart prints to the PDF file printer (its file asked for, the page drawn, the file
+// announced), the window's chart keeps its own layout, the strip for the marker list on it; only
+// the page runs its plot to the right margin.
+TEST_F(FilesTest, TheWindowsChartKeepsItsLayoutWhileThePagePrints) {
+  OpenLog(TrackLog());
+  F19->Show();
+  F19->kCheckBox3->SetChecked(true);  // "the marker list on the chart"
+  F19->kButton1->Click();
+  Pump();
+  ASSERT_TRUE(Form->Panel4->Visible());
+  const int screenMargin = Form->Chart1->MarginRight();
+  ASSERT_GT(screenMargin, Form->Panel4->Width());
+  Printer()->OutputFile.clear();
+  Form->RunPrintDialog = [](TPrintDialog&) {
+    const std::vector<std::string>& names = Printer()->Printers();
+    Printer()->SetPrinterIndex(int(std::find(names.begin(), names.end(), PDF_FILE_PRINTER) - names.begin()));
+    return true;
+  };
+  std::vector<int> shown;  // the window's right margin while the user looks at a question
+  Form->RunFileDialog = [&](TOpenDialog& D) {
+    shown.push_back(Form->Chart1->MarginRight());
+    D.FileName = Base + "chart.pdf";
+    return true;
+  };
+  Form->ShowFileWritten = [&](const std::string&) { shown.push_back(Form->Chart1->MarginRight()); };
+  int page = -1;
+  const TNotifyEvent afterDraw = Form->Chart1->OnAfterDraw;
+  Form->Chart1->OnAfterDraw = [&](TObject* Sender) {
+    if (Form->Chart1->Printing) page = Form->Chart1->MarginRight();
+    if (afterDraw) afterDraw(Sender);
+  };
+  Form->N31Click(nullptr);
+  EXPECT_TRUE(std::ifstream(Base + "chart.pdf").good());
+  EXPECT_EQ(shown, (std::vector<int>{screenMargin, screenMargin}));
+  EXPECT_LT(page, Form->Panel4->Width());
+  EXPECT_EQ(Form->Chart1->MarginRight(), screenMargin);
+}
+
+// "Сохранить документ в файл" starts in the folder the last document went to: at once in the
+// same run, and after a new start from settings.ini. Before any, it starts in the home folder.
+TEST_F(FilesTest, ThePrintToFileDialogStartsWhereTheLastDocumentWent) {
+  const std::string folder = Base + "docs";
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> starts;
+  auto print = [&] {
+    OpenLog(TrackLog());
+    Printer()->OutputFile.clear();
+    Form->RunPrintDialog = [](TPrintDialog&) {
+      const std::vector<std::string>& names = Printer()->Printers();
+      Printer()->SetPrinterIndex(int(std::find(names.begin(), names.end(), PDF_FILE_PRINTER) - names.begin()));
+      return true;
+    };
+    Form->ShowFileWritten = [](const std::string&) {};
+    Form->RunFileDialog = [&](TOpenDialog& D) {
+      starts.push_back(D.InitialDir + " | " + D.FileName);
+      D.FileName = folder + "/chart.pdf";
+      return true;
+    };
+    Form->N31Click(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(folder + "/chart.pdf"));
+    std::filesystem::remove(folder + "/chart.pdf");
+  };
+  const char* home = std::getenv("HOME");
+  ASSERT_TRUE(home && *home);
+  print();
+  print();
+  Restart();
+  print();
+  ASSERT_EQ(starts.size(), 3u);
+  const std::string name = starts[0].substr(starts[0].find(" | "));
+  EXPECT_EQ(starts[0], std::string(home) + name);
+  EXPECT_EQ(starts[1], folder + name);
+  EXPECT_EQ(starts[2], folder + name);
+  std::ifstream in(SettingsPath);
+  std::stringstream ini;
+  ini << in.rdbuf();
+  EXPECT_NE(ini.str().find("[PrintToFile]"), std::string::npos) << ini.str();
+  EXPECT_NE(ini.str().find("Folder=" + folder), std::string::npos) << ini.str();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
