@@ -6,6 +6,7 @@
 
 #include "classlib/forms.h"
 #include "classlib/menus.h"
+#include "classlib/sysutils.h"
 #include "platform/user/mdi.h"
 
 namespace {
@@ -335,6 +336,8 @@ void TControl::WndProc(TMessage& M) {
     case CM_PARENTFONTCHANGED: CMParentFontChanged(); return;
     case CM_PARENTCOLORCHANGED: CMParentColorChanged(); return;
     case CM_PARENTSHOWHINTCHANGED: if (FParentShowHint && FParent) FShowHint = FParent->ShowHint(); return;
+    case CM_PARENTBIDIMODECHANGED: CMParentBiDiModeChanged(); return;
+    case CM_BIDIMODECHANGED: Invalidate(); return;
     case CM_VISIBLECHANGED: return;
     case CM_HITTEST: M.Result = HitTest(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)) ? HTCLIENT : HTNOWHERE; return;
   }
@@ -375,6 +378,59 @@ void TControl::CMParentColorChanged() {
     FColor = FParent->Color();
     Invalidate();
   }
+}
+
+void TControl::CMParentBiDiModeChanged() {
+  if (FParentBiDiMode) TakeBiDiMode(InheritedBiDiMode());
+}
+
+TBiDiMode TControl::InheritedBiDiMode() const { return FParent ? FParent->BiDiMode() : FBiDiMode; }
+
+void TControl::TakeBiDiMode(TBiDiMode V) {
+  if (FBiDiMode == V) return;
+  FBiDiMode = V;
+  Perform(CM_BIDIMODECHANGED);
+}
+
+void TControl::SetBiDiMode(TBiDiMode V) {
+  FParentBiDiMode = false;
+  TakeBiDiMode(V);
+}
+
+void TControl::SetParentBiDiMode(bool V) {
+  if (FParentBiDiMode == V) return;
+  FParentBiDiMode = V;
+  if (V) Perform(CM_PARENTBIDIMODECHANGED);
+}
+
+bool TControl::UseRightToLeftAlignment() const { return SysLocale.MiddleEast && FBiDiMode == TBiDiMode::bdRightToLeft; }
+
+bool TControl::UseRightToLeftReading() const { return SysLocale.MiddleEast && FBiDiMode != TBiDiMode::bdLeftToRight; }
+
+bool TControl::UseRightToLeftScrollBar() const {
+  return SysLocale.MiddleEast &&
+         (FBiDiMode == TBiDiMode::bdRightToLeft || FBiDiMode == TBiDiMode::bdRightToLeftNoAlign);
+}
+
+bool TControl::IsRightToLeft() const {
+  return UseRightToLeftReading() || UseRightToLeftAlignment() || UseRightToLeftScrollBar();
+}
+
+UINT TControl::DrawTextBiDiModeFlags(UINT Flags) const {
+  UINT r = Flags;
+  if (UseRightToLeftAlignment()) {
+    if (r & DT_RIGHT) r &= ~UINT(DT_RIGHT);
+    else if (!(r & DT_CENTER)) r |= DT_RIGHT;
+  }
+  return r | DrawTextBiDiModeFlagsReadingOnly();
+}
+
+UINT TControl::DrawTextBiDiModeFlagsReadingOnly() const { return UseRightToLeftReading() ? UINT(DT_RTLREADING) : 0; }
+
+void TControl::AddBiDiModeExStyle(DWORD& ExStyle) const {
+  if (UseRightToLeftReading()) ExStyle |= WS_EX_RTLREADING;
+  if (UseRightToLeftScrollBar()) ExStyle |= WS_EX_LEFTSCROLLBAR;
+  if (UseRightToLeftAlignment()) ExStyle |= WS_EX_RIGHT;
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -652,6 +708,7 @@ void TControl::Loaded() {
     }
     if (FParentShowHint) FShowHint = FParent->ShowHint();
   }
+  if (FParentBiDiMode) TakeBiDiMode(InheritedBiDiMode());
 }
 
 void TControl::ParentChanged() {
@@ -663,6 +720,7 @@ void TControl::ParentChanged() {
     FFont->OnChange = [this](TObject*) { FontChanged(); };
   }
   if (FParentShowHint) FShowHint = FParent->ShowHint();
+  if (FParentBiDiMode) TakeBiDiMode(InheritedBiDiMode());
 }
 
 // ---- TWinControl ----
@@ -743,6 +801,7 @@ void TWinControl::CreateParams(TCreateParams& P) {
 void TWinControl::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
+  AddBiDiModeExStyle(p.ExStyle);
   if (!p.WndParent && (p.Style & WS_CHILD)) throw EInvalidOperation("Control '" + Name() + "' has no parent window");
   FDefWndProc = p.WindowClass.lpfnWndProc == &InitWndProc ? DefWindowProcA : p.WindowClass.lpfnWndProc;
   WNDCLASSA existing;
@@ -1359,6 +1418,7 @@ void TWinControl::WndProc(TMessage& M) {
     case CM_TEXTCHANGED: Invalidate(); return;
     case CM_FONTCHANGED: Invalidate(); return;
     case CM_SHOWHINTCHANGED: NotifyControls(CM_PARENTSHOWHINTCHANGED); return;
+    case CM_BIDIMODECHANGED: CMBiDiModeChanged(M); return;
     case CM_ENTER: DoEnter(); return;
     case CM_EXIT: DoExit(); return;
   }
@@ -1588,6 +1648,44 @@ void TWinControl::CMEnabledChanged(TMessage&) {
 void TWinControl::CMColorChanged(TMessage&) {
   Invalidate();
   NotifyControls(CM_PARENTCOLORCHANGED);
+}
+
+void TWinControl::FlipChildren(bool AllLevels) {
+  if (FControls.empty()) return;
+  const int W = ClientWidth();
+  DisableAlign();
+  try {
+    for (TControl* c : std::vector<TControl*>(FControls)) {
+      if (c->FAlign == alLeft) c->FAlign = alRight;
+      else if (c->FAlign == alRight) c->FAlign = alLeft;
+      const bool left = c->FAnchors.Contains(akLeft), right = c->FAnchors.Contains(akRight);
+      if (left != right) {
+        TAnchors a = c->FAnchors;
+        a.Exclude(left ? akLeft : akRight);
+        a.Include(left ? akRight : akLeft);
+        c->SetAnchors(a);
+      }
+      c->SetBounds(W - c->Left() - c->Width(), c->Top(), c->Width(), c->Height());
+      if (AllLevels)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->FlipChildren(true);
+    }
+  } catch (...) {
+    EnableAlign();
+    throw;
+  }
+  EnableAlign();
+}
+
+// The window keeps its handle: only its reading-order styles follow the new mode.
+void TWinControl::CMBiDiModeChanged(TMessage&) {
+  if (FHandle) {
+    constexpr DWORD bidiStyles = WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR | WS_EX_RIGHT;
+    DWORD ex = DWORD(GetWindowLongA(FHandle, GWL_EXSTYLE)) & ~bidiStyles;
+    AddBiDiModeExStyle(ex);
+    SetWindowLongA(FHandle, GWL_EXSTYLE, LONG(ex));
+    Invalidate();
+  }
+  NotifyControls(CM_PARENTBIDIMODECHANGED);
 }
 
 // ---- TGraphicControl ----

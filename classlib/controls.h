@@ -106,7 +106,12 @@ constexpr TControlStyleItem csAcceptsControls = TControlStyleItem::csAcceptsCont
                             csReplicatable = TControlStyleItem::csReplicatable,
                             csNoStdEvents = TControlStyleItem::csNoStdEvents,
                             csParentBackground = TControlStyleItem::csParentBackground;
+// How a control reads and lays out its texts. Only a right-to-left locale (SysLocale.MiddleEast)
+// lets a mode other than bdLeftToRight change anything: bdRightToLeft mirrors the alignment and
+// reads right to left with the scroll bar at the left, bdRightToLeftNoAlign keeps the alignment,
+// bdRightToLeftReadingOnly only reads right to left.
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TFormBorderStyle = TBorderStyle;
 
@@ -301,9 +306,25 @@ class TControl : public TComponent {
   void SetControlState(TControlState V) { FControlState = V; }
   TControlStyle ControlStyle() const { return FControlStyle; }
   void SetControlStyle(TControlStyle V) { FControlStyle = V; }
-  TBiDiMode BiDiMode() const { return TBiDiMode::bdLeftToRight; }
-  UINT DrawTextBiDiModeFlags(UINT Flags) const { return Flags; }
-  bool IsRightToLeft() const { return false; }
+  // BiDiMode follows the parent (a form: the application) while ParentBiDiMode holds; setting it
+  // clears ParentBiDiMode. A change reaches the control as CM_BIDIMODECHANGED and its children as
+  // CM_PARENTBIDIMODECHANGED.
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode V);
+  bool ParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool V);
+  virtual bool UseRightToLeftAlignment() const;
+  bool UseRightToLeftReading() const;
+  bool UseRightToLeftScrollBar() const;
+  bool IsRightToLeft() const;
+  // DrawText flags for this control: the horizontal alignment mirrored (left and right exchanged,
+  // centre kept) with right-to-left alignment, DT_RTLREADING added with right-to-left reading.
+  UINT DrawTextBiDiModeFlags(UINT Flags) const;
+  // DT_RTLREADING with right-to-left reading, else 0.
+  UINT DrawTextBiDiModeFlagsReadingOnly() const;
+  // The extended window styles of this control's reading order: WS_EX_RTLREADING,
+  // WS_EX_LEFTSCROLLBAR and, for right-to-left alignment, WS_EX_RIGHT.
+  void AddBiDiModeExStyle(DWORD& ExStyle) const;
 
   // painting
   virtual void Invalidate();
@@ -370,6 +391,11 @@ class TControl : public TComponent {
   void CMMouseEnterLeave(bool Inside);
   void CMParentFontChanged();
   void CMParentColorChanged();
+  void CMParentBiDiModeChanged();
+  // Where a control that follows its parent takes its mode from (a form: the application).
+  virtual TBiDiMode InheritedBiDiMode() const;
+  // Stores an inherited mode: ParentBiDiMode stays, CM_BIDIMODECHANGED when it changed.
+  void TakeBiDiMode(TBiDiMode V);
 
   TWinControl* FParent = nullptr;
   TWinControl* FHostDockSite = nullptr;
@@ -384,6 +410,8 @@ class TControl : public TComponent {
   bool FParentFont = true;
   std::string FText, FHint;
   bool FShowHint = false, FParentShowHint = true;
+  TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
+  bool FParentBiDiMode = true;
   TPopupMenu* FPopupMenu = nullptr;
   TCursor FCursor = crDefault;
   TControlState FControlState;
@@ -458,6 +486,10 @@ class TWinControl : public TControl {
   TRect ClientRect() override;
   TPoint ClientOrigin() override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // Mirrors the children left to right: each takes the mirrored place in the client area,
+  // alLeft and alRight exchange, and so do the left and right anchors; with AllLevels the
+  // children of windowed children too.
+  void FlipChildren(bool AllLevels);
   void DisableAlign() { ++FAlignLevel; }
   void EnableAlign();
   void Realign();
@@ -554,6 +586,7 @@ class TWinControl : public TControl {
   void ReflectToChild(TMessage& Message);
   void CMEnabledChanged(TMessage& Message);
   void CMColorChanged(TMessage& Message);
+  void CMBiDiModeChanged(TMessage& Message);
 };
 
 // A window-less control painted on its parent's surface.

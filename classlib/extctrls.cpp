@@ -38,6 +38,7 @@ UINT TCustomLabel::TextFlags() const {
 void TCustomLabel::DoDrawText(TRect& Rect, UINT Flags) {
   TCanvas* c = Canvas();
   std::string text = FText.empty() && (Flags & DT_CALCRECT) ? " " : FText;
+  Flags = DrawTextBiDiModeFlags(Flags);
   c->Font()->Assign(FFont.get());
   if ((Flags & DT_CALCRECT) || IsEnabledChain()) {
     c->TextRectEx(Rect, text, Flags);

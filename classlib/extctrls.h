@@ -7,7 +7,6 @@
 #include "classlib/controls.h"
 #include "classlib/forms.h"
 
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum class TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };

@@ -246,6 +246,7 @@ void TScrollBox::CreateParams(TCreateParams& P) {
 // ---- forms ----
 TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   InitApplication();
+  FBiDiMode = Application->BiDiMode();
   FIcon = std::make_unique<TIcon>();
   FIcon->OnChange = [this](TObject*) { UpdateIcon(); };
   FVisible = false;
@@ -740,6 +741,10 @@ bool TCustomForm::IsShortCut(WORD Key, TShiftState Shift) {
   return FMenu && FMenu->IsShortCut(Key, Shift);
 }
 
+TBiDiMode TCustomForm::InheritedBiDiMode() const {
+  return FParent ? FParent->BiDiMode() : Application ? Application->BiDiMode() : FBiDiMode;
+}
+
 void TCustomForm::WndProc(TMessage& M) {
   switch (M.Msg) {
     case WM_CLOSE: Close(); return;
@@ -890,6 +895,13 @@ void THintWindow::WndProc(TMessage& M) {
 }
 
 // ---- application ----
+void TApplication::SetBiDiMode(TBiDiMode V) {
+  if (FBiDiMode == V) return;
+  FBiDiMode = V;
+  if (Screen)
+    for (int i = 0; i < Screen->FormCount(); ++i) Screen->Forms(i)->Perform(CM_PARENTBIDIMODECHANGED);
+}
+
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   HintWindowClass = [](TComponent* Owner) { return new THintWindow(Owner); };
   ControlsHandleException = [this](TObject* Sender, const std::exception& E) { HandleException(Sender, E); };
@@ -1069,6 +1081,7 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
   if (!canShow || info.HintStr.empty()) return;
   if (!FHintWindow) FHintWindow = HintWindowClass(this);
   FHintWindow->SetColor(info.HintColor);
+  FHintWindow->SetBiDiMode(c->BiDiMode());  // the hint reads as the control it tells about
   TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
   r = TRect(info.HintPos.X, info.HintPos.Y, info.HintPos.X + r.Width(), info.HintPos.Y + r.Height());
   FHintWindow->ActivateHint(r, info.HintStr);

@@ -206,6 +206,7 @@ class TCustomForm : public TScrollingWinControl {
   void CreateWnd() override;
   void WndProc(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
+  TBiDiMode InheritedBiDiMode() const override;
   virtual void DoShow();
   virtual void DoHide();
   virtual void DoCreate();
@@ -357,6 +358,10 @@ class TApplication : public TComponent {
   void HookMainWindow(const TWindowHook& Hook);
   void UnhookMainWindow(const TWindowHook& Hook);
 
+  // The reading order of the forms that follow the application (ParentBiDiMode).
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode V);
+
   // hints
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool V);
@@ -396,6 +401,7 @@ class TApplication : public TComponent {
   HWND FUserWindow = nullptr;  // the top-level window of the last key or button press
   std::vector<TWindowHook> FHooks;
   bool FShowHint = true;
+  TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
   TControl* FMouseControl = nullptr;
   TControl* FHintControl = nullptr;
   THintWindow* FHintWindow = nullptr;

@@ -1034,6 +1034,8 @@ void RegisterVisualClasses() {
     RegisterEnum<TPosition>("TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
                                           "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
     RegisterEnum<TAlignment>("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
+    RegisterEnum<TBiDiMode>("TBiDiMode",
+                            {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"});
     RegisterEnum<TTextLayout>("TTextLayout", {"tlTop", "tlCenter", "tlBottom"});
     RegisterEnum<TBevelCut>("TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
     RegisterEnum<TBevelShape>("TBevelShape", {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine",
@@ -1103,6 +1105,9 @@ void RegisterVisualClasses() {
         .Property("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
           .Stored([](TControl* C) { return !C->ParentShowHint(); })
         .Property("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(true)
+        .Property("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
+          .Stored([](TControl* C) { return !C->ParentBiDiMode(); })
+        .Property("ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode).Default(true)
         .ObjectProperty("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
         .Property("Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crDefault)
         .Event("OnClick", &TControl::OnClick)

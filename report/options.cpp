@@ -73,6 +73,7 @@ void TrptPreviewOptions::Assign(TPersistent* Source) {
   Zoom = S->Zoom;
   ZoomMode = S->ZoomMode;
   PictureCacheInFile = S->PictureCacheInFile;
+  RTLPreview = S->RTLPreview;
 }
 
 // ---- print options

@@ -66,6 +66,8 @@ public:
   long double Zoom = 1;
   TrptZoomMode ZoomMode = zmDefault;
   bool PictureCacheInFile = false;
+  // The preview lays its pages out right to left (mirrored); not stored with the template.
+  bool RTLPreview = false;
 };
 
 enum TrptPrintMode { pmDefault, pmSplit, pmJoin, pmScale };

@@ -148,6 +148,8 @@ bool TrptPreview::ThumbnailVisible() const { return FThumbnails->Visible(); }
 void TrptPreview::SetOutlineVisible(bool Value) {
   const bool Changed = Value != FOutline->Visible();
   FOutline->SetVisible(Value);
+  // laid out right to left, the tree stands at the right edge
+  if (UseRightToLeftAlignment()) FOutline->SetLeft(Width());
   if (Value) FThumbnails->SetVisible(false);
   FSplitter->SetVisible(FOutline->Visible() || FThumbnails->Visible());
   if (FSplitter->Visible()) FSplitter->SetLeft(FOutline->Width() + 1);
@@ -158,6 +160,7 @@ void TrptPreview::SetOutlineVisible(bool Value) {
 void TrptPreview::SetThumbnailVisible(bool Value) {
   const bool Changed = Value != FThumbnails->Visible();
   FThumbnails->SetVisible(Value);
+  if (UseRightToLeftAlignment()) FThumbnails->SetLeft(Width());
   if (Value) {
     FOutline->SetVisible(false);
     FThumbnails->SetHPos(FThumbnails->HPos());
@@ -187,6 +190,8 @@ void TrptPreview::InitFromReport() {
     FZoomMode = O->ZoomMode;
     FZoom = O->Zoom;
   }
+  // the preview window flips its whole content itself
+  if (!Host() && UseRightToLeftAlignment()) FlipChildren(true);
   UpdatePages();
   BuildOutline();
   FirstPage();

@@ -41,6 +41,7 @@ TrptSearchDialog::TrptSearchDialog(TComponent* AOwner) : TForm(AOwner) {
   CaseCB->SetCaption(LookupById(305));
   OkB->SetCaption(LookupById(1));
   CancelB->SetCaption(LookupById(2));
+  if (UseRightToLeftAlignment()) FlipChildren(true);
 }
 
 void TrptSearchDialog::FormShow(TObject*) { TextE->SetTextValue(LastText()); }

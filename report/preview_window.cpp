@@ -186,6 +186,7 @@ void TrptPreviewForm::InitFromReport() {
   if (O->Maximized) SetWindowState(TWindowState::wsMaximized);
   FPreview->SetZoom(O->Zoom);
   FPreview->SetZoomMode(O->ZoomMode);
+  FPreview->Workspace()->RightToLeft = O->RTLPreview;
   DesignerB->SetEnabled(O->AllowEdit);
 
   SetItemVisible(PrintB, B.Contains(pbPrint));
@@ -239,6 +240,7 @@ void TrptPreviewForm::InitFromReport() {
   if (B.Contains(pbNoEmail)) SetItemVisible(EmailB, false);
 
   if (!R->ReportOptions()->Name.empty()) SetCaption(R->ReportOptions()->Name);
+  if (UseRightToLeftAlignment()) FlipChildren(true);
   BuildRightMenu();
   UpdateControls();
   SetPopupMenu(RightMenu);

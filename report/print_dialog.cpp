@@ -209,6 +209,7 @@ TrptPrintDialog::TrptPrintDialog(TComponent* AOwner) : TForm(AOwner) {
   PrintersCBClick(this);
   PrevPrinterIndex = P->PrinterIndex();
   CollateCBClick(this);
+  if (UseRightToLeftAlignment()) FlipChildren(true);
 
   ShowError = [](const std::string& Text) { ErrorBox(Text); };
   AskFileName = [this](std::string& FileName) {

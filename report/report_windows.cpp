@@ -47,6 +47,7 @@ TrptProgress::TrptProgress(TComponent* AOwner) : TForm(AOwner) {
   if (FActiveForm) FActiveForm->SetEnabled(false);
   Bar->SetRange(0, 100);
   Bar->SetPosition(0);
+  if (UseRightToLeftAlignment()) FlipChildren(true);
 }
 
 TrptProgress::~TrptProgress() { EnableRemembered(); }
@@ -165,6 +166,7 @@ TrptPasswordForm::TrptPasswordForm(TComponent* AOwner) : TForm(AOwner) {
   TBitmap Lock;
   DrawPadlock(&Lock);
   Image1->Picture()->Assign(&Lock);
+  if (UseRightToLeftAlignment()) FlipChildren(true);
 }
 
 // ---- dialog page window

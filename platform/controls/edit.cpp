@@ -118,11 +118,13 @@ int TextTop(HWND h, TEditState* s, const RECT& fmt, int lh) {
 
 int AlignOffset(HWND h, HDC dc, TEditState* s, const RECT& fmt, const TLine& line) {
   DWORD st = StyleOf(h);
-  if (!(st & (ES_CENTER | ES_RIGHT))) return 0;
+  // a right-aligned window (WS_EX_RIGHT) puts uncentred text at the right, as ES_RIGHT does
+  const bool right = (st & ES_RIGHT) || (!(st & ES_CENTER) && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_RIGHT));
+  if (!right && !(st & ES_CENTER)) return 0;
   int w = XOf(dc, s, line.Start, line.End);
   int room = fmt.right - fmt.left;
   if (w >= room) return 0;
-  return (st & ES_RIGHT) ? room - w : (room - w) / 2;
+  return right ? room - w : (room - w) / 2;
 }
 
 int VisibleLines(HWND h, TEditState* s) {

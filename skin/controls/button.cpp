@@ -382,6 +382,7 @@ void TkButton::DrawCaption(TkBitmap32* Bmp, TCanvas* Canvas) {
   } else {
     format |= DT_CENTER | DT_VCENTER | (WordWrap() ? DT_WORDBREAK : DT_SINGLELINE);
   }
+  format |= DrawTextBiDiModeFlagsReadingOnly();
   const bool skinned = FSkinData->HasActiveSkin(true);
   const bool enabled = Enabled() || skinned;
   if (Bmp) {
@@ -888,7 +889,7 @@ void TkBitBtn::LayoutContent(TPoint& GlyphAt, TRect& Text) {
   const TSize g = GlyphFrameSize(), t = CaptionSize();
   const int align = Alignment == TAlignment::taLeftJustify ? 0 : Alignment == TAlignment::taRightJustify ? 1 : 2;
   LayoutGlyphAndCaption(TRect(0, 0, Width(), Height()), TPoint(g.cx, g.cy), TPoint(t.cx, t.cy), int(FLayout), align,
-                        FMargin, FSpacing, GlyphAt, Text, 0);
+                        FMargin, FSpacing, GlyphAt, Text, int(DrawTextBiDiModeFlags(0)));
   if (ButtonState() == 2) {
     GlyphAt = TPoint(GlyphAt.X + 1, GlyphAt.Y + 1);
     Text = TRect(Text.Left + 1, Text.Top + 1, Text.Right + 1, Text.Bottom + 1);
@@ -930,7 +931,8 @@ void TkBitBtn::DrawCaption(TkBitmap32* Bmp, TCanvas* Canvas) {
   if (!ShowCaption || Caption().empty()) return;
   const TRect R = CaptionBox();
   const UINT align = TextAlignment == TAlignment::taRightJustify ? DT_RIGHT : TextAlignment == TAlignment::taCenter ? DT_CENTER : 0;
-  const UINT format = align | DT_END_ELLIPSIS | DT_EXPANDTABS | (WordWrap() ? DT_WORDBREAK : 0);
+  const UINT format =
+      align | DT_END_ELLIPSIS | DT_EXPANDTABS | (WordWrap() ? DT_WORDBREAK : 0) | DrawTextBiDiModeFlagsReadingOnly();
   if (Bmp) {
     DrawControlCaption(*Bmp, Caption(), true, R, format, *FSkinData, ButtonState() != 0, ColorToRGB(Font()->Color()),
                        ButtonTextFont(Font()));

@@ -40,13 +40,26 @@ TRect BoxCaptionRect(const TkBoxLayout& L, TRect Box, TSize Text, UINT& Flags) {
   r.Top = std::max((L.Height - Text.cy) / 2, L.Margin);
   r.Bottom = r.Top + Text.cy;
   Flags = L.WordWrap ? DT_WORDBREAK : DT_SINGLELINE;
-  if (L.BoxLeft) {
+  // the control's own Alignment: right-justified puts the caption right of the box, unless mirrored
+  const bool rightJustify = L.BoxLeft != L.RightToLeftAlignment;
+  if (rightJustify && L.RightToLeftReading) {
+    // read right to left, the caption ends beside the box
+    r.Right = L.Width - L.Margin - Box.Width() - L.TextIndent - 4;
+    r.Left = r.Right - Text.cx;
+    if (!L.WordWrap) Flags |= DT_RIGHT;
+  } else if (rightJustify) {
     r.Left = L.Width - A - L.Margin + 2;
     r.Right = r.Left + Text.cx;
+  } else if (L.RightToLeftAlignment) {
+    // the mirror of a caption before a box at the right: the box is at the left now
+    r.Right = L.Width - L.Margin;
+    r.Left = r.Right - A;
+    if (!L.WordWrap) Flags |= DT_RIGHT;
   } else {
     r.Left = L.Margin;
     r.Right = L.Margin + A;
   }
+  if (L.RightToLeftReading) Flags |= DT_RTLREADING;
   if (L.WordWrap) r = TRect(r.Left - 1, r.Top - 1, r.Right - 1, r.Bottom - 1);
   else r = TRect(r.Left, r.Top - 1, r.Right, r.Bottom - 1);
   return r;
@@ -259,7 +272,9 @@ TkBoxLayout TkBoxButton<TBase>::BoxLayout() const {
   L.Height = this->Height();
   L.Margin = FMargin;
   L.TextIndent = FTextIndent;
-  L.BoxLeft = this->Alignment() == TAlignment::taRightJustify;
+  L.RightToLeftAlignment = this->UseRightToLeftAlignment();
+  L.RightToLeftReading = this->UseRightToLeftReading();
+  L.BoxLeft = GetControlsAlignment() == TAlignment::taRightJustify;
   L.VerticalAlign = FVerticalAlign;
   L.WordWrap = FWordWrap;
   return L;

@@ -21,6 +21,9 @@ struct TkBoxLayout {
   int Margin = 2;
   int TextIndent = 0;
   bool BoxLeft = true;  // the box stands left of the caption
+  // The control's reading order: with right-to-left alignment BoxLeft is already mirrored.
+  bool RightToLeftAlignment = false;
+  bool RightToLeftReading = false;
   TvaAlign VerticalAlign = TvaAlign::vaMiddle;
   bool WordWrap = false;
 };
@@ -139,6 +142,13 @@ protected:
   virtual void PaintContent(TkBitmap32& Cache) = 0;
   // The box and caption layout of the control's size and properties.
   TkBoxLayout BoxLayout() const;
+  // Alignment, left and right exchanged for right-to-left alignment: taRightJustify puts the box
+  // at the left.
+  TAlignment GetControlsAlignment() const {
+    const TAlignment a = this->Alignment();
+    if (!this->UseRightToLeftAlignment() || a == TAlignment::taCenter) return a;
+    return a == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+  }
   // The cache onto DC, unless a fade paints its own frames.
   void PaintToDC(HDC DC);
   // Stores a property the box's size follows, then sizes and repaints the box.

@@ -155,7 +155,7 @@ bool TkCustomComboBox::IsOwnerDrawn() const {
 
 TRect TkCustomComboBox::ButtonRect() const {
   const int w = Style() == TComboBoxStyle::csSimple || !ButtonVisible ? 0 : GetSystemMetrics(SM_CXVSCROLL) + 1;
-  const int left = Width() - w - 2;
+  const int left = UseRightToLeftAlignment() ? 2 : Width() - w - 2;
   return TRect(left, 2, left + w, Height() - 2);
 }
 
@@ -522,8 +522,10 @@ bool TkCustomComboBox::PrepareCache() {
   PaintSkinDataItem(d, bg, FaceState(d), TRect(0, 0, Width(), cacheH), TPoint(Left(), Top()), cache, false);
   if (Style() != TComboBoxStyle::csSimple) {
     const TRect b = ButtonRect();
-    // Reading order is always left to right here, so the item sits left of the button.
-    const TRect item(ComboFrameWidth, ComboFrameWidth, b.Left - 1, cacheH - ComboFrameWidth);
+    // The item sits beside the button, left of it or, laid out right to left, right of it.
+    const TRect item = UseRightToLeftAlignment()
+                           ? TRect(b.Right + 1, ComboFrameWidth, Width() - ComboFrameWidth, cacheH - ComboFrameWidth)
+                           : TRect(ComboFrameWidth, ComboFrameWidth, b.Left - 1, cacheH - ComboFrameWidth);
     TOwnerDrawState st{TOwnerDrawStateItem::odComboBoxEdit};
     if ((ComboFocused() || d.HasFocus) && Style() != TComboBoxStyle::csDropDown) {
       st.Include(TOwnerDrawStateItem::odSelected);
@@ -584,6 +586,7 @@ void TkCustomComboBox::DrawItemSkinned(int Index, const TRect& Rect, TOwnerDrawS
   look.Focused = State.Contains(TOwnerDrawStateItem::odFocused);
   look.ValidIndex = Index >= 0 && Index < Items()->Count();
   if (look.ValidIndex) look.Text = Items()->Strings(Index);
+  look.BiDiFlags = (UseRightToLeftAlignment() ? DT_RIGHT : 0) | DrawTextBiDiModeFlagsReadingOnly();
   const bool ownerDraw = (Style() == TComboBoxStyle::csOwnerDrawFixed || Style() == TComboBoxStyle::csOwnerDrawVariable) &&
                          OnDrawItem;
   if (ownerDraw) {
@@ -612,7 +615,7 @@ TkBitmap32 ComposeComboItem(TkCommonData& d, const TRect& Rect, const TkComboIte
   const int w = Rect.Width(), h = Rect.Height();
   TkBitmap32 item(w, h);
   if (!M || w <= 0 || h <= 0) return item;
-  const UINT flags = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
+  const UINT flags = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | L.BiDiFlags;
   const TkTextFont font = TextFontOf(L.Font);
   // The edit part lies over the face; a list item over a plain colour.
   TkBitmap32 under(w, h);

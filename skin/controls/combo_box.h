@@ -30,6 +30,8 @@ struct TkComboItemLook {
   bool Focused = false;
   bool ValidIndex = false;
   std::string Text;
+  // DT_RIGHT and DT_RTLREADING as the control's reading order asks.
+  UINT BiDiFlags = 0;
   // The editable style's edit part shows TypedText in the edit's colour.
   bool ShowsTypedText = false;
   std::string TypedText;

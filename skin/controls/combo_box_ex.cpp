@@ -113,7 +113,7 @@ void TkCustomComboBoxEx::SetListColors() {
 
 TRect TkCustomComboBoxEx::ButtonRect() const {
   const int w = Style() != TComboBoxExStyle::csExSimple && FShowButton ? GetSystemMetrics(SM_CXVSCROLL) : 0;
-  const int left = BiDiMode() == TBiDiMode::bdRightToLeft ? ComboExBorder : Width() - w - ComboExBorder;
+  const int left = UseRightToLeftAlignment() ? ComboExBorder : Width() - w - ComboExBorder;
   return TRect(left, ComboExBorder, left + w, Height() - ComboExBorder);
 }
 
@@ -148,8 +148,8 @@ bool TkCustomComboBoxEx::PrepareCache() {
   if (Style() != TComboBoxExStyle::csExSimple) {
     if (FShowButton) PaintButton();
     const TRect b = ButtonRect();
-    const TRect text = BiDiMode() == TBiDiMode::bdRightToLeft ? TRect(b.Width() + 3, 3, Width() - 1, Height() - 3)
-                                                               : TRect(3, 3, b.Left - 1, Height() - 3);
+    const TRect text = UseRightToLeftAlignment() ? TRect(b.Width() + 3, 3, Width() - 1, Height() - 3)
+                                                 : TRect(3, 3, b.Left - 1, Height() - 3);
     UINT state = ODS_COMBOBOXEDIT;
     if (FocusedNow() && Style() == TComboBoxExStyle::csExDropDownList && Enabled()) state |= ODS_SELECTED | ODS_FOCUS;
     DrawSkinItem(HandleAllocated() ? ItemIndex() : -1, text, nullptr, state);

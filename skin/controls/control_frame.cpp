@@ -129,7 +129,7 @@ void BoundLabelFollowUp(TkBoundLabel* Label, TControl* Control, TkDisabledKind K
       Label->PlaceLabel();
       return;
     case CM_BIDIMODECHANGED:
-      // Reading order is always left to right here; the label only follows the control.
+      l->SetBiDiMode(Control->BiDiMode());
       Label->PlaceLabel();
       return;
     default: return;

@@ -132,9 +132,14 @@ void TkEdit::PaintText() {
   std::string text = Text();
   if (text.empty()) return;
   if (PasswordChar()) text = MaskedText(text, PasswordChar());
-  const TRect r = StandardEditTextRect(TextInset(), Width(), Height());
-  DrawControlCaption(*d.CacheBitmap, text, Enabled(), r, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, d,
-                     d.IsHotOrFocused(), Font()->Color(), TextFontOf(Font()));
+  TRect r = StandardEditTextRect(TextInset(), Width(), Height());
+  UINT flags = DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
+  if (UseRightToLeftReading()) {
+    flags |= DT_RTLREADING | DT_RIGHT;
+    --r.Right;
+  }
+  DrawControlCaption(*d.CacheBitmap, text, Enabled(), r, flags, d, d.IsHotOrFocused(), Font()->Color(),
+                     TextFontOf(Font()));
 }
 
 void TkEdit::ExcludeChildControls(HDC DC) {

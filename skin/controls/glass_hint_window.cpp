@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "classlib/forms.h"
+#include "classlib/sysutils.h"
 #include "platform/user/user.h"
 #include "skin/controls/glass_hints_internal.h"
 #include "skin/controls/hint_markup.h"
@@ -148,7 +150,7 @@ TRect TkcCustomHintWindow::CalcHintRect(int, const std::string& AHint, void*) {
     Html.Init(A->HintBitmap.get(), AHint, R);
     Html.Render(R);
   } else {
-    UINT Flags = DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
+    UINT Flags = DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_VCENTER | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly();
     C->TextRectEx(R, AHint, Flags);
   }
   if (SkinMode) {
@@ -430,7 +432,12 @@ void TkcCustomHintWindow::PaintContent(TBitmap* Bitmap) {
     F.Height = C->Font()->Height();
     F.Bold = C->Font()->Style().Contains(fsBold);
     F.Underline = C->Font()->Style().Contains(fsUnderline);
-    DrawSectionText(Bmp, Caption(), true, R, DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS, SectionIndex, 0, M, clInfoText, F);
+    // read right to left when the application is
+    const UINT rtl = SysLocale.MiddleEast && Application && Application->BiDiMode() != TBiDiMode::bdLeftToRight
+                         ? UINT(DT_RTLREADING)
+                         : 0;
+    DrawSectionText(Bmp, Caption(), true, R, DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS | rtl, SectionIndex, 0, M,
+                    clInfoText, F);
     ToTBitmap(Bmp, *Bitmap);
   } else {
     C->TextRectEx(R, Caption(), DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);

@@ -102,7 +102,7 @@ TRect TkGroupBox::CaptionBox() {
   const int H = CaptionBandHeight(), W = Width(), Y = FCaptionYOffset;
   const TkMargin& M = *FCaptionMargin;
   const int T = FontTextSize(TextFontOf(Font()), Caption()).cx;
-  const bool rtl = IsRightToLeft();
+  const bool rtl = UseRightToLeftAlignment();
   TRect r;
   if (FSkinData->HasActiveSkin(false)) {
     r.Bottom = H + Y + M.Top() + M.Bottom();
@@ -168,7 +168,7 @@ void TkGroupBox::PaintCaption(TRect C) {
   TkSkinManager* man = D.SkinManager();
   const TkMargin& M = *FCaptionMargin;
   unsigned flags = DT_SINGLELINE | DT_VCENTER | (FCaptionWidth == 0 ? DT_CENTER : DT_END_ELLIPSIS);
-  if (IsRightToLeft()) flags |= DT_RTLREADING;
+  flags |= DrawTextBiDiModeFlagsReadingOnly();
   const int state = Focused() ? 1 : 0;
   const TkTextFont font = TextFontOf(Font());
   if (FCaptionSkin.empty()) {

@@ -242,7 +242,7 @@ void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Hot,
     const int y = icon.Top + (icon.Height() - images->Height()) / 2;
     images->Draw(Canvas(), x, y, Item->ImageIndex(), Enabled());
   }
-  UINT format = ListItemTextFormat | DT_END_ELLIPSIS;
+  UINT format = ListItemTextFormat | DT_END_ELLIPSIS | DrawTextBiDiModeFlagsReadingOnly();
   if (iconView) format = DT_NOPREFIX | DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS;
   if (report) label.Right = std::min<LONG>(label.Right, bounds.Left + ColumnsLeft(1));
   if (!iconView && (Selected || Hot)) {
@@ -324,7 +324,7 @@ void TkCustomListView::DrawSkinnedRow(TListItem* Item, bool Selected, bool Hot, 
   if (ColumnCount() > 0 && Columns(0)->AutoSize()) right = row.Width();
   else if (FHeaderWnd && GetCapture() == FHeaderWnd) right -= 2;
   const TRect t(icon.Right + 1 - row.Left, 0, right, B.Height());
-  const UINT format = ListItemTextFormat | DT_END_ELLIPSIS;
+  const UINT format = ListItemTextFormat | DT_END_ELLIPSIS | DrawTextBiDiModeFlagsReadingOnly();
   if (FSkinData->CustomFont || !(m && m->IsSectionIndexValid(FSelectionSection)) || !Enabled())
     DrawArgbTextColor(B, Item->Caption(), t, format, textColor, font);
   else
@@ -499,7 +499,7 @@ void TkCustomListView::PaintHeaderSection(HDC DC, const TRect& R, int Column) {
     it.pszText = text;
     it.cchTextMax = 129;
     if (SendMessageA(FHeaderWnd, HDM_GETITEMA, WPARAM(Column), LPARAM(&it))) {
-      UINT format = DT_END_ELLIPSIS | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
+      UINT format = DT_END_ELLIPSIS | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DrawTextBiDiModeFlagsReadingOnly();
       const TkTextFont font = TextFontOf(Font());
       TRect t(4, 1, B.Width() - 4, B.Height() - 1);
       const int I = SmallImages() && (it.fmt & (HDF_IMAGE | HDF_OWNERDRAW)) ? SmallImages()->Width() + 4 : 0;

@@ -221,7 +221,8 @@ void TkMaskEdit::PaintText() {
   if (PasswordChar()) text = MaskedText(text, PasswordChar());
   const int frame = BorderStyle() == TBorderStyle::bsNone ? 0 : (Ctl3D() ? 1 : 0) + 1;
   DrawControlCaption(*d.CacheBitmap, text, Enabled(), StandardEditTextRect(frame, Width(), Height()),
-                     DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, d, IsHot(), Font()->Color(), TextFontOf(Font()));
+                     TextFlagsForAlignment(this, TAlignment::taLeftJustify) | DT_NOPREFIX | DT_SINGLELINE, d, IsHot(),
+                     Font()->Color(), TextFontOf(Font()));
 }
 
 void TkMaskEdit::ExcludeChildControls(HDC DC) {

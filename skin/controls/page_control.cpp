@@ -793,6 +793,7 @@ void TkPageControl::PaintTab(int I, int State, TkBitmap32& Target, TPoint At) {
   }
   if (!rotated) {
     UINT flags = DT_SINGLELINE | DT_VCENTER;
+    if (UseRightToLeftReading()) flags |= DT_RTLREADING | DT_NOCLIP;
     if (L.ArrowRect.Width() <= 0) flags |= DT_END_ELLIPSIS;
     DrawArgbTextColor(B, caption, L.TextRect, flags, color, TabFont(bold));
   }

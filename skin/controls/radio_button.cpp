@@ -315,8 +315,12 @@ void TkRadioGroup::ArrangeButtons() {
     TkGroupButton* b = FButtons[size_t(i)];
     b->SkinData()->OwnManager = SkinData()->OwnManager;
     b->SetShowFocus(ShowFocus);
+    // the buttons follow the group's reading order as its children
+    if (b->BiDiMode() != BiDiMode()) b->SetBiDiMode(BiDiMode());
     const TRect r = RadioGroupButtonRect(i, ButtonCount(), FColumns, Width(), Height(), tm.tmHeight);
-    b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    // a right-to-left button keeps its right edge at its column's right edge
+    const int x = b->UseRightToLeftAlignment() ? r.Right - b->Width() : r.Left;
+    b->SetBounds(x, r.Top, r.Width(), r.Height());
     b->SetVisible(true);
   }
 }

@@ -27,14 +27,6 @@ TSize SpeedMeasureText(TFont* Font, const std::string& Text, int Width) {
   return MeasureDrawnText(Font, Text, Width, DT_WORDBREAK | DT_EXPANDTABS);
 }
 
-UINT SpeedAlignFlags(TAlignment A) {
-  switch (A) {
-    case TAlignment::taRightJustify: return DT_RIGHT;
-    case TAlignment::taCenter: return DT_CENTER;
-    default: return DT_LEFT;
-  }
-}
-
 }  // namespace
 
 // ---- geometry ----
@@ -402,7 +394,8 @@ void TkSpeedButton::DrawGlyph() { DrawButtonGlyph(GlyphParams(), nullptr); }
 
 void TkSpeedButton::DrawCaption() {
   if (!FShowCaption || Caption().empty() || !FSkinData->CacheBitmap) return;
-  const UINT flags = SpeedAlignFlags(TextAlignment) | DT_WORDBREAK | DT_EXPANDTABS;
+  // the alignment mirrored and read right to left as the control's reading order asks
+  const UINT flags = TextFlagsForAlignment(this, TextAlignment) | DT_WORDBREAK;
   DrawControlCaption(*FSkinData->CacheBitmap, Caption(), true, CaptionBox(), flags, *FSkinData, ButtonState() != 0,
                      ColorToRGB(Font()->Color()), TextFontOf(Font()));
 }
@@ -440,7 +433,7 @@ void TkSpeedButton::PaintStandard() {
   DrawButtonGlyph(GlyphParams(), c);
   if (FShowCaption && !Caption().empty()) {
     const TRect b = CaptionBox();
-    const UINT flags = SpeedAlignFlags(TextAlignment) | DT_WORDBREAK | DT_EXPANDTABS;
+    const UINT flags = TextFlagsForAlignment(this, TextAlignment) | DT_WORDBREAK;
     DrawClassicCaption(dc, Font(), Caption(), RECT{b.Left, b.Top, b.Right, b.Bottom}, flags, Enabled());
   }
 }

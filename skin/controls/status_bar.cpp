@@ -53,6 +53,7 @@ TRect TkStatusBar::PanelRect(int Index) const {
 void TkStatusBar::DrawPanelText(const std::string& Text, TRect R, unsigned Flags) {
   TkCommonData& D = *FSkinData;
   Flags |= DT_SINGLELINE | DT_VCENTER;
+  if (UseRightToLeftReading()) Flags |= DT_RTLREADING | DT_RIGHT;
   DrawControlCaption(*D.CacheBitmap, Text, Enabled(), R, Flags, D, D.IsHotOrFocused(), Font()->Color(),
                      TextFontOf(Font()));
 }

@@ -1067,6 +1067,7 @@ bool CommonControlMessage(TMessage& Message, TkCommonData* SkinData) {
     case WM_PARENTNOTIFY: if (w && LOWORD(Message.WParam) == WM_CREATE) RequestControlAdapters(h); return false;
     case CM_VISIBLECHANGED: OnVisibleChanged(d, w, Message.WParam != 0); return false;
     case CM_SHOWINGCHANGED: if (h && h->Visible()) d.SetupSkinState(); return false;
+    case CM_BIDIMODECHANGED: d.BackgroundDirty = true; return false;  // parts change sides
     case CM_MOUSEENTER: OnMouseEnterLeave(d, w, true, Message.LParam); return false;
     case CM_MOUSELEAVE: OnMouseEnterLeave(d, w, false, Message.LParam); return false;
     default: return false;

@@ -4,14 +4,17 @@
 
 #include "classlib/comctrls.h"
 #include "classlib/stdctrls.h"
+#include "classlib/sysutils.h"
 #include "skin/core/animations.h"
 #include "skin/core/colors.h"
 #include "skin/core/control_paint.h"
 #include "skin/core/dc_helpers.h"
 #include "skin/core/skin_bitmap.h"
 #include "skin/core/skin_regions.h"
+#include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/adapter_fonts.h"
 #include "skin/forms/dialog_hook.h"
 
 namespace skin {
@@ -67,6 +70,36 @@ void PrepareEditCache(TkCommonData* D, HWND Wnd, bool Flat) {
       PaintSkinDataBackground(*D, ci, hot ? 1 : 0, TRect(0, 0, W, H), TPoint(tl.x, tl.y), cache);
     else
       PaintSkinDataItem(*D, ci, hot ? 1 : 0, TRect(0, 0, W, H), TPoint(tl.x, tl.y), cache, !Flat);
+  }
+  // a disabled single-line edit shows its text from the cache, where the window no longer paints
+  // it (a memo still paints its own lines over the cache)
+  auto* edit = dynamic_cast<TCustomEdit*>(D->HostControl);
+  if (edit && !edit->Enabled() && !(GetWindowLongA(Wnd, GWL_STYLE) & ES_MULTILINE) && !edit->Text().empty()) {
+    std::string text = edit->Text();
+    if (edit->PasswordChar()) {
+      std::string masked;
+      size_t i = 0;
+      while (i < text.size()) {
+        NextCodePoint(text, i);
+        AppendCodePoint(masked, edit->PasswordChar());
+      }
+      text = masked;
+    }
+    TRect r(0, 0, W, H);
+    if (edit->BorderStyle() != TBorderStyle::bsNone) {
+      int b = (edit->Ctl3D() ? 1 : 0) + 1;
+      if (edit->BevelKind() != TBevelKind::bkNone)
+        b += (edit->BevelInner() != TBevelCut::bvNone ? 1 : 0) + (edit->BevelOuter() != TBevelCut::bvNone ? 1 : 0);
+      r = TRect(b + 1, b + 1, W - b - 1, H - b);
+    }
+    UINT flags = DT_SINGLELINE | DT_NOPREFIX;
+    if (edit->UseRightToLeftReading()) {
+      flags |= DT_RTLREADING | DT_RIGHT;
+      --r.Right;
+    }
+    const bool hot = (GetFocus() == Wnd || D->IsMouseOver) && HasStateImages(D);
+    DrawControlCaption(cache, text, true, r, flags, *D, hot, ColorToRGB(edit->Font()->Color()),
+                       TextFontOfControl(edit));
   }
   if (D->HostControl && !D->HostControl->Enabled()) {
     uint8_t kind = dkBlended;

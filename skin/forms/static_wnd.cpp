@@ -1,5 +1,7 @@
 #include "skin/forms/static_wnd.h"
 
+#include "classlib/forms.h"
+
 #include "skin/core/dc_helpers.h"
 #include "skin/core/skin_text.h"
 #include "skin/forms/adapter_fonts.h"
@@ -29,6 +31,7 @@ bool TkcStaticWnd::DrawContent() {
   unsigned flags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
   if (style & StaticNoPrefix) flags |= DT_NOPREFIX;
   if (ex & StaticExRight) flags |= DT_RIGHT;
+  if (Application && Application->BiDiMode() == TBiDiMode::bdRightToLeft) flags |= DT_RTLREADING;
   // The dialog sized the static for its own font (a message box measures its text so): another
   // font would wrap the text differently and cut its last lines off.
   const TkTextFont font = TextFontOfHandle(reinterpret_cast<HFONT>(SendMessageA(AdaptedWnd, WM_GETFONT, 0, 0)));

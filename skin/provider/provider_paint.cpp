@@ -414,7 +414,8 @@ bool TkSkinProvider::PrepareFormImage() {
     TRect tr(left, centerY - th / 2, right, centerY - th / 2 + th);
     const std::string& added = FAddedTitle->Text();
     const int aw = added.empty() ? 0 : FontTextSize(TextFontOf(FAddedTitle->Font()), added).cx;
-    const unsigned fmt = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+    const unsigned fmt =
+        DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | OwnerForm->DrawTextBiDiModeFlagsReadingOnly();
     if (tr.Width() > 0) {
       // the window's own text: an MDI frame names its maximised child there
       const std::string text = !showCaption               ? std::string()
@@ -422,9 +423,13 @@ bool TkSkinProvider::PrepareFormImage() {
                                                               : OwnerForm->Caption();
       const int tw = text.empty() ? 0 : FontTextSize(font, text).cx;
       const int extra = aw > 0 ? aw + 4 : 0;
-      if (FCaptionAlignment == TAlignment::taCenter) {
+      // a form laid out right to left puts a left-aligned caption at the right and the reverse
+      TAlignment alignment = FCaptionAlignment;
+      if (OwnerForm->UseRightToLeftAlignment() && alignment != TAlignment::taCenter)
+        alignment = alignment == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+      if (alignment == TAlignment::taCenter) {
         if (tr.Width() > tw + extra) tr.Left += (tr.Width() - tw - extra) / 2;
-      } else if (FCaptionAlignment == TAlignment::taRightJustify) {
+      } else if (alignment == TAlignment::taRightJustify) {
         if (tr.Width() > tw + extra + 4) tr.Left = tr.Right - tw - extra - 4;
       }
       if (!text.empty()) {
@@ -540,10 +545,9 @@ static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img) {
     const TkTextFont font = MenuTextFont((st & MF_DEFAULT) != 0);
     if (hot && sel >= 0) PaintSectionItem(sel, "SELECTION", self, 1, ir, TPoint(0, 0), Img, M);
     const int textSec = hot && sel >= 0 ? sel : si;
-    if (st & (MF_GRAYED | MF_DISABLED))
-      DrawArgbTextColor(Img, text, ir, DT_CENTER | DT_VCENTER | DT_SINGLELINE, clGrayText, font);
-    else
-      DrawArgbText(Img, text, false, ir, DT_CENTER | DT_VCENTER | DT_SINGLELINE, textSec, hot, M, clMenuText, font);
+    const UINT fmt = DT_CENTER | DT_VCENTER | DT_SINGLELINE | F->DrawTextBiDiModeFlagsReadingOnly();
+    if (st & (MF_GRAYED | MF_DISABLED)) DrawArgbTextColor(Img, text, ir, fmt, clGrayText, font);
+    else DrawArgbText(Img, text, false, ir, fmt, textSec, hot, M, clMenuText, font);
   }
   P.PaintMdiButtons(Img);
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "classlib/sysutils.h"
 #include "platform/print/print.h"
 #include "report/bands.h"
 #include "report/memo_view.h"
@@ -65,6 +66,51 @@ protected:
   }
   std::unique_ptr<TrptReport> Report;
 };
+
+// A right-to-left window under a right-to-left locale is the mirror image of the usual one: its
+// controls change sides (the outline stands right of the pages), and the pages are laid out from
+// the right when the preview options ask for it.
+TEST_F(PreviewWindowTest, ARightToLeftWindowMirrorsItsControlsAndPages) {
+  struct TBack {
+    bool Was = SysLocale.MiddleEast;
+    ~TBack() {
+      SysLocale.MiddleEast = Was;
+      Application->SetBiDiMode(TBiDiMode::bdLeftToRight);
+    }
+  } back;
+  struct Case {
+    bool MiddleEast;
+    TBiDiMode Mode;
+    bool OutlineAtRight;
+  } Cases[] = {
+      {false, TBiDiMode::bdRightToLeft, false},
+      {true, TBiDiMode::bdLeftToRight, false},
+      {true, TBiDiMode::bdRightToLeftReadingOnly, false},
+      {true, TBiDiMode::bdRightToLeft, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "middle east " << C.MiddleEast << ", mode " << int(C.Mode));
+    SysLocale.MiddleEast = C.MiddleEast;
+    Application->SetBiDiMode(C.Mode);
+    Report->PreviewOptions()->OutlineVisible = true;
+    Report->PreviewOptions()->RTLPreview = C.OutlineAtRight;
+    TrptPreviewForm* F = Open();
+    ASSERT_NE(F, nullptr);
+    TrptPreview* P = F->Preview();
+    EXPECT_EQ(P->Workspace()->RightToLeft, C.OutlineAtRight);
+    ASSERT_TRUE(P->OutlineTree()->Visible());
+    const int tree = P->OutlineTree()->ClientToScreen(TPoint(0, 0)).X;
+    const int pages = P->Workspace()->ClientToScreen(TPoint(0, 0)).X;
+    EXPECT_EQ(tree > pages, C.OutlineAtRight) << "tree at " << tree << ", pages at " << pages;
+    if (C.OutlineAtRight) {
+      // the tree ends at the control's right edge
+      EXPECT_EQ(P->OutlineTree()->Left() + P->OutlineTree()->Width(), P->ClientWidth());
+      Shot(F, "preview_right_to_left");
+    }
+    F->Close();
+    Pump();
+  }
+}
 
 // The zoom box takes a percentage with or without the blank, or one of the two page modes; a
 // text that is no number keeps the zoom. The page box goes to the typed page; an empty one stays.

@@ -347,6 +347,47 @@ TEST_F(PreviewTest, OutlineLeadsToThePagesOfItsEntries) {
   EXPECT_TRUE(Form->Called("Thumbs:down"));
 }
 
+// A preview control on a right-to-left form of its own (no preview window) mirrors itself when
+// bound: the outline stands right of the pages, only under a right-to-left locale with mirrored
+// alignment.
+TEST_F(PreviewTest, ARightToLeftControlOutsideThePreviewWindowFlipsItsParts) {
+  struct TBack {
+    bool Was = SysLocale.MiddleEast;
+    ~TBack() { SysLocale.MiddleEast = Was; }
+  } back;
+  struct Case {
+    bool MiddleEast;
+    TBiDiMode Mode;
+    bool OutlineAtRight;
+  } Cases[] = {
+      {false, TBiDiMode::bdRightToLeft, false},
+      {true, TBiDiMode::bdRightToLeftNoAlign, false},
+      {true, TBiDiMode::bdRightToLeft, true},
+  };
+  MakePages(2);
+  Band->OutlineText = "Recs.\"N\"";
+  Report->PreviewOptions()->OutlineVisible = true;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "middle east " << C.MiddleEast << ", mode " << int(C.Mode));
+    SysLocale.MiddleEast = C.MiddleEast;
+    TForm Own(nullptr);
+    Own.SetBounds(40, 40, 700, 500);
+    Own.SetBiDiMode(C.Mode);
+    auto* P = new TrptPreview(&Own);
+    P->SetParent(&Own);
+    P->SetAlign(alClient);
+    Own.Show();
+    Report->SetPreview(P);
+    ASSERT_TRUE(Report->Prepare()) << Report->Errors.Text();
+    Pump();
+    ASSERT_TRUE(P->OutlineTree()->Visible());
+    const int tree = P->OutlineTree()->ClientToScreen(TPoint(0, 0)).X;
+    const int pages = P->Workspace()->ClientToScreen(TPoint(0, 0)).X;
+    EXPECT_EQ(tree > pages, C.OutlineAtRight) << "tree at " << tree << ", pages at " << pages;
+    Report->SetPreview(Preview);
+  }
+}
+
 // ---- text search
 
 class PreviewSearchTest : public PreviewTest {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "classlib/forms.h"
+#include "classlib/stdctrls.h"
 #include "classlib/typinfo.h"
 #include "platform/controls/controls.h"
 #include "skin/core/dc_helpers.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "assets/embedded.h"
+#include "classlib/sysutils.h"
 #include "skin/core/skin_png.h"
 #include "skin/core/skin_text.h"
 #include "skin/provider/title_bar.h"
@@ -234,6 +235,78 @@ TEST_F(TitleBarTest, UserButtonsStandLeftOfTheSystemButtons) {
   EXPECT_EQ(p->ButtonFadeWindow(1000), nullptr);
   EXPECT_NE(WindowPixel(f, m1.x - 8, m1.y - 8), normal) << "the hot face is in the form at the end";
   skin::FollowDisplayLayeredWindows();
+}
+
+// Where the caption stands for each reading order, locale and alignment: the columns of the
+// title band that the caption's text changes, against the same form without a caption.
+TEST_F(TitleBarTest, ARightToLeftFormMirrorsItsCaptionAlignment) {
+  struct TLocaleBack {
+    bool Was = SysLocale.MiddleEast;
+    ~TLocaleBack() { SysLocale.MiddleEast = Was; }
+  } back;
+  enum Where { Left, Centre, Right };
+  struct Case {
+    bool MiddleEast;
+    TBiDiMode Mode;
+    TAlignment Alignment;
+    Where Expected;
+  };
+  const Case cases[] = {
+      {false, TBiDiMode::bdLeftToRight, TAlignment::taLeftJustify, Left},
+      {false, TBiDiMode::bdRightToLeft, TAlignment::taLeftJustify, Left},
+      {true, TBiDiMode::bdLeftToRight, TAlignment::taLeftJustify, Left},
+      {true, TBiDiMode::bdRightToLeft, TAlignment::taLeftJustify, Right},
+      {true, TBiDiMode::bdRightToLeft, TAlignment::taRightJustify, Left},
+      {true, TBiDiMode::bdRightToLeft, TAlignment::taCenter, Centre},
+      {true, TBiDiMode::bdRightToLeftNoAlign, TAlignment::taLeftJustify, Left},
+      {true, TBiDiMode::bdRightToLeftReadingOnly, TAlignment::taRightJustify, Right},
+  };
+  TForm* f = ShownForm(420, 200);
+  skin::TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  const int y0 = p->TitleCenterY - 6, y1 = p->TitleCenterY + 6;
+  const auto band = [&] {
+    std::vector<uint32_t> v;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = 0; x < f->Width(); ++x) v.push_back(WindowPixel(f, x, y));
+    return v;
+  };
+  int room = f->Width();
+  for (const auto* b : {&p->MinimizeBtn, &p->MaximizeBtn, &p->CloseBtn}) room = std::min(room, int(b->Rect.Left));
+  const int from = p->IconRect.Right;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "middle east " << c.MiddleEast << ", mode " << int(c.Mode) << ", alignment "
+                                    << int(c.Alignment));
+    SysLocale.MiddleEast = c.MiddleEast;
+    f->SetBiDiMode(c.Mode);
+    p->SetCaptionAlignment(c.Alignment);
+    f->SetCaption("");
+    p->RepaintNonClient();
+    Pump();
+    const std::vector<uint32_t> empty = band();
+    f->SetCaption("Проба");
+    p->RepaintNonClient();
+    Pump();
+    if (c.MiddleEast && c.Mode == TBiDiMode::bdRightToLeft && c.Alignment == TAlignment::taLeftJustify)
+      Shot(f, "caption_right_to_left");
+    const std::vector<uint32_t> text = band();
+    int lo = f->Width(), hi = -1;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] != empty[i]) {
+        const int x = int(i % size_t(f->Width()));
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    ASSERT_GE(hi, lo) << "the caption is drawn";
+    EXPECT_LT(hi - lo, 80);
+    const int middle = (lo + hi) / 2, centre = (from + room) / 2;
+    switch (c.Expected) {
+      case Left: EXPECT_LT(lo - from, 12) << lo; break;
+      case Right: EXPECT_LT(room - hi, 20) << hi; break;
+      case Centre: EXPECT_NEAR(middle, centre, 8); break;
+    }
+  }
+  f->SetBiDiMode(TBiDiMode::bdLeftToRight);
 }
 
 TEST_F(TitleBarTest, TheCaptionGlowsWithItsSectionsGlowSize) {
