@@ -356,6 +356,22 @@ bool TakeReply(const uint8_t* Report, size_t Length) {
 // skipped a report sent again for this same request, or a reply is being confirmed, a reading
 // request of another key goes first and its reply is awaited, so that the reply to come differs
 // from the report before it even if it is equal to the one before that.
+// Waits under G (on gInLock) for the read thread to queue an input report: false once the wait
+// is over, Timeout link ticks after Start on a clock given by SetLinkClock, else at Deadline.
+bool AwaitInputReport(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
+                      std::chrono::steady_clock::time_point Deadline) {
+  if (gCustomClock) {
+    // A moment for the read thread to hand a report on, then a millisecond of the clock.
+    if (LinkTicks() - Start > Timeout) return false;
+    if (gInReady.wait_for(G, std::chrono::microseconds(100), [] { return !gInQueue.empty(); })) return true;
+    G.unlock();
+    SleepRaw(1);
+    G.lock();
+    return true;
+  }
+  return !(gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty());
+}
+
 void SettleInputReports(THidDevice& D, uint32_t Length) {
   {
     std::lock_guard<std::mutex> G(gInLock);
@@ -400,15 +416,7 @@ void SettleInputReports(THidDevice& D, uint32_t Length) {
       }
       gLedger.Outside(R.data(), R.size());
     }
-    if (gCustomClock) {
-      if (LinkTicks() - Start > ScaledMs(ClearTimeoutMs)) return;
-      if (gInReady.wait_for(G, std::chrono::microseconds(100), [] { return !gInQueue.empty(); })) continue;
-      G.unlock();
-      SleepRaw(1);
-      G.lock();
-      continue;
-    }
-    if (gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty()) return;
+    if (!AwaitInputReport(G, Start, ScaledMs(ClearTimeoutMs), Deadline)) return;
   }
 }
 }  // namespace
@@ -661,16 +669,7 @@ bool WaitReply(int Command, int TimeoutMs) {
         gReplyDue = std::chrono::steady_clock::now();
         return true;
       }
-      if (gCustomClock) {
-        // A moment for the read thread to hand a report on, then a millisecond of the clock.
-        if (LinkTicks() - Start > Timeout) break;
-        if (gInReady.wait_for(G, std::chrono::microseconds(100), [] { return !gInQueue.empty(); })) continue;
-        G.unlock();
-        SleepRaw(1);
-        G.lock();
-        continue;
-      }
-      if (gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty()) break;
+      if (!AwaitInputReport(G, Start, Timeout, Deadline)) break;
     }
   }
   gReplyDueValid = false;
