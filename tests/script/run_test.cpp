@@ -488,6 +488,44 @@ TEST(ScriptRun, RunawayNestingIsAnErrorNotACrash) {
   EXPECT_THROW(D.LoadFromString(Nested), Exception);
 }
 
+// The parser refuses the operator past the limit where it reads it: the text after it is never
+// read, so a syntax error further on is not what is reported (a megabyte-long sum is refused as
+// quickly as this one).
+TEST(ScriptRun, LongExpressionIsRefusedAtItsOperatorPastTheLimit) {
+  std::string Terms = "1";
+  for (int I = 0; I < 2001; ++I) Terms += "+1";
+  const struct {
+    const char* Lang;
+    std::string Prefix, Suffix;
+  } Cases[] = {
+      {"PasScript", "begin Print(", " 1); end."},
+      {"CppScript", "{ Print(", " 1); }"},
+      {"BasScript", "Print(", " 1)\r\n"},
+      {"JsScript", "Print(", " 1);"},
+  };
+  for (const auto& C : Cases) {
+    TScriptHost H;
+    EXPECT_EQ(H.Run(C.Lang, C.Prefix + Terms + C.Suffix),
+              "error 1:" + std::to_string(C.Prefix.size() + 1 + 2 * 2001) + ": Expression too complex")
+        << C.Lang;
+  }
+  // Parentheses belong to the expression around them and count with it; each argument of a call
+  // is an expression of its own.
+  std::string Grouped = "begin Print(1";
+  for (int I = 0; I < 501; ++I) Grouped += "+(1+1)";
+  TScriptHost G;
+  EXPECT_EQ(G.Run("PasScript", Grouped + "); end."),
+            "error 1:" + std::to_string(13 + 6 * 500 + 2) + ": Expression too complex");
+  std::string Half = "1";
+  for (int I = 0; I < 1500; ++I) Half += "+1";
+  TScriptHost A;
+  EXPECT_EQ(A.Run("PasScript",
+                  "function F(a, b: Integer): Integer; begin Result := a - b; end;\n"
+                  "begin Print(F(" +
+                      Half + ", " + Half + ") + F(1 + " + Half + ", " + Half + ")); end."),
+            "1\n");
+}
+
 TEST(ScriptRun, LazyBooleansAndScopesOfUndeclaredNames) {
   TScriptHost H;
   H.S.AddMethod("function Touch: Boolean", [&H](TObject*, const TscClassRef*, const std::string&, TscMethodHelper*) {
