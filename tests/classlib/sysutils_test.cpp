@@ -112,6 +112,28 @@ TEST(Format, MismatchesRaiseTheConversionMessage) {
   EXPECT_THROW(Format("%3:d", {1}, Dot()), EConvertError);
 }
 
+// Widths and indexes cannot make one call's text grow without bound: a width from the arguments
+// counts only up to the largest one that may be written, and a format that reuses one argument
+// with the largest width over and over stops once it has grown by 16 MB.
+TEST(Format, WidthsAndIndexesAreBounded) {
+  const size_t MB = 1 << 20;
+  EXPECT_EQ(Format("%*d", {int(MB) + 1, 7}, Dot()).size(), MB);
+  EXPECT_EQ(Format("%.*d", {2000000000, 7}, Dot()).size(), MB);
+  EXPECT_EQ(Format("%1048577d", {7}, Dot()).size(), MB);
+  std::string Seventeen;
+  for (int I = 0; I < 17; ++I) Seventeen += "%0:1048576d";
+  try {
+    Format(Seventeen, {7}, Dot());
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "Format '" + Seventeen.substr(0, 64) +
+                               "...' makes a text more than 16 MB longer than its format and arguments");
+  }
+  // Text arguments are passed whole, however long: the bound is on what a call adds to them.
+  const std::string Long(17 * MB, 'a');
+  EXPECT_EQ(Format("%s|", {Long}, Dot()).size(), 17 * MB + 1);
+}
+
 TEST(FloatToStr, GeneralFormWithFifteenDigits) {
   struct Case { long double In; const char* Dot; const char* Comma; };
   const Case Cases[] = {
