@@ -488,6 +488,32 @@ TEST(ScriptRun, RunawayNestingIsAnErrorNotACrash) {
   EXPECT_THROW(D.LoadFromString(Nested), Exception);
 }
 
+// Each running call of a recursion keeps its locals aside, and a nested call that writes to a
+// large local array copies it. The locals kept aside count at their full size (whether a frame
+// writes or not), and a recursion whose frames would hold more than 256 MB ends with an error:
+// here after 16 frames of 16,000,000 bytes, instead of copying the array into each of 600.
+TEST(ScriptRun, RecursionWithLargeLocalArraysIsBounded) {
+  TScriptHost H;
+  ASSERT_TRUE(H.Compile("CppScript",
+                        "int depth = 0;\n"
+                        "void f(int n) { int a[1000000]; depth = depth + 1; if (n > 0) f(n - 1); }\n"
+                        "{ f(40); }"))
+      << H.S.ErrorText;
+  try {
+    H.S.Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Stack overflow: the local variables of nested calls hold more than 256 MB");
+  }
+  EXPECT_EQ(H.S.Find("depth")->Value.AsInteger(), 17);
+  // A recursion whose frames stay within the bound runs, each frame with its own values.
+  TScriptHost Small;
+  EXPECT_EQ(Small.Run("CppScript",
+                      "int f(int n) { int a[1000]; a[0] = n; if (n > 0) f(n - 1); return a[0]; }\n"
+                      "{ Print(f(500)); }"),
+            "500\n");
+}
+
 // The parser refuses the operator past the limit where it reads it: the text after it is never
 // read, so a syntax error further on is not what is reported (a megabyte-long sum is refused as
 // quickly as this one).
