@@ -779,7 +779,13 @@ void CivilFromDays(int64_t Z, int& Y, int& M, int& D) {
 constexpr int64_t kUnixEpochDate = 25569;  // 1970-01-01 as a TDateTime
 
 // Splits a TDateTime into whole days and milliseconds of the day (time is the absolute fraction).
+// Only the dates EncodeDate makes, years 1 to 9999, are taken apart; any other value (NaN, an
+// infinity, 1e300) is no date and raises the conversion error naming it.
 void SplitDateTime(TDateTime DT, int64_t& Days, int64_t& MSec) {
+  constexpr double kFirstDay = -693593;      // 0001-01-01
+  constexpr double kDayAfterLast = 2958466;  // 10000-01-01
+  if (!(DT > kFirstDay - 1 && DT < kDayAfterLast))
+    throw EConvertError("'" + FloatToStr(DT) + "' is not a valid date and time");
   double W = std::trunc(DT);
   Days = int64_t(W);
   MSec = int64_t(std::llround(std::fabs(DT - W) * MSecsPerDay));

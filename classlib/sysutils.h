@@ -211,7 +211,9 @@ double StrToFloat(std::string_view S, const TFormatSettings& Settings);
 double StrToFloatDef(std::string_view S, double Default);
 double StrToFloatDef(std::string_view S, double Default, const TFormatSettings& Settings);
 
-// Dates and times. Encode* raise EConvertError for values out of range.
+// Dates and times. Encode* raise EConvertError for values out of range. Decode*, DayOfWeek,
+// FormatDateTime and the *ToStr conversions take the dates of years 1 to 9999 (what EncodeDate
+// makes); any other value raises EConvertError "'<value>' is not a valid date and time".
 TDateTime EncodeDate(int Year, int Month, int Day);
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date);

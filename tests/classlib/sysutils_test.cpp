@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "classlib/system.h"
 #include "classlib/sysutils.h"
@@ -42,6 +43,31 @@ TEST(Round, HalfToEven) {
   EXPECT_DOUBLE_EQ(Frac(-2.75), -0.75);
   EXPECT_THROW(Round(NAN), EInvalidOp);
   EXPECT_THROW(Round(1e30), EInvalidOp);
+}
+
+// A real that no integer holds is refused with its value named, never turned into another number.
+TEST(Round, OutOfRangeNamesTheValue) {
+  TSettingsScope Scope(Dot());
+  const struct {
+    int64_t (*Convert)(double);
+    double In;
+    const char* Message;
+  } Cases[] = {
+      {Round, 1e300, "'1E300' is outside the range of integers"},
+      {Trunc, -1e300, "'-1E300' is outside the range of integers"},
+      {Round, INFINITY, "'INF' is outside the range of integers"},
+      {Trunc, NAN, "'NAN' is outside the range of integers"},
+      {Trunc, 9223372036854775808.0, "'9.22337203685478E18' is outside the range of integers"},
+  };
+  for (const auto& C : Cases) {
+    try {
+      C.Convert(C.In);
+      ADD_FAILURE() << C.In;
+    } catch (const EInvalidOp& E) {
+      EXPECT_EQ(E.Message(), C.Message);
+    }
+  }
+  EXPECT_EQ(Trunc(-9223372036854775808.0), INT64_MIN);
 }
 
 TEST(Format, TableWithDotSeparator) {
@@ -345,6 +371,39 @@ TEST(DateTime, EncodeDecodeAndFormat) {
   ASSERT_TRUE(TryStrToTime("07:08:09", Back));
   EXPECT_DOUBLE_EQ(Back, EncodeTime(7, 8, 9, 0));
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 5)), 3);
+}
+
+// Only the dates of years 1 to 9999 are taken apart; a value beyond them is no date, and every
+// conversion of it says so instead of making one up.
+TEST(DateTime, ValuesOutsideTheCalendarAreRefused) {
+  TSettingsScope Scope(Dot());
+  int Y, M, D;
+  DecodeDate(EncodeDate(9999, 12, 31) + 0.5, Y, M, D);
+  EXPECT_EQ((std::vector<int>{Y, M, D}), (std::vector<int>{9999, 12, 31}));
+  DecodeDate(EncodeDate(1, 1, 1) - 0.5, Y, M, D);  // noon of the first day: the time is the fraction's size
+  EXPECT_EQ((std::vector<int>{Y, M, D}), (std::vector<int>{1, 1, 1}));
+  const std::function<void(double)> Conversions[] = {
+      [](double V) {
+        int A, B, C;
+        DecodeDate(V, A, B, C);
+      },
+      [](double V) {
+        int A, B, C, E;
+        DecodeTime(V, A, B, C, E);
+      },
+      [](double V) { DayOfWeek(V); },
+      [](double V) { DateToStr(V); },
+      [](double V) { DateTimeToStr(V); },
+  };
+  for (double V : {1e300, -1e300, double(INFINITY), double(NAN), EncodeDate(9999, 12, 31) + 1, EncodeDate(1, 1, 1) - 1})
+    for (const auto& Convert : Conversions) {
+      try {
+        Convert(V);
+        ADD_FAILURE() << V;
+      } catch (const EConvertError& E) {
+        EXPECT_EQ(E.Message(), "'" + FloatToStr(V) + "' is not a valid date and time");
+      }
+    }
 }
 
 TEST(Strings, CaseTrimQuotesAndReplace) {

@@ -294,6 +294,11 @@ TEST(ScriptRun, RunTimeErrorsStopTheScriptWithTheirMessage) {
       {"v := 'x'; i := v", "Could not convert variant of type (String) into type (Integer)"},
       {"i := DaysInMonth(2020, 13)", "month"},
       {"i := Ord('')", "Ord of an empty text"},
+      {"i := Trunc(1e300)", "'1E300' is outside the range of integers"},
+      {"i := Round(Exp(1000))", "'INF' is outside the range of integers"},
+      {"s := DateToStr(1e300)", "'1E300' is not a valid date and time"},
+      {"s := DateToStr(-1e300)", "'-1E300' is not a valid date and time"},
+      {"DecodeDate(-1e300, i, i, i)", "'-1E300' is not a valid date and time"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Body);
