@@ -81,13 +81,13 @@ inline bool FuzzMutateRepeat(std::string& Data, FuzzRandom& R, size_t MaxSize,
   return true;
 }
 
-// A custom mutator: three mutations in four as FuzzMutateWith (byte mutations and FieldMutator's),
-// one in four a repetition with the format's Pieces.
+// A custom mutator: seven mutations in eight as FuzzMutateWith (byte mutations and FieldMutator's),
+// one in eight a repetition with the format's Pieces (they make large inputs, which run longer).
 template <class FieldMutator>
 size_t FuzzMutateWithRepeats(uint8_t* Data, size_t Size, size_t MaxSize, unsigned Seed, FieldMutator&& Mutate,
                              const std::vector<std::string_view>& Pieces) {
   FuzzRandom R(Seed * 2654435761u + 7);
-  if (R.Below(4) != 0) return FuzzMutateWith(Data, Size, MaxSize, Seed, Mutate);
+  if (R.Below(8) != 0) return FuzzMutateWith(Data, Size, MaxSize, Seed, Mutate);
   std::string D(reinterpret_cast<const char*>(Data), Size);
   if (!FuzzMutateRepeat(D, R, MaxSize, Pieces)) return FuzzMutateWith(Data, Size, MaxSize, Seed, Mutate);
   std::memcpy(Data, D.data(), D.size());
