@@ -1,7 +1,11 @@
 // Interpreter speed on the Pascal-like language: a 10,000,000-pass arithmetic loop and
 // 1,000,000 calls of a small function. Goals: the loop at most 500 ms, the calls at most 300 ms.
+// And the cost of refusing a hostile 2 MB expression in each language.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "bench/peak_memory.h"
 #include "script/script.h"
 
 namespace {
@@ -63,6 +67,32 @@ void BM_CompileExpressionFunction(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_CompileExpressionFunction)->Unit(benchmark::kMicrosecond);
+
+// A hostile text: a sum of 1,000,000 terms (2 MB) in each language, refused at its operator past
+// the limit. Goal: the cost of reading the text, and no memory beyond a few copies of it.
+void BM_RefuseMillionTermSum(benchmark::State& State) {
+  static const char* const Languages[] = {"PasScript", "CppScript", "BasScript", "JsScript"};
+  static const char* const Prefixes[] = {"begin Print(", "{ Print(", "Print(", "Print("};
+  static const char* const Suffixes[] = {"); end.", "); }", ")\r\n", ");"};
+  const int L = int(State.range(0));
+  std::string Text = Prefixes[L];
+  Text += "1";
+  for (int I = 1; I < 1000000; ++I) Text += "+1";
+  Text += Suffixes[L];
+  bench::ResetPeakResident();
+  const double Before = bench::PeakResidentMb();
+  for (auto _ : State) {
+    TscScript S;
+    S.AddRTTI();
+    S.AddMethod("procedure Print(Value: Variant)",
+                [](void*, const TscClassRef*, const std::string&, TscMethodHelper*) { return TscValue(); });
+    S.SyntaxType = Languages[L];
+    S.SetText(Text);
+    if (S.Compile() || S.ErrorText != "Expression too complex") State.SkipWithError("not refused at the limit");
+  }
+  State.counters["peak_MB"] = bench::PeakResidentMb() - Before;
+}
+BENCHMARK(BM_RefuseMillionTermSum)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

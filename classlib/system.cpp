@@ -7,13 +7,15 @@
 #include <memory>
 #include <typeinfo>
 
+#include "classlib/sysutils.h"
 #include "classlib/typinfo.h"
 
 namespace {
 constexpr long double kInt64Limit = 9223372036854775808.0L;  // 2^63
 
 int64_t CheckedToInt64(long double R) {
-  if (std::isnan(R) || R >= kInt64Limit || R < -kInt64Limit) throw EInvalidOp("Invalid floating point operation");
+  if (std::isnan(R) || R >= kInt64Limit || R < -kInt64Limit)
+    throw EInvalidOp("'" + FloatToStr(R) + "' is outside the range of integers");
   return int64_t(R);
 }
 }  // namespace

@@ -37,8 +37,8 @@ inline void FreeAndNil(T*& Obj) {
   delete Tmp;
 }
 
-// Round half to even, as the class library's Round. Raises EInvalidOp for NaN and values that
-// do not fit in Int64.
+// Round half to even, as the class library's Round. Raises EInvalidOp "'<X>' is outside the range
+// of integers" for NaN, infinities and values that do not fit in Int64 (Trunc too).
 int64_t Round(double X);
 int64_t Round(long double X);
 // Truncation toward zero.

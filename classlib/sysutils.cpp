@@ -610,12 +610,22 @@ namespace {
 [[noreturn]] void FormatError(std::string_view Fmt) {
   throw EConvertError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
 }
+
+[[noreturn]] void FormatTooLongError(std::string_view Fmt) {
+  // The format is named by its beginning: a format that asks for that much is often long itself.
+  std::string Shown = Copy(Fmt, 1, 64);
+  if (Shown.size() < Fmt.size()) Shown += "...";
+  throw EConvertError("Format '" + Shown + "' makes a text more than 16 MB longer than its format and arguments");
+}
 }  // namespace
 
 std::string Format(std::string_view Fmt, const std::vector<TFormatArg>& Args, const TFormatSettings& F) {
+  static_assert(FormatMaxGrowth == size_t(16) << 20, "the error message names the bound");
   std::string Out;
   size_t ArgIndex = 0;
   size_t I = 0;
+  size_t MaxOut = Fmt.size() + FormatMaxGrowth;
+  for (const TFormatArg& A : Args) MaxOut += A.AsString().size();
   auto NextArg = [&]() -> const TFormatArg& {
     if (ArgIndex >= Args.size()) throw EConvertError("No argument for format '" + std::string(Fmt) + "'");
     return Args[ArgIndex++];
@@ -624,14 +634,14 @@ std::string Format(std::string_view Fmt, const std::vector<TFormatArg>& Args, co
     if (I < Fmt.size() && Fmt[I] == '*') {
       const TFormatArg& A = NextArg();
       if (A.Kind() != TFormatArg::TKind::Int && A.Kind() != TFormatArg::TKind::Int64) FormatError(Fmt);
-      N = int(A.AsInt64());
+      N = int(std::clamp<int64_t>(A.AsInt64(), INT32_MIN, FormatMaxWidth));
       ++I;
       return true;
     }
     bool Any = false;
     N = 0;
     while (I < Fmt.size() && Fmt[I] >= '0' && Fmt[I] <= '9') {
-      N = std::min(N * 10 + (Fmt[I] - '0'), 1 << 20);
+      N = std::min(N * 10 + (Fmt[I] - '0'), FormatMaxWidth);
       ++I;
       Any = true;
     }
@@ -725,8 +735,10 @@ std::string Format(std::string_view Fmt, const std::vector<TFormatArg>& Args, co
         FormatError(Fmt);
     }
     int Len = Length(S);
-    if (Width > Len) {
-      std::string Pad(size_t(Width - Len), ' ');
+    const size_t Fill = Width > Len ? size_t(Width - Len) : 0;
+    if (Out.size() + S.size() + Fill > MaxOut) FormatTooLongError(Fmt);
+    if (Fill > 0) {
+      std::string Pad(Fill, ' ');
       S = Left ? S + Pad : Pad + S;
     }
     Out += S;
@@ -768,7 +780,13 @@ void CivilFromDays(int64_t Z, int& Y, int& M, int& D) {
 constexpr int64_t kUnixEpochDate = 25569;  // 1970-01-01 as a TDateTime
 
 // Splits a TDateTime into whole days and milliseconds of the day (time is the absolute fraction).
+// Only the dates EncodeDate makes, years 1 to 9999, are taken apart; any other value (NaN, an
+// infinity, 1e300) is no date and raises the conversion error naming it.
 void SplitDateTime(TDateTime DT, int64_t& Days, int64_t& MSec) {
+  constexpr double kFirstDay = -693593;      // 0001-01-01
+  constexpr double kDayAfterLast = 2958466;  // 10000-01-01
+  if (!(DT > kFirstDay - 1 && DT < kDayAfterLast))
+    throw EConvertError("'" + FloatToStr(DT) + "' is not a valid date and time");
   double W = std::trunc(DT);
   Days = int64_t(W);
   MSec = int64_t(std::llround(std::fabs(DT - W) * MSecsPerDay));

@@ -150,6 +150,14 @@ private:
 // The class library's Format: "%" [index ":"] ["-"] [width] ["." precision] type, with types
 // d u x X e f g n m p s, "*" for width/precision/index from the arguments, "%%" for "%".
 // Raises EConvertError "Format '%s' invalid or incompatible with argument".
+//
+// Widths and precisions, written or taken from the arguments, count up to FormatMaxWidth; larger
+// ones are taken as that. A call's text may be at most FormatMaxGrowth bytes longer than its
+// format and its text arguments together (widths and indexes repeated do not multiply it beyond
+// that): a longer one raises EConvertError "Format '%s' makes a text more than 16 MB longer than
+// its format and arguments".
+inline constexpr int FormatMaxWidth = 1 << 20;
+inline constexpr size_t FormatMaxGrowth = size_t(16) << 20;
 std::string Format(std::string_view Fmt, const std::vector<TFormatArg>& Args);
 std::string Format(std::string_view Fmt, const std::vector<TFormatArg>& Args, const TFormatSettings& Settings);
 
@@ -203,7 +211,9 @@ double StrToFloat(std::string_view S, const TFormatSettings& Settings);
 double StrToFloatDef(std::string_view S, double Default);
 double StrToFloatDef(std::string_view S, double Default, const TFormatSettings& Settings);
 
-// Dates and times. Encode* raise EConvertError for values out of range.
+// Dates and times. Encode* raise EConvertError for values out of range. Decode*, DayOfWeek,
+// FormatDateTime and the *ToStr conversions take the dates of years 1 to 9999 (what EncodeDate
+// makes); any other value raises EConvertError "'<value>' is not a valid date and time".
 TDateTime EncodeDate(int Year, int Month, int Day);
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date);

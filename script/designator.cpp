@@ -99,12 +99,39 @@ void TscDesignator::StoreValue(const TscValue& V) {
 }
 
 namespace {
+// The locals the running calls of recursive procedures keep aside may hold this much in all.
+// Keeping them aside shares their texts and arrays, but the first write of a nested call copies
+// what it writes to, so a recursion with a large local array holds one copy per call: the bound
+// ends such a recursion with an error long before it fills the memory (and at its full size it
+// is reached after a few copies, whatever the array).
+constexpr uint64_t kMaxSavedLocalBytes = uint64_t(256) << 20;
+thread_local uint64_t GSavedLocalBytes = 0;
+
+// The bytes a value holds beyond itself: a text's characters, an array's elements.
+uint64_t HeldBytes(const TscValue& V) {
+  if (V.IsString()) return V.RawString().size();
+  if (!V.IsArray()) return 0;
+  uint64_t Count = 1;
+  for (int D = 1; D <= VarArrayDimCount(V); ++D)
+    Count *= uint64_t(int64_t(VarArrayHighBound(V, D)) - VarArrayLowBound(V, D) + 1);
+  return Count * sizeof(TscValue);
+}
+
 // Saves the locals of a procedure that is running already (a recursive call).
 struct TSavedLocals {
   TscScript* Local = nullptr;
   std::vector<TscValue> Values;
+  uint64_t Bytes = 0;
   void Save(TscProcVariable* P) {
-    Local = P->LocalProgram.get();
+    TscScript* L = P->LocalProgram.get();
+    uint64_t B = 0;
+    for (int I = 0; I < L->EntryCount(); ++I)
+      if (TscCustomVariable* E = L->Entry(I)) B += HeldBytes(E->Value);
+    if (GSavedLocalBytes + B > kMaxSavedLocalBytes)
+      throw Exception("Stack overflow: the local variables of nested calls hold more than 256 MB");
+    Local = L;
+    Bytes = B;
+    GSavedLocalBytes += B;
     Values.reserve(size_t(Local->EntryCount()));
     for (int I = 0; I < Local->EntryCount(); ++I) {
       TscCustomVariable* E = Local->Entry(I);
@@ -116,6 +143,7 @@ struct TSavedLocals {
     for (int I = 0; I < Local->EntryCount() && size_t(I) < Values.size(); ++I)
       if (TscCustomVariable* E = Local->Entry(I)) E->Value = Values[size_t(I)];
     Local = nullptr;
+    GSavedLocalBytes -= Bytes;
   }
 };
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "classlib/sysutils.h"
 #include "script/designator.h"
+#include "script/languages.h"
 #include "script/script.h"
 #include "script/type_helpers.h"
 
@@ -235,8 +236,8 @@ bool TscExpression::PushOperator(const std::string& Text) {
   bool StrCat = false;
   int Code = CodeOf(ScUpperCase(Text), StrCat);
   if (Code < 0) return false;
-  // Evaluation walks the tree recursively; its depth is kept well inside the stack.
-  if (++FOperators > 2000) throw Exception("Expression too complex");
+  // The parser refuses longer expressions already; trees built otherwise meet the same limit.
+  if (++FOperators > kScMaxExprOperators) throw Exception(SExprTooComplex);
   if (Code == opLeftBracket || Code == opUnMinus || Code == opNot) {
     auto* N = new TscOperatorNode(Code);
     PushOperand(N);

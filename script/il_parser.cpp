@@ -138,24 +138,50 @@ std::string TscILParser::PosTextAfterBlanks(int P) {
 }
 
 namespace {
-// Nesting of grammar elements while parsing; deeply nested source text is refused with an error
-// instead of exhausting the stack.
-constexpr int kMaxNesting = 1000;
-class ENestingError : public Exception {
+// Limits the parser applies as it reads, so that a text past them is refused at that point
+// instead of being read whole first: the nesting of grammar elements (deeply nested source text
+// would exhaust the stack) and the operators of one expression.
+class ELimitError : public Exception {
 public:
   using Exception::Exception;
 };
+constexpr int kMaxNesting = 1000;
 struct TNesting {
   int& Depth;
   explicit TNesting(int& D) : Depth(D) {
     if (++Depth > kMaxNesting) {
       --Depth;
-      throw ENestingError("Program nested too deeply");
+      throw ELimitError("Program nested too deeply");
     }
   }
   ~TNesting() { --Depth; }
 };
 }  // namespace
+
+void TscILParser::OpenNode(const std::string& N) {
+  if (N != "expr") {
+    FOpenNodes.push_back({false, false, 0, 0});
+  } else if (!FOpenNodes.empty() && FOpenNodes.back().Expr) {
+    const size_t C = FOpenNodes.back().Counter;
+    FOpenNodes.push_back({true, false, C, FOperators[C]});
+  } else {
+    FOperators.push_back(0);
+    FOpenNodes.push_back({true, true, FOperators.size() - 1, 0});
+  }
+}
+
+void TscILParser::CloseNode(bool Matched) {
+  const TOpenNode Node = FOpenNodes.back();
+  FOpenNodes.pop_back();
+  if (Node.OwnCounter) FOperators.pop_back();
+  // A failed node's lines are deleted, its operators with them.
+  else if (Node.Expr && !Matched) FOperators[Node.Counter] = Node.CountBefore;
+}
+
+void TscILParser::CountOperator() {
+  if (FOpenNodes.empty() || !FOpenNodes.back().Expr) return;
+  if (++FOperators[FOpenNodes.back().Counter] > kScMaxExprOperators) throw ELimitError(SExprTooComplex);
+}
 
 bool TscILParser::Parse(const std::string& Text) {
   Lexer.SetSource(Text);
@@ -186,12 +212,16 @@ bool TscILParser::Parse(const std::string& Text) {
   if (!Top) throw Exception(SInvalidLanguage);
   bool Ok = false;
   FDepth = 0;
+  FOpenNodes.clear();
+  FOperators.clear();
   try {
     Ok = Interpret(Top);
-  } catch (const ENestingError& E) {
+  } catch (const ELimitError& E) {
+    FErrorText = E.Message();
+    FErrorPos = Lexer.PositionText();
     if (Program) {
-      Program->ErrorText = E.Message();
-      Program->ErrorPosition = Lexer.PositionText();
+      Program->ErrorText = FErrorText;
+      Program->ErrorPosition = FErrorPos;
     }
     return false;
   }
@@ -348,7 +378,13 @@ bool TscILParser::Interpret(TscXMLItem* E) {
   std::string Token;
 
   if (IsRule) {
-    Matched = InterpretChildren(E);
+    if (!N.empty()) {
+      OpenNode(N);
+      Matched = InterpretChildren(E);
+      CloseNode(Matched);
+    } else {
+      Matched = InterpretChildren(E);
+    }
     ChildrenDone = true;
   } else if (Name == "char") {
     if (!G.NoSkip) Lexer.SkipBlanks();
@@ -446,6 +482,7 @@ bool TscILParser::Interpret(TscXMLItem* E) {
   if (Matched && !Structural) {
     if (!IsRule && !N.empty()) WrapLines(N, P0, L0);
     if (!G.Add.empty()) {
+      if (G.Add == "op") CountOperator();
       const std::string& Text = G.HasAddText ? G.AddText : Token;
       FLines.push_back("<" + G.Add + " text=\"" + ScXmlEscape(Text) + "\" pos=\"" + Lexer.PositionText() + "\"/>");
     }

@@ -67,5 +67,19 @@ private:
   std::string FErrorPos;
   bool FTermError = false;
   int FDepth = 0;
+  // The node elements being read, innermost last, and the operators of each expression: an
+  // expression nested directly in another (in parentheses) is built as part of it and counts
+  // its operators together with it; one inside a designator, set or constructor is built alone.
+  struct TOpenNode {
+    bool Expr;
+    bool OwnCounter;  // an expression that is not part of another
+    size_t Counter;   // index into FOperators (expressions only)
+    int CountBefore;  // the counter's value when the node began
+  };
+  std::vector<TOpenNode> FOpenNodes;
+  std::vector<int> FOperators;
+  void OpenNode(const std::string& N);
+  void CloseNode(bool Matched);
+  void CountOperator();
   TscXMLItem* FErrors = nullptr;
 };

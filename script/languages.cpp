@@ -29,6 +29,7 @@ std::string STooManyParams = "Too many actual parameters";
 std::string SLeftCantAssigned = "Left side cannot be assigned to";
 std::string SForError = "For loop variable must be numeric variable";
 std::string SEventError = "Event handler must be a procedure";
+std::string SExprTooComplex = "Expression too complex";
 
 namespace {
 

@@ -28,3 +28,9 @@ extern std::string STooManyParams;
 extern std::string SLeftCantAssigned;
 extern std::string SForError;
 extern std::string SEventError;
+extern std::string SExprTooComplex;
+
+// The most operators one expression may have (its parentheses, unary minus and not included):
+// evaluation walks the expression's tree recursively, so its depth stays well inside the stack.
+// The parser refuses the operator past it as it reads it.
+inline constexpr int kScMaxExprOperators = 2000;

@@ -346,8 +346,10 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
 TscValue TscSysFunctions::MathFn(const std::string& N, TscMethodHelper* M) {
   if (N == "PI") return TscValue(3.1415926535897932385);
   double E = Arg(M, 0).AsDouble();
-  if (N == "ROUND") return TscValue(int32_t(uint32_t(int64_t(std::nearbyint(E)))));
-  if (N == "TRUNC") return TscValue(int32_t(int64_t(std::trunc(E))));
+  // The class library's conversions refuse a value outside Int64 (naming it); of the rest the
+  // low 32 bits are the result.
+  if (N == "ROUND") return TscValue(int32_t(uint32_t(uint64_t(Round(E)))));
+  if (N == "TRUNC") return TscValue(int32_t(uint32_t(uint64_t(Trunc(E)))));
   if (N == "INT") return TscValue(std::trunc(E));
   if (N == "FRAC") return TscValue(E - std::trunc(E));
   if (N == "SQRT") {

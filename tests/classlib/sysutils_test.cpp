@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "classlib/system.h"
 #include "classlib/sysutils.h"
@@ -42,6 +43,31 @@ TEST(Round, HalfToEven) {
   EXPECT_DOUBLE_EQ(Frac(-2.75), -0.75);
   EXPECT_THROW(Round(NAN), EInvalidOp);
   EXPECT_THROW(Round(1e30), EInvalidOp);
+}
+
+// A real that no integer holds is refused with its value named, never turned into another number.
+TEST(Round, OutOfRangeNamesTheValue) {
+  TSettingsScope Scope(Dot());
+  const struct {
+    int64_t (*Convert)(double);
+    double In;
+    const char* Message;
+  } Cases[] = {
+      {Round, 1e300, "'1E300' is outside the range of integers"},
+      {Trunc, -1e300, "'-1E300' is outside the range of integers"},
+      {Round, INFINITY, "'INF' is outside the range of integers"},
+      {Trunc, NAN, "'NAN' is outside the range of integers"},
+      {Trunc, 9223372036854775808.0, "'9.22337203685478E18' is outside the range of integers"},
+  };
+  for (const auto& C : Cases) {
+    try {
+      C.Convert(C.In);
+      ADD_FAILURE() << C.In;
+    } catch (const EInvalidOp& E) {
+      EXPECT_EQ(E.Message(), C.Message);
+    }
+  }
+  EXPECT_EQ(Trunc(-9223372036854775808.0), INT64_MIN);
 }
 
 TEST(Format, TableWithDotSeparator) {
@@ -110,6 +136,28 @@ TEST(Format, MismatchesRaiseTheConversionMessage) {
   }
   EXPECT_THROW(Format("%d %d", {1}, Dot()), EConvertError);
   EXPECT_THROW(Format("%3:d", {1}, Dot()), EConvertError);
+}
+
+// Widths and indexes cannot make one call's text grow without bound: a width from the arguments
+// counts only up to the largest one that may be written, and a format that reuses one argument
+// with the largest width over and over stops once it has grown by 16 MB.
+TEST(Format, WidthsAndIndexesAreBounded) {
+  const size_t MB = 1 << 20;
+  EXPECT_EQ(Format("%*d", {int(MB) + 1, 7}, Dot()).size(), MB);
+  EXPECT_EQ(Format("%.*d", {2000000000, 7}, Dot()).size(), MB);
+  EXPECT_EQ(Format("%1048577d", {7}, Dot()).size(), MB);
+  std::string Seventeen;
+  for (int I = 0; I < 17; ++I) Seventeen += "%0:1048576d";
+  try {
+    Format(Seventeen, {7}, Dot());
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "Format '" + Seventeen.substr(0, 64) +
+                               "...' makes a text more than 16 MB longer than its format and arguments");
+  }
+  // Text arguments are passed whole, however long: the bound is on what a call adds to them.
+  const std::string Long(17 * MB, 'a');
+  EXPECT_EQ(Format("%s|", {Long}, Dot()).size(), 17 * MB + 1);
 }
 
 TEST(FloatToStr, GeneralFormWithFifteenDigits) {
@@ -323,6 +371,39 @@ TEST(DateTime, EncodeDecodeAndFormat) {
   ASSERT_TRUE(TryStrToTime("07:08:09", Back));
   EXPECT_DOUBLE_EQ(Back, EncodeTime(7, 8, 9, 0));
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 5)), 3);
+}
+
+// Only the dates of years 1 to 9999 are taken apart; a value beyond them is no date, and every
+// conversion of it says so instead of making one up.
+TEST(DateTime, ValuesOutsideTheCalendarAreRefused) {
+  TSettingsScope Scope(Dot());
+  int Y, M, D;
+  DecodeDate(EncodeDate(9999, 12, 31) + 0.5, Y, M, D);
+  EXPECT_EQ((std::vector<int>{Y, M, D}), (std::vector<int>{9999, 12, 31}));
+  DecodeDate(EncodeDate(1, 1, 1) - 0.5, Y, M, D);  // noon of the first day: the time is the fraction's size
+  EXPECT_EQ((std::vector<int>{Y, M, D}), (std::vector<int>{1, 1, 1}));
+  const std::function<void(double)> Conversions[] = {
+      [](double V) {
+        int A, B, C;
+        DecodeDate(V, A, B, C);
+      },
+      [](double V) {
+        int A, B, C, E;
+        DecodeTime(V, A, B, C, E);
+      },
+      [](double V) { DayOfWeek(V); },
+      [](double V) { DateToStr(V); },
+      [](double V) { DateTimeToStr(V); },
+  };
+  for (double V : {1e300, -1e300, double(INFINITY), double(NAN), EncodeDate(9999, 12, 31) + 1, EncodeDate(1, 1, 1) - 1})
+    for (const auto& Convert : Conversions) {
+      try {
+        Convert(V);
+        ADD_FAILURE() << V;
+      } catch (const EConvertError& E) {
+        EXPECT_EQ(E.Message(), "'" + FloatToStr(V) + "' is not a valid date and time");
+      }
+    }
 }
 
 TEST(Strings, CaseTrimQuotesAndReplace) {

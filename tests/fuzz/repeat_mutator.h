@@ -15,16 +15,19 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 
-// Spans (start, length) of an input worth repeating, and pairs of spans (an opening, its closing)
-// worth repeating around what lies between them.
+// Spans (start, length) of an input worth repeating, pairs of spans (an opening, its closing)
+// worth repeating around what lies between them, and constructs of the format that the input may
+// not hold yet, put in at a random place and repeated there.
 struct TFuzzPieces {
   std::vector<std::pair<size_t, size_t>> Spans;
   std::vector<std::pair<std::pair<size_t, size_t>, std::pair<size_t, size_t>>> Pairs;
+  std::vector<std::string_view> Constructs;
 };
 
 // 10^3 to 10^6, spread over the decades, cut to what fits in Room bytes of copies of Length each.
@@ -152,8 +155,16 @@ inline TFuzzPieces FuzzIniPieces(const std::string& Data) {
 // The pieces of a text of lines (records, statements).
 inline TFuzzPieces FuzzLinePieces(const std::string& Data) { return FuzzRepeatPieces(Data, "", ""); }
 
-// One repetition of a piece of Data (a pair's nesting half the time, when there are pairs).
+// One repetition of a piece of Data (a pair's nesting half the time, when there are pairs; a
+// construct put in a third of the time, when there are constructs).
 inline bool FuzzRepeatMutation(std::string& Data, FuzzRandom& R, size_t MaxSize, const TFuzzPieces& P) {
+  if (!P.Constructs.empty() && (P.Spans.empty() || R.Below(3) == 0)) {
+    const std::string_view C = P.Constructs[R.Below(P.Constructs.size())];
+    if (C.empty() || Data.size() + C.size() > MaxSize) return false;
+    const size_t At = R.Below(Data.size() + 1);
+    Data.insert(At, C);
+    return FuzzRepeatSpan(Data, R, MaxSize, At, C.size());
+  }
   if (!P.Pairs.empty() && (P.Spans.empty() || R.Below(2) == 0)) {
     const auto& [Open, Close] = P.Pairs[R.Below(P.Pairs.size())];
     return FuzzRepeatAround(Data, R, MaxSize, Open, Close);

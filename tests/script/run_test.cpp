@@ -297,6 +297,11 @@ TEST(ScriptRun, RunTimeErrorsStopTheScriptWithTheirMessage) {
       // no OLE automation on this platform: the script ends at the call, with this message
       {"v := CreateOleObject('Word.Application'); v.Visible := True",
        "OLE automation is not supported on this platform"},
+      {"i := Trunc(1e300)", "'1E300' is outside the range of integers"},
+      {"i := Round(Exp(1000))", "'INF' is outside the range of integers"},
+      {"s := DateToStr(1e300)", "'1E300' is not a valid date and time"},
+      {"s := DateToStr(-1e300)", "'-1E300' is not a valid date and time"},
+      {"DecodeDate(-1e300, i, i, i)", "'-1E300' is not a valid date and time"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Body);
@@ -489,6 +494,70 @@ TEST(ScriptRun, RunawayNestingIsAnErrorNotACrash) {
   std::string Nested = "<?xml?>";
   for (int I = 0; I < 5000; ++I) Nested += "<a>";
   EXPECT_THROW(D.LoadFromString(Nested), Exception);
+}
+
+// Each running call of a recursion keeps its locals aside, and a nested call that writes to a
+// large local array copies it. The locals kept aside count at their full size (whether a frame
+// writes or not), and a recursion whose frames would hold more than 256 MB ends with an error:
+// here after 16 frames of 16,000,000 bytes, instead of copying the array into each of 600.
+TEST(ScriptRun, RecursionWithLargeLocalArraysIsBounded) {
+  TScriptHost H;
+  ASSERT_TRUE(H.Compile("CppScript",
+                        "int depth = 0;\n"
+                        "void f(int n) { int a[1000000]; depth = depth + 1; if (n > 0) f(n - 1); }\n"
+                        "{ f(40); }"))
+      << H.S.ErrorText;
+  try {
+    H.S.Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Stack overflow: the local variables of nested calls hold more than 256 MB");
+  }
+  EXPECT_EQ(H.S.Find("depth")->Value.AsInteger(), 17);
+  // A recursion whose frames stay within the bound runs, each frame with its own values.
+  TScriptHost Small;
+  EXPECT_EQ(Small.Run("CppScript",
+                      "int f(int n) { int a[1000]; a[0] = n; if (n > 0) f(n - 1); return a[0]; }\n"
+                      "{ Print(f(500)); }"),
+            "500\n");
+}
+
+// The parser refuses the operator past the limit where it reads it: the text after it is never
+// read, so a syntax error further on is not what is reported (a megabyte-long sum is refused as
+// quickly as this one).
+TEST(ScriptRun, LongExpressionIsRefusedAtItsOperatorPastTheLimit) {
+  std::string Terms = "1";
+  for (int I = 0; I < 2001; ++I) Terms += "+1";
+  const struct {
+    const char* Lang;
+    std::string Prefix, Suffix;
+  } Cases[] = {
+      {"PasScript", "begin Print(", " 1); end."},
+      {"CppScript", "{ Print(", " 1); }"},
+      {"BasScript", "Print(", " 1)\r\n"},
+      {"JsScript", "Print(", " 1);"},
+  };
+  for (const auto& C : Cases) {
+    TScriptHost H;
+    EXPECT_EQ(H.Run(C.Lang, C.Prefix + Terms + C.Suffix),
+              "error 1:" + std::to_string(C.Prefix.size() + 1 + 2 * 2001) + ": Expression too complex")
+        << C.Lang;
+  }
+  // Parentheses belong to the expression around them and count with it; each argument of a call
+  // is an expression of its own.
+  std::string Grouped = "begin Print(1";
+  for (int I = 0; I < 501; ++I) Grouped += "+(1+1)";
+  TScriptHost G;
+  EXPECT_EQ(G.Run("PasScript", Grouped + "); end."),
+            "error 1:" + std::to_string(13 + 6 * 500 + 2) + ": Expression too complex");
+  std::string Half = "1";
+  for (int I = 0; I < 1500; ++I) Half += "+1";
+  TScriptHost A;
+  EXPECT_EQ(A.Run("PasScript",
+                  "function F(a, b: Integer): Integer; begin Result := a - b; end;\n"
+                  "begin Print(F(" +
+                      Half + ", " + Half + ") + F(1 + " + Half + ", " + Half + ")); end."),
+            "1\n");
 }
 
 TEST(ScriptRun, LazyBooleansAndScopesOfUndeclaredNames) {
