@@ -67,7 +67,9 @@ protected:
   std::string Folder;
 };
 
-TEST_F(SecondInstance, EndsAtOnceAndSilentlyWhileAnotherHoldsTheLock) {
+// With no window of the running program to bring forward (the lock's holder here is no program),
+// the second start says only that the program runs already.
+TEST_F(SecondInstance, EndsAtOnceAndSaysSoWhileAnotherHoldsTheLock) {
   HANDLE holder = CreateMutexA(nullptr, FALSE, "ZqvDurUrudiz");
   ASSERT_NE(holder, nullptr);
   ASSERT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
@@ -78,7 +80,7 @@ TEST_F(SecondInstance, EndsAtOnceAndSilentlyWhileAnotherHoldsTheLock) {
   EXPECT_TRUE(ended);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Output(run), "");
+  EXPECT_EQ(Output(run), "orvalin: программа уже запущена\n");
   CloseHandle(holder);
 }
 
