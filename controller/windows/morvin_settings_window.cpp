@@ -200,7 +200,10 @@ void TForm12::StartOperation(int32_t Op) {
   if (Op == 2 && !Busy && !Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
   if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
-  (new TcfgKeshThread(this))->Start();
+  auto* Worker = new TcfgKeshThread(this);
+  // A write sends the values just checked, whatever is typed while it runs.
+  if (Op == 2) Worker->Checked = Fields.ReadAll();
+  Worker->Start();
 }
 
 void TForm12::ShowMorvinLinkDown() {

@@ -388,7 +388,10 @@ void TForm14::FocusMessages() {
 void TForm14::StartWorker(int32_t Op) {
   if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
-  (new TcfgLumoThread(this))->Start();
+  auto* Worker = new TcfgLumoThread(this);
+  // A write sends the values just checked, whatever is typed while it runs.
+  if (Op == 2) Worker->Checked = Fields.ReadAll();
+  Worker->Start();
 }
 
 // Hidden blocks become a new file first, so that the read lands in shown panels.

@@ -49,6 +49,9 @@ public:
   static std::atomic<int32_t> PendingOperation;
   static std::atomic<int32_t> CurrentOperation;
   static std::atomic<bool> Busy;
+  // The values checked by the write click, sent by the worker that takes the pending write (UI
+  // thread).
+  controller::TSettingsValues PendingValues;
   int32_t LinkState = tlNoModem;
   bool ButtonsFlag = false;
   std::string FileName;  // the current settings file, empty when none

@@ -434,6 +434,25 @@ TEST_F(TarvoWindowTest, AValueReadOutOfRangeIsShownRedAndStopsAWrite) {
             "окончания работы двигателя)\rДопустимый диапазон от 0,01 до 0,99");
 }
 
+// The write sends the values checked at the click: a value typed before the timer's next
+// worker takes the blocks (out of range, here 12 g, which went out as 1A 00) is not sent.
+TEST_F(TarvoWindowTest, AValueTypedAfterTheWriteClickIsNotSentUnchecked) {
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  skin::TkDecimalSpinEdit* E = Window->Fields.Value("kDecimalSpinEdit13");
+  Type(E, "2");
+  auto Expected = Tarvo->Blocks;
+  Expected[1][0] = 0x06;  // 2 * 512 + 512
+  Expected[1][1] = 0x00;
+  Window->btnWriteSett->Click();
+  Type(E, "12");
+  RunPending();
+  EXPECT_EQ(Tarvo->Blocks, Expected);
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+}
+
 TEST_F(TarvoWindowTest, ReadFaultsAreRetriedOrReported) {
   struct TCase {
     const char* Name;
