@@ -18,7 +18,6 @@
 #include "skin/controls/dialogs_suite.h"
 
 std::atomic<bool> TForm14::Busy{false};
-std::atomic<int32_t> TForm14::Operation{0};
 std::atomic<bool> TForm14::SelkaPresent{false};
 
 namespace {
@@ -76,7 +75,7 @@ TcfgLumoThread::TcfgLumoThread(TForm14* Form)
 // is 100 by then, so the window stays as the job left it.
 void TcfgLumoThread::Execute() {
   auto* Window = static_cast<TForm14*>(FForm);
-  RunReadOrWrite(TForm14::Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
+  RunReadOrWrite(Window->Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
                  [Window](const std::string& Line) { Window->AddMessage(Line); });
   Synchronize([this] { ApplySelkaTransfer(); });
   TForm14::Busy = false;

@@ -15,8 +15,6 @@
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/dialogs_suite.h"
 
-std::atomic<int32_t> TForm6::PendingOperation{0};
-std::atomic<int32_t> TForm6::CurrentOperation{0};
 std::atomic<bool> TForm6::Busy{false};
 
 namespace {
@@ -85,7 +83,7 @@ void TcfgThread::Execute() {
   auto Main = [this](const std::string& Line) {
     Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
   };
-  RunJob([&] { controller::RunTarvoOperation(TForm6::CurrentOperation, S, P, Main); });
+  RunJob([&] { controller::RunTarvoOperation(Window->CurrentOperation, S, P, Main); });
   TransferMode = 100;
   TForm6::Busy = false;
 }
