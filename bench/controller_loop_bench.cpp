@@ -193,9 +193,9 @@ void BM_LoopGapTarvoSettings(benchmark::State& State) {
     Ok = Ok && S.LoopUntil([] { return controller::ControllerConnected.load(); });
     S.SetupDone();
     S.UserMessage([W] { W->btnReadSett->Click(); });
-    Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 1) >= 3 && TForm6::PendingOperation == 0 && !TForm6::Busy; });
+    Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 1) >= 3 && W->PendingOperation == 0 && !TForm6::Busy; });
     S.UserMessage([W] { W->btnWriteSett->Click(); });
-    Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 2) >= 3 && TForm6::PendingOperation == 0 && !TForm6::Busy; });
+    Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 2) >= 3 && W->PendingOperation == 0 && !TForm6::Busy; });
     double Ms = std::chrono::duration<double, std::milli>(LoopClock::now() - T0).count();
     if (!Ok) State.SkipWithError("the window did not get through its read and write");
     S.Report(State, Ms);

@@ -14,7 +14,6 @@
 #include "skin/controls/label.h"
 #include "skin/controls/dialogs_suite.h"
 
-std::atomic<int32_t> TForm12::Operation{0};
 std::atomic<bool> TForm12::Busy{false};
 
 namespace {
@@ -98,7 +97,7 @@ TcfgKeshThread::TcfgKeshThread(TForm12* Form)
 
 void TcfgKeshThread::Execute() {
   auto* Window = static_cast<TForm12*>(FForm);
-  RunReadOrWrite(TForm12::Operation, controller::ReadKeshSettings, controller::WriteKeshSettings,
+  RunReadOrWrite(Window->Operation, controller::ReadKeshSettings, controller::WriteKeshSettings,
                  [Window](const std::string& Line) { Window->AddMessage(Line); });
   TForm12::Busy = false;
 }
@@ -200,7 +199,10 @@ void TForm12::StartOperation(int32_t Op) {
   if (Op == 2 && !Busy && !Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
   if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
-  (new TcfgKeshThread(this))->Start();
+  auto* Worker = new TcfgKeshThread(this);
+  // A write sends the values just checked, whatever is typed while it runs.
+  if (Op == 2) Worker->Checked = Fields.ReadAll();
+  Worker->Start();
 }
 
 void TForm12::ShowMorvinLinkDown() {

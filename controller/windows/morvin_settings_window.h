@@ -36,7 +36,7 @@ public:
   explicit TForm12(TComponent* AOwner);
   ~TForm12() override;
 
-  static std::atomic<int32_t> Operation;  // 1 read, 2 write
+  std::atomic<int32_t> Operation{0};  // the worker's: 1 read, 2 write
   static std::atomic<bool> Busy;
   std::string FileName;
 

@@ -18,7 +18,6 @@
 #include "skin/controls/dialogs_suite.h"
 
 std::atomic<bool> TForm14::Busy{false};
-std::atomic<int32_t> TForm14::Operation{0};
 std::atomic<bool> TForm14::SelkaPresent{false};
 
 namespace {
@@ -76,7 +75,7 @@ TcfgLumoThread::TcfgLumoThread(TForm14* Form)
 // is 100 by then, so the window stays as the job left it.
 void TcfgLumoThread::Execute() {
   auto* Window = static_cast<TForm14*>(FForm);
-  RunReadOrWrite(TForm14::Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
+  RunReadOrWrite(Window->Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
                  [Window](const std::string& Line) { Window->AddMessage(Line); });
   Synchronize([this] { ApplySelkaTransfer(); });
   TForm14::Busy = false;
@@ -388,7 +387,10 @@ void TForm14::FocusMessages() {
 void TForm14::StartWorker(int32_t Op) {
   if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
-  (new TcfgLumoThread(this))->Start();
+  auto* Worker = new TcfgLumoThread(this);
+  // A write sends the values just checked, whatever is typed while it runs.
+  if (Op == 2) Worker->Checked = Fields.ReadAll();
+  Worker->Start();
 }
 
 // Hidden blocks become a new file first, so that the read lands in shown panels.

@@ -45,7 +45,7 @@ public:
   ~TForm14() override;
 
   static std::atomic<bool> Busy;
-  static std::atomic<int32_t> Operation;
+  std::atomic<int32_t> Operation{0};  // the worker's: 1 read, 2 write
   static std::atomic<bool> SelkaPresent;
   std::string FileName;
 

@@ -540,7 +540,9 @@ void TSettingsWorker::ApplyTransfer() {
   } else if (int Read = BlockOfMode(FModes.ReadModes)) {
     FFields.Apply(FModes.Block(Read), FValues, FOutOfRange);
   } else if (int Write = BlockOfMode(FModes.WriteModes)) {
-    FValues = FFields.Read(FModes.Block(Write));
+    FValues.clear();
+    for (const controller::TSettingsField& F : FModes.Block(Write).Fields)
+      if (auto It = Checked.find(F.Control); It != Checked.end()) FValues.insert(*It);
   }
   TransferMode = 100;
 }

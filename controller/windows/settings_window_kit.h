@@ -238,6 +238,10 @@ struct TTransferModes {
 class TSettingsWorker : public TThread {
 public:
   int32_t TransferMode = 100;
+  // What a write sends: every field as the controls held it when the write was checked
+  // (TSettingsControls::ReadAll at the click, after AllValid), set before the worker starts. A
+  // value typed later is not sent unchecked.
+  controller::TSettingsValues Checked;
   // On the UI thread: what TransferMode says; leaves the mode at 100.
   void ApplyTransfer();
 

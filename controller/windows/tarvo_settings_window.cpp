@@ -15,8 +15,6 @@
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/dialogs_suite.h"
 
-std::atomic<int32_t> TForm6::PendingOperation{0};
-std::atomic<int32_t> TForm6::CurrentOperation{0};
 std::atomic<bool> TForm6::Busy{false};
 
 namespace {
@@ -76,11 +74,7 @@ std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
 TcfgThread::TcfgThread(TForm6* Form)
     : TSettingsWorker(Form, Form->Fields, {&controller::TarvoBlock, {1, 2, 5}, {3, 4, 6}}) {}
 
-// The operation is taken when the worker starts: a button pressed while it runs leaves its
-// operation pending for the next worker instead of changing this one.
 void TcfgThread::Execute() {
-  TForm6::Busy = true;
-  TForm6::CurrentOperation = TForm6::PendingOperation.exchange(0);
   auto* Window = static_cast<TForm6*>(FForm);
   controller::TSettingsCallbacks S = TransferCallbacks([Window](const std::string& Line) { Window->AddMessage(Line); });
   controller::TPingCallbacks P;
@@ -89,7 +83,7 @@ void TcfgThread::Execute() {
   auto Main = [this](const std::string& Line) {
     Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
   };
-  RunJob([&] { controller::RunTarvoOperation(TForm6::CurrentOperation, S, P, Main); });
+  RunJob([&] { controller::RunTarvoOperation(Window->CurrentOperation, S, P, Main); });
   TransferMode = 100;
   TForm6::Busy = false;
 }
@@ -255,8 +249,15 @@ void TForm6::ShowLinkState(int32_t State) {
   kButton1->SetEnabled(State != tlNoModem);
 }
 
+// The operation is taken when the worker starts, a write with the values its click checked: a
+// button pressed while it runs leaves its operation pending for the next worker instead of
+// changing this one.
 void TForm6::StartWorker() {
-  if (ctlwin::ClaimWorker(Busy)) (new TcfgThread(this))->Start();
+  if (!ctlwin::ClaimWorker(Busy)) return;
+  auto* Worker = new TcfgThread(this);
+  CurrentOperation = PendingOperation.exchange(0);
+  if (CurrentOperation == controller::toWrite) Worker->Checked = PendingValues;
+  Worker->Start();
 }
 
 void TForm6::StartModemSetup() {
@@ -333,6 +334,7 @@ void TForm6::btnWriteSettClick(TObject*) {
   controller::CallIfSet(controller::WindowHost().LinkUsed);
   // A value the window shows as invalid never reaches the controller.
   if (!Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
+  PendingValues = Fields.ReadAll();
   PendingOperation = controller::toWrite;
   FocusMessages();
 }

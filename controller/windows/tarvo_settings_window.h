@@ -45,10 +45,13 @@ public:
   explicit TForm6(TComponent* AOwner);
   ~TForm6() override;
 
-  // State shared by the window and its worker.
-  static std::atomic<int32_t> PendingOperation;
-  static std::atomic<int32_t> CurrentOperation;
+  // The operation the buttons leave for the next worker, and the one its worker carries out.
+  std::atomic<int32_t> PendingOperation{0};
+  std::atomic<int32_t> CurrentOperation{0};
   static std::atomic<bool> Busy;
+  // The values checked by the write click, sent by the worker that takes the pending write (UI
+  // thread).
+  controller::TSettingsValues PendingValues;
   int32_t LinkState = tlNoModem;
   bool ButtonsFlag = false;
   std::string FileName;  // the current settings file, empty when none

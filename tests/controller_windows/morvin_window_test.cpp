@@ -104,6 +104,20 @@ TEST_F(MorvinWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
   EXPECT_EQ(C->Blocks, Expected);
 }
 
+// The write sends the values checked at the click: a value typed while the worker runs (out of
+// range, here 1234,5 m) is not sent.
+TEST_F(MorvinWindowTest, AValueTypedAfterTheWriteClickIsNotSentUnchecked) {
+  auto C = MorvinWith({{"kDecimalSpinEdit21", 234.5}});
+  const auto Before = C->Blocks;
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(1);
+  Window->StartOperation(2);
+  Type(Field("kDecimalSpinEdit21"), "1234,5");
+  ASSERT_TRUE(ServeUntil([] { return !TForm12::Busy; }));
+  EXPECT_EQ(C->Blocks, Before);
+  EXPECT_EQ(LinesOf(Window->Memo1->Lines()).back(), "Выход с потока записи");
+}
+
 // Values the controller holds outside the fields' limits are read as they are, shown red, and
 // keep the write from sending anything until they are mended.
 TEST_F(MorvinWindowTest, ValuesReadOutOfRangeAreShownRedAndStopAWrite) {

@@ -80,7 +80,7 @@ protected:
   }
   // Runs the operation the buttons left pending.
   void RunPending() {
-    for (int Tick = 0; Tick < 5 && TForm6::PendingOperation != 0; ++Tick) Tick1();
+    for (int Tick = 0; Tick < 5 && Window->PendingOperation != 0; ++Tick) Tick1();
     Tick1();
   }
   std::vector<std::string> Lines() const { return LinesOf(Window->Memo1->Lines()); }
@@ -206,7 +206,7 @@ TEST_F(TarvoWindowTest, ThePanelsAppearInTurnWhileTheWindowKeepsAnswering) {
   EXPECT_EQ(Total, 4 * 50);
   // each step finds the message posted at the step before taken
   for (size_t I = 0; I < TakenAtStep.size(); ++I) EXPECT_EQ(TakenAtStep[I], int(I)) << I;
-  TForm6::PendingOperation = 0;
+  Window->PendingOperation = 0;
 }
 
 // Tab and Shift+Tab through the shown settings: every control the focus reaches inside the
@@ -352,7 +352,7 @@ TEST_F(TarvoWindowTest, AValueTheWindowMarksInvalidIsNeitherWrittenNorSaved) {
     const auto Blocks = Tarvo->Blocks;
     const size_t Requests = Tarvo->Requests.size();
     Window->btnWriteSett->Click();
-    EXPECT_EQ(TForm6::PendingOperation, 0);
+    EXPECT_EQ(Window->PendingOperation, 0);
     ASSERT_FALSE(Asked.empty());
     EXPECT_EQ(Asked.back(), std::string("Настройки не записаны в контроллер!\rНедопустимое значение: ") + C.Named);
     EXPECT_EQ(Window->ActiveControl(), E) << "the field named takes the focus";
@@ -391,7 +391,7 @@ TEST_F(TarvoWindowTest, AnInvalidValueUnderASwitchedOffSectionIsOpenedForMending
   ASSERT_FALSE(E->Enabled());
   ASSERT_EQ(E->Color(), ctlwin::FieldLightRed);
   Window->btnWriteSett->Click();
-  EXPECT_EQ(TForm6::PendingOperation, 0);
+  EXPECT_EQ(Window->PendingOperation, 0);
   ASSERT_FALSE(Asked.empty());
   EXPECT_EQ(Asked.back().rfind("Настройки не записаны в контроллер!\rНедопустимое значение: «Перепад высоты» "
                                "(Определение старта по барометру)\rДопустимый диапазон от 0,5 до 20",
@@ -432,6 +432,25 @@ TEST_F(TarvoWindowTest, AValueReadOutOfRangeIsShownRedAndStopsAWrite) {
   EXPECT_EQ(Asked.back(),
             "Настройки не записаны в контроллер!\rНедопустимое значение: «Ускорение торможения» (Определение "
             "окончания работы двигателя)\rДопустимый диапазон от 0,01 до 0,99");
+}
+
+// The write sends the values checked at the click: a value typed before the timer's next
+// worker takes the blocks (out of range, here 12 g, which went out as 1A 00) is not sent.
+TEST_F(TarvoWindowTest, AValueTypedAfterTheWriteClickIsNotSentUnchecked) {
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  skin::TkDecimalSpinEdit* E = Window->Fields.Value("kDecimalSpinEdit13");
+  Type(E, "2");
+  auto Expected = Tarvo->Blocks;
+  Expected[1][0] = 0x06;  // 2 * 512 + 512
+  Expected[1][1] = 0x00;
+  Window->btnWriteSett->Click();
+  Type(E, "12");
+  RunPending();
+  EXPECT_EQ(Tarvo->Blocks, Expected);
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
 }
 
 TEST_F(TarvoWindowTest, ReadFaultsAreRetriedOrReported) {
