@@ -356,6 +356,17 @@ bool TakeReply(const uint8_t* Report, size_t Length) {
 // skipped a report sent again for this same request, or a reply is being confirmed, a reading
 // request of another key goes first and its reply is awaited, so that the reply to come differs
 // from the report before it even if it is equal to the one before that.
+// The oldest queued input report (held under gInLock), cut to the link's buffer; Again when it
+// equals the report before it (the previous report sent again, or a reply equal to it).
+std::vector<uint8_t> PopInputReport(bool& Again) {
+  std::vector<uint8_t> R = std::move(gInQueue.front());
+  gInQueue.pop_front();
+  if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
+  Again = R == gLastInput;
+  gLastInput = R;
+  return R;
+}
+
 // Waits under G (on gInLock) for the read thread to queue an input report: false once the wait
 // is over, Timeout link ticks after Start on a clock given by SetLinkClock, else at Deadline.
 bool AwaitInputReport(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
@@ -402,11 +413,8 @@ void SettleInputReports(THidDevice& D, uint32_t Length) {
   std::unique_lock<std::mutex> G(gInLock);
   for (;;) {
     while (!gInQueue.empty()) {
-      std::vector<uint8_t> R = std::move(gInQueue.front());
-      gInQueue.pop_front();
-      if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
-      bool Again = R == gLastInput;
-      gLastInput = R;
+      bool Again = false;
+      std::vector<uint8_t> R = PopInputReport(Again);
       if (Again) continue;
       int Doubt = 0;
       if (R.size() > 3 && R[2] == uint8_t(Key.Command) && R[3] == uint8_t(Key.Sub) &&
@@ -645,13 +653,10 @@ bool WaitReply(int Command, int TimeoutMs) {
     std::unique_lock<std::mutex> G(gInLock);
     for (;;) {
       while (!gInQueue.empty()) {
-        std::vector<uint8_t> R = std::move(gInQueue.front());
-        gInQueue.pop_front();
-        if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
+        bool Again = false;
+        std::vector<uint8_t> R = PopInputReport(Again);
         std::memset(ReplyBuffer, 0, LinkBufferSize);
         std::memcpy(ReplyBuffer, R.data(), R.size());
-        bool Again = R == gLastInput;
-        gLastInput = R;
         if (ReplyBuffer[2] != uint8_t(Command)) continue;
         if (Again) {
           // The previous report sent again, or a late reply equal to it: never this request's.
