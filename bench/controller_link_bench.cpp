@@ -127,6 +127,23 @@ controller::TLogCallbacks QuietLog(bool& Failed) {
 }
 
 // The summary, 50 ms, then each file's entry with 50 ms between two files, and 50 ms at the end.
+// Downloads the listed log into Folder at every iteration (the folder emptied, untimed, after
+// each), then removes the folder: the milliseconds the downloads took in all.
+double TimeDownloads(benchmark::State& State, controller::TLogDownloader& D, const char* Folder, bool& Failed) {
+  double Total = 0;
+  for (auto _ : State) {
+    auto T0 = std::chrono::steady_clock::now();
+    Failed = !D.DownloadLogFiles({true}, Folder, QuietLog(Failed)) || Failed;
+    Total += MsSince(T0);
+    State.PauseTiming();
+    for (auto& E : std::filesystem::directory_iterator(Folder)) std::filesystem::remove(E.path());
+    State.ResumeTiming();
+  }
+  std::filesystem::remove_all(Folder);
+  if (Failed) State.SkipWithError("the download failed");
+  return Total;
+}
+
 void BM_LogListing10Files(benchmark::State& State) {
   constexpr int Files = 10;
   TLinkBench B(false, devsim::MakeController(1, std::vector<int>(Files, 4)), State.range(0) != 0);
@@ -160,18 +177,8 @@ void BM_LogDownload1MB(benchmark::State& State) {
     return;
   }
   const int Blocks = (Pages * 256 + 49) / 50;
-  double Total = 0;
   B.StartCounting();
-  for (auto _ : State) {
-    auto T0 = std::chrono::steady_clock::now();
-    Failed = !D.DownloadLogFiles({true}, Folder, QuietLog(Failed)) || Failed;
-    Total += MsSince(T0);
-    State.PauseTiming();
-    for (auto& E : std::filesystem::directory_iterator(Folder)) std::filesystem::remove(E.path());
-    State.ResumeTiming();
-  }
-  std::filesystem::remove_all(Folder);
-  if (Failed) State.SkipWithError("the download failed");
+  const double Total = TimeDownloads(State, D, Folder, Failed);
   ReportFloor(State, Blocks * LinkPollMs, Total, B);
 }
 BENCHMARK(BM_LogDownload1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -207,17 +214,7 @@ void BM_LogDownloadPerModel(benchmark::State& State) {
   const int Blocks = (Pages * 256 + 49) / 50;
   Ctl->Requests.clear();
   Device->FeatureReads = 0;
-  double Total = 0;
-  for (auto _ : State) {
-    auto T0 = std::chrono::steady_clock::now();
-    Failed = !D.DownloadLogFiles({true}, Folder, QuietLog(Failed)) || Failed;
-    Total += MsSince(T0);
-    State.PauseTiming();
-    for (auto& E : std::filesystem::directory_iterator(Folder)) std::filesystem::remove(E.path());
-    State.ResumeTiming();
-  }
-  std::filesystem::remove_all(Folder);
-  if (Failed) State.SkipWithError("the download failed");
+  const double Total = TimeDownloads(State, D, Folder, Failed);
   double Mean = Total / double(State.iterations());
   double FloorMs = Blocks * (Model == 2 ? 3.0 : LinkPollMs);
   State.counters["requests"] = double(Ctl->Requests.size()) / double(State.iterations());
