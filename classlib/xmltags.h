@@ -2,8 +2,10 @@
 // The reading core of the program's two small XML trees (the report engine's templates and the
 // script engine's grammars and program trees): tags with their raw attribute text, comments
 // skipped, attributes found ignoring ASCII case, values escaped as decimal references. Each tree
-// keeps its own element type, its own unescaping and its own errors.
+// keeps its own element type, its own unescaping and its own errors; both read their elements
+// with ReadXmlElement.
 #include <cstddef>
+#include <memory>
 #include <string>
 
 enum class TXmlTagRead {
@@ -48,6 +50,50 @@ TXmlTagRead ReadXmlTag(TNext&& Next, std::string& Name, std::string& Attributes)
   Name = Tag.substr(0, Blank);
   if (Blank != std::string::npos) Attributes = Tag.substr(Blank + 1);
   return TXmlTagRead::Tag;
+}
+
+// How deeply elements may nest: deeper than any template, grammar or program tree holds, so a
+// deeper file is malformed (and never overflows the stack).
+inline constexpr int kXmlMaxDepth = 3000;
+
+// Reads one element into Item (its tag's name into Name, the attribute text into Text) and, unless
+// it closes itself, its children up to its end tag, each added with AddItem. Returns true when an
+// end tag or the end of the data came instead of an element: Item->Name then holds that end tag
+// ("/name"), or nothing at the end of the data. Depth counts the elements around Item. The reader
+// supplies what differs between the trees:
+//   ReadTag(Name, Attributes)  the next tag, Name empty at the end of the data (throws on a bad tag)
+//   TooDeep()                  throws: Depth reached kXmlMaxDepth
+//   CheckEnd(Item, EndTag)     the children of Item ended with EndTag (empty: the data ended);
+//                              throws when that does not close Item
+//   Position(), Closed(Item, Start)  optional: Item is read whole, its tag started at Start
+template <class TItem, class TReader>
+bool ReadXmlElement(TReader& Reader, TItem* Item, int Depth = 0) {
+  if (Depth >= kXmlMaxDepth) Reader.TooDeep();
+  constexpr bool WantsClosed = requires(TReader & R, TItem & I) { R.Closed(I, R.Position()); };
+  const auto Start = [&] {
+    if constexpr (WantsClosed) return Reader.Position();
+    else return 0;
+  }();
+  Reader.ReadTag(Item->Name, Item->Text);
+  if (Item->Name.empty() || Item->Name[0] == '/') return true;
+  if (Item->Name.back() == '/') {
+    Item->Name.pop_back();
+    return false;
+  }
+  if (!Item->Text.empty() && Item->Text.back() == '/') {
+    Item->Text.pop_back();
+    return false;
+  }
+  for (;;) {
+    auto Child = std::make_unique<TItem>();
+    if (ReadXmlElement(Reader, Child.get(), Depth + 1)) {
+      Reader.CheckEnd(*Item, Child->Name);
+      break;
+    }
+    Item->AddItem(Child.release());
+  }
+  if constexpr (WantsClosed) Reader.Closed(*Item, Start);
+  return false;
 }
 
 // Attribute form of S: LF, CR, '"', '&', '<' and '>' become decimal references ("&#10;" ...);

@@ -188,50 +188,36 @@ public:
     }
   }
 
-  // Reads one element into Item; true when an end tag or the end of the data came instead.
+  // Reads one element into Item; true when an end tag or the end of the data came instead. An
+  // element marked unloadable is skipped unless ReadAll (it is read again when first used).
   bool ReadTree(TrptXMLItem* Item, bool ReadAll) {
-    // Elements nested deeper than any template holds are a malformed file, never a stack overflow.
-    if (FDepth >= kMaxDepth) throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": elements nested too deeply");
-    ++FDepth;
-    struct TLeave {
-      int& D;
-      ~TLeave() { --D; }
-    } Leave{FDepth};
-    int64_t Start = FPosition;
-    ReadTag(Item->Name, Item->Text);
-    FLastTag = Item->Name;
-    if (Item->Name.empty() || Item->Name[0] == '/') return true;
-    if (Item->Name.back() == '/') {
-      Item->Name.pop_back();
-      return false;
-    }
-    if (!Item->Text.empty() && Item->Text.back() == '/') {
-      Item->Text.pop_back();
-      return false;
-    }
-    for (;;) {
-      auto Child = std::make_unique<TrptXMLItem>();
-      if (ReadTree(Child.get(), ReadAll)) break;
-      Item->AddItem(Child.release());
-    }
+    FReadAll = ReadAll;
+    return ReadXmlElement(*this, Item);
+  }
+
+  // ---- what ReadXmlElement asks of the reader
+  [[noreturn]] void TooDeep() {
+    throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": elements nested too deeply");
+  }
+  void CheckEnd(const TrptXMLItem& Item, const std::string& EndTag) {
     // A document that ends while elements are open was cut off: its lost content must not pass
     // for a complete document.
-    if (FLastTag.empty())
-      throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the data ends before element <" +
-                                    Item->Name + "> is closed");
-    if (!AnsiSameText(FLastTag, "/" + Item->Name)) throw TrptInvalidXMLException(kInvalidFormat);
+    if (EndTag.empty())
+      throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the data ends before element <" + Item.Name +
+                                    "> is closed");
+    if (!AnsiSameText(EndTag, "/" + Item.Name)) throw TrptInvalidXMLException(kInvalidFormat);
+  }
+  void Closed(TrptXMLItem& Item, int64_t Start) {
     std::string Marker = std::string(" ") + kUnloadMarker;
-    size_t M = AsciiLowerCase(Item->Text).find(Marker);
-    if (M != std::string::npos) {
-      Item->Text.erase(M, Marker.size());
-      if (!ReadAll) {
-        Item->Clear();
-        Item->SetFilePosition(Start);
-        Item->Unloadable = true;
-        Item->Loaded = false;
-      }
+    size_t M = AsciiLowerCase(Item.Text).find(Marker);
+    if (M == std::string::npos) return;
+    Item.Text.erase(M, Marker.size());
+    if (!FReadAll) {
+      Item.Clear();
+      Item.SetFilePosition(Start);
+      Item.Unloadable = true;
+      Item.Loaded = false;
     }
-    return false;
   }
 
 private:
@@ -255,9 +241,7 @@ private:
   int64_t FPosition;
   int64_t FBufferStart;
   std::string FBuffer;
-  std::string FLastTag;
-  static constexpr int kMaxDepth = 3000;
-  int FDepth = 0;
+  bool FReadAll = false;
 };
 
 // ---- writer

@@ -35,41 +35,18 @@ public:
   }
 
   // True when the end of the parent's element list was met instead of an element.
-  bool ReadTree(TscXMLItem* Item) {
-    // Elements nested deeper than any tree the engine writes are taken as a malformed file.
-    if (++FDepth > 3000) InvalidFormat();
-    struct TLeave {
-      int& D;
-      ~TLeave() { --D; }
-    } Leave{FDepth};
-    if (!ReadTag(Item->Name, Item->Text)) {
-      FLastTag.clear();
-      return true;
-    }
-    FLastTag = Item->Name;
-    if (Item->Name.empty() || Item->Name[0] == '/') return true;
-    if (Item->Name.back() == '/') {
-      Item->Name.pop_back();
-      return false;
-    }
-    if (!Item->Text.empty() && Item->Text.back() == '/') {
-      Item->Text.pop_back();
-      return false;
-    }
-    for (;;) {
-      auto Child = std::make_unique<TscXMLItem>();
-      if (ReadTree(Child.get())) break;
-      Item->AddItem(Child.release());
-    }
-    if (!FLastTag.empty() && !AsciiSameText(FLastTag, "/" + Item->Name)) InvalidFormat();
-    return false;
+  bool ReadTree(TscXMLItem* Item) { return ReadXmlElement(*this, Item); }
+
+  // ---- what ReadXmlElement asks of the reader
+  [[noreturn]] void TooDeep() { InvalidFormat(); }
+  // A tree whose data ends while elements are open keeps what it read.
+  void CheckEnd(const TscXMLItem& Item, const std::string& EndTag) {
+    if (!EndTag.empty() && !AsciiSameText(EndTag, "/" + Item.Name)) InvalidFormat();
   }
 
 private:
   const std::string& FData;
   size_t FPos = 0;
-  int FDepth = 0;
-  std::string FLastTag;
 };
 
 void WriteItem(std::string& Out, const TscXMLItem* Item, bool Indent, int Level) {
