@@ -17,6 +17,7 @@
 #include "report/bands.h"
 #include "report/dataset.h"
 #include "report/memo_view.h"
+#include "support/hex/hex_record.h"
 #include "support/logwriter/log_writer.h"
 #include "viewer/settings_file.h"
 
@@ -62,18 +63,9 @@ void SeedFlightLogs() {
   }
 }
 
+// A record with its line end, as the seeds' firmware files have them.
 std::string SeedHexRecord(int Type, uint32_t Address, const std::vector<uint8_t>& Data) {
-  uint32_t Sum = uint32_t(Data.size()) + (Address >> 8) + (Address & 0xFF) + uint32_t(Type);
-  char Buf[16];
-  std::snprintf(Buf, sizeof Buf, ":%02X%04X%02X", unsigned(Data.size()), Address & 0xFFFF, Type);
-  std::string L = Buf;
-  for (uint8_t B : Data) {
-    std::snprintf(Buf, sizeof Buf, "%02X", B);
-    L += Buf;
-    Sum += B;
-  }
-  std::snprintf(Buf, sizeof Buf, "%02X\r\n", unsigned((0x100 - (Sum & 0xFF)) & 0xFF));
-  return L + Buf;
+  return orvalin_test::HexRecord(Type, Address, Data) + "\r\n";
 }
 
 void SeedFirmware() {

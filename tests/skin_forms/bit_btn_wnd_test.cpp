@@ -73,15 +73,7 @@ protected:
     RedrawWindow(Btn->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     Pump();
   }
-  uint32_t At(int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Form->Handle(), &px, &w, &h)) return 0xDEADBEEF;
-    RECT b{}, f{};
-    GetWindowRect(Btn->Handle(), &b);
-    GetWindowRect(Form->Handle(), &f);
-    return px[size_t(b.top - f.top + Y) * size_t(w) + size_t(b.left - f.left + X)] & 0xFFFFFF;
-  }
+  uint32_t At(int X, int Y) { return orvalin_test::WindowPartPixel(Btn->Handle(), X, Y); }
   // The pixels of the button matching Pred, as one bounding box.
   template <class P>
   TBitBtnBox Find(P Pred) {

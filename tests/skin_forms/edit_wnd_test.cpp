@@ -38,19 +38,9 @@ protected:
     SkinServices() = TkSkinServices();
     ScrollTrackState() = TkcScrollTrackState();
   }
-  uint32_t Shown(int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Dialog, &px, &w, &h)) return 0xDEADBEEF;
-    return px[size_t(Y) * size_t(w) + size_t(X)] & 0xFFFFFF;
-  }
+  uint32_t Shown(int X, int Y) { return orvalin_test::WindowPixel(Dialog, X, Y); }
   // A window's top-left in its dialog's window image.
-  POINT InImage(HWND Child) {
-    RECT c{}, d{};
-    GetWindowRect(Child, &c);
-    GetWindowRect(Dialog, &d);
-    return POINT{c.left - d.left, c.top - d.top};
-  }
+  POINT InImage(HWND Child) { return orvalin_test::InImage(Child); }
   HWND Dialog = nullptr;
 };
 

@@ -50,18 +50,8 @@ protected:
     SkinServices() = TkSkinServices();
     ScrollTrackState() = TkcScrollTrackState();
   }
-  uint32_t Shown(int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Dialog, &px, &w, &h)) return 0xDEADBEEF;
-    return px[size_t(Y) * size_t(w) + size_t(X)] & 0xFFFFFF;
-  }
-  POINT InImage(HWND Child) {
-    RECT c{}, d{};
-    GetWindowRect(Child, &c);
-    GetWindowRect(Dialog, &d);
-    return POINT{c.left - d.left, c.top - d.top};
-  }
+  uint32_t Shown(int X, int Y) { return orvalin_test::WindowPixel(Dialog, X, Y); }
+  POINT InImage(HWND Child) { return orvalin_test::InImage(Child); }
   // A dialog with a report-view list view of two columns ("Имя" 100 wide, "Размер" 80).
   HWND MakeReportList(int Rows = 0) {
     TDialogTemplate t;

@@ -6,6 +6,7 @@
 #include "skin/forms/dialog_hook.h"
 #include "skin/forms/skinable_menus.h"
 #include "tests/skin_forms/forms_fixture.h"
+#include "tests/test_watchdog.h"
 
 using namespace skin;
 using formstest::Heard;
@@ -151,7 +152,7 @@ TEST_F(SkinnedMenus, OpenPopupIsPaintedFromTheSkin) {
     InjectKey(VK_ESCAPE, false);
   };
   PostMessageA(Helper, WM_USER + 50, 0, 0);
-  Menu->Popup(200, 200);
+  orvalin_test::WatchedSteps([&] { Menu->Popup(200, 200); });
   Pump();
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(adapted);
@@ -224,7 +225,7 @@ TPopupImage OpenedPopupImage(TPopupMenu* Menu, HWND Helper, const char* Shot = n
     InjectKey(VK_ESCAPE, false);
   };
   PostMessageA(Helper, WM_USER + 50, 0, 0);
-  Menu->Popup(200, 200);
+  orvalin_test::WatchedSteps([&] { Menu->Popup(200, 200); });
   PumpMessagesUntilIdle();
   Heard().OnLook = nullptr;
   return image;
@@ -449,7 +450,7 @@ TEST_F(SkinnedMenus, ItemsPaintedWithoutTheirWindowMeasureThePopup) {
     InjectKey(VK_ESCAPE, false);
   };
   PostMessageA(Helper, WM_USER + 50, 0, 0);
-  Menu->Popup(200, 200);
+  orvalin_test::WatchedSteps([&] { Menu->Popup(200, 200); });
   PumpMessagesUntilIdle();
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(printedWithoutWindow);

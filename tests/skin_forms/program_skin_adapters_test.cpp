@@ -32,16 +32,7 @@ protected:
     FormsTest::TearDown();
   }
   uint32_t Shown(HWND Wnd, int X, int Y) {  // in Wnd's client coordinates
-    POINT p{X, Y};
-    ClientToScreen(Wnd, &p);
-    RECT pr{};
-    GetWindowRect(Parent, &pr);
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Parent, &px, &w, &h)) return 0xDEADBEEF;
-    const int x = p.x - pr.left, y = p.y - pr.top;
-    if (x < 0 || y < 0 || x >= w || y >= h) return 0xDEADBEEF;
-    return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF;
+    return orvalin_test::ClientPixel(Wnd, X, Y);
   }
   // The face of R on screen against skinshot's picture of Section at R's size: the centre and
   // the middle of the top and bottom edges.

@@ -100,15 +100,7 @@ protected:
     Pump();
   }
   // The colour at (X, Y) of the bar in its form's image.
-  uint32_t At(int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Form->Handle(), &px, &w, &h)) return 0xDEADBEEF;
-    RECT b{}, f{};
-    GetWindowRect(Bar->Handle(), &b);
-    GetWindowRect(Form->Handle(), &f);
-    return px[size_t(b.top - f.top + Y) * size_t(w) + size_t(b.left - f.left + X)] & 0xFFFFFF;
-  }
+  uint32_t At(int X, int Y) { return orvalin_test::WindowPartPixel(Bar->Handle(), X, Y); }
   TForm* Form = nullptr;
   TScrollBar* Bar = nullptr;
   std::unique_ptr<TkCommonData> Data;

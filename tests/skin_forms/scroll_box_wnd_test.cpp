@@ -38,15 +38,7 @@ protected:
     Data->SetSkinSection("PANEL_LOW");
     Adapter = NewAdapter<TkcScrollBoxWnd>(C->Handle(), Data.get(), M, "PANEL_LOW", true);
   }
-  uint32_t At(TWinControl* C, int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Form->Handle(), &px, &w, &h)) return 0xDEADBEEF;
-    RECT b{}, f{};
-    GetWindowRect(C->Handle(), &b);
-    GetWindowRect(Form->Handle(), &f);
-    return px[size_t(b.top - f.top + Y) * size_t(w) + size_t(b.left - f.left + X)] & 0xFFFFFF;
-  }
+  uint32_t At(TWinControl* C, int X, int Y) { return orvalin_test::WindowPartPixel(C->Handle(), X, Y); }
   TForm* Form = nullptr;
   std::unique_ptr<TkCommonData> Data;
   TkcScrollBoxWnd* Adapter = nullptr;

@@ -142,12 +142,7 @@ protected:
     AdvanceMessageClock(Ms);
     Pump();
   }
-  uint32_t Shown(int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(W, &px, &w, &h)) return 0xDEADBEEF;
-    return px[size_t(Y) * size_t(w) + size_t(X)] & 0xFFFFFF;
-  }
+  uint32_t Shown(int X, int Y) { return orvalin_test::WindowPixel(W, X, Y); }
   HWND W = nullptr;
   TkcScrollWnd* A = nullptr;
 };

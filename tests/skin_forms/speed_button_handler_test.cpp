@@ -53,16 +53,7 @@ protected:
     RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     Pump();
   }
-  uint32_t At(int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Form->Handle(), &px, &w, &h)) return 0xDEADBEEF;
-    RECT f{};
-    GetWindowRect(Form->Handle(), &f);
-    POINT o{0, 0};
-    ClientToScreen(Form->Handle(), &o);
-    return px[size_t(o.y - f.top + Btn->Top() + Y) * size_t(w) + size_t(o.x - f.left + Btn->Left() + X)] & 0xFFFFFF;
-  }
+  uint32_t At(int X, int Y) { return orvalin_test::ClientPixel(Form->Handle(), Btn->Left() + X, Btn->Top() + Y); }
   LRESULT Suite(uint16_t Sub, TkSkinManager* From) {
     return Btn->Perform(SuiteMessage, SuiteWParam(Sub), reinterpret_cast<LPARAM>(From));
   }

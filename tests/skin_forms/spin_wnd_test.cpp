@@ -50,12 +50,7 @@ protected:
     DestroyWindow(Parent);
     FormsTest::TearDown();
   }
-  uint32_t Shown(int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Parent, &px, &w, &h)) return 0xDEADBEEF;
-    return px[size_t(Y) * size_t(w) + size_t(X)] & 0xFFFFFF;
-  }
+  uint32_t Shown(int X, int Y) { return orvalin_test::WindowPixel(Parent, X, Y); }
   HWND Parent = nullptr, Spin = nullptr;
   TkcSpinWnd* A = nullptr;
 };

@@ -16,19 +16,7 @@ using namespace skin;
 namespace {
 
 // The pixel shown at a point of a child window's client area (read from its top-level window).
-uint32_t ShownInClient(HWND Wnd, int X, int Y) {
-  POINT p{X, Y};
-  ClientToScreen(Wnd, &p);
-  HWND root = GetAncestor(Wnd, GA_ROOT);
-  RECT fr{};
-  GetWindowRect(root, &fr);
-  const uint32_t* px = nullptr;
-  int w = 0, h = 0;
-  if (!GetWindowSurface(root, &px, &w, &h)) return 0xDEADBEEF;
-  const int x = p.x - fr.left, y = p.y - fr.top;
-  if (x < 0 || y < 0 || x >= w || y >= h) return 0xDEADBEEF;
-  return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF;
-}
+uint32_t ShownInClient(HWND Wnd, int X, int Y) { return orvalin_test::ClientPixel(Wnd, X, Y); }
 
 TEST(ToolButtonState, PaintStateFromTheDrawState) {
   using I = TCustomDrawStateItem;

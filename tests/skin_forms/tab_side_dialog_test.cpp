@@ -52,18 +52,7 @@ protected:
     SkinServices() = TkSkinServices();
   }
   // One pixel of Wnd's client area on the dialog's window image.
-  uint32_t Shown(HWND Wnd, int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Dialog, &px, &w, &h)) return 0xDEADBEEF;
-    POINT p{X, Y};
-    ClientToScreen(Wnd, &p);
-    RECT d{};
-    GetWindowRect(Dialog, &d);
-    const int x = p.x - d.left, y = p.y - d.top;
-    if (x < 0 || y < 0 || x >= w || y >= h) return 0xDEADBEEF;
-    return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF;
-  }
+  uint32_t Shown(HWND Wnd, int X, int Y) { return orvalin_test::ClientPixel(Wnd, X, Y); }
   HWND Dialog = nullptr;
 };
 

@@ -108,10 +108,7 @@ protected:
     Pump();
   }
   uint32_t Shown(int X, int Y) {  // in the tab control's coordinates
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Parent, &px, &w, &h)) return 0xDEADBEEF;
-    return px[size_t(Y + 10) * size_t(w) + size_t(X + 10)] & 0xFFFFFF;
+    return orvalin_test::WindowPixel(Parent, X + 10, Y + 10);
   }
   TPoint Middle(const TRect& R) const { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
   HWND Parent = nullptr, Tab = nullptr;

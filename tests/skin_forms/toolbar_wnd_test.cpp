@@ -101,11 +101,7 @@ protected:
     return r;
   }
   uint32_t Shown(int X, int Y) {  // in the toolbar's client coordinates
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Parent, &px, &w, &h) || X + 10 < 0 || Y + 10 < 0 || X + 10 >= w || Y + 10 >= h)
-      return 0xDEADBEEF;
-    return px[size_t(Y + 10) * size_t(w) + size_t(X + 10)] & 0xFFFFFF;
+    return orvalin_test::WindowPixel(Parent, X + 10, Y + 10);
   }
   // The first row (from the top) at which column X of the toolbar shows Color, or -1.
   int FirstRowOf(int X, uint32_t Color) {

@@ -63,15 +63,7 @@ protected:
     SetDialogAdapterFactory(TkcDialogAdapterKind::Track, nullptr);
     SkinServices() = TkSkinServices();
   }
-  uint32_t At(int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(Dialog, &px, &w, &h)) return 0xDEADBEEF;
-    RECT c{}, d{};
-    GetWindowRect(Track, &c);
-    GetWindowRect(Dialog, &d);
-    return px[size_t(c.top - d.top + Y) * size_t(w) + size_t(c.left - d.left + X)] & 0xFFFFFF;
-  }
+  uint32_t At(int X, int Y) { return orvalin_test::WindowPartPixel(Track, X, Y); }
   HWND Dialog = nullptr, Track = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // again is found, and closing the window frees the device.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "skin/controls/controls_registry.h"
 #include "support/devsim/devsim.h"
 #include "tests/controller/link_fixture.h"  // the tests' clock
+#include "tests/test_watchdog.h"
 #include "viewer/main_window.h"
 
 namespace {
@@ -97,7 +99,8 @@ TEST_F(MainWindowLinkTest, WorkerCallsRunOnTheUiThread) {
     controller::SynchronizeWithUi([&] { ranOn.push_back(GetCurrentThreadId()); });
     controller::QueueToUi([&] { ranOn.push_back(GetCurrentThreadId()); });
   });
-  while (ranOn.empty()) CheckSynchronize(5);
+  orvalin_test::SpinUntil(
+      "the worker's synchronised call", [&] { return !ranOn.empty(); }, [] { CheckSynchronize(5); });
   worker.join();
   Pump();
   EXPECT_EQ(ranOn, (std::vector<DWORD>{ui, ui}));
@@ -134,7 +137,7 @@ TEST_F(MainWindowLinkTest, ALogDownloadedFromTheSimulatedControllerOpensInTheVie
     TClockScope() { Clock.Install(); }
     ~TClockScope() { TTestClock::Uninstall(); }
   } clock;
-  Bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));
+  auto selka = Bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));
   auto* logs = new TForm5(Application);
   Form->Windows["TForm5"] = logs;
   Form->BindLinkWindows();
@@ -142,22 +145,40 @@ TEST_F(MainWindowLinkTest, ALogDownloadedFromTheSimulatedControllerOpensInTheVie
     Folder = dir.string();
     return true;
   };
-  auto settle = [logs] {
+  // Serves the UI thread until the window's worker has ended. A link that never lets it end
+  // fails the case: retries without end once ten minutes of the link's time have passed (its
+  // waits run that clock ahead at once; a download takes about 20 s of it), a link stuck without
+  // waiting once 90 s have passed. The Selka is then unplugged, which ends any exchange, so that
+  // the worker and the case end.
+  auto serve = [] {
+    CheckSynchronize(1);
+    controller::RunDeferredUiCalls();
+    Pump();
+  };
+  auto settle = [&] {
+    const uint64_t linkDeadline = clock.Clock.Now() + 600000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     do {
-      CheckSynchronize(1);
-      controller::RunDeferredUiCalls();
-      Pump();
+      serve();
+      if (logs->WorkerRunning() && (clock.Clock.Now() > linkDeadline || std::chrono::steady_clock::now() > deadline)) {
+        ADD_FAILURE() << "the log window's worker did not end";
+        Bench->Unplug(selka);
+        orvalin_test::SpinUntil(
+            "the worker to end once the Selka is gone", [&] { return !logs->WorkerRunning(); }, serve);
+        return false;
+      }
     } while (logs->WorkerRunning());
     AdvanceMessageClock(50);
     Pump();
+    return true;
   };
   Tick();  // the device search finds the Selka
   logs->Show();
-  settle();
+  ASSERT_TRUE(settle());
   ASSERT_EQ(logs->ListView1->Items()->Count(), 2);
   logs->ListView1->Items()->Item(0)->SetSelected(true);
   logs->Button6->Click();
-  settle();
+  ASSERT_TRUE(settle());
   logs->Close();
   ASSERT_TRUE(fs::exists(dir / "LOG00001.log"));
 

@@ -2,7 +2,6 @@
 // screenshots are PNG or JPEG pictures of what the window shows, the chart prints to a PDF
 // that holds its axis texts; and the value read-out comes in the program's balloon.
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +10,10 @@
 #include "classlib/jpeg.h"
 #include "classlib/printers.h"
 #include "misc_fixture.h"
-#include "png/png_picture.h"
 #include "platform/controls/controls.h"
+#include "png/png_picture.h"
 #include "tests/skin_controls/dialog_steps.h"
+#include "tests/support/command/run_command.h"
 
 namespace {
 
@@ -22,17 +22,6 @@ std::string FileText(const std::string& Path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string CommandOutput(const std::string& Command) {
-  std::string out;
-  if (FILE* p = popen(Command.c_str(), "r")) {
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-  }
-  return out;
 }
 
 class FilesTest : public ViewerWindowsFixture {
@@ -86,7 +75,8 @@ TEST_F(FilesTest, ExportsThroughTheSaveDialogsEqualTheLogTool) {
     EXPECT_EQ(Asked.back()->Filter, c.Filter);
     const std::string written = FileText(Answer);
     EXPECT_GT(written.size(), 100u) << c.Item;
-    const std::string tool = CommandOutput(std::string(ORVALIN_BINARY_DIR "/tools/logtool/logtool ") + c.ToolMode + " '" + log + "'");
+    const std::string tool = testsupport::RunCommand(std::string(ORVALIN_BINARY_DIR "/tools/logtool/logtool ") +
+                                                     c.ToolMode + " '" + log + "'");
     EXPECT_EQ(written, tool) << c.Item;
   }
   // the record count of the log in the table, lines ending in CR LF
@@ -238,7 +228,7 @@ TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
   Printer()->OutputFile.clear();
   ASSERT_TRUE(std::ifstream(pdf).good());
   EXPECT_EQ(Form->Chart1->Color(), clBtnFace);
-  const std::string text = CommandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
+  const std::string text = testsupport::RunCommand("pdftotext '" + pdf + "' - 2>/dev/null");
   // the time axis's labels are minutes, seconds and hundredths
   std::string label;
   Form->Chart1GetAxisLabel(Form->Chart1->BottomAxis(), nullptr, 0, label = "0");
@@ -266,7 +256,7 @@ TEST_F(FilesTest, ThePrintedPlotTakesThePageWidthTheScreenKeepsForThePanels) {
   Printer()->OutputFile.clear();
   EXPECT_EQ(Form->Chart1->MarginRight(), screenMargin);
   // the page in grey at 20 dpi: the rightmost column holding the plot's dark frame and grid
-  const std::string page = CommandOutput("pdftoppm -gray -r 20 -singlefile '" + pdf + "' 2>/dev/null");
+  const std::string page = testsupport::RunCommand("pdftoppm -gray -r 20 -singlefile '" + pdf + "' 2>/dev/null");
   std::istringstream in(page);
   std::string magic;
   int w = 0, h = 0, maxv = 0;

@@ -1,7 +1,6 @@
 // What a user does with a log of each model, through the program's own dialogs driven by typed
 // keys: open it, read a value under the cursor, look at its events, export the track and the
 // table, photograph the chart, print it, and close the program with its size kept.
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "classlib/printers.h"
 #include "misc_fixture.h"
 #include "png/png_picture.h"
+#include "tests/support/command/run_command.h"
 
 namespace {
 
@@ -30,17 +30,6 @@ std::string WholeFile(const std::string& Path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string ToolOutput(const std::string& Command) {
-  std::string out;
-  if (FILE* p = popen(Command.c_str(), "r")) {
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-  }
-  return out;
 }
 
 class UserPathTest : public ViewerWindowsFixture, public ::testing::WithParamInterface<uint32_t> {};
@@ -91,10 +80,12 @@ TEST_P(UserPathTest, OpenReadExportPhotographPrintAndClose) {
   // the track and the table, as the log tool writes them
   TypeIntoDialog(kml);
   menu("MSaveGps");
-  EXPECT_EQ(WholeFile(kml), ToolOutput(std::string(ORVALIN_BINARY_DIR "/tools/logtool/logtool --kml '") + log + "' 2>/dev/null"));
+  EXPECT_EQ(WholeFile(kml), testsupport::RunCommand(std::string(ORVALIN_BINARY_DIR "/tools/logtool/logtool --kml '") +
+                                                    log + "' 2>/dev/null"));
   TypeIntoDialog(csv);
   menu("MExportCsv");
-  EXPECT_EQ(WholeFile(csv), ToolOutput(std::string(ORVALIN_BINARY_DIR "/tools/logtool/logtool --csv '") + log + "' 2>/dev/null"));
+  EXPECT_EQ(WholeFile(csv), testsupport::RunCommand(std::string(ORVALIN_BINARY_DIR "/tools/logtool/logtool --csv '") +
+                                                    log + "' 2>/dev/null"));
 
   // the chart photographed
   TypeIntoDialog(png);
@@ -109,7 +100,7 @@ TEST_P(UserPathTest, OpenReadExportPhotographPrintAndClose) {
   InjectKey(VK_RETURN, false);
   menu("MPrint");
   Printer()->OutputFile.clear();
-  EXPECT_NE(ToolOutput("pdftotext '" + pdf + "' - 2>/dev/null").find("00:0"), std::string::npos);
+  EXPECT_NE(testsupport::RunCommand("pdftotext '" + pdf + "' - 2>/dev/null").find("00:0"), std::string::npos);
 
   // closed at another size: the size is kept
   Form->SetBounds(Form->Left(), Form->Top(), 1000, 640);

@@ -26,6 +26,32 @@ inline uint32_t WindowPixel(HWND Top, int X, int Y) {
   return Px[size_t(Y) * size_t(W) + size_t(X)] & 0x00FFFFFFu;
 }
 
+// Where a window's top-left corner (frame included) stands in the picture of its top-level window.
+inline POINT InImage(HWND Wnd) {
+  RECT W{}, Top{};
+  GetWindowRect(Wnd, &W);
+  GetWindowRect(GetAncestor(Wnd, GA_ROOT), &Top);
+  return POINT{W.left - Top.left, W.top - Top.top};
+}
+
+// One pixel at X, Y of a window, frame included (a child window's own picture is the part of
+// its top-level window's picture it covers).
+inline uint32_t WindowPartPixel(HWND Wnd, int X, int Y) {
+  const POINT P = InImage(Wnd);
+  return WindowPixel(GetAncestor(Wnd, GA_ROOT), P.x + X, P.y + Y);
+}
+
+// One pixel at client point X, Y of a window (negative and past the client area reach the frame
+// and the parent) as its top-level window's picture shows it.
+inline uint32_t ClientPixel(HWND Wnd, int X, int Y) {
+  POINT P{X, Y};
+  ClientToScreen(Wnd, &P);
+  HWND Top = GetAncestor(Wnd, GA_ROOT);
+  RECT T{};
+  GetWindowRect(Top, &T);
+  return WindowPixel(Top, P.x - T.left, P.y - T.top);
+}
+
 // With ORVALIN_SHOT_DIR set, the picture of the top-level window of Window goes to
 // <dir>/<Name>.ppm.
 inline void ShotWindow(HWND Window, const std::string& Name) {
