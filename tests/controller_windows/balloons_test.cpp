@@ -1,11 +1,11 @@
 // The balloon service: range colouring and balloons, the arrow steps, the hover-hint filter.
 #include "controller/windows/balloons.h"
 #include "skin/controls/check_box.h"
-#include "windows_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 
-using BalloonsTest = WindowsTest;
+using BalloonsTest = ControllerWindowTest;
 
 TEST_F(BalloonsTest, KeyReleaseColoursTheFieldAndNamesTheRange) {
   TForm* F = NewForm();

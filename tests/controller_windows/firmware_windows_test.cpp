@@ -9,28 +9,18 @@
 #include "controller/firmware_image.h"
 #include "controller/windows/selka_firmware_window.h"
 #include "controller/windows/tarvo_firmware_window.h"
-#include "window_fixture.h"
+#include "tests/support/hex/hex_record.h"
 #include "tests/test_watchdog.h"
+#include "window_fixture.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string HexRecord(int Type, uint32_t Address, const std::vector<uint8_t>& Data) {
-  uint32_t sum = uint32_t(Data.size()) + (Address >> 8) + (Address & 0xFF) + uint32_t(Type);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, ":%02X%04X%02X", unsigned(Data.size()), Address & 0xFFFF, Type);
-  std::string line = buf;
-  for (uint8_t b : Data) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    line += buf;
-    sum += b;
-  }
-  std::snprintf(buf, sizeof buf, "%02X", unsigned((0x100 - (sum & 0xFF)) & 0xFF));
-  return line + buf;
-}
+using orvalin_test::HexRecord;
 
 class FirmwareWindowTest : public ControllerWindowTest {
 protected:
+  FirmwareWindowTest() : ControllerWindowTest(TWindowLook::ProgramSkin) {}
   // A firmware file: the identifier and version in the first data record, then Blocks x 32
   // bytes of program in all.
   fs::path WriteHex(uint32_t Id, int Bytes) {
@@ -104,7 +94,7 @@ TEST_F(FirmwareWindowTest, SelkaIsRestartedIntoItsBootloaderUpdatedAndBroughtBac
   auto ctl = devsim::MakeController(1);
   auto* w = Open<TForm11>();
   Bench->PlugSelka(ctl);
-  FindDevice();
+  Settle();
   EXPECT_EQ(w->panDevState3->Caption(), "Контроллер не в режиме загрузчика");
   w->Show();
   Pump();
@@ -156,7 +146,7 @@ TEST_F(FirmwareWindowTest, TheMenuLineIsOneRow) {
 TEST_F(FirmwareWindowTest, RefusesAMissingOrForeignFile) {
   Bench->PlugBootloader(devsim::MakeController(1));
   auto* w = Open<TForm11>();
-  FindDevice();
+  Settle();
   // found on its own, the bootloader is named as what it is
   EXPECT_EQ(w->panDevState3->Caption(), "Контроллер в режиме загрузчика");
   w->N8Click(w);
@@ -170,7 +160,7 @@ TEST_F(FirmwareWindowTest, UnplugDuringAnUpdateEndsItAndTheBootloaderIsFoundAgai
   auto ctl = devsim::MakeController(1);
   auto boot = Bench->PlugBootloader(ctl);
   auto* w = Open<TForm11>();
-  FindDevice();
+  Settle();
   w->Show();
   OpenFile(w, WriteHex(controller::FirmwareIdUsbBootloader, 4000));
   int packets = 0;
@@ -188,7 +178,7 @@ TEST_F(FirmwareWindowTest, UnplugDuringAnUpdateEndsItAndTheBootloaderIsFoundAgai
   EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
   ctl->OnRequest = nullptr;
   Bench->PlugBootloader(ctl);
-  FindDevice();
+  Settle();
   EXPECT_EQ(controller::DeviceKind.load(), controller::dkBootloader);
   // the window works on: the update now runs through
   w->N8Click(w);
@@ -200,7 +190,7 @@ TEST_F(FirmwareWindowTest, TarvoConnectsThroughTheModemAndIsUpdated) {
   auto tarvo = devsim::MakeController(4);
   auto* w = Open<TFormUpdFwTarvo>();
   Bench->PlugModem(tarvo);
-  FindDevice();
+  Settle();
   EXPECT_EQ(w->panDevState3->Caption(), "Контроллер не подключен");
   EXPECT_EQ(w->panDevState3->Color(), TColor(0x0080FF));
   w->Show();
@@ -230,7 +220,7 @@ TEST_F(FirmwareWindowTest, ACommandClickedWhileAJobRunsIsTakenAfterItOrRefusedAs
   auto* w = Open<TFormUpdFwTarvo>();
   w->AskLeaveBootloader = [] { return false; };
   Bench->PlugModem(tarvo);
-  FindDevice();
+  Settle();
   w->Show();
   OpenFile(w, WriteHex(controller::FirmwareIdModem, 300));
   w->N7->SetChecked(false);
@@ -268,7 +258,7 @@ TEST_F(FirmwareWindowTest, ACommandClickedWhileAJobRunsIsTakenAfterItOrRefusedAs
         });
     (w->*C.Click)(w);
     Clicked = true;
-    WaitWhile([&] { return w->FirmwareWorkerBusy.load(); });
+    PumpUntil([&] { return !w->FirmwareWorkerBusy.load(); });
     tarvo->OnRequest = nullptr;
     EXPECT_EQ(MemoHas(w, "Контроллер занят, повторите команду"), C.Busy) << ::testing::PrintToString(Memo(w));
     w->Memo1->Lines()->Clear();
@@ -284,18 +274,18 @@ TEST_F(FirmwareWindowTest, TarvoPanelFollowsThePollsAfterTheModemIsPluggedInAgai
   auto tarvo = devsim::MakeController(4);
   auto* w = Open<TFormUpdFwTarvo>();
   auto modem = Bench->PlugModem(tarvo);
-  FindDevice();
+  Settle();
   w->Show();
   w->N7->SetChecked(false);
   w->N7Click(w->N7);
   for (int i = 0; i < 5; ++i) Job(w);
   ASSERT_EQ(w->panDevState3->Caption(), "Контроллер подключен");
   Bench->Unplug(modem);
-  FindDevice();
+  Settle();
   EXPECT_EQ(w->panDevState3->Caption(), "Не подключен USB модем");
   Job(w);
   Bench->PlugModem(tarvo);
-  FindDevice();
+  Settle();
   EXPECT_EQ(w->panDevState3->Caption(), "Контроллер не подключен");
   for (int i = 0; i < 3; ++i) Job(w);
   EXPECT_EQ(w->panDevState3->Caption(), "Контроллер не подключен") << "three answers are not enough";

@@ -7,17 +7,16 @@
 #include "controller/settings_files.h"
 #include "controller/windows/first_stage_settings_window.h"
 #include "controller/windows/warning_notice.h"
-#include "windows_fixture.h"
-
+#include "window_fixture.h"
 
 namespace {
 
 using controller::TSettingsValues;
 
-class FirstStageWindowTest : public WindowsTest {
+class FirstStageWindowTest : public ControllerWindowTest {
 protected:
   void SetUp() override {
-    WindowsTest::SetUp();
+    ControllerWindowTest::SetUp();
     Forms.push_back(new TForm17(nullptr));
     Window = new TForm18(nullptr);
     Forms.push_back(Window);
@@ -163,7 +162,7 @@ TEST_F(FirstStageWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
         std::remove(Saved.c_str());
         NextFile = Saved;
         Window->Show();
-        Serve();
+        Pump();
       },
       [] {});
 }

@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 
 class LogWindowTest : public ControllerWindowTest {
 protected:
+  LogWindowTest() : ControllerWindowTest(TWindowLook::ProgramSkin) {}
   TForm5* Open() {
     auto* f = new TForm5(Application);
     f->BindLinkHooks(Link->Hooks);
@@ -22,8 +23,10 @@ protected:
     f->ConfirmErase = [] { return true; };
     return f;
   }
+  using ControllerWindowTest::Settle;
+  // The window's worker ended and its status panel up to date.
   static void Settle(TForm5* F) {
-    WaitWhile([F] { return F->WorkerRunning(); });
+    PumpUntil([F] { return !F->WorkerRunning(); });
     Tick(50);  // the status panel's timer
   }
   static std::vector<std::string> Items(TForm5* F) {
@@ -83,7 +86,7 @@ TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
   ctl->CapacityBytes = 6 * 256 * 4;  // a quarter in use
   Bench->PlugSelka(ctl);
   TForm5* f = Open();
-  FindDevice();
+  Settle();
   Settle(f);
   f->Show();
   Settle(f);
@@ -131,7 +134,7 @@ TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
 TEST_F(LogWindowTest, TarvoIsPingedFromTheTimerAndListedAfterFourAnswers) {
   auto modem = Bench->PlugModem(devsim::MakeController(4, {2}));
   TForm5* f = Open();
-  FindDevice();
+  Settle();
   f->Show();
   Pump();
   EXPECT_TRUE(f->tmrFindDevice->Enabled());
@@ -208,7 +211,7 @@ TEST_F(LogWindowTest, DownloadFaults) {
       };
     auto dev = c.Morvin ? Bench->PlugMorvin(ctl) : Bench->PlugSelka(ctl);
     TForm5* f = Open();
-    FindDevice();
+    Settle();
     f->Show();
     Settle(f);
     ASSERT_EQ(Items(f).size(), 1u);
@@ -279,7 +282,7 @@ TEST_F(LogWindowTest, DownloadOverAFaultyWireIsExactOrNamesTheBlock) {
     ctl->Ignore = [&](const uint8_t* Q) { return isBlock(Q) && c.SilentFrom >= 0 && block(Q) >= c.SilentFrom; };
     auto dev = c.Model == 1 ? Bench->PlugSelka(ctl) : c.Model == 4 ? Bench->PlugModem(ctl) : Bench->PlugMorvin(ctl);
     TForm5* f = Open();
-    FindDevice();
+    Settle();
     f->Show();
     Settle(f);
     // Through the modem the window pings from its timer: four answers connect, the next tick lists.
@@ -304,6 +307,8 @@ TEST_F(LogWindowTest, DownloadOverAFaultyWireIsExactOrNamesTheBlock) {
       auto kept = ReadAll(Dir / (name.substr(0, name.size() - 4) + ".incomplete.log"));
       EXPECT_EQ(kept, std::vector<uint8_t>(full.begin(), full.begin() + 7500));
     }
+    // a job the last tick started (the modem's ping) must not meet the device's hooks going
+    PumpUntil([f] { return !f->WorkerRunning(); });
     ctl->OnRequest = nullptr;
     ctl->LateBy = nullptr;
     ctl->RepeatPrevious = nullptr;
@@ -320,7 +325,7 @@ TEST_F(LogWindowTest, UnplugDuringADownloadEndsItAndTheDeviceIsFoundAgain) {
   auto ctl = devsim::MakeController(1, {40});
   auto dev = Bench->PlugSelka(ctl);
   TForm5* f = Open();
-  FindDevice();
+  Settle();
   f->Show();
   Settle(f);
   ASSERT_EQ(Items(f).size(), 1u);
@@ -341,7 +346,7 @@ TEST_F(LogWindowTest, UnplugDuringADownloadEndsItAndTheDeviceIsFoundAgain) {
   // plugged in again: found by the device search, listed again
   ctl->OnRequest = nullptr;
   Bench->PlugSelka(ctl);
-  FindDevice();
+  Settle();
   Settle(f);
   EXPECT_EQ(f->panDevState->Caption(), "Контроллер подключен");
   EXPECT_EQ(Items(f).size(), 1u);

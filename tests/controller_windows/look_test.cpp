@@ -13,14 +13,14 @@
 #include "report/preview.h"
 #include "report/report.h"
 #include "skin/core/skin_manager.h"
-#include "windows_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 
-class WindowsLookTest : public WindowsTest {
+class WindowsLookTest : public ControllerWindowTest {
 protected:
   void SetUp() override {
-    WindowsTest::SetUp();
+    ControllerWindowTest::SetUp();
     Manager = std::make_unique<skin::TkSkinManager>();
     std::ifstream In(std::string(ORVALIN_SOURCE_DIR) + "/assets/skins/orvalin.ksz", std::ios::binary);
     std::stringstream Data;
@@ -30,7 +30,7 @@ protected:
     Manager->SetSkinName("Orvalin");
   }
   void TearDown() override {
-    WindowsTest::TearDown();
+    ControllerWindowTest::TearDown();
     Manager.reset();
   }
   // Whether any pixel of the control's face in F's window image has the colour Rgb (0xRRGGBB).

@@ -8,44 +8,35 @@
 #include "controller/windows/morvin_settings_window.h"
 #include "skin/controls/combo_box.h"
 #include "skin/controls/edit.h"
-#include "windows_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 
 using controller::MorvinBlock;
 using controller::TSettingsValues;
 
-class MorvinWindowTest : public WindowsTest {
+class MorvinWindowTest : public ControllerWindowTest {
 protected:
   void SetUp() override {
-    WindowsTest::SetUp();
+    ControllerWindowTest::SetUp();
     Window = new TForm12(nullptr);
     Forms.push_back(Window);
     HookPrompts(Window->Prompts);
     Link->Hooks.MorvinLinkDown = [this] { Window->ShowMorvinLinkDown(); };
   }
   void TearDown() override {
-    ServeUntil([] { return !TForm12::Busy; });
-    WindowsTest::TearDown();
+    PumpUntil([] { return !TForm12::Busy; });
+    ControllerWindowTest::TearDown();
   }
   void Run(int Op) {
     Window->StartOperation(Op);
-    ASSERT_TRUE(ServeUntil([] { return !TForm12::Busy; }));
+    PumpUntil([] { return !TForm12::Busy; });
   }
   skin::TkDecimalSpinEdit* Field(const char* N) { return Window->Fields.Value(N); }
   void Tick(const char* N, bool On) { Window->Fields.Check(N)->SetChecked(On); }
   // A Morvin whose two blocks hold Values (the defaults where none is given).
   static std::shared_ptr<devsim::TSimController> MorvinWith(const TSettingsValues& Values) {
-    auto C = devsim::MakeController(2);
-    for (int B = 1; B <= 2; ++B) {
-      std::vector<uint8_t> Data(size_t(MorvinBlock(B).Size));
-      const controller::TSettingsBlock* One[] = {&MorvinBlock(B)};
-      TSettingsValues V = controller::DefaultSettings(One);
-      for (auto& [K, X] : Values) V[K] = X;
-      controller::EncodeBlock(MorvinBlock(B), V, Data.data());
-      C->Blocks[B] = Data;
-    }
-    return C;
+    return ControllerWith(2, &controller::MorvinBlock, 2, Values);
   }
   void Plug(std::shared_ptr<devsim::TSimController> C) {
     Window->Show();
@@ -113,7 +104,7 @@ TEST_F(MorvinWindowTest, AValueTypedAfterTheWriteClickIsNotSentUnchecked) {
   Run(1);
   Window->StartOperation(2);
   Type(Field("kDecimalSpinEdit21"), "1234,5");
-  ASSERT_TRUE(ServeUntil([] { return !TForm12::Busy; }));
+  PumpUntil([] { return !TForm12::Busy; });
   EXPECT_EQ(C->Blocks, Before);
   EXPECT_EQ(LinesOf(Window->Memo1->Lines()).back(), "Выход с потока записи");
 }
@@ -187,7 +178,7 @@ TEST_F(MorvinWindowTest, TheLaunchAccelerationIsHeldInItsLimitsWhenTheFieldIsLef
     Type(E, Typed);
     EXPECT_EQ(E->Text(), Typed) << "the typing stays as typed";
     Field("kDecimalSpinEdit13")->SetFocus();
-    Serve();
+    Pump();
     EXPECT_EQ(E->Text(), Shown);
   }
 }

@@ -14,8 +14,7 @@
 #include "platform/core/codepage.h"
 #include "report/memo_view.h"
 #include "report/report.h"
-#include "windows_fixture.h"
-
+#include "window_fixture.h"
 
 namespace {
 
@@ -28,10 +27,10 @@ using controller::SaveSelkaSettingsFile;
 using controller::SaveTarvoSettingsFile;
 using controller::TSettingsDisplay;
 
-class SelkaWindowTest : public WindowsTest {
+class SelkaWindowTest : public ControllerWindowTest {
 protected:
   void SetUp() override {
-    WindowsTest::SetUp();
+    ControllerWindowTest::SetUp();
     Window = new TForm14(nullptr);
     Forms.push_back(Window);
     HookPrompts(Window->Prompts);
@@ -39,20 +38,11 @@ protected:
     Link->Hooks.SelkaDisconnected = [this] { Window->ShowSelkaDisconnected(); };
   }
   void TearDown() override {
-    ServeUntil([] { return !TForm14::Busy; });
-    WindowsTest::TearDown();
+    PumpUntil([] { return !TForm14::Busy; });
+    ControllerWindowTest::TearDown();
   }
   std::shared_ptr<devsim::TSimController> SelkaWith(const TSettingsValues& Values) {
-    auto C = devsim::MakeController(1);
-    for (int B = 1; B <= 2; ++B) {
-      std::vector<uint8_t> Data(size_t(SelkaBlock(B).Size));
-      const TSettingsBlock* One[] = {&SelkaBlock(B)};
-      TSettingsValues V = DefaultSettings(One);
-      for (auto& [K, X] : Values) V[K] = X;
-      EncodeBlock(SelkaBlock(B), V, Data.data());
-      C->Blocks[B] = Data;
-    }
-    return C;
+    return ControllerWith(1, &controller::SelkaBlock, 2, Values);
   }
   void Plug(std::shared_ptr<devsim::TSimController> C) {
     Window->Show();
@@ -62,7 +52,7 @@ protected:
   }
   void Run(skin::TkButton* Button) {
     Button->Click();
-    ASSERT_TRUE(ServeUntil([] { return !TForm14::Busy; }));
+    PumpUntil([] { return !TForm14::Busy; });
   }
   skin::TkDecimalSpinEdit* Field(const char* N) { return Window->Fields.Value(N); }
   void Tick(const char* Box, bool On) { Window->Fields.Check(Box)->SetChecked(On); }
@@ -233,7 +223,7 @@ TEST_F(SelkaWindowTest, ANewFileRefusedOverUnsavedChangesKeepsThem) {
       return Text == Question ? C.Answer : IDOK;
     };
     Window->btnCreate->Click();
-    Serve();
+    Pump();
     EXPECT_EQ(std::count(Asked.begin(), Asked.end(), Question), 1) << ::testing::PrintToString(Asked);
     EXPECT_EQ(double(Field("kDecimalSpinEdit13")->Value()), C.Value);
     EXPECT_EQ(Window->Fields.Modified, C.Modified);
@@ -254,9 +244,9 @@ TEST_F(SelkaWindowTest, UnpluggingInTheMiddleOfAWriteEndsItWithTheRedBalloon) {
     return R[4] == 2 && R[5] == 2;
   };
   Window->btnWriteSett->Click();
-  ASSERT_TRUE(ServeUntil([&] { return Block2.load(); }));
+  PumpUntil([&] { return Block2.load(); });
   Bench->Unplug(Selka);
-  ASSERT_TRUE(ServeUntil([] { return !TForm14::Busy; }));
+  PumpUntil([] { return !TForm14::Busy; });
   Settle();
   EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Ошибка записи настроек!");
   EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Red3");
@@ -359,22 +349,22 @@ TEST_F(SelkaWindowTest, AClickOutsideTheFieldsMovesTheFocusToTheSettingsWhileThe
   Application->OnMessage = [&](MSG&, bool&) { EarlierHookRan = true; };
   Window->Show();
   Window->NCreate->OnClick(Window->NCreate);
-  Serve();
+  Pump();
   auto* Title = dynamic_cast<TControl*>(Window->FindComponent("lblkDecimalSpinEdit12"));
   ASSERT_NE(Title, nullptr);
   Window->Memo1->SetFocus();
   Click(At(Title, 3, 3));
-  Serve();
+  Pump();
   EXPECT_EQ(Window->ActiveControl(), Window->ScrollBox1);
   EXPECT_TRUE(EarlierHookRan) << "the application's own handler still runs";
   // A click into a value field keeps the focus there.
   skin::TkDecimalSpinEdit* Acc = Field("kDecimalSpinEdit12");
   Click(At(Acc, 5, 5));
-  Serve();
+  Pump();
   EXPECT_EQ(Window->ActiveControl(), Acc);
   Answer = IDNO;
   Window->Close();
-  Serve();
+  Pump();
   EarlierHookRan = false;
   MSG M;
   M.message = WM_LBUTTONDOWN;
@@ -433,7 +423,7 @@ TEST_F(SelkaWindowTest, TheBalloonTimerFollowsWhatWasShownLast) {
     EXPECT_EQ(Window->Timer1->Interval(), S.Interval) << S.What;
     EXPECT_TRUE(Window->Timer1->Enabled()) << S.What;
     AdvanceMessageClock(S.Interval);
-    Serve();
+    Pump();
     EXPECT_FALSE(Window->Timer1->Enabled()) << S.What << ": the tick hides the balloon and stops";
   }
 }

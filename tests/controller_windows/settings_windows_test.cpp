@@ -10,11 +10,11 @@
 #include "controller/windows/tarvo_settings_window.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/scroll_box.h"
-#include "windows_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 
-using SettingsWindowsTest = WindowsTest;
+using SettingsWindowsTest = ControllerWindowTest;
 
 // Every wheel notch moves the settings box 15 pixels, whichever control has the focus: a value
 // typed a moment before, a key selector or the message list stay as they are.
@@ -68,7 +68,7 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
     SCOPED_TRACE(C.Name);
     TForm* W = C.Open();
     Forms.push_back(W);
-    Serve();
+    Pump();
     auto* Box = dynamic_cast<skin::TkScrollBox*>(W->FindComponent("ScrollBox1"));
     auto* E = dynamic_cast<skin::TkDecimalSpinEdit*>(W->FindComponent(C.Field));
     ASSERT_TRUE(Box && E);
@@ -76,28 +76,28 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
     ASSERT_EQ(W->ActiveControl(), E);
     const long double Value = E->Value();
     Box->VertScrollBar()->SetPosition(0);
-    Serve();
+    Pump();
     for (int Notch = 0; Notch < 3; ++Notch) {
       InjectMouseWheel(At(Box, 40, 40), -WHEEL_DELTA);
-      Serve();
+      Pump();
     }
     EXPECT_EQ(Box->VertScrollBar()->Position(), 45);
     EXPECT_EQ(E->Value(), Value);
     EXPECT_EQ(E->Text(), C.Typed);
     InjectMouseWheel(At(Box, 40, 40), WHEEL_DELTA);
-    Serve();
+    Pump();
     EXPECT_EQ(Box->VertScrollBar()->Position(), 30);
     EXPECT_EQ(E->Value(), Value);
     if (C.Other) {
       auto* O = dynamic_cast<TWinControl*>(W->FindComponent(C.Other));
       ASSERT_NE(O, nullptr);
       O->SetFocus();
-      Serve();
+      Pump();
       auto* Key = dynamic_cast<skin::TkComboBox*>(O);
       const int Index = Key ? Key->ItemIndex() : -1;
       const int Shown = Box->VertScrollBar()->Position();  // the focus brought the control into view
       InjectMouseWheel(At(Box, 40, 40), -WHEEL_DELTA);
-      Serve();
+      Pump();
       EXPECT_EQ(Box->VertScrollBar()->Position(), Shown + 15);
       if (Key) {
         EXPECT_EQ(Key->ItemIndex(), Index);
@@ -153,14 +153,14 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     const TShown Shown = C.Create();
     TForm* W = Shown.Window;
     Forms.push_back(W);
-    Serve();
+    Pump();
     ctlwin::TSettingsControls& Fields = *Shown.Fields;
     skin::TkDecimalSpinEdit* E = Fields.Value(C.Field);
     auto Click = [&](const char* Item) {
       auto* M = dynamic_cast<TMenuItem*>(W->FindComponent(Item));
       ASSERT_TRUE(M && M->OnClick);
       M->OnClick(M);
-      Serve();
+      Pump();
     };
     auto StoredValue = [&] {
       controller::TSettingsValues V;

@@ -6,7 +6,10 @@
 
 namespace {
 
-class SimulatorListTest : public ControllerWindowTest {};
+class SimulatorListTest : public ControllerWindowTest {
+protected:
+  SimulatorListTest() : ControllerWindowTest(TWindowLook::ProgramSkin) {}
+};
 
 int KindOf(const std::string& Name) {
   if (Name == "tarvo") return controller::dkModem;
@@ -36,13 +39,13 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.List);
     devsim::TDeviceList L = devsim::PlugDeviceList(*Bench, C.List, 0);
-    FindDevice();
+    Settle();
     EXPECT_EQ(L.Reached, C.Reached);
     EXPECT_EQ(controller::DeviceKind.load(), KindOf(C.Reached));
     const std::string Said = devsim::DescribeDeviceList(L);
     EXPECT_EQ(*C.Says ? Said.find(C.Says) != std::string::npos : Said.empty(), true) << Said;
     for (auto& D : L.Devices) Bench->Unplug(D);
-    FindDevice();
+    Settle();
     ASSERT_EQ(controller::CurrentDevice.load(), nullptr);
   }
 }

@@ -7,14 +7,13 @@
 
 #include "controller/printouts/printout_windows.h"
 #include "controller/settings_files.h"
+#include "controller/windows/tarvo_settings_window.h"
+#include "controller/windows/warning_notice.h"
 #include "platform/core/codepage.h"
 #include "report/memo_view.h"
 #include "report/report.h"
-#include "controller/windows/tarvo_settings_window.h"
-#include "controller/windows/warning_notice.h"
 #include "tests/support/ui/keys.h"
-#include "windows_fixture.h"
-
+#include "window_fixture.h"
 
 namespace {
 
@@ -30,10 +29,10 @@ using controller::ControllerConnected;
 using controller::SaveSelkaSettingsFile;
 using controller::TSettingsDisplay;
 
-class TarvoWindowTest : public WindowsTest {
+class TarvoWindowTest : public ControllerWindowTest {
 protected:
   void SetUp() override {
-    WindowsTest::SetUp();
+    ControllerWindowTest::SetUp();
     Window = new TForm6(nullptr);
     Forms.push_back(Window);
     HookPrompts(Window->Prompts);
@@ -44,28 +43,19 @@ protected:
     Link->Hooks.ModemGone = [this] { Window->ShowModemAbsent(); };
   }
   void TearDown() override {
-    ServeUntil([] { return !TForm6::Busy; });
-    WindowsTest::TearDown();
+    PumpUntil([] { return !TForm6::Busy; });
+    ControllerWindowTest::TearDown();
   }
   // A Tarvo whose memory holds Values (the defaults where none is given).
   std::shared_ptr<devsim::TSimController> TarvoWith(const TSettingsValues& Values) {
-    auto C = devsim::MakeController(4);
-    for (int B = 1; B <= 3; ++B) {
-      std::vector<uint8_t> Data(size_t(TarvoBlock(B).Size));
-      const TSettingsBlock* One[] = {&TarvoBlock(B)};
-      TSettingsValues V = DefaultSettings(One);
-      for (auto& [K, X] : Values) V[K] = X;
-      EncodeBlock(TarvoBlock(B), V, Data.data());
-      C->Blocks[B] = Data;
-    }
-    return C;
+    return ControllerWith(4, &controller::TarvoBlock, 3, Values);
   }
   // Shows the window, plugs the modem and connects as the user does.
   void Connect(std::shared_ptr<devsim::TSimController> Tarvo) {
     Window->Show();
     Modem = Bench->PlugModem(Tarvo);
     Settle();
-    ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
+    PumpUntil([] { return !TForm6::Busy; });
     ASSERT_EQ(Window->LinkState, tlModem);
     Window->kButton1->Click();
     ASSERT_EQ(Window->LinkState, tlConnecting);
@@ -75,8 +65,8 @@ protected:
   // One tick of the window's timer and the job it starts.
   void Tick1() {
     AdvanceMessageClock(Window->Timer1->Interval());
-    Serve();
-    ServeUntil([] { return !TForm6::Busy; });
+    Pump();
+    PumpUntil([] { return !TForm6::Busy; });
   }
   // Runs the operation the buttons left pending.
   void RunPending() {
@@ -187,7 +177,7 @@ TEST_F(TarvoWindowTest, ThePanelsAppearInTurnWhileTheWindowKeepsAnswering) {
     Handled = true;
   };
   Window->Show();
-  Serve();
+  Pump();
   ASSERT_FALSE(Window->BlocksVisible());
   skin::SetAnimationSleep([&](int Ms) {
     TakenAtStep.push_back(Taken);
@@ -214,17 +204,17 @@ TEST_F(TarvoWindowTest, ThePanelsAppearInTurnWhileTheWindowKeepsAnswering) {
 TEST_F(TarvoWindowTest, TheFocusedControlIsBroughtIntoTheSettingsView) {
   Window->Show();
   Window->ShowTarvoBlocks(false);
-  Serve();
+  Pump();
   skin::TkScrollBox* Box = Window->ScrollBox1;
   Window->Fields.Value("kDecimalSpinEdit22")->SetFocus();
-  Serve();
+  Pump();
   int Scrolled = 0, Last = Box->VertScrollBar()->Position();
   for (bool Back : {false, true}) {
     for (int I = 0; I < 60; ++I) {
       if (Back) InjectKey(VK_SHIFT, true);
       orvalin_test::Key(VK_TAB);
       if (Back) InjectKey(VK_SHIFT, false);
-      Serve();
+      Pump();
       TWinControl* F = Window->ActiveControl();
       ASSERT_NE(F, nullptr);
       if (F == Box || !Box->ContainsControl(F)) continue;
@@ -407,7 +397,7 @@ TEST_F(TarvoWindowTest, AnInvalidValueUnderASwitchedOffSectionIsOpenedForMending
   EXPECT_EQ(Window->ActiveControl(), E);
   Type(E, "7");
   Window->Fields.Value("kDecimalSpinEdit13")->SetFocus();
-  Serve();
+  Pump();
   EXPECT_FALSE(E->Enabled()) << "mended and left, the field is greyed again";
   auto Expected = Tarvo->Blocks;
   Window->btnWriteSett->Click();
@@ -495,10 +485,10 @@ TEST_F(TarvoWindowTest, ReadFaultsAreRetriedOrReported) {
     EXPECT_EQ(Window->Fields.ReadAll()["kDecimalSpinEdit14"], C.Copied ? 0.77 : 0.3);
     Bench->Unplug(Modem);
     Settle();
-    ServeUntil([] { return !TForm6::Busy; });
+    PumpUntil([] { return !TForm6::Busy; });
     Answer = IDNO;
     Window->Close();
-    Serve();
+    Pump();
     Answer = IDYES;
   }
 }
@@ -513,9 +503,9 @@ TEST_F(TarvoWindowTest, UnpluggingTheModemInTheMiddleOfAReadEndsItAndKeepsTheWin
   };
   Window->btnReadSett->Click();
   AdvanceMessageClock(Window->Timer1->Interval());
-  ASSERT_TRUE(ServeUntil([&] { return Block2Asked.load(); }));
+  PumpUntil([&] { return Block2Asked.load(); });
   Bench->Unplug(Modem);
-  ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
+  PumpUntil([] { return !TForm6::Busy; });
   Settle();
   EXPECT_EQ(Window->LinkState, tlNoModem);
   EXPECT_FALSE(Window->kButton1->Enabled());
@@ -525,7 +515,7 @@ TEST_F(TarvoWindowTest, UnpluggingTheModemInTheMiddleOfAReadEndsItAndKeepsTheWin
   MainLines.clear();
   Modem = Bench->PlugModem(Tarvo);
   Settle();
-  ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
+  PumpUntil([] { return !TForm6::Busy; });
   EXPECT_EQ(Window->LinkState, tlModem);
 }
 
@@ -628,7 +618,7 @@ TEST_F(TarvoWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
       [&] {
         Bench->Unplug(Modem);
         Settle();
-        ServeUntil([] { return !TForm6::Busy; });
+        PumpUntil([] { return !TForm6::Busy; });
       });
 }
 
@@ -642,14 +632,14 @@ TEST_F(TarvoWindowTest, AFileThatCannotBeWrittenKeepsTheWindowOpenWithItsChanges
   NextFile = ScratchFile("no-such-folder/x.cfg");
   Answer = IDYES;
   Window->Close();
-  Serve();
+  Pump();
   EXPECT_TRUE(Window->Visible());
   EXPECT_TRUE(Window->Fields.Modified);
   EXPECT_TRUE(Window->FileName.empty());
   NextFile.clear();
   Answer = IDNO;
   Window->Close();
-  Serve();
+  Pump();
   EXPECT_FALSE(Window->Visible());
 }
 

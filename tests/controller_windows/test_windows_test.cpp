@@ -11,6 +11,7 @@ namespace {
 
 class TestWindowsTest : public ControllerWindowTest {
 protected:
+  TestWindowsTest() : ControllerWindowTest(TWindowLook::ProgramSkin) {}
   template <class W>
   W* Open() {
     auto* w = new W(Application);
@@ -22,7 +23,7 @@ protected:
   // One timer tick, and the worker it may have started run to its end.
   static void Step(TTestWindowBase* W) {
     Tick(100);
-    WaitWhile([W] { return W->WorkerRunning(); });
+    PumpUntil([W] { return !W->WorkerRunning(); });
   }
   // The six ticks of one poll.
   static void Poll(TTestWindowBase* W) {
@@ -40,7 +41,7 @@ TEST_F(TestWindowsTest, SelkaStatusSensorsAndCommands) {
   auto ctl = devsim::MakeController(1);
   Bench->PlugSelka(ctl);
   auto* w = Open<TForm21>();
-  FindDevice();
+  Settle();
   w->Show();
   Pump();
   EXPECT_TRUE(w->kButton1->Enabled());
@@ -109,7 +110,7 @@ TEST_F(TestWindowsTest, SelkaUnpluggedAndFoundAgain) {
   auto ctl = devsim::MakeController(1);
   auto dev = Bench->PlugSelka(ctl);
   auto* w = Open<TForm21>();
-  FindDevice();
+  Settle();
   w->Show();
   Pump();
   for (int i = 0; i < 4; ++i) Poll(w);
@@ -123,7 +124,7 @@ TEST_F(TestWindowsTest, SelkaUnpluggedAndFoundAgain) {
   Poll(w);  // no device: the timer starts nothing
   EXPECT_EQ(int(ctl->Requests.size()), before);
   Bench->PlugSelka(ctl);
-  FindDevice();
+  Settle();
   EXPECT_TRUE(w->kButton1->Enabled());
   EXPECT_EQ(w->panDevState->Caption(), "Контроллер подключен");
   Poll(w);
@@ -134,7 +135,7 @@ TEST_F(TestWindowsTest, TarvoConnectsAfterFourAnswersAndWarnsOfItsBatteryOnce) {
   auto tarvo = devsim::MakeController(4);
   auto modem = Bench->PlugModem(tarvo);
   auto* w = Open<TForm23>();
-  FindDevice();
+  Settle();
   w->Show();
   Pump();
   EXPECT_EQ(w->panDevState->Caption(), "Контроллер не подключен");

@@ -27,16 +27,21 @@ inline void StartHeadlessApplication(int Width, int Height) {
   InitApplication();
 }
 
-// All of it, with the program's skin: returns the skin manager, which the caller keeps as long
-// as the windows live.
-inline std::unique_ptr<skin::TkSkinManager> StartProgramScreen(int Width, int Height) {
-  StartHeadlessApplication(Width, Height);
+// The program's skin active and the skinned controls registered: returns the skin manager, which
+// the caller keeps as long as the windows live.
+inline std::unique_ptr<skin::TkSkinManager> StartProgramSkin() {
   auto Skin = std::make_unique<skin::TkSkinManager>();
   Skin->InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
   Skin->SetSkinName("orvalin");
   Skin->SetActive(true);
   skin::RegisterSkinControls();
   return Skin;
+}
+
+// All of it: the headless application with the program's skin.
+inline std::unique_ptr<skin::TkSkinManager> StartProgramScreen(int Width, int Height) {
+  StartHeadlessApplication(Width, Height);
+  return StartProgramSkin();
 }
 
 }  // namespace orvalin_support
