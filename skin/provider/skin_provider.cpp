@@ -13,6 +13,7 @@
 namespace skin {
 
 bool TitleButtonPressed = false;
+bool MenuRefreshBusy = false;
 
 namespace {
 
@@ -177,6 +178,9 @@ void TkSkinProvider::PrepareForm() {
   SkinData->RefreshSkinIndexes();
   if (!SkinActive()) return;
   TkSkinManager* M = SkinManager();
+  // a main menu the application draws itself keeps doing so
+  SavedMenuOwnerDraw = OwnerForm->Menu() && OwnerForm->Menu()->OwnerDraw();
+  if (SavedMenuOwnerDraw) MenuHooked = true;
   TitleSectionIndex = M->FindSectionIndex(FTitleSkin.empty() ? "FORMTITLE" : FTitleSkin);
   CaptionSectionIndex = M->FindSectionIndex("CAPTION");
   InitTitleButtonMasks();
@@ -185,7 +189,7 @@ void TkSkinProvider::PrepareForm() {
   if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
   ControlAdapter->ScanControls(nullptr);
   if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(M->GlobalSectionColor());
-  if (M->SkinnedPopups()) SkinableMenusOf(M)->HookComponentMenus(OwnerForm, true);
+  HookFormMenus(true);
   MarkBackgroundChanged();
   MenuLineCount = -1;
   MenuLineDirty = true;
@@ -193,6 +197,58 @@ void TkSkinProvider::PrepareForm() {
   SkinApplied = true;
   if (OwnerForm->FormStyle() == TFormStyle::fsMDIForm) UpdateMdiHelper(true);
   if (!OwnerForm->ComponentState().Contains(csLoading) && OwnerForm->Showing()) UpdateBorderWindow(M->ExtendedBorders());
+}
+
+// ---- menus ----
+
+void TkSkinProvider::InitMenus() {
+  if (MenuHooked || !OwnerForm) return;
+  TkSkinManager* M = SkinManager();
+  if (TMainMenu* menu = OwnerForm->Menu(); menu && M) SkinableMenusOf(M)->HookMenuBar(menu, FDrawNonClientArea);
+  MenuHooked = RefreshMenuBar();
+}
+
+bool TkSkinProvider::RefreshMenuBar() {
+  if (MenuRefreshBusy) return false;
+  MenuRefreshBusy = true;
+  bool built = false;
+  if (TMainMenu* menu = OwnerForm ? OwnerForm->Menu() : nullptr; menu && menu->Items()->Count() > 0) {
+    menu->MenuChanged();
+    SkinData->BeginSkinUpdate();
+    AdjustBiDiBehavior(menu, OwnerForm);
+    SkinData->EndSkinUpdate(false);
+    built = true;
+  }
+  MenuRefreshBusy = false;
+  return built;
+}
+
+void TkSkinProvider::HookFormMenus(bool Active) {
+  TkSkinManager* M = SkinManager();
+  if (ComponentState().Contains(csDesigning) || !OwnerForm || !M || M != TkSkinManager::DefaultManager()) return;
+  TkSkinableMenus* menus = SkinableMenusOf(M);
+  const bool popups = Active && M->SkinnedPopups();
+  std::function<void(TComponent*)> hand = [&](TComponent* Owner) {
+    for (int i = 0; i < Owner->ComponentCount(); ++i) {
+      TComponent* c = Owner->Components(i);
+      if (dynamic_cast<TFrame*>(c)) {
+        hand(c);
+      } else if (auto* line = dynamic_cast<TMainMenu*>(c)) {
+        menus->HookMenuBar(line, Active && FDrawNonClientArea);
+        for (int k = 0; k < line->Items()->Count(); ++k) menus->HookSubItems(line->Items()->Items(k), popups);
+      } else if (auto* popup = dynamic_cast<TPopupMenu*>(c)) {
+        menus->HookMenu(popup, popups);
+      } else if (auto* item = dynamic_cast<TMenuItem*>(c)) {
+        if (dynamic_cast<TMainMenu*>(item->GetParentMenu())) hand(item);
+        else menus->HookSubItems(item, popups);
+      }
+    }
+  };
+  hand(OwnerForm);
+}
+
+void AdjustBiDiBehavior(TMenu* Menu, const TCustomForm* Form) {
+  if (Menu && Form && Menu->BiDiMode() != Form->BiDiMode()) Menu->SetBiDiMode(Form->BiDiMode());
 }
 
 void TkSkinProvider::SetAllowExtBorders(bool Value) {

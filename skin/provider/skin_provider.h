@@ -245,6 +245,19 @@ public:
   TWndMethod SavedWindowProc;
 
   // ---- skin application ----
+  // The form's main menu drew itself when the skin came (it was owner-drawn by the application).
+  bool SavedMenuOwnerDraw = false;
+  // The form's main menu has been handed to the menu painter and its line rebuilt.
+  bool MenuHooked = false;
+  // Hands the main menu to the menu painter once (drawn by it while the provider draws the frame)
+  // and rebuilds its line; MenuHooked tells whether that was done.
+  void InitMenus();
+  // The menu line built again, in its form's reading order; false when there is no line to build
+  // or a rebuild is already under way.
+  bool RefreshMenuBar();
+  // The form's menus (main menu, popup menus, those of its frames) handed to the menu painter or
+  // taken back from it.
+  void HookFormMenus(bool Active);
   void PrepareForm();
   void InitAfterLoad();
   void InitTitleButtonMasks();
@@ -513,6 +526,12 @@ private:
 
 // A title button was pressed with the left button and not yet released.
 extern bool TitleButtonPressed;
+// A menu line is being rebuilt (the messages the rebuild sends do not start another).
+extern bool MenuRefreshBusy;
+// A form's main menu reads as its form does: right to left where the form reads right to left, its
+// line then laid out from the line's right end by the window system. (A menu of the class library
+// has no reading order inherited from its form, so the form's mode is given to it here.)
+void AdjustBiDiBehavior(TMenu* Menu, const TCustomForm* Form);
 // The hidden "kcMDIIcons" window that covers the menu line's right end while the menu of a
 // maximised MDI child is open; nil otherwise.
 TForm*& MdiIconsWindow();
