@@ -110,6 +110,7 @@ void TkSkinProvider::Notification(TComponent* AComponent, TOperation Operation) 
   TComponent::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == SkinnedSysMenu) SkinnedSysMenu = nullptr;
   if (Operation == TOperation::opRemove && AComponent == TitleBar) TitleBar = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == MenuBiDi.Menu) MenuBiDi = TkcInheritedMenuBiDi();
   if (Operation == TOperation::opInsert && !TitleBar)
     if (auto* bar = dynamic_cast<TkTitleBar*>(AComponent)) SetTitleBar(bar);
   if (Operation == TOperation::opInsert && ControlAdapter)
@@ -215,7 +216,7 @@ bool TkSkinProvider::RefreshMenuBar() {
   if (TMainMenu* menu = OwnerForm ? OwnerForm->Menu() : nullptr; menu && menu->Items()->Count() > 0) {
     menu->MenuChanged();
     SkinData->BeginSkinUpdate();
-    AdjustBiDiBehavior(menu, OwnerForm);
+    AdjustBiDiBehavior(menu, OwnerForm, MenuBiDi);
     SkinData->EndSkinUpdate(false);
     built = true;
   }
@@ -247,8 +248,12 @@ void TkSkinProvider::HookFormMenus(bool Active) {
   hand(OwnerForm);
 }
 
-void AdjustBiDiBehavior(TMenu* Menu, const TCustomForm* Form) {
-  if (Menu && Form && Menu->BiDiMode() != Form->BiDiMode()) Menu->SetBiDiMode(Form->BiDiMode());
+void AdjustBiDiBehavior(TMenu* Menu, const TCustomForm* Form, TkcInheritedMenuBiDi& Inherited) {
+  if (!Menu || !Form) return;
+  if (Inherited.Menu != Menu) Inherited = TkcInheritedMenuBiDi{Menu, TBiDiMode::bdLeftToRight};
+  if (Menu->BiDiMode() != Inherited.Given) return;  // the menu's own mode
+  Inherited.Given = Form->BiDiMode();
+  Menu->SetBiDiMode(Inherited.Given);
 }
 
 void TkSkinProvider::SetAllowExtBorders(bool Value) {

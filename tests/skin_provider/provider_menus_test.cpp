@@ -2,6 +2,7 @@
 // used where it is painted, and the menus handed to the skinned-menu painter and taken back as the
 // skin comes, goes and comes again.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "classlib/sysutils.h"
@@ -75,17 +76,22 @@ protected:
 // where it is painted opens it.
 TEST_F(ProviderMenusTest, TheMenuLineReadsAsItsForm) {
   TLocaleBack back;
+  using B = TBiDiMode;
   const struct {
     bool MiddleEast;
     TBiDiMode Mode;
+    std::optional<TBiDiMode> MenuMode;  // a mode given to the main menu itself
     bool FromRight;
   } cases[] = {
-      {false, TBiDiMode::bdLeftToRight, false},
-      {false, TBiDiMode::bdRightToLeft, false},
-      {true, TBiDiMode::bdLeftToRight, false},
-      {true, TBiDiMode::bdRightToLeft, true},
-      {true, TBiDiMode::bdRightToLeftNoAlign, true},
-      {true, TBiDiMode::bdRightToLeftReadingOnly, true},
+      {false, B::bdLeftToRight, {}, false},
+      {false, B::bdRightToLeft, {}, false},
+      {true, B::bdLeftToRight, {}, false},
+      {true, B::bdRightToLeft, {}, true},
+      {true, B::bdRightToLeftNoAlign, {}, true},
+      {true, B::bdRightToLeftReadingOnly, {}, true},
+      // a main menu given a mode of its own keeps it, whatever its form reads
+      {true, B::bdLeftToRight, B::bdRightToLeft, true},
+      {true, B::bdRightToLeft, B::bdLeftToRight, false},
   };
   TForm* f = MenuForm();
   TkSkinProvider* p = ProviderOf(f);
@@ -93,9 +99,10 @@ TEST_F(ProviderMenusTest, TheMenuLineReadsAsItsForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "middle east " << c.MiddleEast << ", mode " << int(c.Mode));
     SysLocale.MiddleEast = c.MiddleEast;
+    if (c.MenuMode) Menu->SetBiDiMode(*c.MenuMode);
     f->SetBiDiMode(c.Mode);
     Pump();
-    EXPECT_EQ(Menu->IsRightToLeft(), c.FromRight) << "the main menu reads as its form";
+    EXPECT_EQ(Menu->IsRightToLeft(), c.FromRight);
     const TkcFrameGeometry g = p->Geometry();
     // the same line without captions: what the captions change is theirs
     std::vector<std::string> captions;
