@@ -172,6 +172,13 @@ int LayoutBar(HWND owner, HMENU h, int width, int left, int top) {
       for (size_t j = i; j <= end; ++j) OffsetRect(&m->Items[j].Rect, shift, 0);
     i = end;
   }
+  // a bar that reads right to left starts at its right end: the mirror image of the layout above
+  if (std::any_of(m->Items.begin(), m->Items.end(), [](const TItem& it) { return (it.Type & MFT_RIGHTORDER) != 0; }))
+    for (auto& it : m->Items) {
+      const LONG l = 2 * left + width - it.Rect.right;
+      it.Rect.right = 2 * left + width - it.Rect.left;
+      it.Rect.left = l;
+    }
   SelectObject(dc, old);
   DeleteObject(f);
   DeleteDC(dc);
@@ -642,7 +649,9 @@ void SelectBar(TTracker& t, int index, bool open, int dir = 0) {
     if (it.Sub && !(it.State & (MF_GRAYED | MF_DISABLED))) {
       RECT ir;
       if (!ItemScreenRect(t.Bar, it, t.Owner, &ir)) return;
-      OpenPopup(t, it.Sub, POINT{ir.left, ir.bottom}, index, nullptr, false);
+      // the menu of a right-to-left title hangs from the title's right end
+      const bool leftward = (it.Type & MFT_RIGHTORDER) != 0;
+      OpenPopup(t, it.Sub, POINT{leftward ? ir.right : ir.left, ir.bottom}, index, nullptr, false, leftward);
       if (dir && !t.Levels.empty()) SelectEnd(t, dir);
     }
   }
@@ -902,6 +911,10 @@ void KeyHomeEnd(TTracker& t, const TKeyFocus& f, int dir) {
   else if (t.Bar) SelectBar(t, Step(t.Bar, dir > 0 ? -1 : GetMenuItemCount(t.Bar), dir), false);
 }
 
+// The title beside the selected one on the screen's side dir (1 right, -1 left): a bar that reads
+// right to left has its next title on the left.
+int BarStep(const TTracker& t, int dir) { return Step(t.Bar, t.BarSel, RightOrder(t.Bar) ? -dir : dir); }
+
 // The arrow towards where sub-menus open (Right, or Left in a right-to-left popup): into the
 // selected item's sub-menu; else to the column beside on that side; otherwise on to the title
 // beside on that side, opened when a menu was open. dir: 1 right, -1 left.
@@ -909,7 +922,7 @@ void KeyInward(TTracker& t, const TKeyFocus& f, int dir) {
   const int beside = f.Level ? ColumnStep(f.Level->Menu, f.Level->Sel, dir) : -1;
   if (EnabledSub(f.Sel)) OpenSelectedSub(t, f.Deep - 1, true);
   else if (beside >= 0) Select(t, f.Deep - 1, beside);
-  else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, dir), f.Deep > 0, 1);
+  else if (t.Bar) SelectBar(t, BarStep(t, dir), f.Deep > 0, 1);
 }
 
 // The other arrow: to the column beside on its side; else out of a sub-menu; otherwise to the
@@ -918,7 +931,7 @@ void KeyOutward(TTracker& t, const TKeyFocus& f, int dir) {
   const int beside = f.Level ? ColumnStep(f.Level->Menu, f.Level->Sel, dir) : -1;
   if (beside >= 0) Select(t, f.Deep - 1, beside);
   else if (f.Deep > 1) CloseLevelsFrom(t, f.Deep - 1);
-  else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, dir), f.Deep > 0, 1);
+  else if (t.Bar) SelectBar(t, BarStep(t, dir), f.Deep > 0, 1);
 }
 
 // Right or Left: inward or outward, as the deepest popup reads.

@@ -275,8 +275,8 @@ void TkSkinableMenus::HookComponentMenus(TComponent* Root, bool Value) {
         // The menu line belongs to the form's provider; its popups are skinned here. Owner-drawn
         // items are what the menu asks its handlers to draw (the line keeps the library's look
         // until a provider paints it).
-        for (int k = 0; k < mm->Items()->Count(); ++k) HookItemTree(mm->Items()->Items(k), Value && popups);
-        if (mm->Items()->Count() > 0 && !mm->ComponentState().Contains(csDestroying)) mm->SetOwnerDraw(Value && popups);
+        for (int k = 0; k < mm->Items()->Count(); ++k) HookSubItems(mm->Items()->Items(k), Value && popups);
+        HookMenuBar(mm, Value && popups);
       }
       walk(c);
     }
@@ -297,6 +297,11 @@ void TkSkinableMenus::HookMenu(TMenu* Menu, bool Value) {
       I->OnMeasureItem = nullptr;
     }
   });
+}
+
+void TkSkinableMenus::HookMenuBar(TMenu* Menu, bool Value) {
+  if (!Menu || Menu->Items()->Count() == 0 || Menu->ComponentState().Contains(csDestroying)) return;
+  Menu->SetOwnerDraw(Value);
 }
 
 void TkSkinableMenus::HookItemTree(TMenuItem* Item, bool Value) {

@@ -65,7 +65,12 @@ public:
   void ApplyActive(bool Value);
   void HookAllMenus(bool Value);
   void HookMenu(TMenu* Menu, bool Value);
+  // A main menu handed to the painter (Value) or taken back: its items are owner-drawn while it is
+  // handed over. The menu line itself is the form provider's: its items get no handlers here.
+  void HookMenuBar(TMenu* Menu, bool Value);
   void HookItemTree(TMenuItem* Item, bool Value);
+  // Item and its sub-items, as the form provider hands them over.
+  void HookSubItems(TMenuItem* Item, bool Value) { HookItemTree(Item, Value); }
   void HookItem(TMenuItem* Item, bool Value);
   // The popup menus and the main menu's popups among Root's components, at any depth.
   void HookComponentMenus(TComponent* Root, bool Value);

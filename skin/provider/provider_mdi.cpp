@@ -105,7 +105,17 @@ bool TkSkinProvider::ShowsMdiChildButtons() {
 }
 
 namespace {
-// The masks and places of the three MDI child buttons at the right end of the menu line.
+// A menu line that reads right to left is laid out from its right end: what stands at the line's
+// right end of a left-to-right line stands at its left end, in the mirror image.
+bool MenuLineMirrored(const TkSkinProvider& P) {
+  return P.OwnerForm && P.OwnerForm->Menu() && P.OwnerForm->Menu()->IsRightToLeft();
+}
+TRect MirroredInImage(const TRect& R, int ImageWidth) {
+  return TRect(ImageWidth - R.Right, R.Top, ImageWidth - R.Left, R.Bottom);
+}
+
+// The masks and places of the three MDI child buttons at the right end of the menu line (the left
+// end of a right-to-left line).
 void LayoutMdiChildButtons(TkSkinProvider& P) {
   TkSkinManager* M = P.SkinManager();
   const int gi = M ? M->FindSectionIndex(GlobalInfo) : -1;
@@ -135,6 +145,9 @@ void LayoutMdiChildButtons(TkSkinProvider& P) {
   P.MdiButtonMin.Rect = TRect(right - 3 * w - 3, y, right - 2 * w - 3, y + h);
   P.MdiButtonRestore.Rect = TRect(right - 2 * w - 2, y, right - w - 2, y + h);
   P.MdiButtonClose.Rect = TRect(right - w - 1, y, right - 1, y + h);
+  if (MenuLineMirrored(P))
+    for (TitleButtonRec* b : {&P.MdiButtonMin, &P.MdiButtonRestore, &P.MdiButtonClose})
+      b->Rect = MirroredInImage(b->Rect, g.Width);
 }
 }  // namespace
 
@@ -330,7 +343,8 @@ TRect TkSkinProvider::TitleCornerRect() {
   // no further down than the menu line: the client area below is not the image's to show
   const int height = std::max(0, std::min(GetSystemMetrics(SM_CYMENU) + 3, g.ClientTop - top));
   const int right = g.Width - g.Border;
-  return TRect(right - 60, top, right, top + height);
+  const TRect corner(right - 60, top, right, top + height);
+  return MenuLineMirrored(*this) ? MirroredInImage(corner, g.Width) : corner;
 }
 
 void TkSkinProvider::CopyTitleCorner(TCustomForm* Form) {

@@ -501,7 +501,10 @@ void TkSkinProvider::PaintTitleButtons() {
 
 // The menu line: the MENULINE section and the bar's items where the window's menu tracking has
 // them, the highlighted one over the selection section.
-void TkSkinProvider::PaintMenuLine(TkBitmap32& Img) { PaintMenuLineInto(*this, Img); }
+void TkSkinProvider::PaintMenuLine(TkBitmap32& Img) {
+  InitMenus();
+  PaintMenuLineInto(*this, Img);
+}
 
 static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img) {
   TkSkinManager* M = P.SkinManager();
@@ -528,18 +531,22 @@ static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img) {
     if (!GetMenuItemRect(F->Handle(), hm, UINT(i), &r)) continue;
     TRect ir(r.left - origin.X, r.top - origin.Y, r.right - origin.X, r.bottom - origin.Y);
     const UINT st = GetMenuState(hm, UINT(i), MF_BYPOSITION);
-    char buf[256] = {};
-    GetMenuStringA(hm, UINT(i), buf, sizeof buf, MF_BYPOSITION);
-    std::string text = buf;
-    if (text.empty()) {
-      // an owner-drawn item has no text of its own; the item it stands for has (a merged MDI
-      // child's item too, so the position in the form's own menu says nothing)
-      MENUITEMINFOA mii;
-      mii.fMask = MIIM_DATA | MIIM_ID;
-      if (GetMenuItemInfoA(hm, UINT(i), TRUE, &mii) && mii.dwItemData)
-        if (TMenuItem* item = TMenuItem::FromCommand(mii.wID);
-            item && reinterpret_cast<TMenuItem*>(mii.dwItemData) == item)
-          text = item->Caption();
+    // The caption is the item's own: an owner-drawn entry keeps no text of its own that follows
+    // the item's (a merged MDI child's item too, so the position in the form's own menu says
+    // nothing). Entries the window system put there itself have only their text.
+    std::string text;
+    MENUITEMINFOA mii;
+    mii.fMask = MIIM_DATA | MIIM_ID;
+    TMenuItem* item = nullptr;
+    if (GetMenuItemInfoA(hm, UINT(i), TRUE, &mii) && mii.dwItemData)
+      if (TMenuItem* own = TMenuItem::FromCommand(mii.wID); own && reinterpret_cast<TMenuItem*>(mii.dwItemData) == own)
+        item = own;
+    if (item) {
+      text = item->Caption();
+    } else {
+      char buf[256] = {};
+      GetMenuStringA(hm, UINT(i), buf, sizeof buf, MF_BYPOSITION);
+      text = buf;
     }
     const bool hot = (st & MF_HILITE) != 0;
     const TkTextFont font = MenuTextFont((st & MF_DEFAULT) != 0);

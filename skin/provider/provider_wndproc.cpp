@@ -88,6 +88,9 @@ void TkSkinProvider::OnSkinUnloaded(TMessage& Message) {
   FreeScrollAdapter();
   HandleControlSuiteCommand(Message, SkinData.get());
   MenuLineCount = TitleSectionIndex = CaptionSectionIndex = -1;
+  // the menus take the standard look back, and the menu line its own layout
+  HookFormMenus(false);
+  if (OwnerForm && !skin::Destroying(OwnerForm)) RefreshMenuBar();
   BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
   if (ControlAdapter) {
     ControlAdapter->SendToControls(Message.Msg, Message.WParam, Message.LParam);
@@ -421,6 +424,7 @@ void TkSkinProvider::CMVisibleChanged(TMessage& Message) {
     if (!HideAnimationWanted() && !(BorderForm && BorderForm->Busy && (ProviderState & fsImageReady)))
       BorderForm.reset();
   } else if (SkinApplied && OwnerForm->Showing()) {
+    InitMenus();
     UpdateBorderWindow(SkinManager()->ExtendedBorders());
   }
 }
@@ -456,6 +460,18 @@ bool TkSkinProvider::FormLifeMessage(TMessage& Message) {
     case WM_ACTIVATE:
       PassOn(Message);
       if (!FormScrollAdapter && FDrawNonClientArea && OwnerForm->Showing()) UpdateScrollAdapter();
+      if (LOWORD(Message.WParam) == WA_ACTIVE && OwnerForm->Showing() &&
+          !OwnerForm->ControlState().Contains(csCreating))
+        HookFormMenus(SkinActive());
+      return true;
+    case WM_SYSCOLORCHANGE:
+      PassOn(Message);
+      RefreshMenuBar();
+      return true;
+    case CM_BIDIMODECHANGED:
+      // the menu line reads as the form does now
+      PassOn(Message);
+      if (RefreshMenuBar()) RepaintNonClient();
       return true;
     case WM_PARENTNOTIFY:
       PassOn(Message);
@@ -511,6 +527,10 @@ void TkSkinProvider::OnRepaintSkin() {
   ControlAdapter->ScanControls(nullptr);
   if (FDrawNonClientArea && DrawClientArea) UpdateScrollAdapter();
   MenuLineCount = -1;
+  if (TkSkinManager* M = SkinManager(); M && !M->Loading()) {
+    RefreshMenuBar();
+    HookFormMenus(SkinActive());
+  }
   RegionDirty = HasSkinnedFrame();
   if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) {
     MarkBackgroundChanged();
@@ -584,6 +604,7 @@ void TkSkinProvider::PrintForm(TMessage& Message) {
     PassOn(Message);
     return;
   }
+  if (!MenuHooked && RefreshMenuBar()) MenuHooked = true;
   TkBitmap32& img = *SkinData->CacheBitmap;
   if (MenuHeight() > 0) PaintMenuLine(img);
   const TkcFrameGeometry g = Geometry();

@@ -13,6 +13,7 @@
 namespace skin {
 
 bool TitleButtonPressed = false;
+bool MenuRefreshBusy = false;
 
 namespace {
 
@@ -109,6 +110,7 @@ void TkSkinProvider::Notification(TComponent* AComponent, TOperation Operation) 
   TComponent::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == SkinnedSysMenu) SkinnedSysMenu = nullptr;
   if (Operation == TOperation::opRemove && AComponent == TitleBar) TitleBar = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == MenuBiDi.Menu) MenuBiDi = TkcInheritedMenuBiDi();
   if (Operation == TOperation::opInsert && !TitleBar)
     if (auto* bar = dynamic_cast<TkTitleBar*>(AComponent)) SetTitleBar(bar);
   if (Operation == TOperation::opInsert && ControlAdapter)
@@ -177,6 +179,9 @@ void TkSkinProvider::PrepareForm() {
   SkinData->RefreshSkinIndexes();
   if (!SkinActive()) return;
   TkSkinManager* M = SkinManager();
+  // a main menu the application draws itself keeps doing so
+  SavedMenuOwnerDraw = OwnerForm->Menu() && OwnerForm->Menu()->OwnerDraw();
+  if (SavedMenuOwnerDraw) MenuHooked = true;
   TitleSectionIndex = M->FindSectionIndex(FTitleSkin.empty() ? "FORMTITLE" : FTitleSkin);
   CaptionSectionIndex = M->FindSectionIndex("CAPTION");
   InitTitleButtonMasks();
@@ -185,7 +190,7 @@ void TkSkinProvider::PrepareForm() {
   if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
   ControlAdapter->ScanControls(nullptr);
   if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(M->GlobalSectionColor());
-  if (M->SkinnedPopups()) SkinableMenusOf(M)->HookComponentMenus(OwnerForm, true);
+  HookFormMenus(true);
   MarkBackgroundChanged();
   MenuLineCount = -1;
   MenuLineDirty = true;
@@ -193,6 +198,62 @@ void TkSkinProvider::PrepareForm() {
   SkinApplied = true;
   if (OwnerForm->FormStyle() == TFormStyle::fsMDIForm) UpdateMdiHelper(true);
   if (!OwnerForm->ComponentState().Contains(csLoading) && OwnerForm->Showing()) UpdateBorderWindow(M->ExtendedBorders());
+}
+
+// ---- menus ----
+
+void TkSkinProvider::InitMenus() {
+  if (MenuHooked || !OwnerForm) return;
+  TkSkinManager* M = SkinManager();
+  if (TMainMenu* menu = OwnerForm->Menu(); menu && M) SkinableMenusOf(M)->HookMenuBar(menu, FDrawNonClientArea);
+  MenuHooked = RefreshMenuBar();
+}
+
+bool TkSkinProvider::RefreshMenuBar() {
+  if (MenuRefreshBusy) return false;
+  MenuRefreshBusy = true;
+  bool built = false;
+  if (TMainMenu* menu = OwnerForm ? OwnerForm->Menu() : nullptr; menu && menu->Items()->Count() > 0) {
+    menu->MenuChanged();
+    SkinData->BeginSkinUpdate();
+    AdjustBiDiBehavior(menu, OwnerForm, MenuBiDi);
+    SkinData->EndSkinUpdate(false);
+    built = true;
+  }
+  MenuRefreshBusy = false;
+  return built;
+}
+
+void TkSkinProvider::HookFormMenus(bool Active) {
+  TkSkinManager* M = SkinManager();
+  if (ComponentState().Contains(csDesigning) || !OwnerForm || !M || M != TkSkinManager::DefaultManager()) return;
+  TkSkinableMenus* menus = SkinableMenusOf(M);
+  const bool popups = Active && M->SkinnedPopups();
+  std::function<void(TComponent*)> hand = [&](TComponent* Owner) {
+    for (int i = 0; i < Owner->ComponentCount(); ++i) {
+      TComponent* c = Owner->Components(i);
+      if (dynamic_cast<TFrame*>(c)) {
+        hand(c);
+      } else if (auto* line = dynamic_cast<TMainMenu*>(c)) {
+        menus->HookMenuBar(line, Active && FDrawNonClientArea);
+        for (int k = 0; k < line->Items()->Count(); ++k) menus->HookSubItems(line->Items()->Items(k), popups);
+      } else if (auto* popup = dynamic_cast<TPopupMenu*>(c)) {
+        menus->HookMenu(popup, popups);
+      } else if (auto* item = dynamic_cast<TMenuItem*>(c)) {
+        if (dynamic_cast<TMainMenu*>(item->GetParentMenu())) hand(item);
+        else menus->HookSubItems(item, popups);
+      }
+    }
+  };
+  hand(OwnerForm);
+}
+
+void AdjustBiDiBehavior(TMenu* Menu, const TCustomForm* Form, TkcInheritedMenuBiDi& Inherited) {
+  if (!Menu || !Form) return;
+  if (Inherited.Menu != Menu) Inherited = TkcInheritedMenuBiDi{Menu, TBiDiMode::bdLeftToRight};
+  if (Menu->BiDiMode() != Inherited.Given) return;  // the menu's own mode
+  Inherited.Given = Form->BiDiMode();
+  Menu->SetBiDiMode(Inherited.Given);
 }
 
 void TkSkinProvider::SetAllowExtBorders(bool Value) {

@@ -44,6 +44,13 @@ enum class TkResizeMode { rmStandard, rmBorder };
 enum class TkcAnimEvent { aeShowing, aeHiding, aeSkinChanging };
 using TkcAfterAnimation = std::function<void(TkcAnimEvent AnimType)>;
 
+// The reading order a form's main menu takes from its form, as a control takes its parent's: the
+// menu and the mode it was last given.
+struct TkcInheritedMenuBiDi {
+  TMenu* Menu = nullptr;
+  TBiDiMode Given = TBiDiMode::bdLeftToRight;
+};
+
 class TkSkinProvider;
 
 // The title icon: a picture of its own instead of the form's icon, its size (0: from the caption
@@ -245,6 +252,21 @@ public:
   TWndMethod SavedWindowProc;
 
   // ---- skin application ----
+  // The form's main menu drew itself when the skin came (it was owner-drawn by the application).
+  bool SavedMenuOwnerDraw = false;
+  // The form's main menu has been handed to the menu painter and its line rebuilt.
+  bool MenuHooked = false;
+  // The reading order the form's main menu took from the form.
+  TkcInheritedMenuBiDi MenuBiDi;
+  // Hands the main menu to the menu painter once (drawn by it while the provider draws the frame)
+  // and rebuilds its line; MenuHooked tells whether that was done.
+  void InitMenus();
+  // The menu line built again, in its form's reading order; false when there is no line to build
+  // or a rebuild is already under way.
+  bool RefreshMenuBar();
+  // The form's menus (main menu, popup menus, those of its frames) handed to the menu painter or
+  // taken back from it.
+  void HookFormMenus(bool Active);
   void PrepareForm();
   void InitAfterLoad();
   void InitTitleButtonMasks();
@@ -513,6 +535,13 @@ private:
 
 // A title button was pressed with the left button and not yet released.
 extern bool TitleButtonPressed;
+// A menu line is being rebuilt (the messages the rebuild sends do not start another).
+extern bool MenuRefreshBusy;
+// A form's main menu reads as its form does (right to left where the form does, its line then laid
+// out from the line's right end by the window system) until the menu is given a mode of its own:
+// a mode other than the one it last took from the form (or, for a menu that took none yet, other
+// than bdLeftToRight) stays. Menus of the class library inherit no reading order themselves.
+void AdjustBiDiBehavior(TMenu* Menu, const TCustomForm* Form, TkcInheritedMenuBiDi& Inherited);
 // The hidden "kcMDIIcons" window that covers the menu line's right end while the menu of a
 // maximised MDI child is open; nil otherwise.
 TForm*& MdiIconsWindow();

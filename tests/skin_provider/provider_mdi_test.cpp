@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/sysutils.h"
 #include "platform/user/mdi.h"
 #include "skin/core/dc_helpers.h"
 #include "skin/core/suite_helpers.h"
@@ -141,6 +142,51 @@ TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsInTheMenuLineActOnTheChild) {
   Pump();
   EXPECT_EQ(Main->MDIChildCount(), 1);
   EXPECT_EQ(Main->ActiveMDIChild(), a);
+}
+
+// A right-to-left main form has the maximised child's buttons at the left end of its menu line, in
+// the mirror image (close leftmost), clear of its titles, which start at the line's right end.
+TEST_F(ProviderMdiTest, ARightToLeftMenuLineHasTheChildsButtonsAtItsLeftEnd) {
+  struct TLocaleBack {
+    bool Was = SysLocale.MiddleEast;
+    ~TLocaleBack() { SysLocale.MiddleEast = Was; }
+  } back;
+  SysLocale.MiddleEast = true;
+  Main->SetBiDiMode(TBiDiMode::bdRightToLeft);
+  Child("Первый", 10, 10);
+  TForm* b = Child("Второй", 60, 50);
+  b->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  skin::TkSkinProvider* p = ProviderOf(Main);
+  ASSERT_TRUE(p->ShowsMdiChildButtons());
+  const TRect close = p->MdiButtonClose.Rect, restore = p->MdiButtonRestore.Rect, min = p->MdiButtonMin.Rect;
+  const skin::TkcFrameGeometry g = p->Geometry();
+  EXPECT_LT(close.Left - g.Border, 8) << "at the line's left end";
+  EXPECT_LT(close.Right, restore.Left + 1);
+  EXPECT_LT(restore.Right, min.Left + 1);
+  struct {
+    TRect R;
+    int Code;
+  } hits[] = {{close, 101}, {restore, 102}, {min, 103}};
+  for (auto& h : hits) EXPECT_EQ(HitAt(Main, Center(h.R).x, Center(h.R).y), h.Code);
+  EXPECT_NE(WindowPixel(Center(close).x, Center(close).y), WindowPixel(min.Right + 6, Center(min).y)) << "painted";
+  // the titles lie right of the buttons, the first at the right end
+  const RECT wr = WindowRect(Main);
+  HMENU bar = GetMenu(Main->Handle());
+  TMenuItem* file = Main->Menu()->Items()->Items(0);
+  RECT first{};
+  bool found = false;
+  for (int i = 0; i < GetMenuItemCount(bar) && !found; ++i) {
+    MENUITEMINFOA mii;
+    mii.fMask = MIIM_DATA;
+    found = GetMenuItemInfoA(bar, UINT(i), TRUE, &mii) && mii.dwItemData == reinterpret_cast<ULONG_PTR>(file) &&
+            GetMenuItemRect(Main->Handle(), bar, UINT(i), &first);
+  }
+  ASSERT_TRUE(found);
+  EXPECT_GT(first.left - wr.left, min.Right);
+  EXPECT_LT(g.Width - g.Border - (first.right - wr.left), 8) << "the first title at the line's right end";
+  Shot(Main, "mdi_right_to_left_maximized_child");
+  Main->SetBiDiMode(TBiDiMode::bdLeftToRight);
 }
 
 TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsLightUpUnderTheMouseAndShowThePress) {
