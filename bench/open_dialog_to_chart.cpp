@@ -134,6 +134,29 @@ struct TWatch {
       (void)W;
     }
   }
+  // The program's own window at or under W: a window manager maps its frame, with the
+  // program's window inside (the one that carries _NET_WM_PID).
+  Window ClientOf(Window W) {
+    const Atom pid = XInternAtom(Dpy, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(Dpy, W, pid, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      XFree(data);
+      if (count == 1) return W;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    Window found = 0;
+    if (XQueryTree(Dpy, W, &root, &parent, &children, &n)) {
+      for (unsigned int i = 0; i < n && !found; ++i) found = ClientOf(children[i]);
+      if (children) XFree(children);
+    }
+    return found;
+  }
   // The next top-level window mapped (Popup: the next override-redirect one).
   Window WaitMapped(bool Popup, int TimeoutMs) {
     const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
@@ -144,7 +167,9 @@ struct TWatch {
         if (e.xmap.override_redirect) return e.xmap.window;
         continue;
       }
-      if (!e.xmap.override_redirect) return e.xmap.window;
+      if (!e.xmap.override_redirect) {
+        if (const Window client = ClientOf(e.xmap.window)) return client;
+      }
     }
     return 0;
   }
