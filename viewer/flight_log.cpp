@@ -210,9 +210,14 @@ void TFlightLog::DecodePages(TLogFile& File, TLogCurveSet* Curves, TLogLoadResul
     for (int32_t h = 0; h < helpers; ++h) {
       auto work = [this, n = records, h, helpers] {
         constexpr int32_t Slices = 16;
+        // Each request holds the process's memory map for as long as it runs: in steps of one
+        // huge page, the decoder's own requests for memory (the curves growing, the heap) wait
+        // for one step, not for a whole slice, which takes the system tens of milliseconds
+        // when it has to free memory first.
+        constexpr int32_t Step = int32_t((2 << 20) / sizeof(TSampleRecord));
         for (int32_t f = h; f < Slices; f += helpers) {
           const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
-          Store.Prefault(1 + first, last - first);
+          for (int32_t r = first; r < last; r += Step) Store.Prefault(1 + r, std::min(Step, last - r));
         }
       };
       try {
