@@ -15,3 +15,10 @@ if(TARGET orvalin AND X11_FOUND)
   add_executable(idle_process ${CMAKE_CURRENT_LIST_DIR}/idle_process.cpp)
   target_link_libraries(idle_process PRIVATE X11::X11)
 endif()
+
+# From the Return in the open dialog to the painted chart, watched from a second X client through
+# the DAMAGE extension (an X display is needed to run it).
+if(TARGET orvalin AND X11_FOUND AND X11_XTest_FOUND)
+  add_executable(open_dialog_to_chart ${CMAKE_CURRENT_LIST_DIR}/open_dialog_to_chart.cpp)
+  target_link_libraries(open_dialog_to_chart PRIVATE X11::X11 X11::Xtst)
+endif()

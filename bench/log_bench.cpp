@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/peak_memory.h"
+#include "chart/series.h"
 #include "tests/support/logwriter/log_writer.h"
 #include "viewer/flight_log.h"
 #include "viewer/log_series.h"
@@ -54,7 +55,8 @@ void BM_FirstLoad(benchmark::State& state) {
     auto series = std::make_unique<TLogSeriesSet>();
     const TLogCurves curves = series->Curves();
     state.ResumeTiming();
-    const TLogLoadResult r = log->LoadFile(path, curves);
+    const TLogLoadResult r = log->LoadFile(path);
+    AttachCurveValues(log->CurveValues, curves);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize((*series)[6].LargestY());
     state.PauseTiming();
@@ -77,10 +79,12 @@ void BM_Reload(benchmark::State& state) {
   auto log = std::make_unique<TFlightLog>();
   auto series = std::make_unique<TLogSeriesSet>();
   const TLogCurves curves = series->Curves();
-  log->LoadFile(path, curves);
+  log->LoadFile(path);
+  AttachCurveValues(log->CurveValues, curves);
   bench::ResetPeakResident();
   for (auto _ : state) {
-    const TLogLoadResult r = log->LoadFile(path, curves);
+    const TLogLoadResult r = log->LoadFile(path);
+    AttachCurveValues(log->CurveValues, curves);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize((*series)[6].LargestY());
   }

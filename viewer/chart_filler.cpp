@@ -60,28 +60,15 @@ inline void LimitAltitude(float s, int32_t L, int32_t& Field) {
 
 }  // namespace
 
-void TChartFiller::BindCurves(const TLogCurves& Curves, const TSmoothingFactors& Factors) {
-  FValues.fill(nullptr);
-  auto bind = [&](const TCurveDef& c) {
-    TChartSeries* s = Curves[size_t(c.Series)];
-    if (!s) return;
+void TChartFiller::MakeCurves(TLogCurveSet& Curves, const TSmoothingFactors& Factors) const {
+  for (auto& values : Curves) values.reset();
+  auto make = [&](const TCurveDef& c) {
     auto values = std::make_unique<TLogCurveValues>(c.ChartDivisor, Factors[size_t(c.Series)]);
-    if (FBatching) values->Reserve(FReserve);
-    FValues[size_t(c.Series)] = values.get();
-    s->SetYSource(std::move(values));
+    values->Reserve(FReserve);
+    Curves[size_t(c.Series)] = std::move(values);
   };
-  for (const TCurveDef& c : PlainCurves) bind(c);
-  for (const TCurveDef* c : {&AltCurve, &AccAltCurve, &AccSpeedCurve}) bind(*c);
-}
-
-void TChartFiller::TakeInPoints(const TLogCurves& Curves) {
-  for (int32_t i = 0; i < int32_t(FValues.size()); ++i)
-    if (Values(Curves, i)) Curves[size_t(i)]->YSourceChanged();
-}
-
-void TChartFiller::EndBatch(const TLogCurves& Curves) {
-  TakeInPoints(Curves);
-  FBatching = false;
+  for (const TCurveDef& c : PlainCurves) make(c);
+  for (const TCurveDef* c : {&AltCurve, &AccAltCurve, &AccSpeedCurve}) make(*c);
 }
 
 void WriteSampleRecord(const TDecodedRecord& Rec, int32_t Mode, TSampleRecord& St) {
@@ -108,9 +95,8 @@ void WriteSampleRecord(const TDecodedRecord& Rec, int32_t Mode, TSampleRecord& S
   St[sfMode] = Mode;
 }
 
-void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t SampleIndex,
-                                        const TDecodedRecord& Rec, TSampleRecord& St, const TInput& In,
-                                        const TLogCurves& Curves) {
+void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t SampleIndex, const TDecodedRecord& Rec,
+                                        TSampleRecord& St, const TInput& In, TLogCurveSet* Curves) {
   const TDisplaySettings& ds = *In.Settings;
   const TSmoothingFactors& k = *In.Factors;
   if (SampleIndex == 1) {
@@ -137,7 +123,7 @@ void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t Sam
     FilterState[26] = float(Rec.DerivedSpeed / 1000.0);
   }
   WriteSampleRecord(Rec, Mode, St);
-  if (SampleIndex == 1) BindCurves(Curves, k);
+  if (SampleIndex == 1 && Curves) MakeCurves(*Curves, k);
 
   const bool accAltOn = !In.Events789Seen;
   const bool accSpeedOn = !In.Events789Seen && !In.Descending;
@@ -191,5 +177,4 @@ void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t Sam
         for (int32_t i = 0; i < 10; ++i) s = SmoothStep(s, x, k[size_t(c->Series)]);
     }
   }
-  if (!FBatching) TakeInPoints(Curves);
 }

@@ -10,6 +10,8 @@
 #include "viewer/log_series.h"
 #include "viewer/sample_store.h"
 
+static_assert(LogCurveSlots == lsAccSpeed + 1);
+
 class TChartFiller {
 public:
   // What the filler reads besides the record.
@@ -20,20 +22,15 @@ public:
     bool Descending;     // the integrator reported a descent
   };
 
-  // Writes Stored from Rec (with the record mode), then appends the record's points.
-  // The first record of a log (SampleIndex 1) resets every filter memory.
+  // Writes Stored from Rec (with the record mode), then appends the record's points to Curves
+  // (none when null). The first record of a log (SampleIndex 1) resets every filter memory and
+  // makes Curves' values afresh.
   void AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t SampleIndex, const TDecodedRecord& Rec,
-                            TSampleRecord& Stored, const TInput& In, const TLogCurves& Curves);
+                            TSampleRecord& Stored, const TInput& In, TLogCurveSet* Curves);
 
-  // While a batch is open the curves take in their new points at its end (the loader fills
-  // its curves inside update blocks, where nothing watches single points); outside a batch
-  // after every record.
-  // Records: about how many records the batch brings (the curves make room for them at once).
-  void BeginBatch(int32_t Records) {
-    FBatching = true;
-    FReserve = Records;
-  }
-  void EndBatch(const TLogCurves& Curves);
+  // About how many records the log brings: the curves made at its first record make room for
+  // them at once.
+  void ReserveRecords(int32_t Records) { FReserve = Records; }
 
   // Last smoothed value of each curve (source unit for 4, 5, 6, 18, 19, chart unit otherwise).
   std::array<float, 27> FilterState{};
@@ -44,18 +41,12 @@ public:
   int32_t Acc10Limit = 0;  // mg
 
 private:
-  // The points of curve Series, while the series is still bound to the values this log began.
-  TLogCurveValues* Values(const TLogCurves& Curves, int32_t Series) const {
-    TChartSeries* s = Curves[size_t(Series)];
-    TLogCurveValues* v = FValues[size_t(Series)];
-    return s && v && s->YValues()->Source() == v ? v : nullptr;
+  static TLogCurveValues* Values(TLogCurveSet* Curves, int32_t Series) {
+    return Curves ? (*Curves)[size_t(Series)].get() : nullptr;
   }
-  void BindCurves(const TLogCurves& Curves, const TSmoothingFactors& Factors);
-  void TakeInPoints(const TLogCurves& Curves);
+  void MakeCurves(TLogCurveSet& Curves, const TSmoothingFactors& Factors) const;
 
-  bool FBatching = false;
   int32_t FReserve = 0;
-  std::array<TLogCurveValues*, 27> FValues{};
 };
 
 // The store record of a decoded record; fields never written by these formats are left as they are.

@@ -1,6 +1,10 @@
 #include "viewer/flight_log.h"
 
 #include <algorithm>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -9,8 +13,7 @@
 
 #include "classlib/streams.h"
 #include "common/file_helpers.h"
-
-
+#include "common/text_helpers.h"
 
 namespace {
 
@@ -82,6 +85,57 @@ std::string LogIdentifierText(uint32_t Identifier) {
   return text;
 }
 
+TLogFile::TLogFile() = default;
+TLogFile::~TLogFile() = default;
+
+uint32_t TLogFile::Identifier() const {
+  return uint32_t(FHeaderPage[6]) << 24 | uint32_t(FHeaderPage[7]) << 16 | uint32_t(FHeaderPage[8]) << 8 |
+         FHeaderPage[9];
+}
+
+TLogModel TLogFile::Model() const {
+  switch (Identifier()) {
+    case LogIdSelka:
+      return lmSelka;
+    case LogIdTarvo:
+      return lmTarvo;
+    case LogIdMorvin:
+      return lmMorvin;
+    default:
+      return lmNone;
+  }
+}
+
+bool TLogFile::Open(const std::string& Path, std::string& Problem) {
+  std::unique_ptr<TFileStream> file;
+  int64_t fileSize = 0;
+  try {
+    file = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyNone);
+    fileSize = file->Size();
+  } catch (const Exception& e) {
+    Problem = "Не удалось открыть файл лога \"" + Path + "\": " + e.Message();
+    return false;
+  }
+  // The controllers address their flash, and so every log read from it, with 32-bit offsets: a
+  // larger file is no flight log, and is refused before its pages are walked.
+  if (fileSize > (int64_t(1) << 32)) {
+    Problem = "Файл \"" + ExtractNamePart(Path) + "\" не является логом полета: он больше 4 ГБ.";
+    return false;
+  }
+  // A file without any log data (a text file, an empty file) is not shown as an empty flight.
+  const size_t pages = size_t(fileSize / LogPageSize);
+  std::array<uint8_t, LogPageSize> header{};
+  if (!HoldsFlightLogData(*file, pages) || ReadPages(*file, header.data(), 1) != 1) {
+    Problem = "Файл \"" + ExtractNamePart(Path) + "\" не является логом полета: в нем нет записей контроллера.";
+    return false;
+  }
+  FPath = Path;
+  FStream = std::move(file);
+  FSize = fileSize;
+  FHeaderPage = header;
+  return true;
+}
+
 void TFlightLog::ResetForLoad() {
   Events789Seen = false;
   LogPointCount = 0;
@@ -91,63 +145,60 @@ void TFlightLog::ResetForLoad() {
   Integrator.ResetIntegrator();
   Events.Reset();
   ConnectionLines.clear();
+  for (auto& values : CurveValues) values.reset();
 }
 
-TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& Curves) {
+TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogReadSettings& Settings) {
+  TLogFile file;
+  std::string problem;
+  if (!file.Open(Path, problem)) {
+    TLogLoadResult refused;
+    refused.Problems.push_back(problem);
+    return refused;
+  }
+  return Load(file, Settings);
+}
+
+TLogLoadResult TFlightLog::Load(TLogFile& File, const TLogReadSettings& Settings) {
   TLogLoadResult result;
-  std::unique_ptr<TFileStream> file;
-  int64_t fileSize = 0;
-  try {
-    file = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyNone);
-    fileSize = file->Size();
-  } catch (const Exception& e) {
-    result.Problems.push_back("Не удалось открыть файл лога \"" + Path + "\": " + e.Message());
-    return result;
-  }
-  // The controllers address their flash, and so every log read from it, with 32-bit offsets: a
-  // larger file is no flight log, and is refused before its pages are walked.
-  if (fileSize > (int64_t(1) << 32)) {
-    result.Problems.push_back("Файл \"" + ExtractNamePart(Path) + "\" не является логом полета: он больше 4 ГБ.");
-    return result;
-  }
-  // Only whole pages are read; the count is what the file holds now.
-  const size_t pages = size_t(fileSize / LogPageSize);
-  // A file without any log data (a text file, an empty file) is not shown as an empty flight:
-  // it is refused before anything of the loaded log changes.
-  if (!HoldsFlightLogData(*file, pages)) {
-    result.Problems.push_back("Файл \"" + ExtractNamePart(Path) + "\" не является логом полета: в нем нет записей контроллера.");
-    return result;
-  }
   result.Loaded = true;
   ResetForLoad();
-  FileNamePart = ExtractNamePart(Path);
-  for (int32_t i = 0; i < 30; ++i)
-    if (Curves[size_t(i)]) Curves[size_t(i)]->ClearPoints();
+  DisplaySettings = Settings.Display;
+  SmoothingFactors = Settings.Smoothing;
+  FileNamePart = ExtractNamePart(File.Path());
   SampleIndex = 1;
 
   // A download writes whole 50-byte blocks, so a log's last page may be followed by fewer
   // stray bytes than a block; any other partial page means the file was cut short.
-  const int64_t stray = fileSize % LogPageSize;
-  if (stray != 0 && (stray >= LogDownloadBlockSize || fileSize % LogDownloadBlockSize != 0))
-    result.Warn("Файл лога обрезан: его размер не кратен 256 байтам, неполная последняя страница "
-                              "не прочитана; показана прочитанная часть лога.");
+  const int64_t stray = File.Size() % LogPageSize;
+  if (stray != 0 && (stray >= LogDownloadBlockSize || File.Size() % LogDownloadBlockSize != 0))
+    result.Warn(
+        "Файл лога обрезан: его размер не кратен 256 байтам, неполная последняя страница "
+        "не прочитана; показана прочитанная часть лога.");
 
+  FHeaderPage = File.HeaderPage();
+  Identifier = File.Identifier();
+  ConnectionLines.push_back("ID = " + LogIdentifierText(Identifier));
+  if (File.Model() == lmNone)
+    result.Warn("Неизвестный идентификатор лога " + LogIdentifierText(Identifier) +
+                ": лог прочитан с текущими настройками отображения.");
+  else LogModel = File.Model();
+
+  DecodePages(File, Settings.Curves ? &CurveValues : nullptr, result);
+
+  Store.ReleaseFrom(SampleIndex);
+  ConnectionLines.push_back("=================================");
+  LogLoaded = true;
+  return result;
+}
+
+void TFlightLog::DecodePages(TLogFile& File, TLogCurveSet* Curves, TLogLoadResult& Result) {
+  TStream& file = File.Stream();
+  const size_t pages = File.Pages();
   // The records the log brings, about: the store is made resident for them ahead of the
   // decoder, and the curves whose values keep changing make room for them.
-  const int32_t records = EstimateRecords(*file, pages);
-  for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
-    if (TChartSeries* s = Curves[size_t(i)]) s->BeginUpdate();
-  Filler.BeginBatch(records);
-  // However the walk ends, the waiting points reach the curves and their update blocks close.
-  struct TFinish {
-    TChartFiller& Filler;
-    const TLogCurves& Curves;
-    ~TFinish() {
-      Filler.EndBatch(Curves);
-      for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
-        if (TChartSeries* s = Curves[size_t(i)]) s->EndUpdate();
-    }
-  };
+  const int32_t records = EstimateRecords(file, pages);
+  Filler.ReserveRecords(records);
   // Fresh memory is zeroed by the system as it is first touched: let another core do that
   // for the store's records while this one decodes, a slice at a time in the order they fill.
   Store.Allocate();
@@ -159,9 +210,14 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     for (int32_t h = 0; h < helpers; ++h) {
       auto work = [this, n = records, h, helpers] {
         constexpr int32_t Slices = 16;
+        // Each request holds the process's memory map for as long as it runs: in steps of one
+        // huge page, the decoder's own requests for memory (the curves growing, the heap) wait
+        // for one step, not for a whole slice, which takes the system tens of milliseconds
+        // when it has to free memory first.
+        constexpr int32_t Step = int32_t((2 << 20) / sizeof(TSampleRecord));
         for (int32_t f = h; f < Slices; f += helpers) {
           const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
-          Store.Prefault(1 + first, last - first);
+          for (int32_t r = first; r < last; r += Step) Store.Prefault(1 + r, std::min(Step, last - r));
         }
       };
       try {
@@ -172,6 +228,8 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
       }
     }
   }
+  // However the walk ends, the helpers are done before the store's memory beyond the log goes
+  // back.
   struct TJoin {
     std::vector<std::thread>& Threads;
     ~TJoin() {
@@ -180,67 +238,34 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     }
   } join{prefault};
 
+  // The file is read a block of pages at a time into one reused buffer: no copy of the whole
+  // file is made, and nothing is read beyond what the file holds.
   int32_t skipped = 0;
-  {
-    TFinish finish{Filler, Curves};
-    // The file is read a block of pages at a time into one reused buffer: no copy of the
-    // whole file is made, and nothing is read beyond what the file holds.
-    FReadBuffer.resize(ReadBlockPages * LogPageSize);
-    size_t inBuffer = 0, used = 0;
-    for (size_t p = 0; p < pages; ++p) {
-      if (used == inBuffer) {
-        inBuffer = ReadPages(*file, FReadBuffer.data(), std::min<size_t>(ReadBlockPages, pages - p));
-        used = 0;
-        if (inBuffer == 0) {
-          result.Warn("Файл лога прочитан не полностью: " + std::to_string(p) + " страниц из " +
-                                    std::to_string(pages) + ".");
-          break;
-        }
+  FReadBuffer.resize(ReadBlockPages * LogPageSize);
+  size_t inBuffer = 0, used = 0;
+  for (size_t p = 1; p < pages; ++p) {
+    if (used == inBuffer) {
+      inBuffer = ReadPages(file, FReadBuffer.data(), std::min<size_t>(ReadBlockPages, pages - p));
+      used = 0;
+      if (inBuffer == 0) {
+        Result.Warn("Файл лога прочитан не полностью: " + std::to_string(p) + " страниц из " + std::to_string(pages) +
+                    ".");
+        break;
       }
-      const uint8_t* page = FReadBuffer.data() + used * LogPageSize;
-      ++used;
-      if (p == 0) {
-        std::memcpy(FHeaderPage.data(), page, LogPageSize);
-        Identifier = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];
-        ConnectionLines.push_back("ID = " + LogIdentifierText(Identifier));
-        TLogModel model = lmNone;
-        if (Identifier == LogIdSelka)
-          model = lmSelka;
-        else if (Identifier == LogIdTarvo)
-          model = lmTarvo;
-        else if (Identifier == LogIdMorvin)
-          model = lmMorvin;
-        if (model == lmNone) {
-          result.Warn("Неизвестный идентификатор лога " + LogIdentifierText(Identifier) +
-                                    ": лог прочитан с текущими настройками отображения.");
-        } else {
-          if (OnModelIdentified) OnModelIdentified(model);
-          LogModel = model;
-        }
-        continue;
-      }
-      if (page[0] != LogPageFull && page[0] != LogPageShort) {
-        // A page of another type holds no records: it takes no store index.
-        ++skipped;
-        continue;
-      }
-      if (!DecodePage(page, Curves, result)) break;
     }
+    const uint8_t* page = FReadBuffer.data() + used * LogPageSize;
+    ++used;
+    if (page[0] != LogPageFull && page[0] != LogPageShort) {
+      // A page of another type holds no records: it takes no store index.
+      ++skipped;
+      continue;
+    }
+    if (!DecodePage(page, Curves, Result)) break;
   }
-  if (skipped > 0)
-    result.Problems.push_back("Пропущено страниц неизвестного типа: " + std::to_string(skipped) + ".");
-
-  // The records of an earlier, longer log (or beyond an estimate too high) are never read
-  // again: once the helpers are done, their memory goes back.
-  for (std::thread& t : prefault)
-    if (t.joinable()) t.join();
-  Store.ReleaseFrom(SampleIndex);
-  ConnectionLines.push_back("=================================");
-  LogLoaded = true;
-  return result;
+  if (skipped > 0) Result.Problems.push_back("Пропущено страниц неизвестного типа: " + std::to_string(skipped) + ".");
 }
 
-bool TFlightLog::DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogLoadResult& Result) {
+bool TFlightLog::DecodePage(const uint8_t* Page, TLogCurveSet* Curves, TLogLoadResult& Result) {
   const bool full = Page[0] == LogPageFull;
   const bool single = Page[1] == 1;
   const int32_t count = full ? LogFullRecordsPerPage : LogShortRecordsPerPage;
@@ -276,4 +301,72 @@ bool TFlightLog::DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogL
     ++SampleIndex;
   }
   return true;
+}
+
+namespace {
+
+// The hot path of decoding: the SignExtend16 rule (32768 stays positive) applied inline.
+inline int32_t Signed16(const uint8_t* p) {
+  const int32_t x = int32_t(p[0]) * 256 + p[1];
+  return x > 32768 ? x - 65536 : x;
+}
+
+// Nearest integer, halves to even (the default rounding mode of the SSE unit).
+inline int32_t RoundEven(double v) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+  return int32_t(std::nearbyint(v));
+#endif
+}
+
+// raw div 4 (toward zero), times 1.953125 mg, rounded.
+inline int32_t AccelMg(const uint8_t* p) { return RoundEven(double(Signed16(p) / 4) * 1.953125); }
+
+inline int32_t RateDps(const uint8_t* p) { return RoundEven(double(Signed16(p)) / 16.38); }
+
+inline int32_t HighGMg(const uint8_t* p) {
+  const int32_t raw = SignExtend16(int32_t(p[0]) * 256 + p[1] - 8);
+  return RoundEven(double(raw) * 1000000.0 / 9766.0);
+}
+
+}  // namespace
+
+void DecodeLogRecord(TRecordKind Kind, const uint8_t* Rec, int32_t LogPointCount, const TDisplaySettings& Settings,
+                     TAccelIntegrator& Integrator, TDecodedRecord& Out) {
+  if (Kind == rkFull) {
+    Out.Roll = Signed16(Rec + 0);
+    Out.Pitch = Signed16(Rec + 2);
+    Out.Yaw = Signed16(Rec + 4);
+    Out.AccX = AccelMg(Rec + 6);
+    Out.AccY = AccelMg(Rec + 8);
+    Out.AccZ = AccelMg(Rec + 10);
+    Out.RateX = RateDps(Rec + 12);
+    Out.RateY = RateDps(Rec + 14);
+    Out.RateZ = RateDps(Rec + 16);
+    Out.AccHighG = HighGMg(Rec + 18);
+    Out.AltBaro = LogPointCount == 0 ? 0 : Signed16(Rec + 20);
+    Out.Voltage = Signed16(Rec + 22);
+    Out.GpsFlag = Rec[24];
+    Out.EventCode = Rec[25];
+    Out.AccZUncompensated = Out.AccZ;
+    // Both Z channels: the integrated one goes out before the 1 g rule.
+    if (Settings.AccelSensor == 0) Integrator.IntegrateAcceleration(Out.AccZ);
+    if (Settings.Compensate1g) Out.AccZ -= 1000;
+    if (Settings.AccelSensor == 1) Integrator.IntegrateAcceleration(Out.AccHighG);
+    if (Settings.Compensate1g) Out.AccHighG -= 1000;
+    Out.DerivedSpeed = Integrator.DerivedSpeed;
+    Out.DerivedAltitude = Integrator.DerivedAltitude;
+    Out.Kind = rkFull;
+  } else {
+    Out.Roll = Out.Pitch = Out.Yaw = 0;
+    Out.AccX = Out.AccY = Out.AccZ = Out.AccZUncompensated = 0;
+    Out.RateX = Out.RateY = Out.RateZ = 0;
+    Out.AccHighG = 0;
+    Out.AltBaro = Signed16(Rec + 0);
+    Out.Voltage = Signed16(Rec + 2);
+    Out.GpsFlag = Rec[4];
+    Out.EventCode = Rec[5];
+    Out.Kind = rkShort;
+  }
 }

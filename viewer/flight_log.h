@@ -1,9 +1,11 @@
 #pragma once
-// The loaded flight log: reading a .log file page by page into the sample store, the
-// chart's curves, the per-point event codes and the event list.
+// The loaded flight log as a model: a .log file opened and checked, its header page read
+// (TLogFile), then its records read page by page into the sample store, the curves' values,
+// the per-point event codes and the event list (TFlightLog). Nothing here knows the chart:
+// the window attaches the curves' values to its series after the load.
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,9 @@
 #include "viewer/chart_filler.h"
 #include "viewer/display_settings.h"
 #include "viewer/event_list.h"
-#include "viewer/log_series.h"
 #include "viewer/sample_store.h"
+
+class TStream;
 
 // The event code of the record behind each chart point (0 for the nine added points of a
 // ten-point record, and for most records): kept as the points whose code is not 0.
@@ -62,22 +65,60 @@ struct TLogLoadResult {
   std::string Truncated;
 };
 
+// What the records are read with: the display settings and smoothing of the log's model (the
+// window's settings for it), and whether the curves' values are made at all (the exports and
+// the event list read the store only).
+struct TLogReadSettings {
+  TDisplaySettings Display;
+  TSmoothingFactors Smoothing{};
+  bool Curves = true;
+};
+
+// A log file opened for reading: checked (it can be read, it is no larger than the controllers'
+// flash addresses, it holds log data) and its header page read, so that whoever reads it knows
+// the model before a record is decoded.
+class TLogFile {
+public:
+  TLogFile();
+  ~TLogFile();
+  // Opens Path; false, with a clear message in Problem, for a file that is no flight log.
+  bool Open(const std::string& Path, std::string& Problem);
+
+  const std::string& Path() const { return FPath; }
+  int64_t Size() const { return FSize; }
+  // Whole pages in the file, the header page among them.
+  size_t Pages() const { return size_t(FSize / LogPageSize); }
+  const std::array<uint8_t, LogPageSize>& HeaderPage() const { return FHeaderPage; }
+  uint32_t Identifier() const;
+  // The model the header names (lmNone for an identifier the program does not know).
+  TLogModel Model() const;
+  // The file, at the first page after the header.
+  TStream& Stream() { return *FStream; }
+
+private:
+  std::string FPath;
+  std::unique_ptr<TStream> FStream;
+  int64_t FSize = 0;
+  std::array<uint8_t, LogPageSize> FHeaderPage{};
+};
+
 class TFlightLog {
 public:
-  // Reads the file into the store, the curves (series 0..29 are cleared first; curves may
-  // hold empty entries) and the event list.
-  TLogLoadResult LoadFile(const std::string& Path, const TLogCurves& Curves);
-
-  // Runs when the header names a known model, before the first data page: the window
-  // applies that model's axis slots and chart settings here and sets DisplaySettings and
-  // SmoothingFactors. HeaderPage() holds the header page at that moment.
-  std::function<void(TLogModel Model)> OnModelIdentified;
+  // Reads the records of File (opened, header read) into the store, the curves' values and
+  // the event list with Settings. The log read before is replaced as a whole.
+  TLogLoadResult Load(TLogFile& File, const TLogReadSettings& Settings);
+  // Opens Path and reads it with Settings (a refused file leaves everything as it was).
+  TLogLoadResult LoadFile(const std::string& Path, const TLogReadSettings& Settings = {});
 
   // Records of the loaded log: indexes 1 .. RecordCount().
   int32_t RecordCount() const { return SampleIndex > 0 ? SampleIndex - 1 : 0; }
   const std::array<uint8_t, LogPageSize>& HeaderPage() const { return FHeaderPage; }
 
   TSampleStore Store;
+  // The values of each chart curve (by series index) from the records of the last load; empty
+  // for the curves no record feeds, and all empty when read without curves. The window takes
+  // them over into its series.
+  TLogCurveSet CurveValues;
   // Store index of the next record; 0 until the first load.
   int32_t SampleIndex = 0;
   // Time of the next chart point in hundredths, the number of points per curve so far.
@@ -87,12 +128,14 @@ public:
   int32_t FirstSlowPoint = -1;  // time of the first ten-point record, -1 none
   bool Events789Seen = false;
   bool LogLoaded = false;
+  // The model of the last log whose header named one (a log of an unknown model keeps it).
   TLogModel LogModel = lmNone;
   uint32_t Identifier = 0;
   std::string FileNamePart;
   // Lines for the connection memo ("ID = ...", the closing line).
   std::vector<std::string> ConnectionLines;
 
+  // What the last log was read with.
   TDisplaySettings DisplaySettings;
   TSmoothingFactors SmoothingFactors{};
   TAccelIntegrator Integrator;
@@ -102,13 +145,22 @@ public:
 
 private:
   void ResetForLoad();
-  bool DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogLoadResult& Result);
+  // Reads the data pages from File's position on, a block at a time; false when the file
+  // ended early or the store is full (said in Result).
+  void DecodePages(TLogFile& File, TLogCurveSet* Curves, TLogLoadResult& Result);
+  bool DecodePage(const uint8_t* Page, TLogCurveSet* Curves, TLogLoadResult& Result);
 
   std::array<uint8_t, LogPageSize> FHeaderPage{};
   static constexpr size_t ReadBlockPages = 4096;  // 1 MB
   // A few huge pages rather than a fault for each 4 KB page on the first load.
   std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> FReadBuffer;
 };
+
+// Decodes the record at Rec. LogPointCount is the log time so far (the barometric
+// altitude of the very first point is 0); full records feed the integrator with the Z of
+// the sensor the settings choose before the 1 g rule is applied.
+void DecodeLogRecord(TRecordKind Kind, const uint8_t* Rec, int32_t LogPointCount, const TDisplaySettings& Settings,
+                     TAccelIntegrator& Integrator, TDecodedRecord& Out);
 
 // Identifier as 8 upper-case hex digits.
 std::string LogIdentifierText(uint32_t Identifier);

@@ -4,8 +4,10 @@
 // the two of the half-rate altitude and the ten of a ten-point record follow from those values
 // exactly as the filler would have computed them point by point, so a curve of a million
 // ten-point records keeps about four million bytes instead of eighty.
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "chart/large_block.h"
@@ -108,3 +110,8 @@ private:
   static constexpr int32_t CoarseShift = 6;
   TBlocks FCoarse;
 };
+
+// The values of a log's curves by series index (TLogSeriesIndex): a record feeds the curves
+// 4 .. 26; the other entries stay empty.
+inline constexpr int32_t LogCurveSlots = 27;
+using TLogCurveSet = std::array<std::unique_ptr<TLogCurveValues>, LogCurveSlots>;

@@ -1,5 +1,7 @@
 #include "viewer/log_series.h"
 
+#include "chart/series.h"
+
 namespace {
 
 const TLogSeriesInfo Infos[LogSeriesCount] = {
@@ -55,8 +57,17 @@ TLogSeriesSet::TLogSeriesSet() {
   }
 }
 
+TLogSeriesSet::~TLogSeriesSet() = default;
+
+TChartSeries& TLogSeriesSet::operator[](int32_t i) { return *FSeries[size_t(i)]; }
+
 TLogCurves TLogSeriesSet::Curves() {
   TLogCurves c{};
   for (int32_t i = 0; i < LogSeriesCount; ++i) c[size_t(i)] = FSeries[size_t(i)].get();
   return c;
+}
+
+void AttachCurveValues(TLogCurveSet& Values, const TLogCurves& Curves) {
+  for (int32_t i = 0; i < LogCurveSlots; ++i)
+    if (Values[size_t(i)] && Curves[size_t(i)]) Curves[size_t(i)]->SetYSource(std::move(Values[size_t(i)]));
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "chart/series.h"
+#include "viewer/log_curve_values.h"
+
+class TChartSeries;
 
 inline constexpr int32_t LogSeriesCount = 39;
 
@@ -42,9 +44,14 @@ using TLogCurves = std::array<TChartSeries*, LogSeriesCount>;
 class TLogSeriesSet {
 public:
   TLogSeriesSet();
-  TChartSeries& operator[](int32_t i) { return *FSeries[size_t(i)]; }
+  ~TLogSeriesSet();
+  TChartSeries& operator[](int32_t i);
   TLogCurves Curves();
 
 private:
   std::array<std::unique_ptr<TChartSeries>, LogSeriesCount> FSeries;
 };
+
+// Hands the curves' values of a load over to the series that show them (Curves' entries may be
+// empty): each takes its curve's points from then on; the values are Values' no longer.
+void AttachCurveValues(TLogCurveSet& Values, const TLogCurves& Curves);

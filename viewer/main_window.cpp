@@ -132,13 +132,6 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Application->MessageBox(Text, "Предупреждение", MB_OK | MB_ICONWARNING);
   };
   BuildChart();
-  // The settings views are reset when a file turns out to be a log, not before: a refused file
-  // leaves them showing the log that stays on the chart.
-  FlightLog.OnModelIdentified = [this](TLogModel Model) {
-    ClearLogSettingsViews();
-    ApplyModelSettings(Model);
-    ShowLogSettingsViews(Model, FlightLog.HeaderPage().data());
-  };
   // The link's workers reach the windows only through the window system's dispatcher.
   controller::InstallUiDispatcher([this] {
     if (HandleAllocated()) PostMessageA(Handle(), kRunLinkCalls, 0, 0);
@@ -625,7 +618,7 @@ void TForm1::BuildChart() {
   c->AutoRepaint = true;
 }
 
-void TForm1::ApplyModelSettings(TLogModel Model) {
+TLogReadSettings TForm1::ApplyModelSettings(TLogModel Model) {
   const int32_t m = int32_t(Model);
   const bool twin = Model != lmMorvin;
   TModelSettings& ms = Model == lmTarvo ? Settings.Tarvo : (Model == lmSelka ? Settings.Selka : Settings.Morvin);
@@ -653,8 +646,10 @@ void TForm1::ApplyModelSettings(TLogModel Model) {
     }
     AxisSlots.SaveAxisSlots(ini, AxisSectionOfModel(m));
   });
-  MakeSmoothingFactors(ms, twin, FlightLog.SmoothingFactors);
-  FlightLog.DisplaySettings = MakeDisplaySettings(ms);
+  TLogReadSettings read;
+  MakeSmoothingFactors(ms, twin, read.Smoothing);
+  read.Display = MakeDisplaySettings(ms);
+  return read;
 }
 
 // Every axis of a slot in use is shown, and with it the time axis, the legend and the walls.
@@ -683,26 +678,44 @@ void TForm1::N30Click(TObject*) {
 void TForm1::LoadLogFile(const std::string& Path, bool FromMenu) {
   FLastLogFile = Path;
   Application->ProcessMessages();
-  Chart1->AutoRepaint = false;
-  // The loader clears series 0..29 itself; a file it cannot read, or one that holds no log
-  // data, leaves them and the whole chart (markers, their list and legend) as they were.
-  const TLogLoadResult r = FlightLog.LoadFile(Path, Curves());
-  if (!r.Loaded) {
-    Chart1->AutoRepaint = true;
-    if (ShowLoadError) ShowLoadError(r.Problems.empty() ? std::string() : r.Problems.front());
+  // A file that cannot be read, or holds no log data, leaves the chart (markers, their list and
+  // legend) and the settings views as they were.
+  TLogFile file;
+  std::string problem;
+  if (!file.Open(Path, problem)) {
+    if (ShowLoadError) ShowLoadError(problem);
     return;
   }
+  Chart1->AutoRepaint = false;
+  const TLogLoadResult r = FlightLog.Load(file, PrepareForModel(file));
+  ShowLoadedLog(r, FromMenu);
+}
+
+TLogReadSettings TForm1::PrepareForModel(const TLogFile& File) {
+  const TLogModel model = File.Model();
+  // a log of a model the program does not know is read as the last log was
+  if (model == lmNone) return {FlightLog.DisplaySettings, FlightLog.SmoothingFactors};
+  ClearLogSettingsViews();
+  const TLogReadSettings settings = ApplyModelSettings(model);
+  ShowLogSettingsViews(model, File.HeaderPage().data());
+  return settings;
+}
+
+void TForm1::ShowLoadedLog(const TLogLoadResult& Result, bool FromMenu) {
+  // the markers and curves of the last log go; the curves show the new log's values
+  for (int32_t i = lsStartMarker; i <= lsAccSpeed; ++i) Series[size_t(i)]->ClearPoints();
+  for (int32_t i : EventMarkerSeries) Series[size_t(i)]->ClearPoints();
+  AttachCurveValues(FlightLog.CurveValues, Curves());
   if (FromMenu) {
     // a log opened from the menu starts without the time and level markers of the last one
     for (skin::TkCheckBox* box : MarkerBoxes()) box->SetChecked(false);
     StartMarkerTime = EndMarkerTime = 0;
     LevelMarker1 = LevelMarker2 = 0;
-    for (int i = 0; i < 4; ++i) Series[size_t(i)]->ClearPoints();
   }
   for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->Grid.SetVisible(false);
   Chart1->LeftAxis()->Grid.SetVisible(true);
   Chart1->LeftAxis()->Title.Font.SetStyle(TFontStyles{fsUnderline});
-  for (int i : {27, 28, 29, 30, 32, 33, 34, 35, 36, 37}) Series[size_t(i)]->ShowInLegend = false;
+  for (int32_t i : EventMarkerSeries) Series[size_t(i)]->ShowInLegend = false;
   Chart1->SetColor(clBtnFace);
   SetCaption("Програмный комплекс \"Orvalin\" - " + FlightLog.FileNamePart);
   LogModel = int32_t(FlightLog.LogModel);
@@ -721,8 +734,8 @@ void TForm1::LoadLogFile(const std::string& Path, bool FromMenu) {
   for (const std::string& line : FlightLog.ConnectionLines) kMemo1->Lines()->Add(line);
   if (auto* events = dynamic_cast<TForm8*>(WindowNamed("TForm8"))) events->ShowEvents(FlightLog.Events);
   if (!DisplaySettingsChanged) {
-    btn3Click(btn3);
-    Button5Click(Button5);
+    ClearTimeMarkers();
+    ClearLevelMarkers();
     // the motor results belong to the log they were computed on
     ClearMotorResults();
   }
@@ -730,9 +743,9 @@ void TForm1::LoadLogFile(const std::string& Path, bool FromMenu) {
   DrawEventMarkers(*this, true);
   Chart1->Invalidate();
   // The chart shows what could be read; the user learns what the file got wrong.
-  if (!r.Warnings.empty() && ShowLoadWarning) {
+  if (!Result.Warnings.empty() && ShowLoadWarning) {
     std::string text;
-    for (const std::string& warning : r.Warnings) text += (text.empty() ? "" : "\n") + warning;
+    for (const std::string& warning : Result.Warnings) text += (text.empty() ? "" : "\n") + warning;
     ShowLoadWarning(text);
   }
 }

@@ -186,8 +186,17 @@ class TForm1 : public TForm, public TViewerHost {
   // The chart: opening a log, fitting the axes, navigation and the read-out.
   void N30Click(TObject* Sender);
   // Loads a log file into the chart the way "Открыть файл" does after its dialog (FromMenu:
-  // the time and level markers are removed too, once the file turned out to be a log).
+  // the time and level markers are removed too, once the file turned out to be a log): the
+  // file is opened and its header read, its model's settings applied (PrepareForModel), the
+  // log read (TFlightLog::Load) and shown (ShowLoadedLog).
   void LoadLogFile(const std::string& Path, bool FromMenu = false);
+  // Before a log's records are read: its model's settings on the chart and the settings views
+  // showing its header; returns what the records are read with.
+  TLogReadSettings PrepareForModel(const TLogFile& File);
+  // The loaded log on the chart: its curves' values attached to the series, the axes fitted,
+  // the markers of the last log removed, the event markers drawn, and what the file got wrong
+  // told.
+  void ShowLoadedLog(const TLogLoadResult& Result, bool FromMenu);
   // The file of the last load ("" before any): a reload after changed display settings reads it again.
   const std::string& LastLogFile() const override { return FLastLogFile; }
   void UpdateDataRange();
@@ -246,6 +255,9 @@ class TForm1 : public TForm, public TViewerHost {
   void CheckBox2Click(TObject* Sender);
   void btn3Click(TObject* Sender);
   void Button5Click(TObject* Sender);
+  // The time markers ("Начало", "Конец") and the level markers off and removed.
+  void ClearTimeMarkers();
+  void ClearLevelMarkers();
   void kMaskEdit1KeyPress(TObject* Sender, char32_t& Key);
   void kMaskEdit2KeyPress(TObject* Sender, char32_t& Key);
   void kMaskEdit1KeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -282,8 +294,8 @@ class TForm1 : public TForm, public TViewerHost {
   TProgramSettings Settings;
   // The display settings of a log's model applied to the chart: the model's stored axis
   // slots, each series' check box and colour, the slots derived from the checks (saved back),
-  // and the loader's display settings and smoothing factors.
-  void ApplyModelSettings(TLogModel Model);
+  // and returns the display settings and smoothing factors its records are read with.
+  TLogReadSettings ApplyModelSettings(TLogModel Model);
   // The pen widths of the markers, event markers and curves from the line-width settings.
   void ApplyLineWidths() override;
   // The marker list is shown only while its view options are on and a log is loaded.

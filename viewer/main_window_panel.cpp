@@ -159,25 +159,29 @@ void TForm1::Chart1Click(TObject*) {
   PlacingMode = mkNone;
 }
 
-void TForm1::btn3Click(TObject*) {
+void TForm1::btn3Click(TObject*) { ClearTimeMarkers(); }
+
+void TForm1::ClearTimeMarkers() {
   chk1->SetChecked(false);
   chk2->SetChecked(false);
   StartMarkerTime = EndMarkerTime = TimeOrigin = 0;
   kMaskEdit1->SetText(FormatTimeText(0));
   kMaskEdit2->SetText(FormatTimeText(0));
   Label5->SetCaption(FormatTimeText(0));
-  for (int i : {0, 1}) {
+  for (int32_t i : {lsStartMarker, lsEndMarker}) {
     Series[size_t(i)]->ClearPoints();
     Series[size_t(i)]->SetActive(false);
   }
   Chart1->Invalidate();
 }
 
-void TForm1::Button5Click(TObject*) {
+void TForm1::Button5Click(TObject*) { ClearLevelMarkers(); }
+
+void TForm1::ClearLevelMarkers() {
   CheckBox1->SetChecked(false);
   CheckBox2->SetChecked(false);
   LevelMarker1 = LevelMarker2 = 0;
-  for (int i : {2, 3}) {
+  for (int32_t i : {lsLevelMarker1, lsLevelMarker2}) {
     Series[size_t(i)]->ClearPoints();
     Series[size_t(i)]->SetActive(false);
   }

@@ -1,12 +1,9 @@
 #pragma once
-// Flight-log records: the file's page layout, decoding of one record into physical
-// channels, and the sample store that keeps every decoded record of the loaded log.
+// Flight-log records: the file's page layout, a record in physical channels, and the sample
+// store that keeps every decoded record of the loaded log.
 #include <array>
 #include <cstdint>
 #include <memory>
-
-struct TDisplaySettings;
-class TAccelIntegrator;
 
 // Model of the loaded log: 0 none, 1 Tarvo, 2 Selka, 3 Morvin.
 enum TLogModel : int32_t { lmNone = 0, lmTarvo = 1, lmSelka = 2, lmMorvin = 3 };
@@ -84,9 +81,3 @@ private:
   struct TFree { void operator()(TSampleRecord* p) const; };
   std::unique_ptr<TSampleRecord, TFree> FRecords;
 };
-
-// Decodes the record at Rec. LogPointCount is the log time so far (the barometric
-// altitude of the very first point is 0); full records feed the integrator with the Z of
-// the sensor the settings choose before the 1 g rule is applied.
-void DecodeLogRecord(TRecordKind Kind, const uint8_t* Rec, int32_t LogPointCount,
-                     const TDisplaySettings& Settings, TAccelIntegrator& Integrator, TDecodedRecord& Out);

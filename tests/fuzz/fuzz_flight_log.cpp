@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzWriteFile(Path, Data, Size);
   TFlightLog Log;
   TLogSeriesSet Series;
-  const TLogLoadResult Result = Log.LoadFile(Path, Series.Curves());
+  const TLogLoadResult Result = Log.LoadFile(Path);
+  if (Result.Loaded) AttachCurveValues(Log.CurveValues, Series.Curves());
   // Every record comes from a page of the file: a page holds at most 25 ten-byte records.
   if (Result.Loaded && size_t(Log.RecordCount()) > (Size / 256 + 1) * 25)
     FuzzFail("more records than the file holds: " + std::to_string(Log.RecordCount()));

@@ -92,12 +92,13 @@ TEST_F(LoadedCurveDrawing, SlowRecordsDrawAsTheirPointsAtEveryZoom) {
   Chart->SetColor(clWhite);
   Chart->SetBounds(0, 0, 640, 300);
   TFlightLog log;
-  log.DisplaySettings = PlainSettings();
-  log.SmoothingFactors[lsAltBaro] = 2;
-  log.SmoothingFactors[lsAccAltitude] = 3;
+  TLogReadSettings read{PlainSettings()};
+  read.Smoothing[lsAltBaro] = 2;
+  read.Smoothing[lsAccAltitude] = 3;
   TLogCurves curves{};
   for (int i : {lsAltBaro, lsAccAltitude}) curves[size_t(i)] = AddSeries(clBlue);
-  ASSERT_TRUE(log.LoadFile(path, curves).Loaded);
+  ASSERT_TRUE(log.LoadFile(path, read).Loaded);
+  AttachCurveValues(log.CurveValues, curves);
   std::remove(path.c_str());
   TLineSeries* copy = AddSeries(clBlue);
   for (int i : {lsAltBaro, lsAccAltitude}) {

@@ -4,7 +4,7 @@
 
 #include "viewer/accel_integrator.h"
 #include "viewer/display_settings.h"
-#include "viewer/sample_store.h"
+#include "viewer/flight_log.h"
 
 namespace {
 

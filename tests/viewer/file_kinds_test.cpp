@@ -323,7 +323,7 @@ const std::vector<TReader>& Readers() {
       {"flight log", uint64_t(1) << 32, SmallLog(),
        [](const std::string& p) {
          TFlightLog log;
-         const TLogLoadResult r = log.LoadFile(p, TLogCurves{});
+         const TLogLoadResult r = log.LoadFile(p);
          return r.Loaded ? std::string() : r.Problems.empty() ? "(no reason)" : r.Problems.front();
        }},
   };

@@ -9,7 +9,7 @@ namespace {
 // Feeds decoded records straight into the filler, as the loader does.
 struct FillerRig {
   TChartFiller Filler;
-  TLogSeriesSet Series;
+  TLogCurveSet Curves;
   TDisplaySettings Settings;
   TSmoothingFactors Factors{};
   TSampleStore Store;
@@ -20,12 +20,14 @@ struct FillerRig {
 
   void Add(const TDecodedRecord& r, bool ten = false) {
     const TChartFiller::TInput in{&Settings, &Factors, Events789, Descending};
-    Filler.AppendSampleToSeries(ten, ten ? rmFullTen : rmFullSingle, Index, r, Store[Index], in, Series.Curves());
+    Filler.AppendSampleToSeries(ten, ten ? rmFullTen : rmFullSingle, Index, r, Store[Index], in, &Curves);
     ++Index;
   }
+  // Points of a curve (0 for one no record feeds).
+  int Count(int series) const { return Curves[size_t(series)] ? Curves[size_t(series)]->Count() : 0; }
   std::vector<double> Points(int series) {
     std::vector<double> out;
-    for (int i = 0; i < Series[series].PointCount(); ++i) out.push_back(Series[series].PointY(i));
+    for (int i = 0; i < Count(series); ++i) out.push_back(Curves[size_t(series)]->Value(i));
     return out;
   }
 };
@@ -53,12 +55,12 @@ TEST(ChartFilling, WithoutSmoothingCurvesShowDecodedValuesInChartUnits) {
       {11, 0}, {12, 0}, {20, 0}, {23, 0},
   };
   for (const auto& e : expected) {
-    ASSERT_EQ(rig.Series[e.series].PointCount(), 1) << e.series;
-    EXPECT_NEAR(rig.Series[e.series].PointY(0), e.value, 1e-6) << e.series;
+    ASSERT_EQ(rig.Count(e.series), 1) << e.series;
+    EXPECT_NEAR(rig.Points(e.series)[0], e.value, 1e-6) << e.series;
   }
-  EXPECT_EQ(rig.Series[13].PointCount(), 0);
-  EXPECT_EQ(rig.Series[14].PointCount(), 0);
-  EXPECT_EQ(rig.Series[10].PointCount(), 0);  // half rate: nothing on the first record
+  EXPECT_EQ(rig.Count(13), 0);
+  EXPECT_EQ(rig.Count(14), 0);
+  EXPECT_EQ(rig.Count(10), 0);  // half rate: nothing on the first record
   EXPECT_EQ(rig.Store[1][sfMode], rmFullSingle);
   EXPECT_EQ(rig.Store[1][sfPowerVoltage], 7400);
 }
@@ -89,7 +91,7 @@ TEST(ChartFilling, AltitudeHalfRateAndTenPointInterpolation) {
   rig.Add(Rec(0, 1000, 0));
   rig.Add(Rec(0, 1000, 100));  // 10 m: midpoint with the starting 0, then the value
   rig.Add(Rec(0, 1000, 100));
-  EXPECT_EQ(rig.Series[4].PointCount(), 3);
+  EXPECT_EQ(rig.Count(4), 3);
   EXPECT_EQ(rig.Points(10), (std::vector<double>{5, 10}));
   TDecodedRecord ten = Rec(0, 1000, 200);
   ten.DerivedAltitude = 1000;  // 1 m
@@ -101,7 +103,7 @@ TEST(ChartFilling, AltitudeHalfRateAndTenPointInterpolation) {
   std::vector<double> accAlt = rig.Points(25);
   ASSERT_EQ(accAlt.size(), 13u);
   for (int i = 0; i < 10; ++i) EXPECT_NEAR(accAlt[size_t(3 + i)], 1 - 1.0 / (2 << i), 1e-6);
-  EXPECT_EQ(rig.Series[4].PointCount(), 13);
+  EXPECT_EQ(rig.Count(4), 13);
 }
 
 TEST(ChartFilling, AltitudeJumpLimitInMetres) {
@@ -119,15 +121,15 @@ TEST(ChartFilling, IntegratedCurvesStopAfterParachuteOrDescent) {
   rig.Add(Rec());
   rig.Events789 = true;
   rig.Add(Rec());
-  EXPECT_EQ(rig.Series[25].PointCount(), 1);
-  EXPECT_EQ(rig.Series[26].PointCount(), 1);
-  EXPECT_EQ(rig.Series[4].PointCount(), 2);
+  EXPECT_EQ(rig.Count(25), 1);
+  EXPECT_EQ(rig.Count(26), 1);
+  EXPECT_EQ(rig.Count(4), 2);
   FillerRig other;
   other.Add(Rec());
   other.Descending = true;
   other.Add(Rec());
-  EXPECT_EQ(other.Series[25].PointCount(), 2);
-  EXPECT_EQ(other.Series[26].PointCount(), 1);
+  EXPECT_EQ(other.Count(25), 2);
+  EXPECT_EQ(other.Count(26), 1);
 }
 
 TEST(SmoothingFactors, FilterOffMeansNoSmoothing) {

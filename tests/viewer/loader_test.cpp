@@ -101,10 +101,9 @@ TEST(LogLoader, SkippedPagesTakeNoRecordAndLeaveNoStaleData) {
   TLoadedLog l;
   const std::string path = TestFilePath("skip.log");
   WriteBytes(path, longer.Bytes());
-  l.Log.DisplaySettings = PlainSettings();
-  l.Log.LoadFile(path, l.Series.Curves());
+  ReadLog(l, path);
   WriteBytes(path, w.Bytes());
-  const TLogLoadResult r = l.Log.LoadFile(path, l.Series.Curves());
+  const TLogLoadResult r = ReadLog(l, path);
   std::remove(path.c_str());
   EXPECT_EQ(l.Log.RecordCount(), 10);
   EXPECT_EQ(l.Log.LogPointCount, 10);
@@ -141,9 +140,9 @@ TEST(LogLoader, MalformedFilesEndWithAClearMessage) {
     for (int i = 0; i < 10; ++i) before.AddFull(Rate100Hz, Full());
     const std::string path = TestFilePath("malformed.log");
     WriteBytes(path, before.Bytes());
-    l.Log.LoadFile(path, l.Series.Curves());
+    ReadLog(l, path, TDisplaySettings());
     WriteBytes(path, c.bytes);
-    const TLogLoadResult r = l.Log.LoadFile(path, l.Series.Curves());
+    const TLogLoadResult r = ReadLog(l, path, TDisplaySettings());
     std::remove(path.c_str());
     EXPECT_EQ(r.Loaded, c.loaded) << c.name;
     ASSERT_FALSE(r.Problems.empty()) << c.name;
@@ -160,16 +159,16 @@ TEST(LogLoader, MissingFileChangesNothing) {
   for (int i = 0; i < 5; ++i) w.AddFull(Rate100Hz, Full());
   const std::string path = TestFilePath("present.log");
   WriteBytes(path, w.Bytes());
-  l.Log.LoadFile(path, l.Series.Curves());
+  ReadLog(l, path, TDisplaySettings());
   std::remove(path.c_str());
-  const TLogLoadResult r = l.Log.LoadFile(TestFilePath("absent.log"), l.Series.Curves());
+  const TLogLoadResult r = ReadLog(l, TestFilePath("absent.log"), TDisplaySettings());
   EXPECT_FALSE(r.Loaded);
   ASSERT_EQ(r.Problems.size(), 1u);
   EXPECT_NE(r.Problems[0].find("Не удалось открыть файл лога"), std::string::npos);
   EXPECT_EQ(l.Log.RecordCount(), 5);
   EXPECT_EQ(l.Series[4].PointCount(), 5);
   // A folder is no log either.
-  const TLogLoadResult d = l.Log.LoadFile(::testing::TempDir(), l.Series.Curves());
+  const TLogLoadResult d = ReadLog(l, ::testing::TempDir(), TDisplaySettings());
   EXPECT_FALSE(d.Loaded);
   ASSERT_EQ(d.Problems.size(), 1u);
   EXPECT_EQ(l.Log.RecordCount(), 5);
@@ -188,9 +187,7 @@ TEST(LogLoader, MoreRecordsThanTheStoreHoldsStopsAtTheLimit) {
     TLoadedLog l;
     const std::string path = TestFilePath("huge.log");
     WriteBytes(path, bytes);
-    TLogCurves none{};
-    none[4] = &l.Series[4];
-    const TLogLoadResult r = l.Log.LoadFile(path, none);
+    const TLogLoadResult r = ReadLog(l, path, TDisplaySettings());
     std::remove(path.c_str());
     EXPECT_EQ(l.Log.RecordCount(), TSampleStore::Capacity);
     const int32_t points = rate == 1 ? TSampleStore::Capacity : 10 * TSampleStore::Capacity;
@@ -206,7 +203,9 @@ TEST(LogLoader, MoreRecordsThanTheStoreHoldsStopsAtTheLimit) {
   }
 }
 
-TEST(LogLoader, ModelHookRunsBeforeTheFirstDataPage) {
+TEST(LogLoader, TheHeaderIsReadBeforeAnyRecord) {
+  // Whoever reads a log learns its model and header from the open file, before a record is
+  // decoded, and reads the records with that model's settings: nothing calls back mid-load.
   TLogWriter w(SelkaId);
   WriteSettingsCopy(SelkaId, w.Header());
   for (int i = 0; i < 5; ++i) {
@@ -214,19 +213,42 @@ TEST(LogLoader, ModelHookRunsBeforeTheFirstDataPage) {
     f.AccZ = 1000;
     w.AddFull(Rate100Hz, f);
   }
-  TLoadedLog l;
-  const std::string path = TestFilePath("hook.log");
+  const std::string path = TestFilePath("header.log");
   WriteBytes(path, w.Bytes());
-  TLogModel seen = lmNone;
-  l.Log.OnModelIdentified = [&](TLogModel m) {
-    seen = m;
-    EXPECT_EQ(l.Log.HeaderPage()[11], 0x06);
-    l.Log.DisplaySettings.Compensate1g = true;
-  };
-  l.Log.LoadFile(path, l.Series.Curves());
+  TLoadedLog l;
+  TLogFile file;
+  std::string problem;
+  ASSERT_TRUE(file.Open(path, problem)) << problem;
   std::remove(path.c_str());
-  EXPECT_EQ(seen, lmSelka);
+  EXPECT_EQ(file.Model(), lmSelka);
+  EXPECT_EQ(file.HeaderPage()[11], 0x06);
+  EXPECT_EQ(l.Log.RecordCount(), 0);
+  TLogReadSettings read;
+  read.Display.Compensate1g = true;
+  ASSERT_TRUE(l.Log.Load(file, read).Loaded);
+  EXPECT_EQ(l.Log.LogModel, lmSelka);
+  EXPECT_EQ(l.Log.HeaderPage()[11], 0x06);
   EXPECT_EQ(l.Log.Store[1][sfAccZ], 0);
+  EXPECT_TRUE(l.Log.DisplaySettings.Compensate1g);  // what the log was read with
+}
+
+TEST(LogLoader, WithoutCurvesOnlyTheStoreAndEventsAreFilled) {
+  TLogWriter w(TarvoId);
+  for (int i = 0; i < 10; ++i) w.AddFull(Rate100Hz, Full(10 * i, i == 3 ? 5 : 0));
+  const std::string path = TestFilePath("nocurves.log");
+  WriteBytes(path, w.Bytes());
+  TFlightLog withCurves, without;
+  TLogReadSettings read;
+  ASSERT_TRUE(withCurves.LoadFile(path, read).Loaded);
+  read.Curves = false;
+  ASSERT_TRUE(without.LoadFile(path, read).Loaded);
+  std::remove(path.c_str());
+  ASSERT_NE(withCurves.CurveValues[lsAltBaro], nullptr);
+  EXPECT_EQ(withCurves.CurveValues[lsAccX]->Count(), 10);
+  for (const auto& values : without.CurveValues) EXPECT_EQ(values, nullptr);
+  EXPECT_EQ(without.RecordCount(), 10);
+  EXPECT_EQ(without.Events.Rows().size(), withCurves.Events.Rows().size());
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(without.Store[i], withCurves.Store[i]) << i;
 }
 
 }  // namespace

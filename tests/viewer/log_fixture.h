@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/series.h"
 #include "tests/support/logwriter/log_writer.h"
 #include "viewer/flight_log.h"
 #include "viewer/log_series.h"
@@ -33,13 +34,24 @@ inline TDisplaySettings PlainSettings() {
   return s;
 }
 
+// Reads Path into L as the window does: a log that loads replaces the curves' points with its own.
+inline TLogLoadResult ReadLog(TLoadedLog& L, const std::string& Path,
+                              const TDisplaySettings& Settings = PlainSettings(),
+                              const TSmoothingFactors& Smoothing = {}) {
+  const TLogLoadResult r = L.Log.LoadFile(Path, {Settings, Smoothing});
+  if (r.Loaded) {
+    for (int32_t i = lsStartMarker; i <= lsAccSpeed; ++i) L.Series[i].ClearPoints();
+    AttachCurveValues(L.Log.CurveValues, L.Series.Curves());
+  }
+  return r;
+}
+
 inline std::unique_ptr<TLoadedLog> LoadBytes(const std::vector<uint8_t>& Bytes,
                                              const TDisplaySettings& Settings = PlainSettings()) {
   auto l = std::make_unique<TLoadedLog>();
   const std::string path = TestFilePath("fixture.log");
   WriteBytes(path, Bytes);
-  l->Log.DisplaySettings = Settings;
-  l->Result = l->Log.LoadFile(path, l->Series.Curves());
+  l->Result = ReadLog(*l, path, Settings);
   std::remove(path.c_str());
   return l;
 }

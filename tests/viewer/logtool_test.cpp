@@ -25,7 +25,7 @@ TEST(LogTool, WritesTheSameExportsAsTheMenuCommands) {
   TLogWriter w = MakeFlightLog(SelkaId);
   WriteBytes(log, w.Bytes());
   TLoadedLog l;
-  l.Log.LoadFile(log, l.Series.Curves());
+  ReadLog(l, log, TDisplaySettings());
   std::ostringstream csv, kml;
   WriteCsvExport(l.Log, csv);
   WriteKmlExport(l.Log, kml);

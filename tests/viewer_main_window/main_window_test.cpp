@@ -1249,6 +1249,29 @@ TEST_F(MainChartTest, ADamagedLogIsShownWithAWordOnWhatWasWrong) {
   }
 }
 
+// The model a log's header names decides the settings its records are read with, before the
+// first record; a log of a model the program does not know is read as the last log was.
+TEST_F(MainChartTest, ALogOfAnUnknownModelIsReadWithTheLastLogsSettings) {
+  Form->Settings.Tarvo.Compensate1g = true;
+  std::vector<std::string> warnings;
+  Form->ShowLoadWarning = [&](const std::string& Text) { warnings.push_back(Text); };
+  logwriter::TFullSample one_g;
+  one_g.AccZ = 1000;
+  for (const uint32_t id : {logwriter::TarvoId, uint32_t(0x12345678)}) {
+    SCOPED_TRACE(id);
+    logwriter::TLogWriter w(id);
+    for (int i = 0; i < 20; ++i) w.AddFull(logwriter::Rate100Hz, one_g);
+    w.SaveToFile(Path);
+    Open();
+    EXPECT_EQ(Form->FlightLog.LogModel, lmTarvo);
+    EXPECT_TRUE(Form->FlightLog.DisplaySettings.Compensate1g);
+    EXPECT_EQ(Form->FlightLog.Store[1][sfAccZ], 0);  // 1 g less the compensated 1 g
+    EXPECT_EQ(Form->Series[lsAccZ]->PointY(0), 0);
+  }
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("лог прочитан с текущими настройками"), std::string::npos) << warnings[0];
+}
+
 TEST_F(MainWindowTest, ExitClosesTheProgramAndTheSizeIsSavedUnlessMaximised) {
   struct Case {
     const char* Name;

@@ -7,7 +7,6 @@
 #include "tools/common/write_output.h"
 #include "viewer/flight_log.h"
 #include "viewer/log_exports.h"
-#include "viewer/log_series.h"
 
 int main(int argc, char** argv) {
   tools::StartTool();
@@ -18,8 +17,10 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   auto log = std::make_unique<TFlightLog>();
-  // The exports and the event list read the sample store: no chart curve is filled.
-  const TLogLoadResult result = log->LoadFile(argv[2], TLogCurves{});
+  // The exports and the event list read the sample store: no curve is made.
+  TLogReadSettings read;
+  read.Curves = false;
+  const TLogLoadResult result = log->LoadFile(argv[2], read);
   for (const std::string& problem : result.Problems) std::cerr << problem << "\n";
   if (!result.Loaded) return 1;
   if (mode == "--csv") {
