@@ -19,21 +19,11 @@ namespace skin {
 
 // ---- the radio button ----
 
-TkRadioButton::TkRadioButton(TComponent* AOwner) : TkBoxButton<TRadioButton>(AOwner) {
+TkRadioButton::TkRadioButton(TComponent* AOwner) : TkBoxButton<TRadioButton>(AOwner, TkControlKind::RadioButton) {
   RegisterRadioControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
-  FSkinData->ControlKind = 33;
   FGlyphChecked = std::make_unique<TBitmap>();
   FGlyphUnChecked = std::make_unique<TBitmap>();
   FSkinData->SetupSkinState();
-}
-
-TkRadioButton::~TkRadioButton() { StopFade(); }
-
-void TkRadioButton::Loaded() {
-  TRadioButton::Loaded();
-  FSkinData->SetupSkinState();
-  AdjustSize();
 }
 
 void TkRadioButton::SetChecked(bool V) {
@@ -108,16 +98,8 @@ void TkRadioButton::PressCompleted(bool Armed, bool ByKey) {
 
 WPARAM TkRadioButton::StandardCheckState() const { return Checked() ? BST_CHECKED : BST_UNCHECKED; }
 
-void TkRadioButton::WndProc(TMessage& M) {
-  if (OpeningMessage(M)) return;
-  const bool skinned = FSkinData->HasActiveSkin(true);
-  if (skinned && !ComponentState().Contains(csDesigning) && HoverFocusMessage(M)) return;
-  if (!CanPaintControl(this)) {
-    TRadioButton::WndProc(M);
-    return;
-  }
-  if (CommonControlMessage(M, FSkinData.get())) return;
-  if (skinned ? !SkinnedMessage(M) : !StandardInputSwallowed(M)) TRadioButton::WndProc(M);
+bool TkRadioButton::HoverFocusMessage(TMessage& M) {
+  return !ComponentState().Contains(csDesigning) && TkBoxButton<TRadioButton>::HoverFocusMessage(M);
 }
 
 bool TkRadioButton::SkinnedMessage(TMessage& M) {

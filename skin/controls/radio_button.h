@@ -16,8 +16,6 @@ namespace skin {
 class TkRadioButton : public TkBoxButton<TRadioButton> {
 public:
   explicit TkRadioButton(TComponent* AOwner);
-  ~TkRadioButton() override;
-  void Loaded() override;
 
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
   void SetGlyphChecked(TBitmap* V);
@@ -36,11 +34,12 @@ public:
   TRect GlyphRect();
 
 protected:
-  void WndProc(TMessage& Message) override;
+  // At design time the hover and focus go to the class library alone.
+  bool HoverFocusMessage(TMessage& M) override;
   TBitmap* CurrentBitmap() const;
   TRect GlyphBox() override { return GlyphRect(); }
   void PaintContent(TkBitmap32& Cache) override;
-  bool SkinnedMessage(TMessage& M);
+  bool SkinnedMessage(TMessage& M) override;
   void SetCheckMessage(TMessage& M);
   // A click checks the button when CanModify allows; Space checks it without asking.
   void PressCompleted(bool Armed, bool ByKey) override;
