@@ -246,6 +246,12 @@ bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
 }
 
 template <class TBase>
+void TkBoxButton<TBase>::ShowCheckState(WPARAM State) {
+  if (this->HandleAllocated() && SkinnedPath() && this->PaintReady()) ShowSkinnedState(State);
+  else TBase::ShowCheckState(State);
+}
+
+template <class TBase>
 void TkBoxButton<TBase>::Loaded() {
   TkSkinned<TBase>::Loaded();
   AdjustSize();
@@ -614,6 +620,11 @@ bool TkCheckBox::SkinnedMessage(TMessage& M) {
       return false;
     default: return SkinnedBoxMessage(M);
   }
+}
+
+void TkCheckBox::ShowSkinnedState(WPARAM) {
+  StopFade();
+  if (FClicksDisabled || ComponentState().Contains(csLoading)) Repaint();
 }
 
 void TkCheckBox::SetCheckMessage(TMessage& M) {

@@ -137,6 +137,11 @@ protected:
   bool PlainTakesSharedPath() const override { return true; }
   // The check state the standard window gets back when the skin is removed.
   virtual WPARAM StandardCheckState() const = 0;
+  // A state from the class library's setter. Where a message would take the skinned path the box
+  // shows it itself (ShowSkinnedState), painting once when the setter's caller repaints, instead of
+  // the window being told and the box painting back; otherwise the standard window is told.
+  void ShowCheckState(WPARAM State) override;
+  virtual void ShowSkinnedState(WPARAM State) = 0;
   // The skinned messages both boxes answer alike, input included; true when answered.
   bool SkinnedBoxMessage(TMessage& M);
   void WMPaint(TMessage& M);
@@ -222,6 +227,9 @@ protected:
   virtual void UserToggle() { Toggle(); }
   void PressCompleted(bool Armed, bool ByKey) override;
   WPARAM StandardCheckState() const override { return WPARAM(State()); }
+  // The state is the box's own: the repaint comes with the click that follows (CM_CHANGED), or at
+  // once when no click follows.
+  void ShowSkinnedState(WPARAM State) override;
   int MaskIndex(TCheckBoxState S) const;
   void PaintGlyph(TkBitmap32& Cache);
   void PaintCaption(TkBitmap32& Cache);

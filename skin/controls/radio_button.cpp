@@ -33,15 +33,27 @@ void TkRadioButton::SetChecked(bool V) {
       if (auto* r = dynamic_cast<TkRadioButton*>(Parent()->Controls(i))) before.push_back({r, r->Checked()});
   const bool was = Checked();
   TRadioButton::SetChecked(V);
-  FSkinData->BackgroundDirty = true;
-  Repaint();
+  ShowNewState();
   if (was != Checked() && OnValueChanged) OnValueChanged(this);
   for (auto& [r, state] : before)
     if (r != this && state != r->Checked()) {
-      r->FSkinData->BackgroundDirty = true;
-      r->Repaint();
+      r->ShowNewState();
       if (r->OnValueChanged) r->OnValueChanged(r);
     }
+}
+
+void TkRadioButton::ShowNewState() {
+  FSkinData->BackgroundDirty = true;
+  if (FSkinData->HasActiveSkin(false))
+    RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
+  else Repaint();
+}
+
+void TkRadioButton::ShowSkinnedState(WPARAM State) {
+  TMessage m{BM_SETCHECK, State, 0, 0};
+  TRadioButton::WndProc(m);
+  FSkinData->BackgroundDirty = true;
+  if (FFadeTimer && FFadeTimer->CurrentStep < FFadeTimer->StepCount) StopFade();
 }
 
 void TkRadioButton::SetShowFocus(bool V) { SetSizingField(FShowFocus, V); }
@@ -91,9 +103,10 @@ void TkRadioButton::PaintContent(TkBitmap32& Cache) {
     DrawMaskGlyph(Cache, box.Left, box.Top, m->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&Cache, 0, 0), 1);
 }
 
+// Checking repaints the button; a press that checks nothing repaints it unpressed.
 void TkRadioButton::PressCompleted(bool Armed, bool ByKey) {
   if (Armed && (ByKey || CanModify())) SetChecked(true);
-  Repaint();
+  else Repaint();
 }
 
 WPARAM TkRadioButton::StandardCheckState() const { return Checked() ? BST_CHECKED : BST_UNCHECKED; }

@@ -41,6 +41,11 @@ protected:
   void PaintContent(TkBitmap32& Cache) override;
   bool SkinnedMessage(TMessage& M) override;
   void SetCheckMessage(TMessage& M);
+  // The standard window keeps the state (the keyboard moves through the group by it); the face
+  // waits for the setter's one repaint (ShowNewState).
+  void ShowSkinnedState(WPARAM State) override;
+  // The face of a changed state, once.
+  void ShowNewState();
   // A click checks the button when CanModify allows; Space checks it without asking.
   void PressCompleted(bool Armed, bool ByKey) override;
   bool ReportsLockedRelease() const override { return true; }
