@@ -284,7 +284,11 @@ void TkPanel::AfterStandard(TMessage& M) {
   TkCommonData& D = *FSkinData;
   switch (M.Msg) {
     case WM_SIZE:
-      if (D.BackgroundDirty) Repaint();
+      // Painted later, not here: a paint now can be clipped to the window's old size (the window
+      // may not have the new one yet when the size is reported) while it validates the whole
+      // update region, so what shows only in the new part (a label shown in a grown panel, as the
+      // chart's marker list adds a row) would stay unpainted.
+      if (D.BackgroundDirty) Invalidate();
       break;
     case WM_SETFONT:
       if (!Caption().empty()) {
