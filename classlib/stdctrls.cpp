@@ -105,6 +105,10 @@ TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = TControlStyle{csSetCaption, csDoubleClicks};
 }
 
+void TButtonControl::ShowCheckState(WPARAM State) {
+  if (HandleAllocated()) SendMessageA(FHandle, BM_SETCHECK, State, 0);
+}
+
 void TButtonControl::WndProc(TMessage& M) {
   if (M.Msg == CN_COMMAND && HIWORD(M.WParam) == BN_CLICKED) {
     Click();
@@ -191,7 +195,7 @@ void TCustomCheckBox::CreateWnd() {
 void TCustomCheckBox::SetState(TCheckBoxState V) {
   if (FState == V) return;
   FState = V;
-  if (HandleAllocated()) SendMessageA(FHandle, BM_SETCHECK, WPARAM(V), 0);
+  ShowCheckState(WPARAM(V));
   if (!FClicksDisabled && !ComponentState().Contains(csLoading)) Click();
 }
 
@@ -244,7 +248,7 @@ void TRadioButton::SetChecked(bool V) {
   if (FChecked == V) return;
   FChecked = V;
   SetTabStop(V);
-  if (HandleAllocated()) SendMessageA(FHandle, BM_SETCHECK, V ? BST_CHECKED : BST_UNCHECKED, 0);
+  ShowCheckState(V ? BST_CHECKED : BST_UNCHECKED);
   if (V) {
     if (FParent)
       for (TControl* c : std::vector<TControl*>(FParent->ControlList()))

@@ -23,6 +23,9 @@ class TButtonControl : public TWinControl {
 
  protected:
   void WndProc(TMessage& Message) override;
+  // Shows a new check state in the window (BM_SETCHECK to it); the state setters call it. A
+  // control that paints its own face may show the state there instead.
+  virtual void ShowCheckState(WPARAM State);
   // A programmatic check change runs Click unless this is set (state written while reading).
   bool FClicksDisabled = false;
 };

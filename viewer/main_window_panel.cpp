@@ -348,9 +348,6 @@ void TForm1::ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& R
   if (same) return;
   ClearMarkerList();
   for (const auto& [text, colour] : Rows) AddMarkerRow(text, colour);
-  // The names are drawn by the panel itself: it paints anew with its new rows, also where it
-  // stood while the rows changed (a log without markers leaves it standing empty).
-  Panel4->Invalidate();
 }
 
 namespace {

@@ -144,14 +144,12 @@ int ButtonSkinStateIndex(int ButtonState, int SectionStates) {
 
 // ---- the button ----
 
-TkButton::TkButton(TComponent* AOwner) : TButton(AOwner) {
+TkButton::TkButton(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Button, true) {
   RegisterSkinnedButtons();
   TControlStyle cs = ControlStyle();
   cs.Exclude(csOpaque);
   cs.Exclude(csDoubleClicks);
   SetControlStyle(cs);
-  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
-  FSkinData->ControlKind = 93;
   FImageMargins = std::make_unique<TImageMargins>();
   FImageMargins->OnChange = [this](TObject*) {
     if (FImages) FSkinData->RedrawOwner(false);
@@ -166,11 +164,6 @@ TkButton::~TkButton() {
 }
 
 void TkButton::AfterConstruction() { FSkinData->SetupSkinState(); }
-
-void TkButton::Loaded() {
-  TButton::Loaded();
-  FSkinData->SetupSkinState();
-}
 
 void TkButton::Notification(TComponent* AComponent, TOperation Operation) {
   TButton::Notification(AComponent, Operation);
@@ -583,9 +576,7 @@ void TkButton::KeyUp(WORD& Key, TShiftState Shift) {
   }
 }
 
-void TkButton::DefaultPath(TMessage& M) {
-  if (CommonControlMessage(M, FSkinData.get())) return;
-  TButton::WndProc(M);
+void TkButton::AfterStandard(TMessage& M) {
   if (ComponentState().Contains(csDestroying)) return;
   switch (M.Msg) {
     case CM_VISIBLECHANGED:
@@ -610,16 +601,11 @@ void TkButton::DefaultPath(TMessage& M) {
   }
 }
 
-// The window procedure dispatches to one handler per message. A handler answers true when the
-// message is answered; otherwise it goes on along the default path (DefaultPath).
-void TkButton::WndProc(TMessage& M) {
-  if (M.Msg == WM_KILLFOCUS && ComponentState().Contains(csDestroying)) return;
-  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
-  if (!CanPaintControl(this) || !FSkinData->HasActiveSkin(true)) {
-    UnskinnedMessage(M);
-    return;
-  }
-  if (!SkinnedMessage(M)) DefaultPath(M);
+// A focus lost while the button is destroyed is dropped; the suite's commands answered with or
+// without a skin come next.
+bool TkButton::OpeningMessage(TMessage& M) {
+  if (M.Msg == WM_KILLFOCUS && ComponentState().Contains(csDestroying)) return true;
+  return M.Msg == SuiteMessage && SuiteCommand(M);
 }
 
 bool TkButton::SkinnedMessage(TMessage& M) {
@@ -830,7 +816,7 @@ void TkButton::MouseEnterLeave(bool Enter) {
 // ---- the bitmap button ----
 
 TkBitBtn::TkBitBtn(TComponent* AOwner) : TkButton(AOwner) {
-  FSkinData->ControlKind = 94;
+  FSkinData->ControlKind = int32_t(TkControlKind::BitButton);
   FGlyph = std::make_unique<TBitmap>();
   FGlyph->OnChange = [this](TObject*) { FSkinData->RedrawOwner(false); };
 }

@@ -12,7 +12,7 @@
 #include "skin/controls/control_frame.h"
 #include "skin/controls/fade.h"
 #include "skin/controls/glyph_paint.h"
-#include "skin/core/common_data.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
@@ -61,15 +61,13 @@ TRect ButtonGlyphRect(const TkButtonLayout& L);
 // than four states shows the hot look.
 int ButtonSkinStateIndex(int ButtonState, int SectionStates);
 
-class TkButton : public TButton, public TkGlyphOwner {
+class TkButton : public TkSkinned<TButton, TkCtrlSkinData>, public TkGlyphOwner {
 public:
   explicit TkButton(TComponent* AOwner);
   ~TkButton() override;
   void AfterConstruction();
-  void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
-  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
   TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
   bool ShowFocus() const { return FShowFocus; }
   void SetShowFocus(bool V);
@@ -124,7 +122,6 @@ public:
 
 protected:
   void CreateParams(TCreateParams& Params) override;
-  void WndProc(TMessage& Message) override;
   void SetButtonStyle(bool ADefault) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -136,12 +133,14 @@ protected:
   TkButtonLayout Layout();
   bool SkinPresent() const { return FSkinData->HasActiveSkin(false); }
   bool HasDropDownPart() const { return FStyle == TButtonStyle::bsSplitButton; }
-  void DefaultPath(TMessage& Message);
   void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
   // The window procedure's handlers (true: the message is answered).
+  bool OpeningMessage(TMessage& M) override;
+  bool SkinnedPath() const override { return FSkinData->HasActiveSkin(true); }
   bool SuiteCommand(TMessage& M);
-  void UnskinnedMessage(TMessage& M);
-  bool SkinnedMessage(TMessage& M);
+  void UnskinnedMessage(TMessage& M) override;
+  bool SkinnedMessage(TMessage& M) override;
+  void AfterStandard(TMessage& M) override;
   bool SkinnedSuiteCommand(TMessage& M);
   bool WMPaint(TMessage& M);
   bool WMPrint(TMessage& M);
@@ -156,7 +155,6 @@ protected:
   void CMTextChanged();
   void MouseEnterLeave(bool Enter);
 
-  std::unique_ptr<TkCtrlSkinData> FSkinData;
   bool FMousePressed = false;
   bool FDown = false;
   bool FRegionChanged = true;

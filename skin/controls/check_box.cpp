@@ -231,6 +231,7 @@ bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
     case WM_NCPAINT:
     case WM_UPDATEUISTATE: return true;
     case CM_ENABLEDCHANGED:
+      CommonControlMessage(M, FSkinData.get());
       TBase::WndProc(M);
       this->Repaint();
       return true;
@@ -242,6 +243,18 @@ bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
       return true;
     default: return SkinnedInput(M);
   }
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::ShowCheckState(WPARAM State) {
+  if (this->HandleAllocated() && SkinnedPath() && this->PaintReady()) ShowSkinnedState(State);
+  else TBase::ShowCheckState(State);
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::Loaded() {
+  TkSkinned<TBase>::Loaded();
+  AdjustSize();
 }
 
 template <class TBase>
@@ -336,24 +349,15 @@ template class TkBoxButton<TRadioButton>;
 
 // ---- the check box ----
 
-TkCheckBox::TkCheckBox(TComponent* AOwner) : TkBoxButton<TCustomCheckBox>(AOwner) {
+TkCheckBox::TkCheckBox(TComponent* AOwner) : TkBoxButton<TCustomCheckBox>(AOwner, TkControlKind::CheckBox) {
   RegisterCheckBoxControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
-  FSkinData->ControlKind = 32;
   FGlyphChecked = std::make_unique<TBitmap>();
   FGlyphUnChecked = std::make_unique<TBitmap>();
   FSkinData->SetupSkinState();
 }
 
 TkCheckBox::~TkCheckBox() {
-  StopFade();
   if (FImages) FImages->RemoveFreeNotification(this);
-}
-
-void TkCheckBox::Loaded() {
-  TCustomCheckBox::Loaded();
-  FSkinData->SetupSkinState();
-  AdjustSize();
 }
 
 void TkCheckBox::SetChecked(bool V) {
@@ -606,20 +610,6 @@ bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data,
   }
 }
 
-void TkCheckBox::WndProc(TMessage& M) {
-  if (OpeningMessage(M)) return;
-  const bool skinned = FSkinData->HasActiveSkin(true);
-  if (skinned && HoverFocusMessage(M)) return;
-  if (!CanPaintControl(this)) {
-    TCustomCheckBox::WndProc(M);
-    return;
-  }
-  // The standard box: ReadOnly keeps the window from entering its pushed state or clicking.
-  if (!skinned && StandardInputSwallowed(M)) return;
-  if (CommonControlMessage(M, FSkinData.get())) return;
-  if (!skinned || !SkinnedMessage(M)) TCustomCheckBox::WndProc(M);
-}
-
 bool TkCheckBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_PAINT: WMPaint(M); return true;
@@ -630,6 +620,11 @@ bool TkCheckBox::SkinnedMessage(TMessage& M) {
       return false;
     default: return SkinnedBoxMessage(M);
   }
+}
+
+void TkCheckBox::ShowSkinnedState(WPARAM) {
+  StopFade();
+  if (FClicksDisabled || ComponentState().Contains(csLoading)) Repaint();
 }
 
 void TkCheckBox::SetCheckMessage(TMessage& M) {

@@ -10,6 +10,7 @@
 #include "classlib/stdctrls.h"
 #include "skin/controls/control_frame.h"
 #include "skin/controls/fade.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
@@ -82,10 +83,11 @@ TSize BoxMaskSize(const TkSkinManager& M, int Mask);
 // its glyph stands (GlyphBox) and paints its caption and glyph (PaintContent). TBase is the class
 // library's check box or radio button.
 template <class TBase>
-class TkBoxButton : public TBase {
+class TkBoxButton : public TkSkinned<TBase> {
 public:
-  explicit TkBoxButton(TComponent* AOwner) : TBase(AOwner) {}
-  TkCommonData* SkinData() const { return FSkinData.get(); }
+  TkBoxButton(TComponent* AOwner, TkControlKind Kind) : TkSkinned<TBase>(AOwner, Kind, false) {}
+  ~TkBoxButton() override { StopFade(); }
+  void Loaded() override;
   TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
   virtual bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool V) { FReadOnly = V; }
@@ -123,15 +125,23 @@ protected:
   bool SkinnedInput(TMessage& M);
   // Without a skin: the press flag follows the standard window, whose press and click a read-only
   // box swallows, and a font or caption change sizes the box. True when the message is swallowed.
-  bool StandardInputSwallowed(TMessage& M);
+  bool StandardInputSwallowed(TMessage& M) override;
   // The hover and focus messages (BoxHoverFocusMessage) with the class library's procedure behind.
-  bool HoverFocusMessage(TMessage& M);
+  bool HoverFocusMessage(TMessage& M) override;
   // What both boxes answer before anything else: the suite sub-commands of BoxSuiteCommand and the
   // showing change (the section is known once the box shows on a parent: that is when its size can
   // follow). True when the message is answered.
-  bool OpeningMessage(TMessage& M);
+  bool OpeningMessage(TMessage& M) override;
+  // The box paints itself once the skin is active, and keeps its input rules without one.
+  bool SkinnedPath() const override { return FSkinData->HasActiveSkin(true); }
+  bool PlainTakesSharedPath() const override { return true; }
   // The check state the standard window gets back when the skin is removed.
   virtual WPARAM StandardCheckState() const = 0;
+  // A state from the class library's setter. Where a message would take the skinned path the box
+  // shows it itself (ShowSkinnedState), painting once when the setter's caller repaints, instead of
+  // the window being told and the box painting back; otherwise the standard window is told.
+  void ShowCheckState(WPARAM State) override;
+  virtual void ShowSkinnedState(WPARAM State) = 0;
   // The skinned messages both boxes answer alike, input included; true when answered.
   bool SkinnedBoxMessage(TMessage& M);
   void WMPaint(TMessage& M);
@@ -164,7 +174,7 @@ protected:
   int GlyphFrame() const { return FPressed ? 2 : HotLook() ? 1 : 0; }
   void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
 
-  std::unique_ptr<TkCommonData> FSkinData;
+  using TkSkinned<TBase>::FSkinData;
   TkFadeTimer* FFadeTimer = nullptr;
   bool FPressed = false;
   bool FReadOnly = false;
@@ -189,7 +199,6 @@ class TkCheckBox : public TkBoxButton<TCustomCheckBox> {
 public:
   explicit TkCheckBox(TComponent* AOwner);
   ~TkCheckBox() override;
-  void Loaded() override;
 
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
   void SetGlyphChecked(TBitmap* V);
@@ -212,20 +221,22 @@ public:
   TkFadeTimer* FadeTimer() const { return FFadeTimer; }
 
 protected:
-  void WndProc(TMessage& Message) override;
   // The mask name of a state (BOXUNCHECKED, BOXCHECKED, BOXGRAYED; the radio button's own).
   virtual const char* MaskName(TCheckBoxState S) const;
   virtual TCheckBoxState ShownState() const { return State(); }
   virtual void UserToggle() { Toggle(); }
   void PressCompleted(bool Armed, bool ByKey) override;
   WPARAM StandardCheckState() const override { return WPARAM(State()); }
+  // The state is the box's own: the repaint comes with the click that follows (CM_CHANGED), or at
+  // once when no click follows.
+  void ShowSkinnedState(WPARAM State) override;
   int MaskIndex(TCheckBoxState S) const;
   void PaintGlyph(TkBitmap32& Cache);
   void PaintCaption(TkBitmap32& Cache);
   void PaintContent(TkBitmap32& Cache) override;
   bool PaintsIntoMessageDc(const TMessage& M) const override;
   TRect GlyphBox() override { return BoxRect(); }
-  bool SkinnedMessage(TMessage& M);
+  bool SkinnedMessage(TMessage& M) override;
   // The standard window's check state (0, 1, else grayed) taken over without reaching the window.
   void SetCheckMessage(TMessage& M);
   bool ImageListSource() const;

@@ -89,10 +89,8 @@ LRESULT TkCustomComboBox::EditChildMessage(HWND Wnd, UINT Msg, WPARAM WParam, LP
   return CallWindowProcA(FEditProc, Wnd, Msg, WParam, LParam);
 }
 
-TkCustomComboBox::TkCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {
+TkCustomComboBox::TkCustomComboBox(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Edit, true) {
   TCustomComboBox::SetDropDownCount(16);
-  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
-  FSkinData->ControlKind = 3;
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("COMBOBOX");
   FDisabledKind = DefaultDisabledKind;
   FBoundLabel = NewBoundLabel(this, FSkinData.get());
@@ -105,7 +103,6 @@ TkCustomComboBox::~TkCustomComboBox() {
   if (FEditChild) ComboEditChildren().erase(FEditChild);
   FEditChild = nullptr;
   FBoundLabel.reset();
-  FSkinData.reset();
 }
 
 void TkCustomComboBox::ForgetListWindow() { ForgetComboListWindow(ListBoxWindow, FListAdapter); }
@@ -124,11 +121,6 @@ void AttachComboListWindow(HWND List, TkCommonData& Data, bool Simple, HWND& Lis
   ListWindow = List;
   if (SkinServices().CreateComboListAdapter)
     Adapter = SkinServices().CreateComboListAdapter(List, nullptr, Data.SkinManager(), "EDIT", true, Simple);
-}
-
-void TkCustomComboBox::Loaded() {
-  TCustomComboBox::Loaded();
-  FSkinData->SetupSkinState();
 }
 
 void TkCustomComboBox::SetAlignment(TAlignment Value) {
@@ -276,44 +268,50 @@ bool ComboSuiteCommand(TWinControl* C, TkCommonData& d, TkControlAdapter* ListAd
   }
 }
 
-void TkCustomComboBox::WndProc(TMessage& M) {
-  if (!FSkinData) {
-    TCustomComboBox::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && ComboSuiteCommand(M)) return;
-  if (ReadOnlyDiscards(M)) return;
+bool TkCustomComboBox::OpeningMessage(TMessage& M) {
+  if (M.Msg == SuiteMessage && ComboSuiteCommand(M)) return true;
+  if (ReadOnlyDiscards(M)) return true;
   if (FReadOnly && (M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONDBLCLK)) {
     // A read-only combo only takes the focus: its list does not open.
     if (CanFocus()) SetFocus();
     if (M.Msg == WM_LBUTTONDBLCLK) DblClick();
-    return;
+    return true;
   }
   if (M.Msg == CN_DRAWITEM) {
-    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
-    const int saved = SaveDC(di->hDC);
-    Canvas()->SetHandle(di->hDC);
-    Canvas()->Font()->Assign(Font());
-    DrawItem(int(di->itemID), TRect(di->rcItem.left, di->rcItem.top, di->rcItem.right, di->rcItem.bottom),
-             ComboDrawStates(di->itemState));
-    Canvas()->SetHandle(nullptr);
-    RestoreDC(di->hDC, saved);
-    M.Result = TRUE;
-    return;
+    DrawItemMessage(M);
+    return true;
   }
   if (M.Msg == CN_MEASUREITEM && Style() != TComboBoxStyle::csOwnerDrawFixed &&
       Style() != TComboBoxStyle::csOwnerDrawVariable) {
     reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam)->itemHeight = UINT(TextItemHeight());
     M.Result = TRUE;
-    return;
+    return true;
   }
-  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) {
-    SkinnedWndProc(M);
-  } else {
-    TCustomComboBox::WndProc(M);
-    if (M.Msg == CM_FONTCHANGED && !ControlLoading(this)) CMFontChanged();
-  }
-  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
+  return false;
+}
+
+// Every item is drawn by the control, skin or not.
+void TkCustomComboBox::DrawItemMessage(TMessage& M) {
+  auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
+  const int saved = SaveDC(di->hDC);
+  Canvas()->SetHandle(di->hDC);
+  Canvas()->Font()->Assign(Font());
+  DrawItem(int(di->itemID), TRect(di->rcItem.left, di->rcItem.top, di->rcItem.right, di->rcItem.bottom),
+           ComboDrawStates(di->itemState));
+  Canvas()->SetHandle(nullptr);
+  RestoreDC(di->hDC, saved);
+  M.Result = TRUE;
+}
+
+void TkCustomComboBox::UnskinnedMessage(TMessage& M) {
+  TCustomComboBox::WndProc(M);
+  if (M.Msg == CM_FONTCHANGED && !ControlLoading(this)) CMFontChanged();
+}
+
+void TkCustomComboBox::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
+
+bool TkCustomComboBox::SharedMessage(TMessage& M) {
+  return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage;
 }
 
 void TkCustomComboBox::MouseEnterLeave(TMessage& M) {
@@ -351,17 +349,9 @@ void ComboMouseEnterLeave(TWinControl* C, TkCommonData& d, bool ListOpen, TMessa
   else if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
 }
 
-// With a skin: the messages answered or noted before the standard processing, the standard
-// processing, then the face redrawn where what it shows changed.
-void TkCustomComboBox::SkinnedWndProc(TMessage& M) {
-  if (BeforeDefault(M)) return;
-  if (CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage) return;
-  TCustomComboBox::WndProc(M);
-  AfterDefault(M);
-}
-
-// One handler per message; true when the message ends here.
-bool TkCustomComboBox::BeforeDefault(TMessage& M) {
+// With a skin, before the standard processing: one handler per message; true when the message
+// ends here.
+bool TkCustomComboBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_SETFOCUS:
     case CM_ENTER: return FocusEntered(M);
@@ -385,7 +375,7 @@ bool TkCustomComboBox::BeforeDefault(TMessage& M) {
 }
 
 // After the standard processing: the face follows the font, the choice and the text.
-void TkCustomComboBox::AfterDefault(TMessage& M) {
+void TkCustomComboBox::AfterStandard(TMessage& M) {
   switch (M.Msg) {
     case WM_SETFONT:
     case CM_ENABLEDCHANGED: Repaint(); break;

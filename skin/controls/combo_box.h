@@ -8,6 +8,7 @@
 
 #include "classlib/stdctrls.h"
 #include "skin/controls/control_frame.h"
+#include "skin/controls/skinned.h"
 
 class TCustomImageList;
 
@@ -72,7 +73,7 @@ bool ComboReadOnlyKey(const TMessage& Message, bool WithF4);
 void ComboMouseEnterLeave(TWinControl* Control, TkCommonData& Data, bool ListOpen, TMessage& Message,
                           const std::function<void()>& Redraw, const std::function<void(TMessage&)>& Standard);
 
-class TkCustomComboBox : public TCustomComboBox {
+class TkCustomComboBox : public TkSkinned<TCustomComboBox, TkCtrlSkinData> {
 public:
   explicit TkCustomComboBox(TComponent* AOwner);
   ~TkCustomComboBox() override;
@@ -83,7 +84,6 @@ public:
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   TkDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TkDisabledKind Value);
-  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
   void SetDropDownCount(int Value);
 
@@ -103,7 +103,6 @@ public:
   int TextItemHeight() const;
 
   void Invalidate() override;
-  void Loaded() override;
   void ChangeScale(int M, int D) override;
 
   // The face into DC (0: a client DC of its own).
@@ -115,15 +114,22 @@ public:
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
-  void WndProc(TMessage& Message) override;
+  // The suite's commands, the read-only lock and the items' drawing and measuring come first,
+  // skin or not; with a skin the messages answered or noted before the standard processing, the
+  // standard processing, then the face redrawn where what it shows changed.
+  bool OpeningMessage(TMessage& Message) override;
+  void UnskinnedMessage(TMessage& Message) override;
+  bool SkinnedMessage(TMessage& Message) override;
+  // The standard combo knows nothing of the suite message: an answer given there stands.
+  bool SharedMessage(TMessage& Message) override;
+  void AfterStandard(TMessage& Message) override;
+  void FollowUp(TMessage& Message) override;
 
 private:
   friend LRESULT ComboEditChildProc(HWND, UINT, WPARAM, LPARAM);
   bool ComboSuiteCommand(TMessage& Message);
   bool ReadOnlyDiscards(const TMessage& Message) const;
-  void SkinnedWndProc(TMessage& Message);
-  bool BeforeDefault(TMessage& Message);
-  void AfterDefault(TMessage& Message);
+  void DrawItemMessage(TMessage& Message);
   void SuiteAfterDefault(TMessage& Message);
   void RedrawFace();
   void CMFontChanged();
@@ -144,7 +150,6 @@ private:
   TAlignment FAlignment = TAlignment::taLeftJustify;
   bool FReadOnly = false;
   TkDisabledKind FDisabledKind = DefaultDisabledKind;
-  std::unique_ptr<TkCtrlSkinData> FSkinData;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FListAdapter;
   HWND FEditChild = nullptr;

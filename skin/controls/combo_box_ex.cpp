@@ -43,10 +43,8 @@ LRESULT ComboExPartProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return combo->ComboWndProc(Wnd, Msg, WParam, LParam);
 }
 
-TkCustomComboBoxEx::TkCustomComboBoxEx(TComponent* AOwner) : TCustomComboBoxEx(AOwner) {
+TkCustomComboBoxEx::TkCustomComboBoxEx(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::ComboBoxEx, true) {
   RegisterComboBoxExSkinControls();
-  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
-  FSkinData->ControlKind = 1;
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("COMBOBOX");
   FBoundLabel = NewBoundLabel(this, FSkinData.get());
 }
@@ -57,7 +55,6 @@ TkCustomComboBoxEx::~TkCustomComboBoxEx() {
   for (auto it = ComboExParts().begin(); it != ComboExParts().end();)
     it = it->second.first == this ? ComboExParts().erase(it) : std::next(it);
   FBoundLabel.reset();
-  FSkinData.reset();
 }
 
 void TkCustomComboBoxEx::ForgetListWindow() { ForgetComboListWindow(ListBoxWindow, FListAdapter); }
@@ -260,34 +257,28 @@ bool TkCustomComboBoxEx::ExSuiteCommand(TMessage& M) {
       });
 }
 
-void TkCustomComboBoxEx::WndProc(TMessage& M) {
-  if (!FSkinData) {
-    TCustomComboBoxEx::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && ExSuiteCommand(M)) return;
+bool TkCustomComboBoxEx::OpeningMessage(TMessage& M) {
+  if (M.Msg == SuiteMessage && ExSuiteCommand(M)) return true;
   if (ReadOnlyDiscards(M)) {
     if (M.Msg == WM_COMMAND || M.Msg == CN_COMMAND) M.Result = 1;
-    return;
+    return true;
   }
-  if (M.Msg == WM_DRAWITEM && !(FSkinData->PaintLocked && FSkinData->HasActiveSkin(false)) && DrawItemMessage(M)) return;
-  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) SkinnedWndProc(M);
-  else TCustomComboBoxEx::WndProc(M);
+  return M.Msg == WM_DRAWITEM && !(FSkinData->PaintLocked && FSkinData->HasActiveSkin(false)) && DrawItemMessage(M);
+}
+
+// The drop-down state answers the region's question; the bound label follows.
+void TkCustomComboBoxEx::FollowUp(TMessage& M) {
   if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scRegionApplied) M.Result = DroppedState ? 1 : 0;
   BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
 }
 
-// With a skin: the messages answered or noted before the standard processing, the standard
-// processing, then the face redrawn where what it shows changed.
-void TkCustomComboBoxEx::SkinnedWndProc(TMessage& M) {
-  if (BeforeDefault(M)) return;
-  if (CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage) return;
-  TCustomComboBoxEx::WndProc(M);
-  AfterDefault(M);
+bool TkCustomComboBoxEx::SharedMessage(TMessage& M) {
+  return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage;
 }
 
-// One handler per message; true when the message ends here.
-bool TkCustomComboBoxEx::BeforeDefault(TMessage& M) {
+// With a skin, before the standard processing: one handler per message; true when the message
+// ends here.
+bool TkCustomComboBoxEx::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_SETFOCUS:
     case CM_ENTER:
@@ -313,7 +304,7 @@ bool TkCustomComboBoxEx::BeforeDefault(TMessage& M) {
 }
 
 // After the standard processing: the face shows the chosen item, its caption and image.
-void TkCustomComboBoxEx::AfterDefault(TMessage& M) {
+void TkCustomComboBoxEx::AfterStandard(TMessage& M) {
   switch (M.Msg) {
     case WM_SIZE:
     case CB_SETCURSEL:

@@ -8,17 +8,17 @@
 
 #include "classlib/comboex.h"
 #include "skin/controls/control_frame.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkCustomComboBoxEx : public TCustomComboBoxEx {
+class TkCustomComboBoxEx : public TkSkinned<TCustomComboBoxEx, TkCtrlSkinData> {
 public:
   explicit TkCustomComboBoxEx(TComponent* AOwner);
   ~TkCustomComboBoxEx() override;
 
   TkDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TkDisabledKind Value);
-  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
@@ -47,16 +47,21 @@ protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
-  void WndProc(TMessage& Message) override;
+  // The suite's commands, the read-only lock and the items' drawing come first, skin or not; with
+  // a skin the messages answered or noted before the standard processing, the standard
+  // processing, then the face redrawn where what it shows changed.
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedMessage(TMessage& Message) override;
+  // The standard combo knows nothing of the suite message: an answer given there stands.
+  bool SharedMessage(TMessage& Message) override;
+  void AfterStandard(TMessage& Message) override;
+  void FollowUp(TMessage& Message) override;
 
 private:
   friend LRESULT ComboExPartProc(HWND, UINT, WPARAM, LPARAM);
   LRESULT ComboWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   bool ReadOnlyDiscards(const TMessage& Message) const;
   bool ExSuiteCommand(TMessage& Message);
-  void SkinnedWndProc(TMessage& Message);
-  bool BeforeDefault(TMessage& Message);
-  void AfterDefault(TMessage& Message);
   void RedrawFace(bool Children);
   bool FocusChanged(TMessage& Message);
   void WMNcPaint(TMessage& Message);
@@ -80,7 +85,6 @@ private:
   bool FocusedNow();
 
   TkDisabledKind FDisabledKind = DefaultDisabledKind;
-  std::unique_ptr<TkCtrlSkinData> FSkinData;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FListAdapter;
   bool FReadOnly = false;

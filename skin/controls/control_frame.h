@@ -3,7 +3,7 @@
 // from one), answers the suite message before anything else, hands the other messages to the
 // shared handler and only then to its standard control, composes its face in the cache only when
 // the background changed and copies it to the screen. The pieces here are the ones every control
-// shares; each control's window procedure strings them together in its own order.
+// shares; the order in which a message meets them is TkSkinned's (skinned.h).
 #include <cstdint>
 #include <functional>
 #include <string>

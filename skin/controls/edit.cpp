@@ -11,9 +11,7 @@
 
 namespace skin {
 
-TkEdit::TkEdit(TComponent* AOwner) : TEdit(AOwner) {
-  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
-  FSkinData->ControlKind = 3;
+TkEdit::TkEdit(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Edit, true) {
   FDisabledKind = DefaultDisabledKind;
   FBoundLabel = NewBoundLabel(this, FSkinData.get());
   FSkinData->SetupSkinState();
@@ -22,12 +20,6 @@ TkEdit::TkEdit(TComponent* AOwner) : TEdit(AOwner) {
 TkEdit::~TkEdit() {
   Destroying();
   FBoundLabel.reset();
-  FSkinData.reset();
-}
-
-void TkEdit::Loaded() {
-  TEdit::Loaded();
-  FSkinData->SetupSkinState();
 }
 
 void TkEdit::SetDisabledKind(TkDisabledKind Value) {
@@ -44,18 +36,11 @@ int TkEdit::TextInset() const {
   return (Ctl3D() ? 1 : 0) + 1 + bevels * (BevelKind() != TBevelKind::bkNone ? 1 : 0);
 }
 
-void TkEdit::WndProc(TMessage& M) {
-  if (!FSkinData) {
-    TEdit::WndProc(M);
-    return;
-  }
-  if (FrameSuiteCommand(this, *FSkinData, M)) return;
-  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) SkinnedWndProc(M);
-  else TEdit::WndProc(M);
-  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
-}
+bool TkEdit::OpeningMessage(TMessage& M) { return FrameSuiteCommand(this, *FSkinData, M); }
 
-void TkEdit::SkinnedWndProc(TMessage& M) {
+void TkEdit::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
+
+bool TkEdit::SkinnedMessage(TMessage& M) {
   TkCommonData& d = *FSkinData;
   switch (M.Msg) {
     case WM_PAINT:
@@ -70,28 +55,28 @@ void TkEdit::SkinnedWndProc(TMessage& M) {
       } else {
         PaintToDC(reinterpret_cast<HDC>(M.WParam));
       }
-      return;
+      return true;
     case WM_ERASEBKGND:
     case CN_DRAWITEM:
-      if (AnimationRunning) return;
+      if (AnimationRunning) return true;
       d.PaintLocked = d.IsUpdating();
       if (!d.PaintLocked && Enabled()) TEdit::WndProc(M);
-      return;
+      return true;
     case WM_NCPAINT:
       PaintBorder();
-      return;
+      return true;
     case WM_PRINT:
       PrintSkinned(M);
-      return;
+      return true;
     case CM_COLORCHANGED:
       if (d.CustomColor) d.BackgroundDirty = true;
-      break;
-    default: break;
+      return false;
+    default:
+      return false;
   }
-  if (CommonControlMessage(M, &d)) return;
-  TEdit::WndProc(M);
-  FrameAfterStandard(this, d, M);
 }
+
+void TkEdit::AfterStandard(TMessage& M) { FrameAfterStandard(this, *FSkinData, M); }
 
 // The cached face with its frame goes into the print DC. It already holds the text where the
 // standard edit draws it, so the standard print (which would draw the text a second time over

@@ -7,20 +7,18 @@
 
 #include "classlib/stdctrls.h"
 #include "skin/controls/control_frame.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkEdit : public TEdit {
+class TkEdit : public TkSkinned<TEdit, TkCtrlSkinData> {
 public:
   explicit TkEdit(TComponent* AOwner);
   ~TkEdit() override;
 
-  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
   TkDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TkDisabledKind Value);
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
-
-  void Loaded() override;
 
   // The paint steps descendants change: the face into the cache (false while the parent's
   // background is not ready), the text on it, and the children left out of a copy.
@@ -37,13 +35,14 @@ public:
   int TextInset() const;
 
 protected:
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedMessage(TMessage& Message) override;
+  void AfterStandard(TMessage& Message) override;
+  void FollowUp(TMessage& Message) override;
 
 private:
-  void SkinnedWndProc(TMessage& Message);
   void PrintSkinned(TMessage& Message);
 
-  std::unique_ptr<TkCtrlSkinData> FSkinData;
   TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
 };

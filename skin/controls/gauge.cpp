@@ -21,7 +21,6 @@ namespace skin {
 
 namespace {
 
-constexpr int GaugeKind = 161;
 constexpr unsigned char GaugeGlintPng[] = {
 #include "skin/controls/gauge_glint_png.inc"
 };
@@ -72,12 +71,10 @@ const TkBitmap32& GaugeGlintPicture() {
   return picture;
 }
 
-TkGauge::TkGauge(TComponent* AOwner) : TGraphicControl(AOwner) {
+TkGauge::TkGauge(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Gauge, false) {
   RegisterGaugeControls();
   SetBounds(Left(), Top(), 120, 30);
   FControlStyle.Include(csOpaque);
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
-  FSkinData->ControlKind = GaugeKind;
   FTimer = new TTimer(this);
   FTimer->SetEnabled(false);
   FTimer->SetInterval(GlintStep);
@@ -86,14 +83,12 @@ TkGauge::TkGauge(TComponent* AOwner) : TGraphicControl(AOwner) {
 }
 
 TkGauge::~TkGauge() {
-  FSkinData.reset();
   delete FTimer;
   FTimer = nullptr;
 }
 
 void TkGauge::Loaded() {
-  TGraphicControl::Loaded();
-  FSkinData->SetupSkinState();
+  TkSkinned::Loaded();
   if (FMinValue <= FMaxValue) FProgress = std::clamp(FProgress, FMinValue, FMaxValue);
   if (FAnimated && !BoxDesigning(this) && !FTimer->Enabled()) FTimer->SetEnabled(true);
 }
@@ -489,48 +484,47 @@ void TkGauge::AnimationTick() {
   GlintPos += std::max(15, int(std::nearbyint(L * 44.0 / GlintPeriod)));
 }
 
-void TkGauge::WndProc(TMessage& M) {
+bool TkGauge::OpeningMessage(TMessage& M) {
+  if (M.Msg != SuiteMessage) return false;
   TkCommonData* D = FSkinData.get();
-  if (D && M.Msg == SuiteMessage) {
-    const bool own = FromOwnManager(*D, M.LParam);
-    switch (BoxSubCommand(M)) {
-      case scSkinLoaded:
-        if (own) {
-          CommonControlMessage(M, D);
-          return;
-        }
-        break;
-      case scSkinUnloaded:
-        if (own) {
-          if (FAnimated) FTimer->SetEnabled(false);
-          FBarCache.reset();
-          CommonControlMessage(M, D);
-          Repaint();
-          return;
-        }
-        break;
-      case scRepaintSkin:
-        if (own) {
-          FBarCache.reset();
-          CommonControlMessage(M, D);
-          Repaint();
-          if (FAnimated && !BoxDesigning(this)) FTimer->SetEnabled(true);
-          return;
-        }
-        break;
-      case scParentUpdateDone:
-        if (D->IsUpdating()) {
-          D->PaintLocked = false;
-          Repaint();
-        }
-        return;
-      case scIsSkinned: M.Result = 1; return;
-      case scDropCaches: FBarCache.reset(); break;
-      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-    }
+  const bool own = FromOwnManager(*D, M.LParam);
+  switch (BoxSubCommand(M)) {
+    case scSkinLoaded:
+      if (!own) return false;
+      CommonControlMessage(M, D);
+      return true;
+    case scSkinUnloaded:
+      if (!own) return false;
+      if (FAnimated) FTimer->SetEnabled(false);
+      FBarCache.reset();
+      CommonControlMessage(M, D);
+      Repaint();
+      return true;
+    case scRepaintSkin:
+      if (!own) return false;
+      FBarCache.reset();
+      CommonControlMessage(M, D);
+      Repaint();
+      if (FAnimated && !BoxDesigning(this)) FTimer->SetEnabled(true);
+      return true;
+    case scParentUpdateDone:
+      if (D->IsUpdating()) {
+        D->PaintLocked = false;
+        Repaint();
+      }
+      return true;
+    case scIsSkinned:
+      M.Result = 1;
+      return true;
+    case scDropCaches:
+      FBarCache.reset();
+      return false;
+    case scAskApplication:
+      M.Result = reinterpret_cast<LRESULT>(Application);
+      return true;
+    default:
+      return false;
   }
-  if (D && CanPaintControl(this) && D->HasActiveSkin(true) && CommonControlMessage(M, D)) return;
-  TGraphicControl::WndProc(M);
 }
 
 void RegisterGaugeControls() {

@@ -11,14 +11,14 @@
 
 #include "classlib/controls.h"
 #include "classlib/timers.h"
-#include "skin/core/common_data.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
 enum class TkGaugeKind { gkText, gkHorizontalBar, gkVerticalBar, gkPie, gkNeedle };
 using TPrintTextEvent = std::function<void(TObject* Sender, std::string& TextToPrint)>;
 
-class TkGauge : public TGraphicControl {
+class TkGauge : public TkSkinned<TGraphicControl> {
 public:
   static constexpr int GlintWidth = 300, GlintPeriod = 2222, GlintStep = 22;
 
@@ -35,7 +35,6 @@ public:
   void SetBorderStyle(TBorderStyle V);
   bool Animated() const { return FAnimated; }
   void SetAnimated(bool V);
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   TColor BackColor() const { return FBackColor; }
   void SetBackColor(TColor V);
   TColor ForeColor() const { return FForeColor; }
@@ -72,7 +71,9 @@ public:
 
 protected:
   void Paint() override;
-  void WndProc(TMessage& Message) override;
+  // The suite's commands, skin or not; with a skin the shared handler, then the class library.
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedPath() const override { return FSkinData->HasActiveSkin(true); }
 
 private:
   TRect FaceRect() const;
@@ -81,7 +82,6 @@ private:
   void PaintSkinnedBar(TkBitmap32& Cache);
   void PaintShapeKind(HDC Dc, TRect R, bool Fill);
   void BuildGlint(int Thickness);
-  std::unique_ptr<TkCommonData> FSkinData;
   TTimer* FTimer = nullptr;
   std::unique_ptr<TkBitmap32> FGlintBitmap, FBarCache;
   TkGaugeKind FKind = TkGaugeKind::gkHorizontalBar;

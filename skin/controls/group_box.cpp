@@ -16,7 +16,6 @@ namespace skin {
 namespace {
 // The window control's bevel width the band is widened by when it is very narrow.
 constexpr int GroupBandBevelWidth = 1;
-constexpr int GroupBoxKind = 74;
 }  // namespace
 
 // ---- TkMargin ----
@@ -42,24 +41,14 @@ void TkMargin::Assign(TPersistent* Source) {
 
 // ---- TkGroupBox ----
 
-TkGroupBox::TkGroupBox(TComponent* AOwner) : TGroupBox(AOwner) {
+TkGroupBox::TkGroupBox(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::GroupBox, true) {
   RegisterGroupBoxControls();
   FControlStyle.Exclude(csOpaque);
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
-  FSkinData->ControlKind = GroupBoxKind;
   FCaptionMargin = std::make_unique<TkMargin>(this);
   FSkinData->SetupSkinState();
 }
 
-TkGroupBox::~TkGroupBox() {
-  FSkinData.reset();
-  FCaptionMargin.reset();
-}
-
-void TkGroupBox::Loaded() {
-  TGroupBox::Loaded();
-  FSkinData->SetupSkinState();
-}
+TkGroupBox::~TkGroupBox() { FCaptionMargin.reset(); }
 
 void TkGroupBox::Redraw() { FSkinData->RedrawOwner(false); }
 
@@ -222,27 +211,17 @@ void TkGroupBox::Paint() {
   else TGroupBox::Paint();
 }
 
-void TkGroupBox::DefaultPath(TMessage& M) {
-  if (CommonControlMessage(M, FSkinData.get())) return;
-  TGroupBox::WndProc(M);
+void TkGroupBox::AfterStandard(TMessage& M) {
   if (M.Msg == WM_SIZE && BoxDesigning(this) && HandleAllocated()) SendMessageA(Handle(), WM_PAINT, 0, 0);
 }
 
-// The window procedure dispatches to one handler per message: the suite's answers that hold with
-// or without a skin, then (with a skin) the suite's remaining commands and the painting and
-// caption messages; whatever is not answered goes on along the default path (DefaultPath).
-void TkGroupBox::WndProc(TMessage& M) {
-  if (!FSkinData) {
-    TGroupBox::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
-  if (!CanPaintControl(this) || !FSkinData->HasActiveSkin(true)) {
-    TGroupBox::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage) SkinnedSuiteCommand(M);
-  else if (!SkinnedMessage(M)) DefaultPath(M);
+bool TkGroupBox::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && SuiteCommand(M); }
+
+// With a skin every suite command ends here; the window messages may go on.
+bool TkGroupBox::SkinnedMessage(TMessage& M) {
+  if (M.Msg != SuiteMessage) return WindowMessage(M);
+  SkinnedSuiteCommand(M);
+  return true;
 }
 
 // The suite sub-commands answered with or without a skin; true when the message ends here.
@@ -269,8 +248,9 @@ void TkGroupBox::SkinnedSuiteCommand(TMessage& M) {
   }
 }
 
-// The window messages a skinned box answers itself; false sends them on along the default path.
-bool TkGroupBox::SkinnedMessage(TMessage& M) {
+// The window messages a skinned box answers itself; false sends them on to the shared and
+// standard path.
+bool TkGroupBox::WindowMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_PAINT: WMPaint(M); return true;
     case WM_PRINT: WMPrint(M); return true;
@@ -316,7 +296,7 @@ bool TkGroupBox::AskBgInfo(TMessage& M) {
 void TkGroupBox::ParentUpdateDone(TMessage& M) {
   TkCommonData* D = FSkinData.get();
   if (!D->PaintLocked && !FPaintDeferred) {
-    DefaultPath(M);
+    if (!CommonControlMessage(M, D)) TGroupBox::WndProc(M);
     return;
   }
   // asked afresh: a held flag would answer for itself and keep the box blank for good

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "classlib/stdctrls.h"
-#include "skin/core/common_data.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
@@ -41,13 +41,11 @@ private:
   int FValues[4] = {2, 0, 2, 0};
 };
 
-class TkGroupBox : public TGroupBox {
+class TkGroupBox : public TkSkinned<TGroupBox> {
 public:
   explicit TkGroupBox(TComponent* AOwner);
   ~TkGroupBox() override;
-  void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   TkGroupCaptionLayout CaptionLayout() const { return FCaptionLayout; }
   void SetCaptionLayout(TkGroupCaptionLayout V);
   int CaptionYOffset() const { return FCaptionYOffset; }
@@ -70,15 +68,19 @@ public:
 protected:
   void AdjustClientRect(TRect& Rect) override;
   void Paint() override;
-  void WndProc(TMessage& Message) override;
+  // The suite's answers that hold with or without a skin come first; with a skin the suite's
+  // remaining commands and the painting and caption messages, then the shared and standard path.
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedPath() const override { return FSkinData->HasActiveSkin(true); }
+  bool SkinnedMessage(TMessage& M) override;
+  void AfterStandard(TMessage& Message) override;
 
 private:
   void PaintCaption(TRect C);
   void Redraw();
-  void DefaultPath(TMessage& Message);
   bool SuiteCommand(TMessage& M);
   void SkinnedSuiteCommand(TMessage& M);
-  bool SkinnedMessage(TMessage& M);
+  bool WindowMessage(TMessage& M);
   void SkinLoaded(TMessage& M);
   void SkinChanged(TMessage& M);
   bool AskBgInfo(TMessage& M);
@@ -89,7 +91,6 @@ private:
   void WMEraseBkgnd(TMessage& M);
   void CMFontChanged(TMessage& M);
   void WMMove();
-  std::unique_ptr<TkCommonData> FSkinData;
   std::unique_ptr<TkMargin> FCaptionMargin;
   TkGroupCaptionLayout FCaptionLayout = TkGroupCaptionLayout::clTopLeft;
   int FCaptionYOffset = 0;

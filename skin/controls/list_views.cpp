@@ -21,8 +21,6 @@
 namespace skin {
 
 namespace {
-constexpr int ListViewKind = 10;
-constexpr int TreeViewKind = 96;
 constexpr UINT ListItemTextFormat = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
 
 TRect ListItemRect(HWND Wnd, int Index, int Part) {
@@ -55,10 +53,8 @@ void DrawListSelectionText(TkBitmap32& B, const std::string& Text, TRect R, UINT
 
 // ---- TkCustomListView ----
 
-TkCustomListView::TkCustomListView(TComponent* AOwner) : TCustomListView(AOwner) {
+TkCustomListView::TkCustomListView(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::ListView, true) {
   RegisterListViewControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
-  FSkinData->ControlKind = ListViewKind;
   FSkinData->BackgroundDirty = true;
   FBoundLabel = NewBoundLabel(this, FSkinData.get());
   FHeaderRowHeight = Font()->Size();
@@ -73,7 +69,6 @@ TkCustomListView::~TkCustomListView() {
   FHeaderProc = nullptr;
   FBoundLabel.reset();
   HookCustomDraw(false);
-  FSkinData.reset();
 }
 
 void TkCustomListView::Loaded() {
@@ -698,25 +693,23 @@ int TkCustomListView::HeaderNotifyWidth(const NMHDR* N) {
   return h->pitem && (h->pitem->mask & HDI_WIDTH) ? h->pitem->cxy : -1;
 }
 
-// The window procedure dispatches to one handler per message, in the order the list view answers
-// them: the mouse events and the header's arrival whatever follows, the suite's commands, what a
-// skin answers before the standard processing, the standard processing with the bound label and the
-// header's column tracking, then what a skin follows up. A handler answers true when the message
-// ends there.
-void TkCustomListView::WndProc(TMessage& M) {
-  TkCommonData* D = FSkinData.get();
-  if (!D) {
-    TCustomListView::WndProc(M);
-    return;
-  }
+bool TkCustomListView::OpeningMessage(TMessage& M) {
   FirstMessage(M);
-  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
-  const bool skinned = HandleAllocated() && D->HasActiveSkin(false) && !ControlLoading(this);
-  if (skinned && (SkinnedMessage(M) || CommonControlMessage(M, D))) return;
+  return M.Msg == SuiteMessage && SuiteCommand(M);
+}
+
+bool TkCustomListView::SkinnedPath() const {
+  return HandleAllocated() && FSkinData->HasActiveSkin(false) && !ControlLoading(this);
+}
+
+void TkCustomListView::UnskinnedMessage(TMessage& M) {
   TCustomListView::WndProc(M);
+  StandardFollowUp(M);
+}
+
+void TkCustomListView::StandardFollowUp(TMessage& M) {
   BoundLabelFollowUp(FBoundLabel.get(), this, DefaultDisabledKind, M);
   if (M.Msg == WM_NOTIFY && M.LParam) HeaderNotify(*reinterpret_cast<const NMHDR*>(M.LParam));
-  if (skinned) AfterDefault(M);
 }
 
 void TkCustomListView::FirstMessage(TMessage& M) {
@@ -754,7 +747,8 @@ bool TkCustomListView::SkinnedMessage(TMessage& M) {
 }
 
 // With a skin, after the standard processing.
-void TkCustomListView::AfterDefault(TMessage& M) {
+void TkCustomListView::AfterStandard(TMessage& M) {
+  StandardFollowUp(M);
   switch (M.Msg) {
     case WM_MOVE:
     case WM_SIZE:
@@ -873,10 +867,8 @@ void TkCustomListView::HotItemLeft(TMessage& M) {
 
 // ---- TkTreeView ----
 
-TkTreeView::TkTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
+TkTreeView::TkTreeView(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::TreeView, false) {
   RegisterListViewControls();
-  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, false);
-  FSkinData->ControlKind = TreeViewKind;
   if (FSkinData->SkinSection().empty() || FSkinData->SkinSection() == "UNKNOWN") FSkinData->SetSkinSection("EDIT");
   FBoundLabel = NewBoundLabel(this, FSkinData.get());
   FSkinData->SetupSkinState();
@@ -885,7 +877,6 @@ TkTreeView::TkTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
 TkTreeView::~TkTreeView() {
   FAdapter.reset();
   FBoundLabel.reset();
-  FSkinData.reset();
 }
 
 void TkTreeView::InstallSkinHandler() {
@@ -897,8 +888,7 @@ void TkTreeView::InstallSkinHandler() {
 }
 
 void TkTreeView::Loaded() {
-  TCustomTreeView::Loaded();
-  FSkinData->SetupSkinState();
+  TkSkinned::Loaded();
   RefreshAdapter();
   InstallSkinHandler();
 }
@@ -954,57 +944,69 @@ void TkTreeView::SkinCustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCu
   DefaultDraw = false;
 }
 
-void TkTreeView::WndProc(TMessage& M) {
+bool TkTreeView::OpeningMessage(TMessage& M) {
+  if (M.Msg != SuiteMessage) return false;
   TkCtrlSkinData* D = FSkinData.get();
-  if (!D) {
-    TCustomTreeView::WndProc(M);
-    return;
+  const bool own = FromOwnManager(*D, M.LParam);
+  switch (BoxSubCommand(M)) {
+    case scSkinLoaded:
+      if (!own) return false;
+      CommonControlMessage(M, D);
+      return true;
+    case scSkinUnloaded:
+      if (!own) return false;
+      FAdapter.reset();
+      CommonControlMessage(M, D);
+      if (!D->CustomColor) SetColor(clWindow);
+      if (!D->CustomFont) Font()->SetColor(clWindowText);
+      return true;
+    case scRepaintSkin:
+      if (!own) return false;
+      ApplySectionColors();
+      RefreshAdapter();
+      if (HandleAllocated()) InvalidateRect(Handle(), nullptr, TRUE);
+      return true;
+    case scParentUpdateDone:
+      if (D->IsUpdating()) {
+        D->SetUpdatingFlag(false);
+        Perform(WM_NCPAINT, 0, 0);
+      }
+      return true;
+    case scIsSkinned:
+      M.Result = 1;
+      return true;
+    case scAskApplication:
+      M.Result = reinterpret_cast<LRESULT>(Application);
+      return true;
+    default:
+      return false;
   }
-  if (M.Msg == SuiteMessage) {
-    const bool own = FromOwnManager(*D, M.LParam);
-    switch (BoxSubCommand(M)) {
-      case scSkinLoaded:
-        if (!own) break;
-        CommonControlMessage(M, D);
-        return;
-      case scSkinUnloaded:
-        if (!own) break;
-        FAdapter.reset();
-        CommonControlMessage(M, D);
-        if (!D->CustomColor) SetColor(clWindow);
-        if (!D->CustomFont) Font()->SetColor(clWindowText);
-        return;
-      case scRepaintSkin:
-        if (!own) break;
-        ApplySectionColors();
-        RefreshAdapter();
-        if (HandleAllocated()) InvalidateRect(Handle(), nullptr, TRUE);
-        return;
-      case scParentUpdateDone:
-        if (D->IsUpdating()) {
-          D->SetUpdatingFlag(false);
-          Perform(WM_NCPAINT, 0, 0);
-        }
-        return;
-      case scIsSkinned: M.Result = 1; return;
-      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-      default: break;
-    }
+}
+
+void TkTreeView::UnskinnedMessage(TMessage& M) {
+  TCustomTreeView::WndProc(M);
+  BoundLabelFollowUp(FBoundLabel.get(), this, DefaultDisabledKind, M);
+}
+
+// The state the face follows; the message goes on.
+bool TkTreeView::SkinnedMessage(TMessage& M) {
+  switch (M.Msg) {
+    case WM_MOVE:
+    case CM_VISIBLECHANGED:
+    case CM_ENABLEDCHANGED:
+      FSkinData->BackgroundDirty = true;
+      break;
+    case WM_SETREDRAW:
+      FSkinData->PaintLocked = M.WParam != 1;
+      break;
+    default:
+      break;
   }
-  if (CanPaintControl(this) && D->HasActiveSkin(false)) {
-    switch (M.Msg) {
-      case WM_MOVE:
-      case CM_VISIBLECHANGED:
-      case CM_ENABLEDCHANGED: D->BackgroundDirty = true; break;
-      case WM_SETREDRAW: D->PaintLocked = M.WParam != 1; break;
-      default: break;
-    }
-    if (CommonControlMessage(M, D)) return;
-    TCustomTreeView::WndProc(M);
-    if (M.Msg == CM_SHOWINGCHANGED) RefreshAdapter();
-  } else {
-    TCustomTreeView::WndProc(M);
-  }
+  return false;
+}
+
+void TkTreeView::AfterStandard(TMessage& M) {
+  if (M.Msg == CM_SHOWINGCHANGED) RefreshAdapter();
   BoundLabelFollowUp(FBoundLabel.get(), this, DefaultDisabledKind, M);
 }
 

@@ -11,21 +11,20 @@
 #include <optional>
 
 #include "classlib/comctrls.h"
+#include "skin/controls/skinned.h"
 #include "skin/core/bound_label.h"
-#include "skin/core/common_data.h"
 
 namespace skin {
 
 // A column's width while its divider is dragged (-1 when the notification carries none).
 using TColumnResizeEvent = std::function<void(TCustomListView* Sender, int ColumnIndex, int ColumnWidth)>;
 
-class TkCustomListView : public TCustomListView {
+class TkCustomListView : public TkSkinned<TCustomListView> {
 public:
   explicit TkCustomListView(TComponent* AOwner);
   ~TkCustomListView() override;
   void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
   bool HighlightHeaders() const { return FHighlightHeaders; }
   void SetHighlightHeaders(bool V) { FHighlightHeaders = V; }
@@ -56,7 +55,16 @@ public:
 
 protected:
   void CreateWnd() override;
-  void WndProc(TMessage& Message) override;
+  // The mouse events and the header's arrival whatever follows, and the suite's commands, come
+  // first; then what a skin answers before the standard processing, the standard processing with
+  // the bound label and the header's column tracking, and what a skin follows up. A list view
+  // without a window, with no skin or while loading takes the standard path.
+  bool OpeningMessage(TMessage& M) override;
+  bool SkinnedPath() const override;
+  bool PaintReady() override { return true; }
+  void UnskinnedMessage(TMessage& M) override;
+  bool SkinnedMessage(TMessage& M) override;
+  void AfterStandard(TMessage& M) override;
   void SkinCustomDraw(const TRect& R, TCustomDrawStage Stage, bool& DefaultDraw);
   void SkinCustomDrawItem(TListItem* Item, TCustomDrawState State, TCustomDrawStage Stage, bool& DefaultDraw);
   void PrepareCache();
@@ -104,8 +112,8 @@ private:
   // The window procedure's steps and handlers; those answering bool end the message with true.
   void FirstMessage(TMessage& M);
   bool SuiteCommand(TMessage& M);
-  bool SkinnedMessage(TMessage& M);
-  void AfterDefault(TMessage& M);
+  // After the standard processing, skin or not: the bound label and the header's column tracking.
+  void StandardFollowUp(TMessage& M);
   void ParentNotify(TMessage& M);
   void SkinLoaded(TMessage& M);
   void SkinUnloaded(TMessage& M);
@@ -117,7 +125,6 @@ private:
   void BoundsChanged();
   void ShowingChanged();
   void HotItemLeft(TMessage& M);
-  std::unique_ptr<TkCommonData> FSkinData;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FAdapter;
   HWND FHeaderWnd = nullptr;
@@ -137,17 +144,21 @@ public:
   using TkCustomListView::TkCustomListView;
 };
 
-class TkTreeView : public TCustomTreeView {
+class TkTreeView : public TkSkinned<TCustomTreeView, TkCtrlSkinData> {
 public:
   explicit TkTreeView(TComponent* AOwner);
   ~TkTreeView() override;
   void Loaded() override;
-  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
 
 protected:
   void CreateWnd() override;
-  void WndProc(TMessage& Message) override;
+  // The suite's commands come first; with a skin the state the face follows, the shared handler,
+  // the standard tree and its adapter; the bound label follows the standard processing.
+  bool OpeningMessage(TMessage& M) override;
+  void UnskinnedMessage(TMessage& M) override;
+  bool SkinnedMessage(TMessage& M) override;
+  void AfterStandard(TMessage& M) override;
   void SkinCustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage, bool& PaintImages,
                           bool& DefaultDraw);
   void InstallSkinHandler();
@@ -155,7 +166,6 @@ protected:
   void RefreshAdapter();
 
 private:
-  std::unique_ptr<TkCtrlSkinData> FSkinData;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FAdapter;
   TTVAdvancedCustomDrawItemEvent FSavedDrawItem;

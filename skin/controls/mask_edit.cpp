@@ -12,10 +12,8 @@
 
 namespace skin {
 
-TkMaskEdit::TkMaskEdit(TComponent* AOwner) : TMaskEdit(AOwner) {
-  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
+TkMaskEdit::TkMaskEdit(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Edit, true) {
   SetControlStyle(ControlStyle() - TControlStyle{csSetCaption});
-  FSkinData->ControlKind = 3;
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("EDIT");
   FDisabledKind = DefaultDisabledKind;
   FBoundLabel = NewBoundLabel(this, FSkinData.get());
@@ -25,12 +23,6 @@ TkMaskEdit::TkMaskEdit(TComponent* AOwner) : TMaskEdit(AOwner) {
 TkMaskEdit::~TkMaskEdit() {
   Destroying();
   FBoundLabel.reset();
-  FSkinData.reset();
-}
-
-void TkMaskEdit::Loaded() {
-  TMaskEdit::Loaded();
-  FSkinData->SetupSkinState();
 }
 
 void TkMaskEdit::SetDisabledKind(TkDisabledKind Value) {
@@ -81,23 +73,24 @@ bool TkMaskEdit::MaskSuiteCommand(TMessage& M) {
   }
 }
 
-void TkMaskEdit::WndProc(TMessage& M) {
-  if (!FSkinData) {
-    TMaskEdit::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && MaskSuiteCommand(M)) return;
-  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) SkinnedWndProc(M);
-  else if (!(M.Msg == WM_PAINT && PaintComposed(M))) TMaskEdit::WndProc(M);
-  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
+bool TkMaskEdit::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && MaskSuiteCommand(M); }
+
+void TkMaskEdit::UnskinnedMessage(TMessage& M) {
+  if (!(M.Msg == WM_PAINT && PaintComposed(M))) TMaskEdit::WndProc(M);
 }
 
-void TkMaskEdit::SkinnedWndProc(TMessage& M) {
+void TkMaskEdit::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
+
+bool TkMaskEdit::SharedMessage(TMessage& M) {
+  return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage;
+}
+
+bool TkMaskEdit::SkinnedMessage(TMessage& M) {
   TkCommonData& d = *FSkinData;
   switch (M.Msg) {
     case WM_SETTEXT:
       if (ComponentState().Contains(csDesigning)) d.BackgroundDirty = true;
-      break;
+      return false;
     case WM_PAINT:
       if (Focused()) {
         TMaskEdit::WndProc(M);
@@ -105,23 +98,23 @@ void TkMaskEdit::SkinnedWndProc(TMessage& M) {
       } else {
         PaintToDC(reinterpret_cast<HDC>(M.WParam));
       }
-      return;
+      return true;
     case WM_ERASEBKGND:
     case CN_DRAWITEM:
-      if (AnimationRunning) return;
+      if (AnimationRunning) return true;
       d.PaintLocked = d.IsUpdating();
       if (!d.PaintLocked) TMaskEdit::WndProc(M);
-      return;
+      return true;
     case WM_NCPAINT: {
-      if (AnimationRunning) return;
+      if (AnimationRunning) return true;
       d.PaintLocked = d.IsUpdating();
-      if (d.PaintLocked || !HandleAllocated()) return;
+      if (d.PaintLocked || !HandleAllocated()) return true;
       HDC dc = GetWindowDC(Handle());
       const int saved = SaveDC(dc);
       PaintBorder(dc);
       RestoreDC(dc, saved);
       ReleaseDC(Handle(), dc);
-      return;
+      return true;
     }
     case WM_PRINT: {
       HDC dc = reinterpret_cast<HDC>(M.WParam);
@@ -130,14 +123,19 @@ void TkMaskEdit::SkinnedWndProc(TMessage& M) {
       FillControlCorners(d, IsHot() ? 1 : 0, AllCorners);
       PaintToDC(dc);
       CopyCacheFrame(dc, d, Width(), Height(), Inset());
-      return;
+      return true;
     }
     case CM_COLORCHANGED:
-    case CM_CHANGED: d.BackgroundDirty = true; break;
-    default: break;
+    case CM_CHANGED:
+      d.BackgroundDirty = true;
+      return false;
+    default:
+      return false;
   }
-  if (CommonControlMessage(M, &d) && M.Msg == SuiteMessage) return;
-  TMaskEdit::WndProc(M);
+}
+
+void TkMaskEdit::AfterStandard(TMessage& M) {
+  TkCommonData& d = *FSkinData;
   switch (M.Msg) {
     case WM_SETFOCUS: Invalidate(); break;
     case WM_SETFONT:

@@ -6,20 +6,18 @@
 
 #include "classlib/mask.h"
 #include "skin/controls/control_frame.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkMaskEdit : public TMaskEdit {
+class TkMaskEdit : public TkSkinned<TMaskEdit, TkCtrlSkinData> {
 public:
   explicit TkMaskEdit(TComponent* AOwner);
   ~TkMaskEdit() override;
 
-  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
   TkDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TkDisabledKind Value);
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
-
-  void Loaded() override;
 
   // The paint steps descendants change (a combo edit moves its text beside its button).
   virtual void AdjustEditRect() {}
@@ -34,15 +32,19 @@ public:
   int Inset() const;
 
 protected:
-  void WndProc(TMessage& Message) override;
   void Change() override;
+  bool OpeningMessage(TMessage& Message) override;
+  void UnskinnedMessage(TMessage& Message) override;
+  bool SkinnedMessage(TMessage& Message) override;
+  // The suite's answers given by the shared handler stand; the rest goes on to the standard edit.
+  bool SharedMessage(TMessage& Message) override;
+  void AfterStandard(TMessage& Message) override;
+  void FollowUp(TMessage& Message) override;
 
 private:
   bool MaskSuiteCommand(TMessage& Message);
-  void SkinnedWndProc(TMessage& Message);
   bool PaintComposed(TMessage& Message);
 
-  std::unique_ptr<TkCtrlSkinData> FSkinData;
   TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
 };

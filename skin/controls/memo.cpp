@@ -10,10 +10,8 @@
 
 namespace skin {
 
-TkMemo::TkMemo(TComponent* AOwner) : TMemo(AOwner) {
-  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
+TkMemo::TkMemo(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Memo, true) {
   SetControlStyle(ControlStyle() - TControlStyle{csOpaque});
-  FSkinData->ControlKind = 7;
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("EDIT");
   FDisabledKind = DefaultDisabledKind;
   FBoundLabel = NewBoundLabel(this, FSkinData.get());
@@ -24,12 +22,10 @@ TkMemo::~TkMemo() {
   Destroying();
   FAdapter.reset();
   FBoundLabel.reset();
-  FSkinData.reset();
 }
 
 void TkMemo::Loaded() {
-  TMemo::Loaded();
-  FSkinData->SetupSkinState();
+  TkSkinned::Loaded();
   RefreshAdapter();
 }
 
@@ -71,24 +67,24 @@ bool TkMemo::MemoSuiteCommand(TMessage& M) {
   }
 }
 
-void TkMemo::WndProc(TMessage& M) {
-  if (!FSkinData) {
-    TMemo::WndProc(M);
-    return;
-  }
+// A font change redraws the frame, skin or not, and goes on.
+bool TkMemo::OpeningMessage(TMessage& M) {
   if (M.Msg == CM_FONTCHANGED && Showing() && HandleAllocated())
     RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
-  if (M.Msg == SuiteMessage && MemoSuiteCommand(M)) return;
-  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) SkinnedWndProc(M);
-  else TMemo::WndProc(M);
-  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
+  return M.Msg == SuiteMessage && MemoSuiteCommand(M);
 }
 
-void TkMemo::SkinnedWndProc(TMessage& M) {
+void TkMemo::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
+
+bool TkMemo::SharedMessage(TMessage& M) { return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage; }
+
+bool TkMemo::SkinnedMessage(TMessage& M) {
   TkCommonData& d = *FSkinData;
   switch (M.Msg) {
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: TMemo::WndProc(M); return;
+    case WM_KILLFOCUS:
+      TMemo::WndProc(M);
+      return true;
     case WM_PAINT: {
       d.PaintLocked = d.IsUpdating();
       TkSkinManager* man = d.SkinManager();
@@ -104,13 +100,15 @@ void TkMemo::SkinnedWndProc(TMessage& M) {
       } else {
         TMemo::WndProc(M);
       }
-      return;
+      return true;
     }
-    default: break;
+    default:
+      return false;
   }
-  // The standard memo knows nothing of the suite message: an answer given here stands.
-  if (CommonControlMessage(M, &d) && M.Msg == SuiteMessage) return;
-  TMemo::WndProc(M);
+}
+
+void TkMemo::AfterStandard(TMessage& M) {
+  TkCommonData& d = *FSkinData;
   switch (M.Msg) {
     case WM_SETFONT:
     case CM_VISIBLECHANGED:

@@ -6,15 +6,15 @@
 
 #include "classlib/stdctrls.h"
 #include "skin/controls/control_frame.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkMemo : public TMemo {
+class TkMemo : public TkSkinned<TMemo, TkCtrlSkinData> {
 public:
   explicit TkMemo(TComponent* AOwner);
   ~TkMemo() override;
 
-  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
   TkDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TkDisabledKind Value);
   TNotifyEvent OnVScroll, OnScrollCaret;
@@ -27,13 +27,16 @@ public:
   void RefreshAdapter();
 
 protected:
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedMessage(TMessage& Message) override;
+  // The standard memo knows nothing of the suite message: an answer given there stands.
+  bool SharedMessage(TMessage& Message) override;
+  void AfterStandard(TMessage& Message) override;
+  void FollowUp(TMessage& Message) override;
 
 private:
   bool MemoSuiteCommand(TMessage& Message);
-  void SkinnedWndProc(TMessage& Message);
 
-  std::unique_ptr<TkCtrlSkinData> FSkinData;
   TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TkControlAdapter> FAdapter;
   std::unique_ptr<TkBoundLabel> FBoundLabel;

@@ -16,11 +16,9 @@
 namespace skin {
 
 namespace {
-constexpr int ComboEditKind = 138;
 // Posted to itself when a text that is no number was left: the focus comes back once the focus
 // change under way is over.
 constexpr UINT NumEditRefocus = WM_USER + 0x3A1;
-constexpr int CurrencyEditKind = 41;
 
 std::string TrimNumBlanks(const std::string& S) {
   size_t a = S.find_first_not_of(' '), b = S.find_last_not_of(' ');
@@ -99,7 +97,7 @@ void TkEditButton::Paint() {
 
 TkCustomComboEdit::TkCustomComboEdit(TComponent* AOwner) : TkMaskEdit(AOwner) {
   RegisterNumEditControls();
-  SkinData()->ControlKind = ComboEditKind;
+  SkinData()->ControlKind = int32_t(TkControlKind::ComboEdit);
   SetHeight(21);
   FGlyphMode = std::make_unique<TkGlyphMode>(this);
   FButton = new TkEditButton(this);
@@ -653,7 +651,7 @@ void TkCustomNumEdit::WndProc(TMessage& M) {
 // ---- TkCurrencyEdit ----
 
 TkCurrencyEdit::TkCurrencyEdit(TComponent* AOwner) : TkCustomNumEdit(AOwner) {
-  SkinData()->ControlKind = CurrencyEditKind;
+  SkinData()->ControlKind = int32_t(TkControlKind::CurrencyEdit);
   SetWidth(80);
   // no button: the field opens no popup
   FButton->SetWidth(0);

@@ -18,7 +18,6 @@
 namespace skin {
 
 namespace {
-constexpr int PageControlKind = 141;
 // A button-down on a close button arms the button-up on it; one flag for all page controls.
 bool PageCloseButtonPressed = false;
 // SendTabPadding runs from UpdateCloseButtonMetrics only when it is not already running.
@@ -197,21 +196,15 @@ void TkTabSheet::AskBgInfo(TMessage& M, TkPageControl* Control) {
 
 // ---- TkPageControl ----
 
-TkPageControl::TkPageControl(TComponent* AOwner) : TPageControl(AOwner) {
+TkPageControl::TkPageControl(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::PageControl, true) {
   RegisterPageControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
-  FSkinData->ControlKind = PageControlKind;
   FSkinData->SetupSkinState();
 }
 
-TkPageControl::~TkPageControl() {
-  FUpDownAdapter.reset();
-  FSkinData.reset();
-}
+TkPageControl::~TkPageControl() { FUpDownAdapter.reset(); }
 
 void TkPageControl::Loaded() {
-  TPageControl::Loaded();
-  FSkinData->SetupSkinState();
+  TkSkinned::Loaded();
   if (TTabSheet* a = TPageControl::ActivePage()) {
     RequestControlAdapters(a);
     UpdateUpDown();
@@ -1228,25 +1221,9 @@ void TkPageControl::DoAddDockClient(TControl* Client, const TRect& ARect) {
   else TPageControl::DoAddDockClient(Client, ARect);
 }
 
-// The window procedure dispatches to one handler per message, in the order the control answers
-// them: the suite's commands, input (alike with and without a skin), the standard look when there
-// is no skin, painting, the messages every skinned control shares, then the standard processing
-// and what follows it. A handler answers true when the message ends there.
-void TkPageControl::WndProc(TMessage& M) {
-  TkCommonData* D = FSkinData.get();
-  if (!D) {
-    TPageControl::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && (SuiteCommand(M) || HandleControlSuiteCommand(M, D))) return;
-  if (InputMessage(M)) return;
-  if (!Skinned() || !CanPaintControl(this)) {
-    UnskinnedMessage(M);
-    return;
-  }
-  if (PaintMessage(M) || CommonControlMessage(M, D)) return;
-  TPageControl::WndProc(M);
-  AfterDefault(M);
+bool TkPageControl::OpeningMessage(TMessage& M) {
+  if (M.Msg == SuiteMessage && (SuiteCommand(M) || HandleControlSuiteCommand(M, FSkinData.get()))) return true;
+  return InputMessage(M);
 }
 
 bool TkPageControl::SuiteCommand(TMessage& M) {
@@ -1284,7 +1261,7 @@ bool TkPageControl::InputMessage(TMessage& M) {
   }
 }
 
-bool TkPageControl::PaintMessage(TMessage& M) {
+bool TkPageControl::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_PAINT: return WMPaint(M);
     case WM_ERASEBKGND: M.Result = 1; return true;
@@ -1294,7 +1271,7 @@ bool TkPageControl::PaintMessage(TMessage& M) {
 }
 
 // After the standard processing: the cached face goes out of date, the tab scroller follows.
-void TkPageControl::AfterDefault(TMessage& M) {
+void TkPageControl::AfterStandard(TMessage& M) {
   switch (M.Msg) {
     case WM_SIZE: Resized(); break;
     case CM_TEXTCHANGED:

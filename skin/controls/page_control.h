@@ -18,7 +18,7 @@
 #include "classlib/comctrls.h"
 #include "classlib/menus.h"
 #include "skin/controls/fade.h"
-#include "skin/core/common_data.h"
+#include "skin/controls/skinned.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_text.h"
 
@@ -100,13 +100,12 @@ private:
   std::unique_ptr<TkTabSkinData> FSkinData;
 };
 
-class TkPageControl : public TPageControl {
+class TkPageControl : public TkSkinned<TPageControl> {
 public:
   explicit TkPageControl(TComponent* AOwner);
   ~TkPageControl() override;
   void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   TkTabSheet* Sheet(int I) const { return dynamic_cast<TkTabSheet*>(Pages(I)); }
   TkTabSheet* ActivePage() const { return dynamic_cast<TkTabSheet*>(TPageControl::ActivePage()); }
   // A button tab never becomes the active page: the nearest normal one does.
@@ -173,7 +172,13 @@ protected:
   // to leave their faces to the control (owner-drawn) while RotateCaptions is on.
   void CreateParams(TCreateParams& Params) override;
   void DrawTab(int TabIndex, const TRect& Rect, bool Active) override;
-  void WndProc(TMessage& Message) override;
+  // The suite's commands and input (alike with and without a skin) come first; the standard look
+  // when there is no skin; then painting, the messages every skinned control shares, the
+  // standard processing and what follows it.
+  bool OpeningMessage(TMessage& M) override;
+  void UnskinnedMessage(TMessage& M) override;
+  bool SkinnedMessage(TMessage& M) override;
+  void AfterStandard(TMessage& M) override;
   virtual void PaintCloseButton(TkBitmap32& Bmp, const TRect& R, int State);
 
 private:
@@ -198,9 +203,6 @@ private:
   // The window procedure's steps and handlers; those answering bool end the message with true.
   bool SuiteCommand(TMessage& M);
   bool InputMessage(TMessage& M);
-  void UnskinnedMessage(TMessage& M);
-  bool PaintMessage(TMessage& M);
-  void AfterDefault(TMessage& M);
   void SkinLoaded(TMessage& M);
   void SkinUnloaded(TMessage& M);
   void RepaintSkin(TMessage& M);
@@ -228,7 +230,6 @@ private:
   bool TabHasImage(TTabSheet* Sheet) const;
   void DrawRotatedTabCaption(HDC DC, const std::string& Caption, const TabContentLayout& L, TColor Color, bool Bold);
 
-  std::unique_ptr<TkCommonData> FSkinData;
   int FVisibleTabsPainted = 0;
   std::string FPositionSection;
   bool FShowCloseBtns = false;

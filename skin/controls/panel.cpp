@@ -19,9 +19,6 @@ namespace skin {
 
 namespace {
 
-constexpr int PanelKind = 51;
-constexpr int DragBarKind = 56;
-
 int PanelBevelCount(const TCustomPanel* P) {
   return (P->BevelInner() != TBevelCut::bvNone ? 1 : 0) + (P->BevelOuter() != TBevelCut::bvNone ? 1 : 0);
 }
@@ -70,19 +67,14 @@ int PanelTextHeight(TFont* Font, const std::string& Text, int Width, UINT Flags)
 
 // ---- TkPanel ----
 
-TkPanel::TkPanel(TComponent* AOwner) : TPanel(AOwner) {
+TkPanel::TkPanel(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Panel, true) {
   RegisterPanelControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
-  FSkinData->ControlKind = PanelKind;
   OldBevel = BevelOuter();
   FSkinData->SetupSkinState();
 }
 
-TkPanel::~TkPanel() { FSkinData.reset(); }
-
 void TkPanel::Loaded() {
-  TPanel::Loaded();
-  FSkinData->SetupSkinState();
+  TkSkinned::Loaded();
   OldBevel = BevelOuter();
 }
 
@@ -288,46 +280,35 @@ void TkPanel::AnswerBackground(TkcBackgroundInfo& Info) {
   }
 }
 
-void TkPanel::DefaultPath(TMessage& M) {
+void TkPanel::AfterStandard(TMessage& M) {
   TkCommonData& D = *FSkinData;
-  if (!CommonControlMessage(M, &D)) {
-    TPanel::WndProc(M);
-    switch (M.Msg) {
-      case WM_SIZE:
-        if (D.BackgroundDirty) Repaint();
-        break;
-      case WM_SETFONT:
-        if (!Caption().empty()) {
-          D.BackgroundDirty = true;
-          Repaint();
-        }
-        break;
-      case CM_ENABLEDCHANGED: D.RedrawOwner(false); break;
-    }
+  switch (M.Msg) {
+    case WM_SIZE:
+      // Painted later, not here: a paint now can be clipped to the window's old size (the window
+      // may not have the new one yet when the size is reported) while it validates the whole
+      // update region, so what shows only in the new part (a label shown in a grown panel, as the
+      // chart's marker list adds a row) would stay unpainted.
+      if (D.BackgroundDirty) Invalidate();
+      break;
+    case WM_SETFONT:
+      if (!Caption().empty()) {
+        D.BackgroundDirty = true;
+        Repaint();
+      }
+      break;
+    case CM_ENABLEDCHANGED:
+      D.RedrawOwner(false);
+      break;
   }
 }
 
-// The window procedure dispatches to one handler per message, in the order the panel answers
-// them: the suite's commands answered with or without a skin, the standard look when there is no
-// skin, the remaining suite commands, painting and the state changes, then the standard path. A
-// handler answers true when the message ends there.
-void TkPanel::WndProc(TMessage& M) {
-  TkCommonData* D = FSkinData.get();
-  if (!D) {
-    TPanel::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && SkinCommand(M)) return;
-  if (!D->HasActiveSkin(false) || !CanPaintControl(this)) {
-    UnskinnedMessage(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage) {
-    SuiteCommand(M);
-    return;
-  }
-  if (SkinnedMessage(M)) return;
-  DefaultPath(M);
+bool TkPanel::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && SkinCommand(M); }
+
+// With a skin every suite command ends here; the window messages may go on.
+bool TkPanel::SkinnedMessage(TMessage& M) {
+  if (M.Msg != SuiteMessage) return WindowMessage(M);
+  SuiteCommand(M);
+  return true;
 }
 
 bool TkPanel::SkinCommand(TMessage& M) {
@@ -350,8 +331,9 @@ void TkPanel::SuiteCommand(TMessage& M) {
   }
 }
 
-// Painting and the state changes with a skin; those answering false go on to the standard path.
-bool TkPanel::SkinnedMessage(TMessage& M) {
+// Painting and the state changes with a skin; those answering false go on to the shared and
+// standard path.
+bool TkPanel::WindowMessage(TMessage& M) {
   TkCommonData& D = *FSkinData;
   switch (M.Msg) {
     case WM_PAINT: return WMPaint(M);
@@ -496,9 +478,9 @@ void TkPanel::PosChanging() {
 // ---- TkDragBar ----
 
 TkDragBar::TkDragBar(TComponent* AOwner) : TkPanel(AOwner) {
-  FSkinData->ControlKind = DragBarKind;
+  FSkinData->ControlKind = int32_t(TkControlKind::DragBar);
   // the panel's set-up already chose "PANEL"; a drag bar's own kind has a section of its own
-  FSkinData->SetSkinSection(DefaultSectionForKind(DragBarKind));
+  FSkinData->SetSkinSection(DefaultSectionForKind(FSkinData->ControlKind));
   FSkinData->SetupSkinState();
   SetCaption(" ");
   SetAlign(alTop);

@@ -12,20 +12,18 @@
 
 #include "classlib/extctrls.h"
 #include "classlib/strings.h"
-#include "skin/core/common_data.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
 using TPaintEvent = std::function<void(TObject* Sender, TCanvas* Canvas)>;
 
-class TkPanel : public TPanel {
+class TkPanel : public TkSkinned<TPanel> {
 public:
   explicit TkPanel(TComponent* AOwner);
-  ~TkPanel() override;
   void Loaded() override;
   void Invalidate() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   TPaintEvent OnPaint;
   // BevelOuter when it was last looked at (the section follows a change of it).
   TBevelCut OldBevel = TBevelCut::bvRaised;
@@ -43,17 +41,21 @@ public:
 protected:
   void Paint() override;
   void PaintWindow(HDC DC) override;
-  void WndProc(TMessage& Message) override;
-  void DefaultPath(TMessage& Message);
+  // The suite's commands answered with or without a skin come first; without a skin the standard
+  // look; with one the remaining suite commands, painting and the state changes, then the shared
+  // and standard path.
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedMessage(TMessage& M) override;
+  void AfterStandard(TMessage& Message) override;
   // The window procedure's steps and handlers; those answering bool end the message with true.
   bool SkinCommand(TMessage& M);
   void SuiteCommand(TMessage& M);
-  bool SkinnedMessage(TMessage& M);
+  bool WindowMessage(TMessage& M);
   void SkinLoaded(TMessage& M);
   void SkinUnloaded(TMessage& M);
   void RepaintSkin(TMessage& M);
   bool AskBgInfo(TMessage& M);
-  void UnskinnedMessage(TMessage& M);
+  void UnskinnedMessage(TMessage& M) override;
   void ParentUpdateDone();
   void AskUpdating(TMessage& M);
   bool WMPaint(TMessage& M);
@@ -66,7 +68,6 @@ protected:
   void AnswerBackground(TkcBackgroundInfo& Info);
   // The caption into the cache bitmap, then OnPaint on a canvas over it.
   void PaintCaptionToCache();
-  std::unique_ptr<TkCommonData> FSkinData;
   bool FPaintDeferred = false;  // the last paint waited for the parent's background
 };
 

@@ -15,15 +15,12 @@
 namespace skin {
 
 namespace {
-constexpr int ProgressBarKind = 161;
 // Round half to even.
 int ProgressRound(double X) { return int(std::nearbyint(X)); }
 }  // namespace
 
-TkProgressBar::TkProgressBar(TComponent* AOwner) : TProgressBar(AOwner) {
+TkProgressBar::TkProgressBar(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Gauge, false) {
   RegisterProgressBarControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
-  FSkinData->ControlKind = ProgressBarKind;
   FControlStyle.Include(csOpaque);
   FMarqueeTimer = new TTimer(this);
   FMarqueeTimer->SetEnabled(false);
@@ -33,14 +30,12 @@ TkProgressBar::TkProgressBar(TComponent* AOwner) : TProgressBar(AOwner) {
 }
 
 TkProgressBar::~TkProgressBar() {
-  FSkinData.reset();
   delete FMarqueeTimer;
   FMarqueeTimer = nullptr;
 }
 
 void TkProgressBar::Loaded() {
-  TProgressBar::Loaded();
-  FSkinData->SetupSkinState();
+  TkSkinned::Loaded();
   if (!BoxDesigning(this) && FStyle == TProgressBarStyle::pbstMarquee && !FMarqueeTimer->Enabled())
     FMarqueeTimer->SetEnabled(true);
 }
@@ -260,19 +255,9 @@ void TkProgressBar::MarqueeTick() {
   if (!(MarqueePos < Width() - MarqueeStep)) MarqueePos = 0;
 }
 
-// The window procedure dispatches to one handler per message: the suite's commands, then with a
-// skin the painting messages and those every skinned control shares; the rest goes to the
-// standard progress bar.
-void TkProgressBar::WndProc(TMessage& M) {
-  TkCommonData* D = FSkinData.get();
-  if (!D) {
-    TProgressBar::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
-  if (CanPaintControl(this) && D->HasActiveSkin(true) && (SkinnedMessage(M) || CommonControlMessage(M, D))) return;
-  TProgressBar::WndProc(M);
-}
+// The suite's commands come first; with a skin the painting messages, then those every skinned
+// control shares; the rest goes to the standard progress bar.
+bool TkProgressBar::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && SuiteCommand(M); }
 
 // The suite sub-commands; true when the message ends here.
 bool TkProgressBar::SuiteCommand(TMessage& M) {

@@ -9,17 +9,16 @@
 
 #include "classlib/comctrls.h"
 #include "classlib/timers.h"
-#include "skin/core/common_data.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkProgressBar : public TProgressBar {
+class TkProgressBar : public TkSkinned<TProgressBar> {
 public:
   explicit TkProgressBar(TComponent* AOwner);
   ~TkProgressBar() override;
   void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   const std::string& ProgressSkin() const { return FProgressSkin; }
   void SetProgressSkin(const std::string& V);
   TProgressBarStyle Style() const { return FStyle; }
@@ -44,11 +43,12 @@ public:
   void MarqueeTick();
 
 protected:
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedPath() const override { return FSkinData->HasActiveSkin(true); }
 
 private:
   bool SuiteCommand(TMessage& Message);
-  bool SkinnedMessage(TMessage& Message);
+  bool SkinnedMessage(TMessage& Message) override;
   void SkinLoaded(TMessage& Message);
   void SkinUnloaded(TMessage& Message);
   void RepaintSkin(TMessage& Message);
@@ -61,7 +61,6 @@ private:
   TRect BarArea() const;
   bool Vertical() const { return Orientation() == TProgressBarOrientation::pbVertical; }
   void UpdateMarqueeTimer();
-  std::unique_ptr<TkCommonData> FSkinData;
   std::string FProgressSkin;
   TTimer* FMarqueeTimer = nullptr;
 };

@@ -19,21 +19,11 @@ namespace skin {
 
 // ---- the radio button ----
 
-TkRadioButton::TkRadioButton(TComponent* AOwner) : TkBoxButton<TRadioButton>(AOwner) {
+TkRadioButton::TkRadioButton(TComponent* AOwner) : TkBoxButton<TRadioButton>(AOwner, TkControlKind::RadioButton) {
   RegisterRadioControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
-  FSkinData->ControlKind = 33;
   FGlyphChecked = std::make_unique<TBitmap>();
   FGlyphUnChecked = std::make_unique<TBitmap>();
   FSkinData->SetupSkinState();
-}
-
-TkRadioButton::~TkRadioButton() { StopFade(); }
-
-void TkRadioButton::Loaded() {
-  TRadioButton::Loaded();
-  FSkinData->SetupSkinState();
-  AdjustSize();
 }
 
 void TkRadioButton::SetChecked(bool V) {
@@ -43,15 +33,27 @@ void TkRadioButton::SetChecked(bool V) {
       if (auto* r = dynamic_cast<TkRadioButton*>(Parent()->Controls(i))) before.push_back({r, r->Checked()});
   const bool was = Checked();
   TRadioButton::SetChecked(V);
-  FSkinData->BackgroundDirty = true;
-  Repaint();
+  ShowNewState();
   if (was != Checked() && OnValueChanged) OnValueChanged(this);
   for (auto& [r, state] : before)
     if (r != this && state != r->Checked()) {
-      r->FSkinData->BackgroundDirty = true;
-      r->Repaint();
+      r->ShowNewState();
       if (r->OnValueChanged) r->OnValueChanged(r);
     }
+}
+
+void TkRadioButton::ShowNewState() {
+  FSkinData->BackgroundDirty = true;
+  if (FSkinData->HasActiveSkin(false))
+    RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
+  else Repaint();
+}
+
+void TkRadioButton::ShowSkinnedState(WPARAM State) {
+  TMessage m{BM_SETCHECK, State, 0, 0};
+  TRadioButton::WndProc(m);
+  FSkinData->BackgroundDirty = true;
+  if (FFadeTimer && FFadeTimer->CurrentStep < FFadeTimer->StepCount) StopFade();
 }
 
 void TkRadioButton::SetShowFocus(bool V) { SetSizingField(FShowFocus, V); }
@@ -101,23 +103,16 @@ void TkRadioButton::PaintContent(TkBitmap32& Cache) {
     DrawMaskGlyph(Cache, box.Left, box.Top, m->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&Cache, 0, 0), 1);
 }
 
+// Checking repaints the button; a press that checks nothing repaints it unpressed.
 void TkRadioButton::PressCompleted(bool Armed, bool ByKey) {
   if (Armed && (ByKey || CanModify())) SetChecked(true);
-  Repaint();
+  else Repaint();
 }
 
 WPARAM TkRadioButton::StandardCheckState() const { return Checked() ? BST_CHECKED : BST_UNCHECKED; }
 
-void TkRadioButton::WndProc(TMessage& M) {
-  if (OpeningMessage(M)) return;
-  const bool skinned = FSkinData->HasActiveSkin(true);
-  if (skinned && !ComponentState().Contains(csDesigning) && HoverFocusMessage(M)) return;
-  if (!CanPaintControl(this)) {
-    TRadioButton::WndProc(M);
-    return;
-  }
-  if (CommonControlMessage(M, FSkinData.get())) return;
-  if (skinned ? !SkinnedMessage(M) : !StandardInputSwallowed(M)) TRadioButton::WndProc(M);
+bool TkRadioButton::HoverFocusMessage(TMessage& M) {
+  return !ComponentState().Contains(csDesigning) && TkBoxButton<TRadioButton>::HoverFocusMessage(M);
 }
 
 bool TkRadioButton::SkinnedMessage(TMessage& M) {

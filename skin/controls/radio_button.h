@@ -16,8 +16,6 @@ namespace skin {
 class TkRadioButton : public TkBoxButton<TRadioButton> {
 public:
   explicit TkRadioButton(TComponent* AOwner);
-  ~TkRadioButton() override;
-  void Loaded() override;
 
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
   void SetGlyphChecked(TBitmap* V);
@@ -36,12 +34,18 @@ public:
   TRect GlyphRect();
 
 protected:
-  void WndProc(TMessage& Message) override;
+  // At design time the hover and focus go to the class library alone.
+  bool HoverFocusMessage(TMessage& M) override;
   TBitmap* CurrentBitmap() const;
   TRect GlyphBox() override { return GlyphRect(); }
   void PaintContent(TkBitmap32& Cache) override;
-  bool SkinnedMessage(TMessage& M);
+  bool SkinnedMessage(TMessage& M) override;
   void SetCheckMessage(TMessage& M);
+  // The standard window keeps the state (the keyboard moves through the group by it); the face
+  // waits for the setter's one repaint (ShowNewState).
+  void ShowSkinnedState(WPARAM State) override;
+  // The face of a changed state, once.
+  void ShowNewState();
   // A click checks the button when CanModify allows; Space checks it without asking.
   void PressCompleted(bool Armed, bool ByKey) override;
   bool ReportsLockedRelease() const override { return true; }

@@ -12,15 +12,12 @@
 namespace skin {
 
 namespace {
-constexpr int ScrollBoxKind = 58;
 // A wheel step handed to the focused control must not come back into the box's own wheel handling.
 bool ScrollBoxWheelNested = false;
 }  // namespace
 
-TkScrollBox::TkScrollBox(TComponent* AOwner) : TScrollBox(AOwner) {
+TkScrollBox::TkScrollBox(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::ScrollBox, true) {
   RegisterScrollBoxControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
-  FSkinData->ControlKind = ScrollBoxKind;
   FControlStyle.Include(csAcceptsControls);
   FCanvas = std::make_unique<TControlCanvas>();
   FCanvas->SetControl(this);
@@ -31,13 +28,7 @@ TkScrollBox::TkScrollBox(TComponent* AOwner) : TScrollBox(AOwner) {
 
 TkScrollBox::~TkScrollBox() {
   FScrollAdapter.reset();
-  FSkinData.reset();
   FCanvas.reset();
-}
-
-void TkScrollBox::Loaded() {
-  TScrollBox::Loaded();
-  FSkinData->SetupSkinState();
 }
 
 void TkScrollBox::SetParent(TWinControl* AParent) {
@@ -229,28 +220,15 @@ void TkScrollBox::ScrollAfter(TMessage& M) {
   if (OnAfterScroll) OnAfterScroll(this);
 }
 
-// The window procedure dispatches to one handler per message, in the order the box answers them:
-// the suite's commands, the mouse events, the standard box while it cannot be painted, what a skin
-// answers itself, the messages every skinned control shares, then the standard processing and what
-// a skin follows up. A handler answers true when the message ends there.
-void TkScrollBox::WndProc(TMessage& M) {
-  TkCommonData* D = FSkinData.get();
-  if (!D) {
-    TScrollBox::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
+bool TkScrollBox::OpeningMessage(TMessage& M) {
+  if (M.Msg == SuiteMessage && SuiteCommand(M)) return true;
   if (M.Msg == CM_MOUSEENTER && OnMouseEnter) OnMouseEnter(this);
   if (M.Msg == CM_MOUSELEAVE && OnMouseLeave) OnMouseLeave(this);
-  if (!CanPaintControl(this)) {
-    TScrollBox::WndProc(M);
-    return;
-  }
-  if (D->HasActiveSkin(false) && (M.Msg == SuiteMessage ? SkinnedSuiteCommand(M) : SkinnedMessage(M))) return;
-  if (CommonControlMessage(M, D)) return;
-  TScrollBox::WndProc(M);
-  if (M.Result < 0 || !D->HasActiveSkin(false)) return;
-  AfterDefault(M);
+  return false;
+}
+
+bool TkScrollBox::SkinnedMessage(TMessage& M) {
+  return M.Msg == SuiteMessage ? SkinnedSuiteCommand(M) : WindowMessage(M);
 }
 
 bool TkScrollBox::SkinnedSuiteCommand(TMessage& M) {
@@ -262,7 +240,7 @@ bool TkScrollBox::SkinnedSuiteCommand(TMessage& M) {
   }
 }
 
-bool TkScrollBox::SkinnedMessage(TMessage& M) {
+bool TkScrollBox::WindowMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_NCHITTEST: M.Result = DefWindowProcA(Handle(), M.Msg, M.WParam, M.LParam); return true;
     case WM_PAINT: WMPaint(M); return true;
@@ -278,7 +256,8 @@ bool TkScrollBox::SkinnedMessage(TMessage& M) {
 
 // With a skin, after the standard processing: the frame is repainted, the adapter's bars follow
 // the box's contents.
-void TkScrollBox::AfterDefault(TMessage& M) {
+void TkScrollBox::AfterStandard(TMessage& M) {
+  if (M.Result < 0 || !FSkinData->HasActiveSkin(false)) return;
   switch (M.Msg) {
     case WM_SIZE: if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE); break;
     case WM_WINDOWPOSCHANGING:

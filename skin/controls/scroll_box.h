@@ -9,21 +9,19 @@
 
 #include "classlib/forms.h"
 #include "classlib/graphics.h"
-#include "skin/core/common_data.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
 // Finishes the freshly painted cache bitmap (canvas locked).
 using TkPaintEvent = std::function<void(TkBitmap32& ControlBmp)>;
 
-class TkScrollBox : public TScrollBox {
+class TkScrollBox : public TkSkinned<TScrollBox> {
 public:
   explicit TkScrollBox(TComponent* AOwner);
   ~TkScrollBox() override;
-  void Loaded() override;
   void SetParent(TWinControl* AParent) override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   TControlCanvas* Canvas() const { return FCanvas.get(); }
   bool AutoMouseWheel() const { return FAutoMouseWheel; }
   void SetAutoMouseWheel(bool V) { FAutoMouseWheel = V; }
@@ -43,7 +41,13 @@ public:
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
 
 protected:
-  void WndProc(TMessage& Message) override;
+  // The suite's commands and the mouse events come first; the standard box takes the rest while it
+  // cannot be painted; then what a skin answers itself, the messages every skinned control shares,
+  // the standard processing and what a skin follows up.
+  bool OpeningMessage(TMessage& Message) override;
+  bool PlainTakesSharedPath() const override { return true; }
+  bool SkinnedMessage(TMessage& M) override;
+  void AfterStandard(TMessage& M) override;
   void PaintWindow(HDC DC) override;
 
 private:
@@ -57,8 +61,7 @@ private:
   void ScrollBefore(TMessage& M);
   void ScrollAfter(TMessage& M);
   bool SkinnedSuiteCommand(TMessage& M);
-  bool SkinnedMessage(TMessage& M);
-  void AfterDefault(TMessage& M);
+  bool WindowMessage(TMessage& M);
   void AskBgInfo(TMessage& M);
   void WMPaint(TMessage& M);
   void WMEraseBkgnd(TMessage& M);
@@ -71,7 +74,6 @@ private:
   void UpdateAdapterBars();
   void PaintFrame();
   TControlScrollBar* BarOf(LPARAM LParam) const;
-  std::unique_ptr<TkCommonData> FSkinData;
   std::unique_ptr<TControlCanvas> FCanvas;
   std::unique_ptr<TkControlAdapter> FScrollAdapter;
   bool FAutoMouseWheel = false;

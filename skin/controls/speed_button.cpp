@@ -138,7 +138,7 @@ TkSpeedButton* OpenDropDownButton = nullptr;
 bool OpenDropDownSavedHint = false;
 bool OpenDropDownHintSaved = false;
 
-TkSpeedButton::TkSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
+TkSpeedButton::TkSpeedButton(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::SpeedButton, true) {
   RegisterSpeedButtons();
   TControlStyle cs = ControlStyle();
   cs.Include(csCaptureMouse);
@@ -150,8 +150,6 @@ TkSpeedButton::TkSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
     FSkinData->BackgroundDirty = true;
     Invalidate();
   };
-  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
-  FSkinData->ControlKind = 92;
   FSkinData->SetupSkinState();
 }
 
@@ -226,11 +224,6 @@ void TkSpeedButton::PaintDropDownPart(TkBitmap32& Cache, const TkcCacheInfo& Bg)
   TRect r(W - 16, 0, W, H);
   if (look == 2) r = TRect(r.Left + 1, r.Top + 1, r.Right + 1, r.Bottom + 1);
   DrawTinyArrow(Cache, c, r, 8);
-}
-
-void TkSpeedButton::Loaded() {
-  TGraphicControl::Loaded();
-  FSkinData->SetupSkinState();
 }
 
 void TkSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
@@ -509,36 +502,44 @@ void TkSpeedButton::ChangeLook(TkcAnimatEvent Event, bool Fast) {
   FAnimTimer->Timer();
 }
 
-void TkSpeedButton::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage) {
-    switch (SuiteSubCommand(uint32_t(M.WParam))) {
-      case scIsSkinned: M.Result = 1; return;
-      case scFadeDone:
-        if (FAnimTimer) {
-          FAnimTimer->SetEnabled(false);
-          FAnimTimer.reset();
-          FSkinData->BackgroundDirty = false;
-          Redraw();
-        }
-        return;
-      case scPaintAnimFrame:
-        if (FAnimTimer && FAnimTimer->WorkBitmap.Width() == Width() && Parent() && Parent()->HandleAllocated())
-          BlitToDc(Canvas()->Handle(), 0, 0, Width(), Height(), FAnimTimer->WorkBitmap, 0, 0);
-        return;
-      case scPrepareCache: PrepareCache(); return;
-      case scDropDownClosed:
-        FDroppedDown = false;
-        FSkinData->BackgroundDirty = true;
+bool TkSpeedButton::OpeningMessage(TMessage& M) {
+  if (M.Msg != SuiteMessage) return false;
+  switch (SuiteSubCommand(uint32_t(M.WParam))) {
+    case scIsSkinned:
+      M.Result = 1;
+      return true;
+    case scFadeDone:
+      if (FAnimTimer) {
+        FAnimTimer->SetEnabled(false);
+        FAnimTimer.reset();
+        FSkinData->BackgroundDirty = false;
         Redraw();
-        return;
-      case scSkinLoaded:
-      case scSkinUnloaded:
-      case scRepaintSkin:
-        StopAnimation();
-        break;
-      default: break;
-    }
+      }
+      return true;
+    case scPaintAnimFrame:
+      if (FAnimTimer && FAnimTimer->WorkBitmap.Width() == Width() && Parent() && Parent()->HandleAllocated())
+        BlitToDc(Canvas()->Handle(), 0, 0, Width(), Height(), FAnimTimer->WorkBitmap, 0, 0);
+      return true;
+    case scPrepareCache:
+      PrepareCache();
+      return true;
+    case scDropDownClosed:
+      FDroppedDown = false;
+      FSkinData->BackgroundDirty = true;
+      Redraw();
+      return true;
+    case scSkinLoaded:
+    case scSkinUnloaded:
+    case scRepaintSkin:
+      StopAnimation();
+      return false;
+    default:
+      return false;
   }
+}
+
+// The mouse entering and leaving at run time: the events, the shared handler, the hot look.
+bool TkSpeedButton::HoverFocusMessage(TMessage& M) {
   const bool runTime = !ComponentState().Contains(csDesigning);
   if (M.Msg == CM_MOUSEENTER && Enabled() && runTime) {
     if (OnMouseEnter) OnMouseEnter(this);
@@ -547,7 +548,7 @@ void TkSpeedButton::WndProc(TMessage& M) {
     FSkinData->BackgroundDirty = false;
     ChangeLook(aeMouseEnter, false);
     TGraphicControl::WndProc(M);
-    return;
+    return true;
   }
   if (M.Msg == CM_MOUSELEAVE && runTime) {
     if (Enabled() && OnMouseLeave) OnMouseLeave(this);
@@ -556,10 +557,12 @@ void TkSpeedButton::WndProc(TMessage& M) {
     FSkinData->BackgroundDirty = false;
     ChangeLook(aeMouseLeave, false);
     TGraphicControl::WndProc(M);
-    return;
+    return true;
   }
-  if (CommonControlMessage(M, FSkinData.get())) return;
-  TGraphicControl::WndProc(M);
+  return false;
+}
+
+void TkSpeedButton::AfterStandard(TMessage& M) {
   if (M.Msg == CM_ENABLEDCHANGED || M.Msg == CM_TEXTCHANGED || M.Msg == CM_FONTCHANGED) {
     FSkinData->BackgroundDirty = true;
     Invalidate();

@@ -15,6 +15,7 @@
 #include "skin/controls/control_frame.h"
 #include "skin/controls/fade.h"
 #include "skin/controls/glyph_paint.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
@@ -46,14 +47,12 @@ extern TkSpeedButton* OpenDropDownButton;
 extern bool OpenDropDownSavedHint;
 extern bool OpenDropDownHintSaved;
 
-class TkSpeedButton : public TGraphicControl, public TkGlyphOwner {
+class TkSpeedButton : public TkSkinned<TGraphicControl, TkCtrlSkinData>, public TkGlyphOwner {
 public:
   explicit TkSpeedButton(TComponent* AOwner);
   ~TkSpeedButton() override;
-  void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
-  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
   TBitmap* Glyph() const { return FGlyph.get(); }
   void SetGlyph(TBitmap* V);
   int NumGlyphs() const { return FNumGlyphs; }
@@ -113,7 +112,13 @@ public:
 
 protected:
   void Paint() override;
-  void WndProc(TMessage& Message) override;
+  // The suite's commands come first; the button paints itself skin or not: the hover at run time,
+  // the shared handler, the class library, then a fresh face for a changed look.
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedPath() const override { return true; }
+  bool PaintReady() override { return true; }
+  bool HoverFocusMessage(TMessage& Message) override;
+  void AfterStandard(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -128,7 +133,6 @@ protected:
   void StopAnimation();
   void UpdateExclusive();
 
-  std::unique_ptr<TkCtrlSkinData> FSkinData;
   std::unique_ptr<TBitmap> FGlyph;
   std::unique_ptr<TkAnimTimer> FAnimTimer;
   int FNumGlyphs = 1;

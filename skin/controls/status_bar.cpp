@@ -17,24 +17,14 @@
 namespace skin {
 
 namespace {
-constexpr int StatusBarKind = 151;
 // The wide-text twin of SB_SETTEXTA.
 constexpr UINT StatusSetTextW = WM_USER + 11;
 }  // namespace
 
-TkStatusBar::TkStatusBar(TComponent* AOwner) : TStatusBar(AOwner) {
+TkStatusBar::TkStatusBar(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::StatusBar, true) {
   RegisterStatusBarControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
-  FSkinData->ControlKind = StatusBarKind;
   FControlStyle.Include(csAcceptsControls);
   FControlStyle.Include(csOpaque);
-  FSkinData->SetupSkinState();
-}
-
-TkStatusBar::~TkStatusBar() { FSkinData.reset(); }
-
-void TkStatusBar::Loaded() {
-  TStatusBar::Loaded();
   FSkinData->SetupSkinState();
 }
 
@@ -171,25 +161,10 @@ void TkStatusBar::PaintWindow(HDC DC) {
   if (FSkinData->HasActiveSkin(false)) PaintToDC(DC);
 }
 
-// The window procedure dispatches to one handler per message, in the order the bar answers them:
-// the suite's commands, the native bar while no skin paints it, painting, the messages every
-// skinned control shares, then the native bar and what a skin follows up. A handler answers true
-// when the message ends there.
-void TkStatusBar::WndProc(TMessage& M) {
-  TkCommonData* D = FSkinData.get();
-  if (!D) {
-    TStatusBar::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
-  if (!CanPaintControl(this) || !D->HasActiveSkin(false)) {
-    TStatusBar::WndProc(M);
-    return;
-  }
-  if (PaintMessage(M) || CommonControlMessage(M, D)) return;
-  TStatusBar::WndProc(M);
-  AfterDefault(M);
-}
+// The suite's commands come first; the native bar takes the rest while no skin paints it, then
+// painting (SkinnedMessage), the messages every skinned control shares, the native bar and what a
+// skin follows up (AfterStandard).
+bool TkStatusBar::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && SuiteCommand(M); }
 
 bool TkStatusBar::SuiteCommand(TMessage& M) {
   const bool own = FromOwnManager(*FSkinData, M.LParam);
@@ -204,7 +179,7 @@ bool TkStatusBar::SuiteCommand(TMessage& M) {
   }
 }
 
-bool TkStatusBar::PaintMessage(TMessage& M) {
+bool TkStatusBar::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_PAINT: WMPaint(M); return true;
     case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
@@ -216,7 +191,7 @@ bool TkStatusBar::PaintMessage(TMessage& M) {
 }
 
 // After the native bar: the frame follows a new size, the face a new text.
-void TkStatusBar::AfterDefault(TMessage& M) {
+void TkStatusBar::AfterStandard(TMessage& M) {
   switch (M.Msg) {
     case WM_SIZE: if (Visible() && BorderWidth() != 0) SendMessageA(Handle(), WM_NCPAINT, 0, 0); break;
     case SB_SETTEXTA:

@@ -7,20 +7,16 @@
 #include <string>
 
 #include "classlib/comctrls.h"
-#include "skin/core/common_data.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkStatusBar : public TStatusBar {
+class TkStatusBar : public TkSkinned<TStatusBar> {
 public:
   // Width kept free for the size grip at the right end.
   static constexpr int GripSpace = 18;
 
   explicit TkStatusBar(TComponent* AOwner);
-  ~TkStatusBar() override;
-  void Loaded() override;
-
-  TkCommonData* SkinData() const { return FSkinData.get(); }
 
   // The left edge of panel Index (the widths of the panels before it).
   int PanelOffset(int Index) const;
@@ -31,7 +27,7 @@ public:
 
 protected:
   void PaintWindow(HDC DC) override;
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
 
 private:
   int PanelsRight() const { return SizeGrip() ? Width() - GripSpace : Width(); }
@@ -46,8 +42,8 @@ private:
   void RepaintWithFrame();
   // The window procedure's steps and handlers; those answering bool end the message with true.
   bool SuiteCommand(TMessage& M);
-  bool PaintMessage(TMessage& M);
-  void AfterDefault(TMessage& M);
+  bool SkinnedMessage(TMessage& M) override;
+  void AfterStandard(TMessage& M) override;
   void SkinLoaded(TMessage& M, bool Repainting);
   void SkinUnloaded(TMessage& M);
   bool ParentUpdateDone();
@@ -56,7 +52,6 @@ private:
   void Moved();
   void WMNcPaint();
   void WMPrint(TMessage& M);
-  std::unique_ptr<TkCommonData> FSkinData;
 };
 
 // Makes TkStatusBar and its published properties known to layouts.

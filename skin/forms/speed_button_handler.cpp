@@ -225,66 +225,85 @@ void TkcSpeedButtonHandler::PaintControl(HDC DC) {
   RestoreDC(DC, saved);
 }
 
+// The window procedure dispatches to one handler per message: the suite's commands, the paint
+// and the hover changes; whatever is not answered goes on to the procedure the handler replaced.
 void TkcSpeedButtonHandler::HookedWindowProc(TMessage& Message) {
-  auto passOn = [&] { Message.Result = CallOldWndProc(Message.Msg, Message.WParam, Message.LParam); };
-  if (Message.Msg == SuiteMessage && SkinData) {
-    const bool own = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-        if (!own) break;
-        CommonControlMessage(Message, SkinData);
-        return;
-      case scSkinUnloaded:
-        if (!own || Ctrl->ComponentState().Contains(csDestroying)) break;
-        CommonControlMessage(Message, SkinData);
-        if (Ctrl->Visible()) Ctrl->Repaint();
-        GiveBack();
-        Released = true;
-        return;
-      case scRepaintSkin:
-        if (!own) break;
-        CommonControlMessage(Message, SkinData);
-        if (Ctrl->Visible()) Ctrl->Repaint();
-        return;
-      case scParentUpdateDone:
-        if (!SkinData->IsUpdating()) break;
-        SkinData->PaintLocked = false;
-        Ctrl->Repaint();
-        return;
-      case scIsSkinned:
-        Message.Result = 1;
-        return;
-      case scPaintAnimFrame:
-        SkinData->PaintLocked = false;
-        SkinData->BackgroundDirty = true;
-        Ctrl->Repaint();
-        break;
-      case scAskApplication:
-        Message.Result = reinterpret_cast<LRESULT>(Application);
-        return;
-      default:
-        break;
-    }
-    passOn();
-    return;
-  }
   switch (Message.Msg) {
+    case SuiteMessage:
+      if (SkinData && SuiteCommand(Message)) return;
+      break;
     case WM_PAINT:
       PaintControl(reinterpret_cast<HDC>(Message.WParam));
       return;
     case SpeedMouseEnter:
     case SpeedMouseLeave:
-      if (SkinData) {
-        SkinData->IsMouseOver = Message.Msg == SpeedMouseEnter;
-        SkinData->BackgroundDirty = true;
-      }
-      passOn();
-      Ctrl->Repaint();
+      HoverChange(Message);
       return;
     default:
-      passOn();
-      return;
+      break;
   }
+  PassOn(Message);
+}
+
+void TkcSpeedButtonHandler::PassOn(TMessage& Message) {
+  Message.Result = CallOldWndProc(Message.Msg, Message.WParam, Message.LParam);
+}
+
+// True when the command ends here; the others go on to the replaced procedure.
+bool TkcSpeedButtonHandler::SuiteCommand(TMessage& Message) {
+  const bool own = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded:
+      if (!own) return false;
+      CommonControlMessage(Message, SkinData);
+      return true;
+    case scSkinUnloaded:
+      if (!own || Ctrl->ComponentState().Contains(csDestroying)) return false;
+      SkinUnloaded(Message);
+      return true;
+    case scRepaintSkin:
+      if (!own) return false;
+      CommonControlMessage(Message, SkinData);
+      if (Ctrl->Visible()) Ctrl->Repaint();
+      return true;
+    case scParentUpdateDone:
+      if (!SkinData->IsUpdating()) return false;
+      SkinData->PaintLocked = false;
+      Ctrl->Repaint();
+      return true;
+    case scIsSkinned:
+      Message.Result = 1;
+      return true;
+    case scPaintAnimFrame:
+      // repainted afresh, and the replaced procedure sees the frame too
+      SkinData->PaintLocked = false;
+      SkinData->BackgroundDirty = true;
+      Ctrl->Repaint();
+      return false;
+    case scAskApplication:
+      Message.Result = reinterpret_cast<LRESULT>(Application);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The skin went: the button repaints as its own and gets its procedure back.
+void TkcSpeedButtonHandler::SkinUnloaded(TMessage& Message) {
+  CommonControlMessage(Message, SkinData);
+  if (Ctrl->Visible()) Ctrl->Repaint();
+  GiveBack();
+  Released = true;
+}
+
+// The mouse entering or leaving: the hot look follows after the button's own handling.
+void TkcSpeedButtonHandler::HoverChange(TMessage& Message) {
+  if (SkinData) {
+    SkinData->IsMouseOver = Message.Msg == SpeedMouseEnter;
+    SkinData->BackgroundDirty = true;
+  }
+  PassOn(Message);
+  Ctrl->Repaint();
 }
 
 }  // namespace skin

@@ -52,6 +52,12 @@ public:
   TkCommonData* SkinData = nullptr;
 
 private:
+  // The message through the replaced procedure, its result kept.
+  void PassOn(TMessage& Message);
+  // The suite's commands; true when the command ends here.
+  bool SuiteCommand(TMessage& Message);
+  void SkinUnloaded(TMessage& Message);
+  void HoverChange(TMessage& Message);
   // Gives the control its WindowProc back when the handler's is still the one installed;
   // otherwise the link stays as a pass-through for the later hook above it.
   void GiveBack();

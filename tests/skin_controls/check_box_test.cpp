@@ -1,5 +1,7 @@
 #include "skin/controls/check_box.h"
 
+#include "skin/controls/radio_button.h"
+
 #include "classlib/streaming.h"
 #include "skin/core/skin_data.h"
 #include "skin/core/skin_text.h"
@@ -243,6 +245,125 @@ TEST_F(CheckBoxTest, PropertiesTravelThroughLayouts) {
   EXPECT_TRUE(back->Checked());
   EXPECT_EQ(back->SkinData()->SkinSection(), "CHECKBOX");
   EXPECT_EQ(values, 0);  // loading is no assignment
+}
+
+// A box that counts the faces it composes: one per paint.
+template <class TBox>
+class TCountingBox : public TBox {
+public:
+  using TBox::TBox;
+  int Paints = 0;
+
+protected:
+  void PaintContent(TkBitmap32& Cache) override {
+    ++Paints;
+    TBox::PaintContent(Cache);
+  }
+};
+
+// A click on a box, by the mouse or by Space, and an assignment by the program each change the
+// state once, without the window being told (BM_SETCHECK) and painting back, and paint the box
+// once more than its press did; the click fires OnClick once. The assignment fires OnClick and
+// the value event, as the windows expect; so does the radio button's click. A radio button turned
+// off by its sibling paints once.
+TEST_F(CheckBoxTest, EveryPathChangesTheStateOnceAndPaintsOnce) {
+  TkSkinManager m;
+  ASSERT_EQ(buttonstest::LoadProgramSkin(m), "");
+  enum class TWay { Mouse, Space, Program };
+  struct Case {
+    const char* Name;
+    bool Radio;
+    TWay Way;
+    int Paints, Clicks, Values, SiblingPaints;
+  } cases[] = {
+      {"check box, mouse", false, TWay::Mouse, 2, 1, 0, 0},
+      {"check box, Space", false, TWay::Space, 2, 1, 0, 0},
+      {"check box, program", false, TWay::Program, 1, 1, 1, 0},
+      {"radio button, mouse", true, TWay::Mouse, 2, 1, 1, 1},
+      {"radio button, Space", true, TWay::Space, 2, 1, 1, 1},
+      {"radio button, program", true, TWay::Program, 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    TForm* f = NewForm();
+    auto add = [&](int Y, const char* Caption) -> TWinControl* {
+      TWinControl* b = nullptr;
+      if (c.Radio) {
+        auto* r = new TCountingBox<TkRadioButton>(f);
+        r->AnimatEvents = TkcAnimatEvents{};
+        b = r;
+      } else {
+        auto* x = new TCountingBox<TkCheckBox>(f);
+        x->AnimatEvents = TkcAnimatEvents{};
+        b = x;
+      }
+      b->SetParent(f);
+      b->SetBounds(10, Y, 150, 20);
+      b->SetCaption(Caption);
+      return b;
+    };
+    TWinControl* box = add(10, "Флаг");
+    TWinControl* sibling = add(40, "Другой");
+    int clicks = 0, values = 0, windowSets = 0;
+    auto paints = [&](TWinControl* B) {
+      return c.Radio ? static_cast<TCountingBox<TkRadioButton>*>(B)->Paints
+                     : static_cast<TCountingBox<TkCheckBox>*>(B)->Paints;
+    };
+    auto resetPaints = [&] {
+      for (TWinControl* b : {box, sibling}) {
+        if (c.Radio) static_cast<TCountingBox<TkRadioButton>*>(b)->Paints = 0;
+        else static_cast<TCountingBox<TkCheckBox>*>(b)->Paints = 0;
+      }
+    };
+    auto checked = [&](TWinControl* B) {
+      return c.Radio ? static_cast<TkRadioButton*>(B)->Checked() : static_cast<TkCheckBox*>(B)->Checked();
+    };
+    if (c.Radio) static_cast<TkRadioButton*>(sibling)->SetChecked(true);
+    f->Show();
+    Pump();
+    box->SetFocus();
+    InjectMouseMove(At(box, 5, 10));
+    Pump();
+    if (c.Radio) {
+      auto* r = static_cast<TkRadioButton*>(box);
+      r->OnClick = [&](TObject*) { ++clicks; };
+      r->OnValueChanged = [&](TObject*) { ++values; };
+    } else {
+      auto* x = static_cast<TkCheckBox*>(box);
+      x->OnClick = [&](TObject*) { ++clicks; };
+      x->OnValueChanged = [&](TObject*) { ++values; };
+    }
+    const TWndMethod standard = box->WindowProc;
+    box->WindowProc = [&windowSets, standard](TMessage& M) {
+      if (M.Msg == BM_SETCHECK) ++windowSets;
+      standard(M);
+    };
+    resetPaints();
+    switch (c.Way) {
+      case TWay::Mouse:
+        InjectMouseButton(At(box, 5, 10), TInputButton::Left, true);
+        InjectMouseButton(At(box, 5, 10), TInputButton::Left, false);
+        break;
+      case TWay::Space:
+        InjectKey(VK_SPACE, true);
+        InjectKey(VK_SPACE, false);
+        break;
+      case TWay::Program:
+        if (c.Radio) static_cast<TkRadioButton*>(box)->SetChecked(true);
+        else static_cast<TkCheckBox*>(box)->SetChecked(true);
+        break;
+    }
+    Pump();
+    EXPECT_TRUE(checked(box)) << c.Name;
+    EXPECT_EQ(paints(box), c.Paints) << c.Name;
+    EXPECT_EQ(clicks, c.Clicks) << c.Name;
+    EXPECT_EQ(values, c.Values) << c.Name;
+    EXPECT_EQ(windowSets, 0) << c.Name;
+    EXPECT_FALSE(checked(sibling)) << c.Name;
+    EXPECT_EQ(paints(sibling), c.SiblingPaints) << c.Name;
+    box->WindowProc = standard;
+    delete f;
+    Forms.pop_back();
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The skinned panel family: section by outer bevel, painting with and without a skin section,
 // the colour grid with its hit test and selection, the drag bar, and their layout properties.
+#include "skin/controls/panel.h"
 #include "boxes_fixture.h"
 #include "classlib/streaming.h"
-#include "skin/controls/panel.h"
+#include "skin/controls/label.h"
 
 using namespace skin;
 
@@ -223,4 +224,32 @@ TEST_F(BoxesTest, PanelsReadAndWriteTheirPropertiesInLayouts) {
     ASSERT_NE(pos, std::string::npos) << s << "\n" << text;
     at = pos;
   }
+}
+
+// A panel that grows under a label shown in its new part paints the label's text: the repaint
+// for the new size comes once the window has that size (a row added to the chart's marker list).
+TEST_F(BoxesTest, PanelGrownUnderANewlyShownLabelPaintsItsText) {
+  LoadProgramSkin();
+  TForm* f = NewForm();
+  auto* p = new TkPanel(f);
+  p->SetParent(f);
+  p->SetBounds(10, 10, 200, 20);
+  p->SetCaption("");
+  p->SetColor(clInfoBk);
+  auto* l = new TkLabel(p);
+  l->SetParent(p);
+  l->SetLeft(24);
+  l->SetTop(20);
+  l->SetCaption("Определен старт");
+  l->SetVisible(false);
+  f->Show();
+  Pump();
+  l->SetVisible(true);
+  p->SetHeight(35);
+  Pump();
+  const uint32_t back = PixelOf(p, 2, 30);
+  int inked = 0;
+  for (int y = 0; y < l->Height(); ++y)
+    for (int x = 0; x < l->Width(); ++x) inked += PixelOf(p, l->Left() + x, l->Top() + y) != back;
+  EXPECT_GT(inked, 20);
 }
