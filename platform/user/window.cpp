@@ -472,12 +472,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   cs.dwExStyle = exStyle;
 
   CBT_CREATEWNDA cbt{&cs, HWND_TOP};
+  const RECT asked = w->Rect;
   if (CallCbtHook(HCBT_CREATEWND, WPARAM(h), LPARAM(&cbt))) {
     FreeWnd(w);
     return nullptr;
   }
-  // the hook may change the placement
-  w->Rect = PlacedRect(cs.x, cs.y, cs.cx, cs.cy);
+  // The hook may change the placement, through the creation record or by moving the window
+  // (a dialog asked for at a place); a changed record wins.
+  const bool recordChanged = cs.x != asked.left || cs.y != asked.top || cs.cx != asked.right - asked.left ||
+                             cs.cy != asked.bottom - asked.top;
+  if (recordChanged || EqualRect(&w->Rect, &asked)) w->Rect = PlacedRect(cs.x, cs.y, cs.cx, cs.cy);
   InsertInZOrder(w, HWND_TOP);
 
   if (!parentW) {

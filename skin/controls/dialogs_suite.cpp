@@ -14,8 +14,6 @@
 
 namespace skin {
 
-int MessageBoxPosX = -1;
-int MessageBoxPosY = -1;
 std::function<void(int HelpContext)> SuiteHelpHandler;
 
 namespace {

@@ -7,13 +7,9 @@
 #include <string>
 
 #include "classlib/dialogs.h"
+#include "skin/core/suite_helpers.h"  // MessageBoxPosX, MessageBoxPosY
 
 namespace skin {
-
-// The screen position a message box is asked to open at (-1: none). They hold the request only
-// while the box is open; the dialog skinning moves the box there.
-extern int MessageBoxPosX;
-extern int MessageBoxPosY;
 
 // The caption a message box of the type gets when none is given (empty for mtCustom).
 std::string SuiteDefaultCaption(TMsgDlgType DlgType);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "classlib/sysutils.h"
+#include "platform/gdi/gdi.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/suite_utils.h"
 
 namespace skin {
@@ -90,6 +92,30 @@ void HorizontalRow(TkBitmap32& Bmp, TRect R, const TkGradArray& Arr) {
     x = x2;
   }
 }
+
+// Mode 2: the area shaded as four triangles meeting in its centre, through the platform's
+// triangle fill. The corners take the first colours of groups 0, 2, 3 and 4 (clockwise from the
+// top left), the centre group 1's; a corner whose group is missing takes the colour before it.
+void TriangleShading(TkBitmap32& Bmp, TRect R, const TkGradArray& Arr) {
+  const int W = R.Width(), H = R.Height();
+  const POINT At[5] = {{R.Left, R.Top}, {R.Left + W / 2, R.Top + H / 2}, {R.Right, R.Top}, {R.Right, R.Bottom},
+                       {R.Left, R.Bottom}};
+  TRIVERTEX V[5];
+  TColor C = Arr[0].Color1;
+  for (size_t i = 0; i < 5; ++i) {
+    if (i < Arr.size()) C = Arr[i].Color1;
+    const uint32_t c = uint32_t(C);
+    V[i] = TRIVERTEX{At[i].x, At[i].y, USHORT((c & 0xFF) << 8), USHORT(((c >> 8) & 0xFF) << 8),
+                     USHORT(((c >> 16) & 0xFF) << 8), 0xFF00};
+  }
+  const GRADIENT_TRIANGLE Mesh[4] = {{0, 1, 2}, {1, 2, 3}, {0, 1, 4}, {4, 1, 3}};
+  TkBitmapDc Dc(Bmp);
+  if (!Dc.Dc() || !GradientFill(Dc.Dc(), V, 5, Mesh, 4, GRADIENT_FILL_TRIANGLE)) return;
+  Dc.StoreInto(Bmp);
+  // the fill writes colours only: the shaded area is opaque, as the band fills leave it
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (uint32_t* p = Bmp.ScanLine(y) + R.Left; p != Bmp.ScanLine(y) + R.Right; ++p) *p |= 0xFF000000u;
+}
 }  // namespace
 
 void GradientFillBitmap(TkBitmap32& Bmp, TRect R, const TkGradArray& Arr) {
@@ -101,9 +127,9 @@ void GradientFillBitmap(TkBitmap32& Bmp, TRect R, const TkGradArray& Arr) {
     HorizontalRow(Bmp, R, Arr);
     for (int y = R.Top + 1; y < R.Bottom; ++y)
       std::copy_n(Bmp.ScanLine(R.Top) + R.Left, W, Bmp.ScanLine(y) + R.Left);
+  } else if (Arr[0].Mode == 2) {
+    TriangleShading(Bmp, R, Arr);
   }
-  // Mode 2 (triangles) needs the platform's triangle fill, which this system does not offer:
-  // such gradients paint nothing, as where the function is missing.
 }
 
 void GradientWithTexture(TkBitmap32& Bmp, TRect R, const TkGradArray& Arr, const TkBitmap32& Tex, TRect TexRect,

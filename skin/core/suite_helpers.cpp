@@ -10,6 +10,9 @@
 
 namespace skin {
 
+int MessageBoxPosX = -1;
+int MessageBoxPosY = -1;
+
 std::function<bool(TControl*)> SectionFilter;
 
 namespace {

@@ -12,6 +12,11 @@
 
 namespace skin {
 
+// The screen position the next message box opens at (-1: none): the suite's message box sets them
+// while it is open, and the dialog skinning moves a dialog that gets its frame meanwhile there.
+extern int MessageBoxPosX;
+extern int MessageBoxPosY;
+
 // True while the component is being freed (nothing of it may be touched any more).
 inline bool Destroying(const TComponent* C) { return C && C->ComponentState().Contains(csDestroying); }
 

@@ -31,7 +31,6 @@ std::array<TkcDialogAdapterFactory, size_t(TkcDialogAdapterKind::TreeView) + 1> 
 TkcDialogFrameFactory GFrameFactory;
 TkcRuntimeProviderFactory GProviderFactory;
 TkcMenuWindowAdapterFactory GMenuFactory;
-std::function<TPoint()> GNextDialogPos;
 
 bool ApplicationGoing() {
   return !Application || Application->ComponentState().Contains(csDestroying);
@@ -92,7 +91,7 @@ void CreateDialogAdapter(HWND Wnd, TkcMainWnd*& Adapter, TkcProvider* Provider) 
 
 bool IsChildWindow(HWND Wnd) { return (GetWindowLongA(Wnd, GWL_STYLE) & WS_CHILD) != 0; }
 
-TPoint NextDialogPos() { return GNextDialogPos ? GNextDialogPos() : TPoint(-1, -1); }
+TPoint NextDialogPos() { return TPoint(MessageBoxPosX, MessageBoxPosY); }
 
 bool HasChildOfClass(HWND Wnd, const std::string& LowerName) {
   for (HWND c = GetTopWindow(Wnd); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -121,7 +120,6 @@ void SetDialogAdapterFactory(TkcDialogAdapterKind Kind, TkcDialogAdapterFactory 
 void SetDialogFrameFactory(TkcDialogFrameFactory Factory) { GFrameFactory = std::move(Factory); }
 void SetRuntimeProviderFactory(TkcRuntimeProviderFactory Factory) { GProviderFactory = std::move(Factory); }
 void SetMenuWindowAdapterFactory(TkcMenuWindowAdapterFactory Factory) { GMenuFactory = std::move(Factory); }
-void SetNextDialogPosSource(std::function<TPoint()> Source) { GNextDialogPos = std::move(Source); }
 
 // ---- look-ups ----
 

@@ -98,8 +98,6 @@ void SetRuntimeProviderFactory(TkcRuntimeProviderFactory Factory);
 // The adapter of a popup-menu window (section "MAINMENU"); empty until skinned menus exist.
 using TkcMenuWindowAdapterFactory = std::function<TkcMainWnd*(HWND Wnd, TkSkinManager* M)>;
 void SetMenuWindowAdapterFactory(TkcMenuWindowAdapterFactory Factory);
-// Where the next positioned message box goes ((-1, -1) when nowhere); the message box owns it.
-void SetNextDialogPosSource(std::function<TPoint()> Source);
 
 // Fills the skin core's services with this layer's and installs the dialog hook for a default
 // manager that applied its skin before the services existed. Safe to call more than once.

@@ -103,6 +103,45 @@ TEST(SkinGradients, ParsingAndBands) {
   EXPECT_EQ(c.At(3, 3) >> 24, 255u);
 }
 
+// Mode 2 shades the area as four triangles: each corner takes its group's first colour, the
+// centre group 1's, and the colours run smoothly between them; a missing group repeats the
+// colour before it; only the given rectangle is painted.
+TEST(SkinGradients, TriangleModeShadesFromTheCornersToTheCentre) {
+  TkGradArray a;
+  // top left red, centre white, top right green, bottom right blue, bottom left black
+  ParseGradientData("255;0;0;2;0;16777215;0;0;2;0;65280;0;0;2;0;16711680;0;0;2;0;0;0;0;2;0", a);
+  ASSERT_EQ(a.size(), 5u);
+  TkBitmap32 b(103, 83, 0x12345678);
+  GradientFillBitmap(b, TRect(1, 1, 102, 82), a);
+  auto rgb = [&](int x, int y) { return b.At(x, y) & 0xFFFFFF; };
+  auto near = [](uint32_t Got, uint32_t Want) {
+    for (int s : {0, 8, 16})
+      if (std::abs(int((Got >> s) & 0xFF) - int((Want >> s) & 0xFF)) > 16) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(rgb(1, 1), 0xFF0000)) << std::hex << rgb(1, 1);      // red
+  EXPECT_TRUE(near(rgb(100, 1), 0x00FF00)) << std::hex << rgb(100, 1);  // green
+  EXPECT_TRUE(near(rgb(100, 80), 0x0000FF)) << std::hex << rgb(100, 80);  // blue
+  EXPECT_TRUE(near(rgb(1, 80), 0x000000)) << std::hex << rgb(1, 80);    // black
+  EXPECT_TRUE(near(rgb(51, 41), 0xFFFFFF)) << std::hex << rgb(51, 41);  // white centre
+  // halfway from the centre to the top edge: between white and the top edge's red-green middle
+  const uint32_t mid = rgb(51, 21);
+  EXPECT_GT((mid >> 16) & 0xFF, 150u);
+  EXPECT_GT((mid >> 8) & 0xFF, 150u);
+  EXPECT_LT(mid & 0xFF, 200u);
+  EXPECT_GT(mid & 0xFF, 60u);
+  for (int y = 1; y < 82; ++y)
+    for (int x = 1; x < 102; ++x) ASSERT_EQ(b.At(x, y) >> 24, 255u) << x << "," << y;
+  EXPECT_EQ(b.At(0, 0), 0x12345678u);
+  EXPECT_EQ(b.At(102, 82), 0x12345678u);
+  // two groups only: the corners after the second repeat its colour
+  ParseGradientData("255;0;0;2;0;65280;0;0;2;0", a);
+  TkBitmap32 c(40, 40);
+  GradientFillBitmap(c, TRect(0, 0, 40, 40), a);
+  EXPECT_TRUE(near(c.At(39, 39) & 0xFFFFFF, 0x00FF00)) << std::hex << c.At(39, 39);
+  EXPECT_TRUE(near(c.At(0, 0) & 0xFFFFFF, 0xFF0000)) << std::hex << c.At(0, 0);
+}
+
 // A manager holding one 3-frame mask of 10 x 10 frames (frame i has colour 10*(i+1)) whose
 // corners are magenta, margins given.
 struct TMaskFixture {

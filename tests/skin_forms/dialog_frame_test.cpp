@@ -208,6 +208,35 @@ TEST_F(DialogFrame, MessageBoxIsFramedByTheSkinAndClosedThroughItsCloseButton) {
   EXPECT_EQ(std::count_if(DialogProviders().begin(), DialogProviders().end(), [](TkcProvider* p) { return p; }), 0);
 }
 
+// A message box asked for at a place (the suite's positioned box sets the request while it is
+// open) is moved there when it gets its frame; without a request it stays where it opened.
+TEST_F(DialogFrame, APositionedMessageBoxOpensWhereItWasAskedFor) {
+  struct TCase {
+    int X, Y;
+  };
+  for (const TCase c : {TCase{137, 91}, TCase{-1, -1}}) {
+    RECT wr{};
+    formstest::Heard().OnLook = [&] {
+      TkcDialogWnd* frame = FrameOfOpenDialog();
+      if (frame) GetWindowRect(frame->AdaptedWnd, &wr);
+      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
+    };
+    MessageBoxPosX = c.X;
+    MessageBoxPosY = c.Y;
+    PostMessageA(Helper, WM_USER + 50, 0, 0);
+    orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Где окно?", "Орвалин", MB_OK); });
+    MessageBoxPosX = MessageBoxPosY = -1;
+    if (c.X >= 0) {
+      EXPECT_EQ(wr.left, c.X);
+      EXPECT_EQ(wr.top, c.Y);
+    } else {
+      EXPECT_FALSE(wr.left == 137 && wr.top == 91);
+      EXPECT_LT(wr.left, wr.right) << "the box was shown";
+    }
+    ReleaseDestroyedProviders();
+  }
+}
+
 TEST_F(DialogFrame, ReleaseAwayFromThePressedButtonDoesNotClose) {
   bool stillOpen = false;
   formstest::Heard().OnLook = [&] {
