@@ -193,6 +193,8 @@ protected:
 private:
   static TComponent* OwnerFor(TComponent* AOwner);
 
+  void NoteForeignObjects();
+
   std::unique_ptr<TFont> FFont;
   std::vector<TrptComponent*> FObjects;
   std::vector<TrptComponent*> FAllObjects;
