@@ -71,8 +71,12 @@ void TrptComponent::SetParent(TrptComponent* NewParent) {
     if (FParent) {
       auto& L = FParent->FObjects;
       L.erase(std::find(L.begin(), L.end(), this));
+      ++FParent->FObjectsVersion;
     }
-    if (NewParent) NewParent->FObjects.push_back(this);
+    if (NewParent) {
+      NewParent->FObjects.push_back(this);
+      ++NewParent->FObjectsVersion;
+    }
     FParent = NewParent;
     if (NewParent) NoteForeignObjects();
   }
@@ -180,6 +184,7 @@ void TrptComponent::MoveChild(TrptComponent* Child, int NewIndex) {
   FObjects.erase(It);
   NewIndex = std::clamp(NewIndex, 0, int(FObjects.size()));
   FObjects.insert(FObjects.begin() + NewIndex, Child);
+  ++FObjectsVersion;
 }
 
 void TrptComponent::SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight) {
@@ -270,6 +275,7 @@ const std::vector<TrptComponent*>& TrptComponent::AllObjects() {
     }
     TrptComponent* Child = Node->FObjects[Next++];
     FAllObjects.push_back(Child);
+    ++ObjectsLookedAt;
     Stack.emplace_back(Child, 0);
   }
   return FAllObjects;

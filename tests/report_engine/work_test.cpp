@@ -135,3 +135,28 @@ TEST_F(WorkTest, ObjectsOfALargeTemplateCostInProportionToTheirNumber) {
   EXPECT_LT(double(Second.ShiftSteps), 2.5 * double(First.ShiftSteps))
       << First.ShiftSteps << ", then " << Second.ShiftSteps;
 }
+
+// A template of many bands, each a page of its own (what a text repeated through a template
+// makes): the run and the save take time in proportion to the pages, as a long run of one band
+// does. The footers were looked for among all bands at every band placed, and every reference
+// among all objects of the template.
+TEST_F(WorkTest, PagesOfManyBandsCostInProportionToTheirNumber) {
+  auto Run = [&](int Bands) {
+    std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n";
+    for (int B = 0; B < Bands; ++B)
+      X += "<TrptMasterData Name=\"B" + std::to_string(B) + "\" Top=\"" + std::to_string(B * 10) +
+           "\" Height=\"600\" RowCount=\"1\"><TrptMemoView Name=\"M" + std::to_string(B) +
+           "\" Width=\"100\" Height=\"20\" Text=\"[Page#]\"/></TrptMasterData>\n";
+    X += "</TrptReportPage>\n</TrptReport>\n";
+    TStringStream In(X);
+    Report->LoadFromStream(In);
+    const uint64_t Before = TrptComponent::ObjectsLookedAt;
+    EXPECT_TRUE(Prepare());
+    EXPECT_EQ(Pages()->Count(), Bands);
+    TStringStream Saved;
+    Pages()->SaveToStream(Saved);
+    return TrptComponent::ObjectsLookedAt - Before;
+  };
+  const uint64_t First = Run(300), Second = Run(600);
+  EXPECT_LT(double(Second), 2.5 * double(First)) << First << " objects looked at, then " << Second;
+}
