@@ -19,6 +19,10 @@ struct TFlagReset {
   ~TFlagReset() { Flag = false; }
 };
 
+// The most objects one band output shifts, counting an object once for each object it hangs
+// from. Tables of rows and the objects between them take a few thousand.
+constexpr uint64_t MaxShiftsPerBand = 1000000;
+
 bool Overlap(long double A0, long double A1, long double B0, long double B1) {
   return A0 < B1 - 0.0001L && A1 > B0 + 0.0001L;
 }
@@ -272,29 +276,53 @@ void TrptEngine::BuildShiftTree(TrptBand* Band) {
 }
 
 void TrptEngine::ShiftObjects(TrptComponent* Parent, long double Offset) {
-  auto* P = dynamic_cast<TrptReportComponent*>(Parent);
-  if (!P) return;
-  bool ParentIsBand = dynamic_cast<TrptBand*>(Parent) != nullptr;
-  for (TrptComponent* C : P->ShiftDependents) {
+  // Depth first through the shift tree without recursion (a column of a hundred thousand objects
+  // is as deep), each object shifted once for every object it hangs from. Objects that hang from
+  // two neighbours, row after row, are reached on twice as many ways with each row: past a
+  // million shifts the band stops the run instead of the program.
+  struct TFrame {
+    TrptComponent* Object;
+    TrptReportComponent* Dependents;
+    bool IsBand;
+    long double Offset;
+    size_t Next;
+  };
+  std::vector<TFrame> Stack;
+  if (auto* P = dynamic_cast<TrptReportComponent*>(Parent))
+    Stack.push_back({Parent, P, dynamic_cast<TrptBand*>(Parent) != nullptr, Offset, 0});
+  uint64_t Shifts = 0;
+  while (!Stack.empty()) {
+    TFrame& F = Stack.back();
+    if (F.Next >= F.Dependents->ShiftDependents.size()) {
+      TrptComponent* Done = F.Object;
+      Stack.pop_back();
+      if (!Stack.empty()) FGrowth[Done] = 0;
+      continue;
+    }
+    TrptComponent* C = F.Dependents->ShiftDependents[F.Next++];
+    if (++Shifts > MaxShiftsPerBand)
+      throw Exception("The band " + Parent->Name() + " has objects below one another on more than " +
+                      IntToStr(int64_t(MaxShiftsPerBand)) + " ways: they cannot be shifted below the grown ones");
     long double Growth = FGrowth[C];
     long double Pass = Growth;
     TrptShiftMode Mode = smAlways;
     if (auto* V = dynamic_cast<TrptView*>(C)) Mode = V->ShiftMode;
     if (Mode == smAlways) {
-      C->SetTop(C->Top() + Offset);
-      Pass = Offset + Growth;
+      C->SetTop(C->Top() + F.Offset);
+      Pass = F.Offset + Growth;
     } else if (Mode == smDontShift) {
-      Pass = Offset + Growth;
-    } else if (!ParentIsBand) {
-      long double Bottom = Parent->Top() + Parent->Height();
+      Pass = F.Offset + Growth;
+    } else if (!F.IsBand) {
+      long double Bottom = F.Object->Top() + F.Object->Height();
       if (C->Top() < Bottom) {
         long double Move = Bottom - C->Top();
         C->SetTop(Bottom);
         Pass = Move + Growth;
       }
     }
-    ShiftObjects(C, Pass);
-    FGrowth[C] = 0;
+    if (auto* P = dynamic_cast<TrptReportComponent*>(C))
+      Stack.push_back({C, P, dynamic_cast<TrptBand*>(C) != nullptr, Pass, 0});
+    else FGrowth[C] = 0;
   }
 }
 

@@ -160,3 +160,22 @@ TEST_F(WorkTest, PagesOfManyBandsCostInProportionToTheirNumber) {
   const uint64_t First = Run(300), Second = Run(600);
   EXPECT_LT(double(Second), 2.5 * double(First)) << First << " objects looked at, then " << Second;
 }
+
+// Rows of objects laid like bricks, each hanging from the two above it: the ways down from the
+// top row double with every row. A grown top row shifts the rest, each object once for each
+// object it hangs from, so 24 rows would take 16 million shifts for 96 objects; past a million
+// the run stops with an error naming the band instead of hanging.
+TEST_F(WorkTest, ObjectsHangingFromTwoNeighboursRowAfterRowStopTheRunWithAnError) {
+  auto* Bricks = Band<TrptMasterData>("Bricks", 0, 24 * 12 + 20);
+  Bricks->SetRowCount(1);
+  for (int Row = 0; Row < 24; ++Row)
+    for (int Col = 0; Col < 4; ++Col) {
+      auto* M = Memo(Bricks, "Brick" + std::to_string(Row) + "_" + std::to_string(Col), Row == 0 ? "a\nb\nc\nd" : "x",
+                     Row * 12, 10, (Row % 2) * 20 + Col * 40, 40);
+      if (Row == 0) M->StretchMode = smActualHeight;
+    }
+  EXPECT_FALSE(Report->Prepare());
+  EXPECT_NE(Report->Errors.Text().find("The band Bricks has objects below one another on more than 1000000 ways"),
+            std::string::npos)
+      << Report->Errors.Text();
+}
