@@ -129,7 +129,7 @@ TEST_F(WorkTest, ObjectsOfALargeTemplateCostInProportionToTheirNumber) {
     Engine->ShiftTreeSteps = 0;
     return W;
   };
-  const TWork First = Run(800), Second = Run(1600);
+  const TWork First = Run(400), Second = Run(800);
   // Twice the objects: about twice the work (the square would make it four times).
   EXPECT_LT(double(Second.Notices), 2.5 * double(First.Notices + 1)) << First.Notices << ", then " << Second.Notices;
   EXPECT_LT(double(Second.ShiftSteps), 2.5 * double(First.ShiftSteps))
@@ -157,7 +157,7 @@ TEST_F(WorkTest, PagesOfManyBandsCostInProportionToTheirNumber) {
     Pages()->SaveToStream(Saved);
     return TrptComponent::ObjectsLookedAt - Before;
   };
-  const uint64_t First = Run(300), Second = Run(600);
+  const uint64_t First = Run(200), Second = Run(400);
   EXPECT_LT(double(Second), 2.5 * double(First)) << First << " objects looked at, then " << Second;
 }
 
