@@ -1,8 +1,13 @@
 // Preparing a report of 200 pages: one data band of two text objects per record over a user data
 // set, a page header and a page footer with the page number (goal: 1 s). Filling one text of many
 // embedded expressions: the time grows with the text (goal: a complexity of N, not N squared).
+// Loading and preparing a template of thousands of text objects: the time grows with the objects
+// (goal: a complexity of N).
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "classlib/streams.h"
 #include "platform/core/codepage.h"
 #include "report/bands.h"
 #include "report/memo_view.h"
@@ -80,6 +85,32 @@ void BM_FillExpressions(benchmark::State& State) {
   State.SetComplexityN(State.range(0));
 }
 BENCHMARK(BM_FillExpressions)->RangeMultiplier(4)->Range(1000, 64000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// A template of State.range(0) named text objects on a grid of 20 columns in four data bands,
+// loaded from its text and prepared.
+void BM_LoadAndPrepareObjects(benchmark::State& State) {
+  ReportStartup();
+  const int Count = int(State.range(0)), PerBand = Count / 4, Rows = (PerBand + 19) / 20;
+  std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n";
+  for (int B = 0, N = 0; B < 4; ++B) {
+    X += "<TrptMasterData Name=\"Band" + std::to_string(B) + "\" Top=\"" + std::to_string(B * 2000) + "\" Height=\"" +
+         std::to_string(Rows * 10) + "\" RowCount=\"1\">\n";
+    for (int I = 0; I < PerBand; ++I, ++N)
+      X += "<TrptMemoView Name=\"M" + std::to_string(N) + "\" Left=\"" + std::to_string(I % 20 * 35) + "\" Top=\"" +
+           std::to_string(I / 20 * 10) + "\" Width=\"34\" Height=\"10\" Text=\"[Line#] " + std::to_string(N) + "\"/>\n";
+    X += "</TrptMasterData>\n";
+  }
+  X += "</TrptReportPage>\n</TrptReport>\n";
+  for (auto _ : State) {
+    TrptReport Report;
+    Report.EngineOptions()->NewSilentMode = simSilent;
+    TStringStream In(X);
+    Report.LoadFromStream(In);
+    Report.Prepare();
+  }
+  State.SetComplexityN(State.range(0));
+}
+BENCHMARK(BM_LoadAndPrepareObjects)->RangeMultiplier(2)->Range(1000, 8000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

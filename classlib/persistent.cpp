@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+namespace {
+
+std::string NameKey(std::string_view Name) {
+  std::string Key(Name);
+  for (char& C : Key)
+    if (C >= 'a' && C <= 'z') C = char(C - 32);
+  return Key;
+}
+
+}  // namespace
+
 void TPersistent::Assign(TPersistent* Source) {
   if (Source) {
     Source->AssignTo(this);
@@ -61,16 +72,16 @@ void TComponent::SetName(const std::string& NewName) {
     FOwner->ValidateRename(this, FName, NewName);
   else
     ValidateRename(nullptr, FName, NewName);
+  if (FOwner) FOwner->UnindexName(this);
   FName = NewName;
+  if (FOwner) FOwner->IndexName(this);
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
   if (!AComponent || NewName.empty()) return;
-  for (TComponent* C : FComponents) {
-    if (C == AComponent) continue;
-    if (!C->FName.empty() && SameText(C->FName, NewName))
-      throw EComponentError("A component named " + NewName + " already exists");
-  }
+  auto [First, Last] = FNameIndex.equal_range(NameKey(NewName));
+  for (auto It = First; It != Last; ++It)
+    if (It->second != AComponent) throw EComponentError("A component named " + NewName + " already exists");
 }
 
 TComponent* TComponent::Components(int Index) const {
@@ -88,9 +99,27 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
   if (AName.empty()) return nullptr;
+  auto [First, Last] = FNameIndex.equal_range(NameKey(AName));
+  if (First == Last) return nullptr;
+  if (std::next(First) == Last) return First->second;
+  // Two of one name (a derived class let them in): the first in the list, as ever.
   for (TComponent* C : FComponents)
     if (SameText(C->FName, AName)) return C;
   return nullptr;
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+  if (!AComponent->FName.empty()) FNameIndex.emplace(NameKey(AComponent->FName), AComponent);
+}
+
+void TComponent::UnindexName(TComponent* AComponent) {
+  if (AComponent->FName.empty()) return;
+  auto [First, Last] = FNameIndex.equal_range(NameKey(AComponent->FName));
+  for (auto It = First; It != Last; ++It)
+    if (It->second == AComponent) {
+      FNameIndex.erase(It);
+      return;
+    }
 }
 
 void TComponent::Destroying() {
@@ -116,11 +145,18 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  IndexName(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (It != FComponents.end()) FComponents.erase(It);
+  // The last one first: an owner frees its components last first.
+  auto It = !FComponents.empty() && FComponents.back() == AComponent
+                ? FComponents.end() - 1
+                : std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (It != FComponents.end()) {
+    FComponents.erase(It);
+    UnindexName(AComponent);
+  }
   AComponent->FOwner = nullptr;
 }
 

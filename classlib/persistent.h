@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/system.h"
@@ -66,7 +67,9 @@ public:
   TComponent* Components(int Index) const;
   const std::vector<TComponent*>& ComponentList() const { return FComponents; }
   int ComponentIndex() const;
-  // Case-insensitive search among the owned components; null when absent or Name is empty.
+  // Case-insensitive search among the owned components; null when absent or Name is empty. The
+  // owned components' names are kept in an index, so a search or a new name costs the same among
+  // ten thousand components as among ten.
   TComponent* FindComponent(const std::string& AName) const;
 
   TComponentState ComponentState() const { return FComponentState; }
@@ -121,10 +124,14 @@ private:
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);
+  void IndexName(TComponent* AComponent);
+  void UnindexName(TComponent* AComponent);
 
   TComponent* FOwner = nullptr;
   std::string FName;
   std::vector<TComponent*> FComponents;
+  // The named owned components by their name in upper case (ASCII, as SameText compares).
+  std::unordered_multimap<std::string, TComponent*> FNameIndex;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
   bool FAnnounced = false;

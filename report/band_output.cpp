@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "classlib/sysutils.h"
 #include "report/engine.h"
@@ -17,6 +18,10 @@ struct TFlagReset {
   bool& Flag;
   ~TFlagReset() { Flag = false; }
 };
+
+// The most objects one band output shifts, counting an object once for each object it hangs
+// from. Tables of rows and the objects between them take a few thousand.
+constexpr uint64_t MaxShiftsPerBand = 1000000;
 
 bool Overlap(long double A0, long double A1, long double B0, long double B1) {
   return A0 < B1 - 0.0001L && A1 > B0 + 0.0001L;
@@ -205,13 +210,17 @@ void TrptEngine::FinishBand(TrptBand* Band) {
 
 void TrptEngine::BuildShiftTree(TrptBand* Band) {
   if (!Band->ShiftDependents.empty()) return;
-  std::vector<TrptComponent*> Sorted = BandObjects(Band);
-  std::stable_sort(Sorted.begin(), Sorted.end(), [](TrptComponent* A, TrptComponent* B) {
-    char KA[64], KB[64];
-    std::snprintf(KA, sizeof KA, "%9.2Lf", A->Top());
-    std::snprintf(KB, sizeof KB, "%9.2Lf", B->Top());
-    return std::string(KA) < std::string(KB);
-  });
+  // The objects in the order of their tops as text ("%9.2Lf"), each text made once.
+  std::vector<std::pair<std::string, TrptComponent*>> Keyed;
+  for (TrptComponent* C : BandObjects(Band)) {
+    char Key[64];
+    std::snprintf(Key, sizeof Key, "%9.2Lf", C->Top());
+    Keyed.emplace_back(Key, C);
+  }
+  std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<TrptComponent*> Sorted;
+  Sorted.reserve(Keyed.size());
+  for (auto& [Key, C] : Keyed) Sorted.push_back(C);
   for (TrptComponent* C : Sorted)
     if (auto* R = dynamic_cast<TrptReportComponent*>(C)) R->ShiftDependents.clear();
   // A line above every object stands first: the objects with nothing above them are its children.
@@ -229,14 +238,30 @@ void TrptEngine::BuildShiftTree(TrptBand* Band) {
   }
   std::vector<TrptComponent*> Roots;
   size_t N = Rects.size();
-  for (size_t I = 0; I < N; ++I)
+  // The least top from each position of the order on (a top that is no number overlaps nothing).
+  constexpr long double Far = std::numeric_limits<long double>::infinity();
+  std::vector<long double> LeastTopFrom(N + 1, Far);
+  for (size_t J = N; J-- > 0;)
+    LeastTopFrom[J] = std::min(std::isnan(Rects[J].T) ? Far : Rects[J].T, LeastTopFrom[J + 1]);
+  for (size_t I = 0; I < N; ++I) {
+    const TRect4& A = Rects[I];
+    // An object after A, clear of it vertically and as wide as A or wider, stands between A and
+    // every later object clear of it: once every later object starts below its bottom, nothing
+    // later can hang from A. So a band's objects are weighed against their neighbours only, not
+    // against all the others.
+    long double CoverBottom = Far;
     for (size_t J = I + 1; J < N; ++J) {
-      const TRect4 &A = Rects[I], &B = Rects[J];
+      if (CoverBottom <= LeastTopFrom[J] + 0.0001L) break;
+      const TRect4& B = Rects[J];
+      ++ShiftTreeSteps;
+      if (!Overlap(B.T, B.B, A.T, A.B) && B.L <= A.L && B.R >= A.R && B.L < A.R - 0.0001L && B.R > A.L + 0.0001L)
+        CoverBottom = std::min(CoverBottom, B.B);
       if (Overlap(A.T, A.B, B.T, B.B) || !(A.T < B.T) || !Overlap(A.L, A.R, B.L, B.R)) continue;
       long double CL = std::max(A.L, B.L), CR = std::min(A.R, B.R);
       bool Between = false;
       for (size_t K = I + 1; K < J && !Between; ++K) {
         const TRect4& M = Rects[K];
+        ++ShiftTreeSteps;
         Between = !Overlap(M.T, M.B, A.T, A.B) && !Overlap(M.T, M.B, B.T, B.B) && Overlap(M.L, M.R, CL, CR);
       }
       if (Between) continue;
@@ -246,33 +271,58 @@ void TrptEngine::BuildShiftTree(TrptBand* Band) {
         R->ShiftDependents.push_back(Sorted[J - 1]);
       }
     }
+  }
   Band->ShiftDependents = Roots;
 }
 
 void TrptEngine::ShiftObjects(TrptComponent* Parent, long double Offset) {
-  auto* P = dynamic_cast<TrptReportComponent*>(Parent);
-  if (!P) return;
-  bool ParentIsBand = dynamic_cast<TrptBand*>(Parent) != nullptr;
-  for (TrptComponent* C : P->ShiftDependents) {
+  // Depth first through the shift tree without recursion (a column of a hundred thousand objects
+  // is as deep), each object shifted once for every object it hangs from. Objects that hang from
+  // two neighbours, row after row, are reached on twice as many ways with each row: past a
+  // million shifts the band stops the run instead of the program.
+  struct TFrame {
+    TrptComponent* Object;
+    TrptReportComponent* Dependents;
+    bool IsBand;
+    long double Offset;
+    size_t Next;
+  };
+  std::vector<TFrame> Stack;
+  if (auto* P = dynamic_cast<TrptReportComponent*>(Parent))
+    Stack.push_back({Parent, P, dynamic_cast<TrptBand*>(Parent) != nullptr, Offset, 0});
+  uint64_t Shifts = 0;
+  while (!Stack.empty()) {
+    TFrame& F = Stack.back();
+    if (F.Next >= F.Dependents->ShiftDependents.size()) {
+      TrptComponent* Done = F.Object;
+      Stack.pop_back();
+      if (!Stack.empty()) FGrowth[Done] = 0;
+      continue;
+    }
+    TrptComponent* C = F.Dependents->ShiftDependents[F.Next++];
+    if (++Shifts > MaxShiftsPerBand)
+      throw Exception("The band " + Parent->Name() + " has objects below one another on more than " +
+                      IntToStr(int64_t(MaxShiftsPerBand)) + " ways: they cannot be shifted below the grown ones");
     long double Growth = FGrowth[C];
     long double Pass = Growth;
     TrptShiftMode Mode = smAlways;
     if (auto* V = dynamic_cast<TrptView*>(C)) Mode = V->ShiftMode;
     if (Mode == smAlways) {
-      C->SetTop(C->Top() + Offset);
-      Pass = Offset + Growth;
+      C->SetTop(C->Top() + F.Offset);
+      Pass = F.Offset + Growth;
     } else if (Mode == smDontShift) {
-      Pass = Offset + Growth;
-    } else if (!ParentIsBand) {
-      long double Bottom = Parent->Top() + Parent->Height();
+      Pass = F.Offset + Growth;
+    } else if (!F.IsBand) {
+      long double Bottom = F.Object->Top() + F.Object->Height();
       if (C->Top() < Bottom) {
         long double Move = Bottom - C->Top();
         C->SetTop(Bottom);
         Pass = Move + Growth;
       }
     }
-    ShiftObjects(C, Pass);
-    FGrowth[C] = 0;
+    if (auto* P = dynamic_cast<TrptReportComponent*>(C))
+      Stack.push_back({C, P, dynamic_cast<TrptBand*>(C) != nullptr, Pass, 0});
+    else FGrowth[C] = 0;
   }
 }
 

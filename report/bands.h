@@ -5,6 +5,8 @@
 // page in its place.
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/forms.h"
@@ -79,12 +81,24 @@ public:
   std::string DataSetName() const { return FDataSetLink.Name(); }
   void SetDataSetName(const std::string& Value) { FDataSetLink.SetName(Value); }
 
-  // The first child that is a T (or derives from it).
+  // The first child that is a T (or derives from it). The engine asks for the footers at every
+  // band it places: the answer is kept while the children stay as they are.
   template <class T>
   T* FindBand() const {
-    for (TrptComponent* C : Objects())
-      if (auto* B = dynamic_cast<T*>(C)) return B;
-    return nullptr;
+    if (FFoundBandsVersion != ObjectsVersion()) {
+      FFoundBands.clear();
+      FFoundBandsVersion = ObjectsVersion();
+    }
+    auto [Found, New] = FFoundBands.try_emplace(std::type_index(typeid(T)), nullptr);
+    if (New)
+      for (TrptComponent* C : Objects()) {
+        ++ObjectsLookedAt;
+        if (auto* B = dynamic_cast<T*>(C)) {
+          Found->second = B;
+          break;
+        }
+      }
+    return static_cast<T*>(Found->second);
   }
   bool IsSubReportPage() const { return SubReport != nullptr; }
   // Paints colour, picture and frame into the printable area.
@@ -125,6 +139,8 @@ private:
   std::unique_ptr<TStringList> FColumnPositions, FHGuides, FVGuides;
   std::unique_ptr<TrptPictureView> FBackground;
   TrptDataSetLink FDataSetLink{this};
+  mutable std::unordered_map<std::type_index, TrptComponent*> FFoundBands;
+  mutable uint64_t FFoundBandsVersion = ~uint64_t(0);
 };
 
 class TrptDialogForm;

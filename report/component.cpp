@@ -71,9 +71,14 @@ void TrptComponent::SetParent(TrptComponent* NewParent) {
     if (FParent) {
       auto& L = FParent->FObjects;
       L.erase(std::find(L.begin(), L.end(), this));
+      ++FParent->FObjectsVersion;
     }
-    if (NewParent) NewParent->FObjects.push_back(this);
+    if (NewParent) {
+      NewParent->FObjects.push_back(this);
+      ++NewParent->FObjectsVersion;
+    }
     FParent = NewParent;
+    if (NewParent) NoteForeignObjects();
   }
   if (FParent) SetParentFont(FParentFont);
 }
@@ -129,11 +134,34 @@ void TrptComponent::Clear() {
   }
 }
 
+void TrptComponent::NoteForeignObjects() {
+  TrptReport* R = FParent->Report();
+  if (!R || R->ForeignObjectsInTree) return;
+  std::vector<const TrptComponent*> Pending{this};
+  while (!Pending.empty()) {
+    const TrptComponent* C = Pending.back();
+    Pending.pop_back();
+    if (C->Owner() != R) {
+      R->ForeignObjectsInTree = true;
+      return;
+    }
+    Pending.insert(Pending.end(), C->FObjects.begin(), C->FObjects.end());
+  }
+}
+
 void TrptComponent::SetName(const std::string& NewName) {
   if (SameText(NewName, Name())) return;
   if (!NewName.empty()) {
     if (TrptReport* R = Report()) {
-      TrptComponent* Other = R->FindObject(NewName);
+      // The report owns the objects of its tree and knows their names; only an object that came
+      // from elsewhere makes the whole tree to be searched.
+      TrptComponent* Other = nullptr;
+      if (R->ForeignObjectsInTree) {
+        Other = R->FindObject(NewName);
+      } else if (auto* Owned = dynamic_cast<TrptComponent*>(R->FindComponent(NewName))) {
+        for (const TrptComponent* C = Owned->Parent(); C && !Other; C = C->Parent())
+          if (C == R) Other = Owned;
+      }
       if (Other && Other != this) throw EComponentError("prDupl");
       if (IsAncestor())
         throw EComponentError("Could not rename " + Name() + ", it was introduced in the ancestor report");
@@ -156,6 +184,7 @@ void TrptComponent::MoveChild(TrptComponent* Child, int NewIndex) {
   FObjects.erase(It);
   NewIndex = std::clamp(NewIndex, 0, int(FObjects.size()));
   FObjects.insert(FObjects.begin() + NewIndex, Child);
+  ++FObjectsVersion;
 }
 
 void TrptComponent::SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight) {
@@ -246,6 +275,7 @@ const std::vector<TrptComponent*>& TrptComponent::AllObjects() {
     }
     TrptComponent* Child = Node->FObjects[Next++];
     FAllObjects.push_back(Child);
+    ++ObjectsLookedAt;
     Stack.emplace_back(Child, 0);
   }
   return FAllObjects;

@@ -149,6 +149,9 @@ public:
   // All descendants, depth first in Objects order (the object itself not included); rebuilt on
   // every call.
   const std::vector<TrptComponent*>& AllObjects();
+  // The objects AllObjects listed and FindBand looked at, in all reports since the start: the
+  // work of searching the tree, counted for tests.
+  inline static uint64_t ObjectsLookedAt = 0;
   // The first descendant whose Name equals AName ignoring ASCII letter case; never this object.
   TrptComponent* FindObject(const std::string& AName);
   bool InLoadingState() const { return LoadingNow || ComponentState().Contains(csLoading); }
@@ -161,6 +164,9 @@ public:
 
   TrptComponent* Parent() const { return FParent; }
   const std::vector<TrptComponent*>& Objects() const { return FObjects; }
+  // Grows whenever Objects changes (a child comes, goes or moves): what is looked up among the
+  // children may be kept until then.
+  uint64_t ObjectsVersion() const { return FObjectsVersion; }
   long double Left() const { return FLeft; }
   long double Top() const { return FTop; }
   long double Width() const { return FWidth; }
@@ -193,8 +199,11 @@ protected:
 private:
   static TComponent* OwnerFor(TComponent* AOwner);
 
+  void NoteForeignObjects();
+
   std::unique_ptr<TFont> FFont;
   std::vector<TrptComponent*> FObjects;
+  uint64_t FObjectsVersion = 0;
   std::vector<TrptComponent*> FAllObjects;
   TrptComponent* FParent = nullptr;
   long double FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;

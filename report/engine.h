@@ -59,6 +59,9 @@ public:
   void CheckPageRoom(long double Free);
   // The bounds of a run: MaxPreparedPages and MaxBandParts unless a test sets smaller ones.
   int PageLimit = MaxPreparedPages, BandPartLimit = MaxBandParts;
+  // The pairs of objects the shift trees of all runs weighed, and the objects between them they
+  // looked at: the work of laying bands out, counted for tests.
+  uint64_t ShiftTreeSteps = 0;
   // Raises, naming the current page, when the run has made PageLimit pages already.
   void CheckPageLimit();
 

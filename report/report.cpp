@@ -101,7 +101,16 @@ void TrptReport::Clear() {
 std::string TrptReport::GetTypeDescription() const { return ReportResources()->Lookup("obReport"); }
 
 void TrptReport::Notification(TComponent* AComponent, TOperation Operation) {
-  TrptComponent::Notification(AComponent, Operation);
+  // The report owns every object of its tree, and its objects heed only the removal of one they
+  // watch (a data set, the text a memo flows to, a child band, a subreport's page), which
+  // FreeNotification has marked. Every insertion and every other removal passed on to all of
+  // them made loading, preparing and clearing a template of n objects cost n squared calls.
+  if (Operation == opInsert) return;
+  if (!AComponent || !AComponent->ComponentState().Contains(csFreeNotification)) {
+    RemoveFreeNotification(AComponent);
+  } else {
+    TrptComponent::Notification(AComponent, Operation);
+  }
   if (Operation != opRemove) return;
   if (auto* D = dynamic_cast<TrptDataSet*>(AComponent)) {
     if (TrptDataSetItem* Item = DataSets.FindByDataSet(D)) {

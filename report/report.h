@@ -135,6 +135,11 @@ public:
   bool Terminated() const { return FTerminated; }
   void SetTerminated(bool Value);
 
+  // Set once an object owned elsewhere (or by no one) has joined the report's tree: the owner's
+  // name index then no longer answers for every object of the tree, and a new name is looked
+  // for in the whole tree.
+  bool ForeignObjectsInTree = false;
+
   bool DotMatrixReport = false;
   std::string IniFile;
   bool OldStyleProgress = false;

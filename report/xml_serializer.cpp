@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "classlib/filer.h"
 #include "classlib/widestrings.h"
@@ -232,9 +233,20 @@ void TrptXMLSerializer::ForgetFixupsOf(const TObject* Obj) {
 }
 
 void TrptXMLSerializer::FixupReferences() {
+  // The first object of each name (ASCII letter case ignored), as FindObject answers: one look
+  // through the tree for all references, not one for each.
+  auto Key = [](std::string Name) {
+    for (char& C : Name)
+      if (C >= 'a' && C <= 'z') C = char(C - 32);
+    return Name;
+  };
+  std::unordered_map<std::string, TrptComponent*> FirstOfName;
+  if (Owner && !FPendingFixups.empty())
+    for (TrptComponent* C : Owner->AllObjects()) FirstOfName.try_emplace(Key(C->Name()), C);
   for (const TrptFixupItem& F : FPendingFixups) {
     try {
-      TComponent* Found = Owner ? Owner->FindObject(F.Value) : nullptr;
+      auto Named = FirstOfName.find(Key(F.Value));
+      TComponent* Found = Named != FirstOfName.end() ? Named->second : nullptr;
       if (!Found) Found = FindComponentByPath(Owner, F.Value);
       // "nil" and names of nothing leave the property alone.
       if (Found && F.TargetProperty->SetObject) F.TargetProperty->SetObject(F.Obj, Found);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/streams.h"
 #include "classlib/typinfo.h"
 #include "engine_fixture.h"
 #include "support/heapcount/heap_count.h"
@@ -16,12 +17,40 @@ public:
   explicit TrptCountedNamingWorkView(TComponent* AOwner) : TrptMemoView(AOwner) { NameStem = "CountedNamingWork"; }
 };
 
+// A text object that counts the notifications it is sent.
+uint64_t NoticesHeard = 0;
+class TrptCountedNoticeView : public TrptMemoView {
+public:
+  using TrptMemoView::TrptMemoView;
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    ++NoticesHeard;
+    TrptMemoView::Notification(AComponent, Operation);
+  }
+};
+
 void RegisterCountedView() {
   static const bool Registered = [] {
     DefineClass<TrptCountedNamingWorkView, TrptMemoView>("TrptCountedNamingWorkView");
+    DefineClass<TrptCountedNoticeView, TrptMemoView>("TrptCountedNoticeView");
     return true;
   }();
   (void)Registered;
+}
+
+// A template of Count named text objects of Class on a grid of 20 columns, spread over
+// four data bands of one record: the shape of a large form printout.
+std::string TemplateOfObjects(int Count, const std::string& Class) {
+  std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n";
+  const int PerBand = Count / 4, Rows = (PerBand + 19) / 20;
+  for (int B = 0, N = 0; B < 4; ++B) {
+    X += "<TrptMasterData Name=\"Band" + std::to_string(B) + "\" Top=\"" + std::to_string(B * 2000) + "\" Height=\"" +
+         std::to_string(Rows * 10) + "\" RowCount=\"1\">\n";
+    for (int I = 0; I < PerBand; ++I, ++N)
+      X += "<" + Class + " Name=\"M" + std::to_string(N) + "\" Left=\"" + std::to_string(I % 20 * 35) + "\" Top=\"" +
+           std::to_string(I / 20 * 10) + "\" Width=\"34\" Height=\"10\" Text=\"[Line#] " + std::to_string(N) + "\"/>\n";
+    X += "</TrptMasterData>\n";
+  }
+  return X + "</TrptReportPage>\n</TrptReport>\n";
 }
 
 using WorkTest = EngineTest;
@@ -74,4 +103,79 @@ TEST_F(WorkTest, AnEmptyBandOfNoHeightKeepsNoEntryPerRecord) {
   EXPECT_EQ(Printed, 5000);
   ASSERT_EQ(Pages()->Count(), 1);
   EXPECT_EQ(Pages()->GetPage(0)->AllObjects().size(), 0u);
+}
+
+// A template of thousands of objects loads, prepares and goes in time in proportion to its
+// objects: no object hears of every other's coming and going, and a band's layout weighs each
+// object against its neighbours, not against all the others.
+TEST_F(WorkTest, ObjectsOfALargeTemplateCostInProportionToTheirNumber) {
+  RegisterCountedView();
+  struct TWork {
+    uint64_t Notices, ShiftSteps;
+  };
+  auto Run = [&](int Count) {
+    TStringStream In(TemplateOfObjects(Count, "TrptCountedNoticeView"));
+    NoticesHeard = 0;
+    Report->LoadFromStream(In);
+    EXPECT_TRUE(Prepare());
+    auto* Engine = dynamic_cast<TrptEngine*>(Report->Engine.get());
+    EXPECT_EQ(Pages()->Count(), 1);
+    // The last object of the last band printed its record's text.
+    TrptComponent* Last = Pages()->GetPage(0)->FindObject("M" + std::to_string(Count - 1));
+    auto* LastText = dynamic_cast<TrptMemoView*>(Last);
+    EXPECT_EQ(LastText ? Utf16ToUtf8(LastText->Text()) : "(none)", "1 " + std::to_string(Count - 1) + "\r\n");
+    Report->Clear();
+    TWork W{NoticesHeard, Engine->ShiftTreeSteps};
+    Engine->ShiftTreeSteps = 0;
+    return W;
+  };
+  const TWork First = Run(400), Second = Run(800);
+  // Twice the objects: about twice the work (the square would make it four times).
+  EXPECT_LT(double(Second.Notices), 2.5 * double(First.Notices + 1)) << First.Notices << ", then " << Second.Notices;
+  EXPECT_LT(double(Second.ShiftSteps), 2.5 * double(First.ShiftSteps))
+      << First.ShiftSteps << ", then " << Second.ShiftSteps;
+}
+
+// A template of many bands, each a page of its own (what a text repeated through a template
+// makes): the run and the save take time in proportion to the pages, as a long run of one band
+// does. The footers were looked for among all bands at every band placed, and every reference
+// among all objects of the template.
+TEST_F(WorkTest, PagesOfManyBandsCostInProportionToTheirNumber) {
+  auto Run = [&](int Bands) {
+    std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n";
+    for (int B = 0; B < Bands; ++B)
+      X += "<TrptMasterData Name=\"B" + std::to_string(B) + "\" Top=\"" + std::to_string(B * 10) +
+           "\" Height=\"600\" RowCount=\"1\"><TrptMemoView Name=\"M" + std::to_string(B) +
+           "\" Width=\"100\" Height=\"20\" Text=\"[Page#]\"/></TrptMasterData>\n";
+    X += "</TrptReportPage>\n</TrptReport>\n";
+    TStringStream In(X);
+    Report->LoadFromStream(In);
+    const uint64_t Before = TrptComponent::ObjectsLookedAt;
+    EXPECT_TRUE(Prepare());
+    EXPECT_EQ(Pages()->Count(), Bands);
+    TStringStream Saved;
+    Pages()->SaveToStream(Saved);
+    return TrptComponent::ObjectsLookedAt - Before;
+  };
+  const uint64_t First = Run(200), Second = Run(400);
+  EXPECT_LT(double(Second), 2.5 * double(First)) << First << " objects looked at, then " << Second;
+}
+
+// Rows of objects laid like bricks, each hanging from the two above it: the ways down from the
+// top row double with every row. A grown top row shifts the rest, each object once for each
+// object it hangs from, so 24 rows would take 16 million shifts for 96 objects; past a million
+// the run stops with an error naming the band instead of hanging.
+TEST_F(WorkTest, ObjectsHangingFromTwoNeighboursRowAfterRowStopTheRunWithAnError) {
+  auto* Bricks = Band<TrptMasterData>("Bricks", 0, 24 * 12 + 20);
+  Bricks->SetRowCount(1);
+  for (int Row = 0; Row < 24; ++Row)
+    for (int Col = 0; Col < 4; ++Col) {
+      auto* M = Memo(Bricks, "Brick" + std::to_string(Row) + "_" + std::to_string(Col), Row == 0 ? "a\nb\nc\nd" : "x",
+                     Row * 12, 10, (Row % 2) * 20 + Col * 40, 40);
+      if (Row == 0) M->StretchMode = smActualHeight;
+    }
+  EXPECT_FALSE(Report->Prepare());
+  EXPECT_NE(Report->Errors.Text().find("The band Bricks has objects below one another on more than 1000000 ways"),
+            std::string::npos)
+      << Report->Errors.Text();
 }
