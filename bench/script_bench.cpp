@@ -94,6 +94,29 @@ void BM_RefuseMillionTermSum(benchmark::State& State) {
 }
 BENCHMARK(BM_RefuseMillionTermSum)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// A text with many names, each entered once into the name table: JsScript variables made by
+// their first assignment (x0 = 0; x1 = 1; ...), or as many unnamed string constants (the address
+// &x of a name). Goal: twice the names, twice the time.
+void BM_CompileManyNames(benchmark::State& State) {
+  const int Count = int(State.range(0));
+  const bool Unnamed = State.range(1) != 0;
+  std::string Text;
+  for (int I = 0; I < Count; ++I)
+    Text += Unnamed ? " &wt256/=\tts" : "x" + std::to_string(I) + " = " + std::to_string(I) + ";\n";
+  for (auto _ : State) {
+    TscScript S;
+    S.AddRTTI();
+    S.SyntaxType = "JsScript";
+    S.SetText(Text);
+    if (!S.Compile()) State.SkipWithError("compile failed");
+  }
+}
+BENCHMARK(BM_CompileManyNames)
+    ->ArgsProduct({{20000, 40000, 80000}, {0, 1}})
+    ->ArgNames({"names", "unnamed"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +25,20 @@ int64_t Round(double X) { return CheckedToInt64(std::nearbyint(X)); }
 int64_t Round(long double X) { return CheckedToInt64(std::nearbyintl(X)); }
 int64_t Trunc(double X) { return CheckedToInt64(std::trunc(X)); }
 int64_t Trunc(long double X) { return CheckedToInt64(std::truncl(X)); }
+
+namespace {
+std::atomic<TObjectLifeObserver> GLifeObserver{nullptr};
+}  // namespace
+
+void SetObjectLifeObserver(TObjectLifeObserver Observer) { GLifeObserver.store(Observer, std::memory_order_release); }
+
+TObject::TObject() {
+  if (TObjectLifeObserver O = GLifeObserver.load(std::memory_order_acquire)) O(this, true);
+}
+
+TObject::~TObject() {
+  if (TObjectLifeObserver O = GLifeObserver.load(std::memory_order_acquire)) O(this, false);
+}
 
 std::string TObject::ClassName() const {
   TClass C = ClassType();

@@ -16,10 +16,10 @@ using TClass = const TClassInfo*;
 // tolerates a null receiver only through FreeAndNil.
 class TObject {
 public:
-  TObject() = default;
+  TObject();
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
-  virtual ~TObject() = default;
+  virtual ~TObject();
 
   // The registered name of the most derived class, or its C++ name when it is not registered.
   std::string ClassName() const;
@@ -29,6 +29,12 @@ public:
   bool InheritsFrom(TClass AClass) const;
   void Free() { delete this; }
 };
+
+// Told of every object as its life begins (Born) and as it ends, on the thread that makes or frees
+// it, when set: the script engine so knows which of the objects its scripts hold are gone. One
+// observer per process; nullptr for none.
+using TObjectLifeObserver = void (*)(TObject* Obj, bool Born);
+void SetObjectLifeObserver(TObjectLifeObserver Observer);
 
 template <class T>
 inline void FreeAndNil(T*& Obj) {

@@ -221,7 +221,7 @@ Variant TrptReport::CallMacroFunction(const std::string& MethodName, Variant& Pa
     // The band argument names a band object, which arrives as an object value.
     TrptComponent* Band = nullptr;
     std::string BandText = Trim(Arg(IsCount ? 0 : 1));
-    if (!BandText.empty()) Band = dynamic_cast<TrptComponent*>(Calc(BandText, Context).RawObject());
+    if (!BandText.empty()) Band = dynamic_cast<TrptComponent*>(ScObject(Calc(BandText, Context)));
     if (!Engine) return Variant();
     return Engine->CalcAggregate(Name, Expression, Band, Flags);
   }

@@ -1,6 +1,7 @@
 // The second half of the compiler: the program tree becomes items, statements, expressions
 // and designators. Every name is resolved here, once.
 #include <algorithm>
+#include <unordered_map>
 
 #include "classlib/persistent.h"
 #include "classlib/sysutils.h"
@@ -98,10 +99,32 @@ private:
   TscCustomVariable* CreateVariable(TscXMLItem* E, const std::string& N, TscScript* S, TscStatement* L, bool IsParam, bool IsVarParam);
   void BuildVar(TscXMLItem* E, TscScript* S, TscStatement* L);
   void BuildConst(TscXMLItem* E, TscScript* S);
+  // Builds the statement or declaration element E of scope S into the statement list L.
+  using TStatementBuilder = void (TscBuilder::*)(TscXMLItem* E, TscScript* S, TscStatement* L);
   void Dispatch(TscXMLItem* E, TscScript* S, TscStatement* L);
   void DispatchChildren(TscXMLItem* E, TscScript* S, TscStatement* L) {
     for (int I = 0; I < E->Count(); ++I) Dispatch(E->Items(I), S, L);
   }
+  void BuildCall(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildIf(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildCase(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildPascalFor(TscXMLItem* E, TscScript* S, TscStatement* L) { BuildFor(E, S, L, false); }
+  void BuildBasicFor(TscXMLItem* E, TscScript* S, TscStatement* L) { BuildFor(E, S, L, true); }
+  void BuildCppFor(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildWhile(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildRepeat(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildTry(TscXMLItem* E, TscScript* S, TscStatement* L);
+  // break, continue and exit: the statement alone.
+  template <class T>
+  void BuildJump(TscXMLItem* E, TscScript* S, TscStatement* L) {
+    Append<T>(E, S, L);
+    Recorded(E);
+  }
+  void BuildReturn(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildDelete(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildUses(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildConstStmt(TscXMLItem* E, TscScript* S, TscStatement*) { BuildConst(E, S); }
+  void BuildRoutine(TscXMLItem* E, TscScript* S, TscStatement* L);
   template <class T>
   T* Append(TscXMLItem* E, TscScript* S, TscStatement* L) {
     auto Stmt = std::make_unique<T>(S, E->Prop("pos"), C.UnitName);
@@ -310,153 +333,185 @@ void TscBuilder::BuildConst(TscXMLItem* E, TscScript* S) {
   S->AddEntry(N, V);
 }
 
+// A statement element of the program tree goes to the builder named for it; elements no builder
+// names (the tree's own bookkeeping) build nothing.
 void TscBuilder::Dispatch(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  static const std::unordered_map<std::string, TStatementBuilder> Builders = {
+      {"assignstmt", &TscBuilder::BuildAssign},
+      {"callstmt", &TscBuilder::BuildCall},
+      {"ifstmt", &TscBuilder::BuildIf},
+      {"casestmt", &TscBuilder::BuildCase},
+      {"forstmt", &TscBuilder::BuildPascalFor},
+      {"vbforstmt", &TscBuilder::BuildBasicFor},
+      {"cppforstmt", &TscBuilder::BuildCppFor},
+      {"whilestmt", &TscBuilder::BuildWhile},
+      {"repeatstmt", &TscBuilder::BuildRepeat},
+      {"trystmt", &TscBuilder::BuildTry},
+      {"break", &TscBuilder::BuildJump<TscBreakStmt>},
+      {"continue", &TscBuilder::BuildJump<TscContinueStmt>},
+      {"exit", &TscBuilder::BuildJump<TscExitStmt>},
+      {"return", &TscBuilder::BuildReturn},
+      {"with", &TscBuilder::BuildWith},
+      {"delete", &TscBuilder::BuildDelete},
+      {"compoundstmt", &TscBuilder::DispatchChildren},
+      {"uses", &TscBuilder::BuildUses},
+      {"var", &TscBuilder::BuildVar},
+      {"const", &TscBuilder::BuildConstStmt},
+      {"procedure", &TscBuilder::BuildRoutine},
+      {"function", &TscBuilder::BuildRoutine},
+  };
   SetPos(E);
-  std::string N = Lower(E->Name);
-  if (N == "assignstmt") {
-    BuildAssign(E, S, L);
-  } else if (N == "callstmt") {
-    auto* St = Append<TscCallStmt>(E, S, L);
-    if (E->Count() > 0) St->Designator = BuildDesignator(E->Items(0), S, TMode::Normal);
-    if (E->Count() > 1 && Lower(E->Items(1)->Name) == "modificator") {
-      St->Modifier = E->Items(1)->Prop("text");
-      if (St->Designator->ReadOnly) Fail(SLeftCantAssigned);
-    }
-    Recorded(E);
-  } else if (N == "ifstmt") {
-    auto* St = Append<TscIfStmt>(E, S, L);
-    St->Condition = BuildExpr(E->Items(0), S);
-    for (int I = 1; I < E->Count(); ++I) {
-      TscXMLItem* Ch = E->Items(I);
-      std::string CN = Lower(Ch->Name);
-      if (CN == "thenstmt") DispatchChildren(Ch, S, St);
-      else if (CN == "elsestmt") DispatchChildren(Ch, S, St->ElseList.get());
-    }
-    Recorded(E);
-  } else if (N == "casestmt") {
-    auto* St = Append<TscCaseStmt>(E, S, L);
-    St->Expression = BuildExpr(E->Items(0), S);
-    for (int I = 1; I < E->Count(); ++I) {
-      TscXMLItem* Ch = E->Items(I);
-      if (Lower(Ch->Name) == "caseselector") {
-        if (Ch->Count() == 0) continue;
-        // A selector with an empty statement still claims its values.
-        auto Sel = std::make_unique<TscCaseSelector>(S, Ch->Prop("pos"), C.UnitName);
-        Sel->Set = BuildSet(Ch->Items(0), S);
-        for (int K = 1; K < Ch->Count(); ++K) Dispatch(Ch->Items(K), S, Sel.get());
-        St->Add(std::move(Sel));
-      } else if (I == E->Count() - 1) {
-        Dispatch(Ch, S, St->ElseList.get());
-      }
-    }
-    Recorded(E);
-  } else if (N == "forstmt") {
-    BuildFor(E, S, L, false);
-  } else if (N == "vbforstmt") {
-    BuildFor(E, S, L, true);
-  } else if (N == "cppforstmt") {
-    auto* St = Append<TscCppForStmt>(E, S, L);
-    int CondIdx = -1;
-    for (int I = 0; I < E->Count(); ++I)
-      if (Lower(E->Items(I)->Name) == "expr") {
-        CondIdx = I;
-        break;
-      }
-    if (CondIdx < 0) Fail(SInvalidLanguage);
-    for (int I = 0; I < CondIdx; ++I) Dispatch(E->Items(I), S, St->FirstList.get());
-    St->Condition = BuildExpr(E->Items(CondIdx), S);
-    if (CondIdx + 1 < E->Count()) Dispatch(E->Items(CondIdx + 1), S, St->SecondList.get());
-    for (int I = CondIdx + 2; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
-    Recorded(E);
-  } else if (N == "whilestmt") {
-    auto* St = Append<TscWhileStmt>(E, S, L);
-    St->Condition = BuildExpr(E->Items(0), S);
-    for (int I = 1; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
-    Recorded(E);
-  } else if (N == "repeatstmt") {
-    auto* St = Append<TscRepeatStmt>(E, S, L);
-    int Last = E->Count() - 1;
-    if (Last >= 0 && Lower(E->Items(Last)->Name) == "inverse") {
-      St->Inverse = true;
-      --Last;
-    }
-    if (Last < 0) Fail(SInvalidLanguage);
-    for (int I = 0; I < Last; ++I) Dispatch(E->Items(I), S, St);
-    St->Condition = BuildExpr(E->Items(Last), S);
-    Recorded(E);
-  } else if (N == "trystmt") {
-    auto* St = Append<TscTryStmt>(E, S, L);
-    for (int I = 0; I < E->Count(); ++I) {
-      TscXMLItem* Ch = E->Items(I);
-      std::string CN = Lower(Ch->Name);
-      if (CN == "exceptstmt") {
-        St->IsExcept = true;
-        DispatchChildren(Ch, S, St->Handler.get());
-      } else if (CN == "finallystmt") {
-        DispatchChildren(Ch, S, St->Handler.get());
-      } else {
-        Dispatch(Ch, S, St);
-      }
-    }
-    Recorded(E);
-  } else if (N == "break") {
-    Append<TscBreakStmt>(E, S, L);
-    Recorded(E);
-  } else if (N == "continue") {
-    Append<TscContinueStmt>(E, S, L);
-    Recorded(E);
-  } else if (N == "exit") {
-    Append<TscExitStmt>(E, S, L);
-    Recorded(E);
-  } else if (N == "return") {
-    if (E->Count() == 1) {
-      TscXMLItem Assign;
-      Assign.Name = "assignstmt";
-      Assign.SetProp("pos", E->Prop("pos"));
-      TscXMLItem* D = Assign.Add();
-      D->Name = "dsgn";
-      D->SetProp("pos", E->Items(0)->Prop("pos"));
-      TscXMLItem* Node = D->Add();
-      Node->Name = "node";
-      Node->SetProp("text", "Result");
-      Node->SetProp("pos", E->Items(0)->Prop("pos"));
-      Assign.Add()->Assign(E->Items(0));
-      BuildAssign(&Assign, S, L);
-    }
-    Append<TscExitStmt>(E, S, L);
-    Recorded(E);
-  } else if (N == "with") {
-    BuildWith(E, S, L);
-  } else if (N == "delete") {
-    auto* St = Append<TscCallStmt>(E, S, L);
-    St->Designator = BuildDesignator(E->Items(0), S, TMode::Delete);
-    Recorded(E);
-  } else if (N == "compoundstmt") {
-    DispatchChildren(E, S, L);
-  } else if (N == "uses") {
-    std::string SaveUnit = C.UnitName;
-    C.UnitName = E->Prop("unit");
-    std::string Text;
-    if (Main->OnGetILUnit) Main->OnGetILUnit(Main, C.UnitName, Text);
-    if (!Text.empty()) {
-      TscXMLDocument Doc;
-      Doc.LoadFromString(Text);
-      BuildProgram(Doc.Root(), S);
-    } else {
-      for (int I = 0; I < E->Count(); ++I) BuildProgram(E->Items(I), S);
-    }
-    C.UnitName = SaveUnit;
-  } else if (N == "var") {
-    BuildVar(E, S, L);
-  } else if (N == "const") {
-    BuildConst(E, S);
-  } else if (N == "procedure" || N == "function") {
-    std::string Name = N == "function" ? (E->FindChild("name") ? E->FindChild("name")->Prop("text") : std::string())
-                                       : (E->Count() ? E->Items(0)->Prop("text") : std::string());
-    auto* P = dynamic_cast<TscProcVariable*>(LookupVar(Name, S));
-    if (!P) Fail(SIdRedeclared + "'" + Name + "'");
-    BuildProgram(E, P->LocalProgram.get());
+  auto It = Builders.find(Lower(E->Name));
+  if (It != Builders.end()) (this->*It->second)(E, S, L);
+}
+
+void TscBuilder::BuildCall(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  auto* St = Append<TscCallStmt>(E, S, L);
+  if (E->Count() > 0) St->Designator = BuildDesignator(E->Items(0), S, TMode::Normal);
+  if (E->Count() > 1 && Lower(E->Items(1)->Name) == "modificator") {
+    St->Modifier = E->Items(1)->Prop("text");
+    if (St->Designator->ReadOnly) Fail(SLeftCantAssigned);
   }
+  Recorded(E);
+}
+
+void TscBuilder::BuildIf(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  auto* St = Append<TscIfStmt>(E, S, L);
+  St->Condition = BuildExpr(E->Items(0), S);
+  for (int I = 1; I < E->Count(); ++I) {
+    TscXMLItem* Ch = E->Items(I);
+    std::string CN = Lower(Ch->Name);
+    if (CN == "thenstmt") DispatchChildren(Ch, S, St);
+    else if (CN == "elsestmt") DispatchChildren(Ch, S, St->ElseList.get());
+  }
+  Recorded(E);
+}
+
+void TscBuilder::BuildCase(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  auto* St = Append<TscCaseStmt>(E, S, L);
+  St->Expression = BuildExpr(E->Items(0), S);
+  for (int I = 1; I < E->Count(); ++I) {
+    TscXMLItem* Ch = E->Items(I);
+    if (Lower(Ch->Name) == "caseselector") {
+      if (Ch->Count() == 0) continue;
+      // A selector with an empty statement still claims its values.
+      auto Sel = std::make_unique<TscCaseSelector>(S, Ch->Prop("pos"), C.UnitName);
+      Sel->Set = BuildSet(Ch->Items(0), S);
+      for (int K = 1; K < Ch->Count(); ++K) Dispatch(Ch->Items(K), S, Sel.get());
+      St->Add(std::move(Sel));
+    } else if (I == E->Count() - 1) {
+      Dispatch(Ch, S, St->ElseList.get());
+    }
+  }
+  Recorded(E);
+}
+
+// for (first; condition; second) body: the first statements, the condition, the statement run
+// after each pass, then the body.
+void TscBuilder::BuildCppFor(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  auto* St = Append<TscCppForStmt>(E, S, L);
+  int CondIdx = -1;
+  for (int I = 0; I < E->Count(); ++I)
+    if (Lower(E->Items(I)->Name) == "expr") {
+      CondIdx = I;
+      break;
+    }
+  if (CondIdx < 0) Fail(SInvalidLanguage);
+  for (int I = 0; I < CondIdx; ++I) Dispatch(E->Items(I), S, St->FirstList.get());
+  St->Condition = BuildExpr(E->Items(CondIdx), S);
+  if (CondIdx + 1 < E->Count()) Dispatch(E->Items(CondIdx + 1), S, St->SecondList.get());
+  for (int I = CondIdx + 2; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
+  Recorded(E);
+}
+
+void TscBuilder::BuildWhile(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  auto* St = Append<TscWhileStmt>(E, S, L);
+  St->Condition = BuildExpr(E->Items(0), S);
+  for (int I = 1; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
+  Recorded(E);
+}
+
+// The body, then the condition; "inverse" marks a loop that runs while the condition holds.
+void TscBuilder::BuildRepeat(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  auto* St = Append<TscRepeatStmt>(E, S, L);
+  int Last = E->Count() - 1;
+  if (Last >= 0 && Lower(E->Items(Last)->Name) == "inverse") {
+    St->Inverse = true;
+    --Last;
+  }
+  if (Last < 0) Fail(SInvalidLanguage);
+  for (int I = 0; I < Last; ++I) Dispatch(E->Items(I), S, St);
+  St->Condition = BuildExpr(E->Items(Last), S);
+  Recorded(E);
+}
+
+void TscBuilder::BuildTry(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  auto* St = Append<TscTryStmt>(E, S, L);
+  for (int I = 0; I < E->Count(); ++I) {
+    TscXMLItem* Ch = E->Items(I);
+    std::string CN = Lower(Ch->Name);
+    if (CN == "exceptstmt") {
+      St->IsExcept = true;
+      DispatchChildren(Ch, S, St->Handler.get());
+    } else if (CN == "finallystmt") {
+      DispatchChildren(Ch, S, St->Handler.get());
+    } else {
+      Dispatch(Ch, S, St);
+    }
+  }
+  Recorded(E);
+}
+
+// return X: Result := X, then exit.
+void TscBuilder::BuildReturn(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  if (E->Count() == 1) {
+    TscXMLItem Assign;
+    Assign.Name = "assignstmt";
+    Assign.SetProp("pos", E->Prop("pos"));
+    TscXMLItem* D = Assign.Add();
+    D->Name = "dsgn";
+    D->SetProp("pos", E->Items(0)->Prop("pos"));
+    TscXMLItem* Node = D->Add();
+    Node->Name = "node";
+    Node->SetProp("text", "Result");
+    Node->SetProp("pos", E->Items(0)->Prop("pos"));
+    Assign.Add()->Assign(E->Items(0));
+    BuildAssign(&Assign, S, L);
+  }
+  Append<TscExitStmt>(E, S, L);
+  Recorded(E);
+}
+
+void TscBuilder::BuildDelete(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  auto* St = Append<TscCallStmt>(E, S, L);
+  St->Designator = BuildDesignator(E->Items(0), S, TMode::Delete);
+  Recorded(E);
+}
+
+// A used unit: its program tree from the host when it gives one, else the elements it holds.
+void TscBuilder::BuildUses(TscXMLItem* E, TscScript* S, TscStatement*) {
+  std::string SaveUnit = C.UnitName;
+  C.UnitName = E->Prop("unit");
+  std::string Text;
+  if (Main->OnGetILUnit) Main->OnGetILUnit(Main, C.UnitName, Text);
+  if (!Text.empty()) {
+    TscXMLDocument Doc;
+    Doc.LoadFromString(Text);
+    BuildProgram(Doc.Root(), S);
+  } else {
+    for (int I = 0; I < E->Count(); ++I) BuildProgram(E->Items(I), S);
+  }
+  C.UnitName = SaveUnit;
+}
+
+// The body of a procedure or function declared before, built into its own local program.
+void TscBuilder::BuildRoutine(TscXMLItem* E, TscScript* S, TscStatement*) {
+  std::string Name = Lower(E->Name) == "function"
+                         ? (E->FindChild("name") ? E->FindChild("name")->Prop("text") : std::string())
+                         : (E->Count() ? E->Items(0)->Prop("text") : std::string());
+  auto* P = dynamic_cast<TscProcVariable*>(LookupVar(Name, S));
+  if (!P) Fail(SIdRedeclared + "'" + Name + "'");
+  BuildProgram(E, P->LocalProgram.get());
 }
 
 void TscBuilder::BuildAssign(TscXMLItem* E, TscScript* S, TscStatement* L) {

@@ -10,6 +10,7 @@
 #include "classlib/strings.h"
 #include "classlib/typinfo.h"
 #include "script/binding_helpers.h"
+#include "script/languages.h"
 #include "script/sc_xml.h"
 #include "script/stream_objects.h"
 #include "script/script.h"
@@ -59,6 +60,10 @@ TClassesModule::TClassesModule(TscScript* S) : TscRTTIModule(S) {
       return ObjValue(M->ConstructClass->CreateInstance());
     });
     C->AddMethod("procedure Free", SC_METHOD {
+      // Free of nil does nothing; a freed object never gets here (ScObject refuses it). What a
+      // host or another object owns (a document's root, a report's band) is freed by its owner,
+      // which would otherwise free it a second time.
+      if (Obj && !ScCreatedByScript(Obj)) throw EInvalidPointer(SObjectNotOwned);
       delete Obj;
       return Variant();
     });
@@ -198,9 +203,12 @@ TClassesModule::TClassesModule(TscScript* S) : TscRTTIModule(S) {
   }
   if ((C = S->AddClass(EnsureClass<TscStreamObject, TObject>("TStream"), "TObject"))) {
     C->AddMethod("function Read(var Buffer: string; Count: Longint): Longint", SC_METHOD {
-      int32_t Count = std::max(0, ARG(1).AsInteger());
+      // The buffer holds what the stream can give, not what the script asks for.
+      TStream& Stream = SelfStream(Obj);
+      const int64_t Left = std::max<int64_t>(0, Stream.Size() - Stream.Position());
+      const auto Count = int32_t(std::clamp<int64_t>(ARG(1).AsInteger(), 0, Left));
       std::string Buf(size_t(Count), '\0');
-      int32_t N = SelfStream(Obj).Read(Buf.data(), Count);
+      int32_t N = Stream.Read(Buf.data(), Count);
       Buf.resize(size_t(std::max(0, N)));
       M->SetParamValue(0, Variant(Buf));
       return Variant(N);

@@ -192,6 +192,7 @@ TscValue TscDesignator::WalkChain(const TscValue* NewValue, bool IsWrite) {
       } else {
         Ref->ResultWanted = Last ? ResultWanted : true;
         Current = Ref->FetchValue();
+        ScNoteObject(Current, Ref->Kind == vkConstructor);
       }
       if (It->HasVarParams) {
         // Take the written values before the outer activation's locals come back, so a

@@ -61,6 +61,36 @@ inline int CompareFast(const TscValue& L, const TscValue& R) {
 inline double NumD(const TscValue& V) { return V.Type() == varDouble ? V.RawDouble() : double(V.RawInt()); }
 inline bool FastNum(const TscValue& V) { return V.Type() == varDouble || V.Type() == varInteger; }
 
+// Two 32-bit integers give a 32-bit result while it fits and a 64-bit one beyond.
+TscValue IntegerResult(int64_t S) {
+  if (S >= INT32_MIN && S <= INT32_MAX) return TscValue(int32_t(S));
+  return TscValue(S);
+}
+
+TscValue AddValues(const TscValue& L, const TscValue& R) {
+  if (L.Type() == varDouble && R.Type() == varDouble) return TscValue(L.RawDouble() + R.RawDouble());
+  if (FastNum(L) && FastNum(R)) {
+    if (L.Type() == varInteger && R.Type() == varInteger) return IntegerResult(int64_t(L.RawInt()) + R.RawInt());
+    return TscValue(NumD(L) + NumD(R));
+  }
+  return ScAdd(L, R);
+}
+
+TscValue SubtractValues(const TscValue& L, const TscValue& R) {
+  if (FastNum(L) && FastNum(R)) {
+    if (L.Type() == varInteger && R.Type() == varInteger) return IntegerResult(int64_t(L.RawInt()) - R.RawInt());
+    return TscValue(NumD(L) - NumD(R));
+  }
+  return ScSub(L, R);
+}
+
+// Basic's &: the right operand as text after the left one.
+TscValue Concatenate(const TscValue& L, const TscValue& R) {
+  std::string Tail = R.AsString();
+  ScCheckTextSize(L.RawString().size() + Tail.size());
+  return TscValue(L.RawString() + Tail);
+}
+
 }  // namespace
 
 TscExprNode::~TscExprNode() = default;
@@ -95,86 +125,78 @@ int TscOperatorNode::Priority() const {
   return 0;
 }
 
+// The operators that decide how their operands are read (not, negation, short-circuit and/or,
+// is, in) have handlers of their own; the rest evaluate both operands and apply the operator.
 TscValue TscOperatorNode::Eval() {
   switch (Code) {
     case opNone: return Left ? Left->Eval() : Variant::MakeNull();
     case opNot: return ScNot(Left->Eval());
-    case opUnMinus: {
-      TscValue V = Left->Eval();
-      if (V.Type() == varDouble) return TscValue(-V.RawDouble());
-      return ScNeg(V);
-    }
+    case opUnMinus:
+      return EvalNegation();
     case opAnd:
-      if (ShortCircuit) {
-        TscValue L = Left->Eval();
-        if (!L.AsBoolean()) return L;
-        return Right->Eval();
-      }
-      break;
     case opOr:
-      if (ShortCircuit) {
-        TscValue L = Left->Eval();
-        if (L.AsBoolean()) return L;
-        return Right->Eval();
-      }
+      if (ShortCircuit) return EvalShortCircuit();
       break;
-    case opIs: {
-      TscValue L = Left->Eval();
-      TClass Target = nullptr;
-      if (auto* D = dynamic_cast<TscDesignatorNode*>(Right))
-        if (!D->Designator->Items.empty())
-          if (auto* C = dynamic_cast<TscClassVariable*>(D->Designator->Items[0]->Ref)) Target = C->ClassRef;
-      TClass Cls = ScObjectClass(L);
-      return TscValue(Cls && Target && Cls->InheritsFrom(Target));
-    }
-    case opIn: {
-      TscValue L = Left->Eval();
-      if (auto* S = dynamic_cast<TscSetNode*>(Right)) return TscValue(S->Set->Contains(L));
-      TscValue R = Right->Eval();
-      if (!R.IsArray()) return TscValue(ScEquals(L, R));
-      int32_t Lo = VarArrayLowBound(R, 1), Hi = VarArrayHighBound(R, 1);
-      for (int32_t I = Lo; I <= Hi; ++I) {
-        Variant E = R.GetElement({I});
-        if (I + 2 <= Hi && R.GetElement({I + 1}).IsNull()) {
-          if (ScCompare(L, E) >= 0 && ScCompare(L, R.GetElement({I + 2})) <= 0) return TscValue(true);
-          I += 2;
-          continue;
-        }
-        if (ScEquals(L, E)) return TscValue(true);
-      }
-      return TscValue(false);
-    }
+    case opIs:
+      return EvalIs();
+    case opIn:
+      return EvalIn();
     default: break;
   }
   TscValue L = Left->Eval();
   TscValue R = Right ? Right->Eval() : Variant::MakeNull();
+  return Apply(L, R);
+}
+
+TscValue TscOperatorNode::EvalNegation() {
+  TscValue V = Left->Eval();
+  if (V.Type() == varDouble) return TscValue(-V.RawDouble());
+  return ScNeg(V);
+}
+
+// and stops at a false left operand, or at a true one, and gives that operand.
+TscValue TscOperatorNode::EvalShortCircuit() {
+  TscValue L = Left->Eval();
+  if (L.AsBoolean() == (Code == opOr)) return L;
+  return Right->Eval();
+}
+
+// X is TClass: the right operand names a class, it is not evaluated.
+TscValue TscOperatorNode::EvalIs() {
+  TscValue L = Left->Eval();
+  TClass Target = nullptr;
+  if (auto* D = dynamic_cast<TscDesignatorNode*>(Right))
+    if (!D->Designator->Items.empty())
+      if (auto* C = dynamic_cast<TscClassVariable*>(D->Designator->Items[0]->Ref)) Target = C->ClassRef;
+  TClass Cls = ScObjectClass(L);
+  return TscValue(Cls && Target && Cls->InheritsFrom(Target));
+}
+
+// X in a set, an array or a value; in an array a Null between two elements makes them a range.
+TscValue TscOperatorNode::EvalIn() {
+  TscValue L = Left->Eval();
+  if (auto* S = dynamic_cast<TscSetNode*>(Right)) return TscValue(S->Set->Contains(L));
+  TscValue R = Right->Eval();
+  if (!R.IsArray()) return TscValue(ScEquals(L, R));
+  int32_t Lo = VarArrayLowBound(R, 1), Hi = VarArrayHighBound(R, 1);
+  for (int32_t I = Lo; I <= Hi; ++I) {
+    Variant E = R.GetElement({I});
+    if (I + 2 <= Hi && R.GetElement({I + 1}).IsNull()) {
+      if (ScCompare(L, E) >= 0 && ScCompare(L, R.GetElement({I + 2})) <= 0) return TscValue(true);
+      I += 2;
+      continue;
+    }
+    if (ScEquals(L, E)) return TscValue(true);
+  }
+  return TscValue(false);
+}
+
+TscValue TscOperatorNode::Apply(const TscValue& L, const TscValue& R) const {
   switch (Code) {
     case opPlus:
-      if (StrCat && L.IsString()) {
-        std::string Tail = R.AsString();
-        ScCheckTextSize(L.RawString().size() + Tail.size());
-        return TscValue(L.RawString() + Tail);
-      }
-      if (L.Type() == varDouble && R.Type() == varDouble) return TscValue(L.RawDouble() + R.RawDouble());
-      if (FastNum(L) && FastNum(R)) {
-        if (L.Type() == varInteger && R.Type() == varInteger) {
-          int64_t S = int64_t(L.RawInt()) + R.RawInt();
-          if (S >= INT32_MIN && S <= INT32_MAX) return TscValue(int32_t(S));
-          return TscValue(S);
-        }
-        return TscValue(NumD(L) + NumD(R));
-      }
-      return ScAdd(L, R);
+      return StrCat && L.IsString() ? Concatenate(L, R) : AddValues(L, R);
     case opMinus:
-      if (FastNum(L) && FastNum(R)) {
-        if (L.Type() == varInteger && R.Type() == varInteger) {
-          int64_t S = int64_t(L.RawInt()) - R.RawInt();
-          if (S >= INT32_MIN && S <= INT32_MAX) return TscValue(int32_t(S));
-          return TscValue(S);
-        }
-        return TscValue(NumD(L) - NumD(R));
-      }
-      return ScSub(L, R);
+      return SubtractValues(L, R);
     case opMul:
       if (FastNum(L) && FastNum(R) && !(L.Type() == varInteger && R.Type() == varInteger))
         return TscValue(NumD(L) * NumD(R));
@@ -189,6 +211,7 @@ TscValue TscOperatorNode::Eval() {
     case opXor: return L ^ R;
     case opShl: return L << R;
     case opShr: return L >> R;
+    // An ordering comparison with Null is false; <= and >= hold for two Nulls.
     case opGreat: return TscValue(CompareFast(L, R) > 0 && !(L.IsNull() || R.IsNull()));
     case opLess: return TscValue(CompareFast(L, R) < 0 && !(L.IsNull() || R.IsNull()));
     case opLessEq: return TscValue(CompareFast(L, R) <= 0 && !((L.IsNull() || R.IsNull()) && !(L.IsNull() && R.IsNull())));

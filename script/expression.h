@@ -63,6 +63,14 @@ public:
   TscValue Eval() override;
   bool ShortCircuit = false;
   bool StrCat = false;  // '&' of the Basic-like language: text concatenation when Left is text
+
+private:
+  TscValue EvalNegation();
+  TscValue EvalShortCircuit();
+  TscValue EvalIs();
+  TscValue EvalIn();
+  // A binary operator applied to its evaluated operands.
+  TscValue Apply(const TscValue& L, const TscValue& R) const;
 };
 
 class TscExpression : public TscCustomVariable {

@@ -27,6 +27,23 @@ TscILParser::~TscILParser() = default;
 
 namespace {
 
+// What an element of a rule is, by its name; a name that is none of these refers to a rule.
+TscGrammar::TOp GrammarOp(const std::string& Kind) {
+  using TOp = TscGrammar::TOp;
+  static const std::pair<const char*, TOp> Builtin[] = {
+      {"char", TOp::Char},         {"keyword", TOp::Keyword},
+      {"ident", TOp::Ident},       {"number", TOp::Number},
+      {"string", TOp::String},     {"frstring", TOp::FormatText},
+      {"eol", TOp::LineEnd},       {"sequence", TOp::Sequence},
+      {"switch", TOp::Switch},     {"optionalswitch", TOp::OptionalSwitch},
+      {"loop", TOp::Loop},         {"optionalloop", TOp::OptionalLoop},
+      {"optional", TOp::Optional},
+  };
+  for (const auto& [Name, Op] : Builtin)
+    if (Kind == Name) return Op;
+  return TOp::Reference;
+}
+
 std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
   // Grammars are few and never change once registered; a re-registered text is read anew.
   static std::mutex Lock;
@@ -56,6 +73,7 @@ std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
     D.SkipErr = Skip == "1";
     D.Term = E->Prop("term") == "1";
     D.IsRule = IsRule;
+    D.Op = IsRule ? TscGrammar::TOp::Rule : GrammarOp(D.Kind);
     E->Data = int32_t(Gr->Elements.size());
     Gr->Elements.push_back(std::move(D));
     for (int I = 0; I < E->Count(); ++I) Decode(E->Items(I), false);
@@ -73,12 +91,7 @@ std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
       for (int K = 0; K < E->Count(); ++K) {
         TscXMLItem* Ch = E->Items(K);
         TscGrammar::TElement& D = Gr->Elements[size_t(Ch->Data)];
-        static const char* Builtin[] = {"char", "keyword", "ident", "number", "string", "frstring", "eol", "sequence",
-                                        "switch", "optionalswitch", "loop", "optionalloop", "optional"};
-        bool IsBuiltin = false;
-        for (const char* B : Builtin)
-          if (D.Kind == B) IsBuiltin = true;
-        if (!IsBuiltin)
+        if (D.Op == TscGrammar::TOp::Reference)
           for (int J = 0; J < Root->Count(); ++J)
             if (SameText(Root->Items(J)->Name, Ch->Name)) {
               D.Definition = Root->Items(J);
@@ -362,125 +375,155 @@ bool TscILParser::InterpretChildren(TscXMLItem* E) {
   return true;
 }
 
+// An element is read by the handler of its kind; a rule, a token, an end of line, a sequence and
+// a reference then end alike (Conclude), the switch, the loop and the optional part on their own.
 bool TscILParser::Interpret(TscXMLItem* E) {
+  using TOp = TscGrammar::TOp;
   TNesting Nest(FDepth);
   const int P0 = Lexer.Position;
   const size_t L0 = FLines.size();
   const TscGrammar::TElement& G = Grammar->Elements[size_t(E->Data)];
-  const bool IsRule = G.IsRule;
-  const std::string& Name = G.Kind;
-  const std::string& T = G.Text;
-  const std::string& N = G.Node;
+  switch (G.Op) {
+    case TOp::Rule:
+      return Conclude(E, G, InterpretRule(E, G.Node), std::string(), true, P0, L0);
+    case TOp::Sequence:
+      return Conclude(E, G, InterpretChildren(E), std::string(), true, P0, L0);
+    case TOp::LineEnd:
+      return Conclude(E, G, Lexer.ReadLineEnds(), std::string(), false, P0, L0);
+    case TOp::Switch:
+    case TOp::OptionalSwitch:
+      return InterpretSwitch(E, G, P0);
+    case TOp::Loop:
+    case TOp::OptionalLoop:
+      return InterpretLoop(E, G, P0);
+    case TOp::Optional:
+      return InterpretOptional(E, P0);
+    case TOp::Reference: {
+      if (!G.Definition) throw Exception(SInvalidLanguage);
+      const bool Matched = Interpret(G.Definition);
+      return Conclude(E, G, Matched, std::string(), false, P0, L0);
+    }
+    default: {
+      std::string Token = ReadToken(G);
+      return Conclude(E, G, TokenMatches(G, Token), Token, false, P0, L0);
+    }
+  }
+}
+
+// The rule's children, under its node when it names one.
+bool TscILParser::InterpretRule(TscXMLItem* E, const std::string& Node) {
+  if (Node.empty()) return InterpretChildren(E);
+  OpenNode(Node);
+  const bool Matched = InterpretChildren(E);
+  CloseNode(Matched);
+  return Matched;
+}
+
+std::string TscILParser::ReadToken(const TscGrammar::TElement& G) {
+  using TOp = TscGrammar::TOp;
+  switch (G.Op) {
+    case TOp::Char:
+      if (!G.NoSkip) Lexer.SkipBlanks();
+      return Lexer.ReadChar();
+    case TOp::Keyword:
+      return Lexer.ReadWord();
+    case TOp::Ident:
+      return Lexer.ReadIdent();
+    case TOp::Number:
+      return Lexer.ReadNumber();
+    case TOp::String:
+      return Lexer.ReadString();
+    default:
+      return ReadFormatText();
+  }
+}
+
+// A bracketed text, read as the call Get('<text>').
+std::string TscILParser::ReadFormatText() {
+  std::string Token = Lexer.ReadBracketText();
+  std::string P = Lexer.PositionText();
+  FLines.push_back("<dsgn pos=\"" + P + "\">");
+  FLines.push_back("<node text=\"Get\" pos=\"" + P + "\"/>");
+  FLines.push_back("<expr pos=\"" + P + "\">");
+  FLines.push_back("<string text=\"" + ScXmlEscape("'" + Token + "'") + "\" pos=\"" + P + "\"/>");
+  FLines.push_back("</expr>");
+  FLines.push_back("</dsgn>");
+  return Token;
+}
+
+// A token matches when there is one and, for an element with a text, when it is that text.
+bool TscILParser::TokenMatches(const TscGrammar::TElement& G, const std::string& Token) const {
+  if (Token.empty()) return false;
+  if (G.Text.empty()) return true;
+  return Lexer.CaseSensitive ? Token == G.Text : LowerCase(Token) == G.Text;
+}
+
+// The first child that matches; an optional switch without one matches nothing, in place.
+bool TscILParser::InterpretSwitch(TscXMLItem* E, const TscGrammar::TElement& G, int P0) {
   bool Matched = false;
-  bool Structural = false;  // switch/loop/optional: no node or add handling
-  bool TokenRule = false;
-  bool ChildrenDone = false;
-  std::string Token;
+  for (int I = 0; I < E->Count() && !Matched; ++I) Matched = Interpret(E->Items(I));
+  if (!Matched && G.Op == TscGrammar::TOp::OptionalSwitch) {
+    Lexer.SetPosition(P0);
+    return true;
+  }
+  if (!Matched) Refuse(E, P0);
+  return Matched;
+}
 
-  if (IsRule) {
-    if (!N.empty()) {
-      OpenNode(N);
-      Matched = InterpretChildren(E);
-      CloseNode(Matched);
-    } else {
-      Matched = InterpretChildren(E);
+// The children again and again, each pass after the separator (the element's text) when it has
+// one, until a pass fails or reads nothing. Two passes or more match up to the end of the last
+// whole pass; a single failing pass fails a loop where it stopped and matches nothing of an
+// optional loop.
+bool TscILParser::InterpretLoop(TscXMLItem* E, const TscGrammar::TElement& G, int P0) {
+  int Passes = 0;
+  int Q = P0;
+  bool AllOk = true;
+  for (;;) {
+    ++Passes;
+    int R = Lexer.Position;
+    AllOk = InterpretChildren(E);
+    Q = Lexer.Position;
+    bool SepStop = false;
+    if (AllOk && !G.Text.empty()) {
+      Lexer.SkipBlanks();
+      if (Lexer.ReadChar() != G.Text) {
+        Lexer.SetPosition(Q);
+        SepStop = true;
+      }
     }
-    ChildrenDone = true;
-  } else if (Name == "char") {
-    if (!G.NoSkip) Lexer.SkipBlanks();
-    Token = Lexer.ReadChar();
-    TokenRule = true;
-  } else if (Name == "keyword") {
-    Token = Lexer.ReadWord();
-    TokenRule = true;
-  } else if (Name == "ident") {
-    Token = Lexer.ReadIdent();
-    TokenRule = true;
-  } else if (Name == "number") {
-    Token = Lexer.ReadNumber();
-    TokenRule = true;
-  } else if (Name == "string") {
-    Token = Lexer.ReadString();
-    TokenRule = true;
-  } else if (Name == "frstring") {
-    Token = Lexer.ReadBracketText();
-    std::string P = Lexer.PositionText();
-    FLines.push_back("<dsgn pos=\"" + P + "\">");
-    FLines.push_back("<node text=\"Get\" pos=\"" + P + "\"/>");
-    FLines.push_back("<expr pos=\"" + P + "\">");
-    FLines.push_back("<string text=\"" + ScXmlEscape("'" + Token + "'") + "\" pos=\"" + P + "\"/>");
-    FLines.push_back("</expr>");
-    FLines.push_back("</dsgn>");
-    TokenRule = true;
-  } else if (Name == "eol") {
-    Matched = Lexer.ReadLineEnds();
-  } else if (Name == "sequence") {
-    Matched = InterpretChildren(E);
-    ChildrenDone = true;
-  } else if (Name == "switch" || Name == "optionalswitch") {
-    Structural = true;
-    for (int I = 0; I < E->Count() && !Matched; ++I) Matched = Interpret(E->Items(I));
-    if (!Matched && Name == "optionalswitch") {
+    if (!AllOk || Lexer.Position == R || SepStop) break;
+  }
+  if (Passes > 1) {
+    if (G.SkipErr || FTermError) {
+      FErrorText.clear();
+      FErrorPos.clear();
+      FTermError = false;
+    }
+    Lexer.SetPosition(Q);
+    return true;
+  }
+  if (G.Op == TscGrammar::TOp::Loop) return AllOk;  // a failed pass stays where it stopped
+  if (!AllOk) Lexer.SetPosition(P0);
+  return true;
+}
+
+// The children as far as they match; the part that failed is not read.
+bool TscILParser::InterpretOptional(TscXMLItem* E, int P0) {
+  for (int I = 0; I < E->Count(); ++I)
+    if (!Interpret(E->Items(I))) {
       Lexer.SetPosition(P0);
-      return true;
+      break;
     }
-  } else if (Name == "loop" || Name == "optionalloop") {
-    Structural = true;
-    int Passes = 0;
-    int Q = P0;
-    bool AllOk = true;
-    for (;;) {
-      ++Passes;
-      int R = Lexer.Position;
-      AllOk = InterpretChildren(E);
-      Q = Lexer.Position;
-      bool SepStop = false;
-      if (AllOk && !T.empty()) {
-        Lexer.SkipBlanks();
-        if (Lexer.ReadChar() != T) {
-          Lexer.SetPosition(Q);
-          SepStop = true;
-        }
-      }
-      if (!AllOk || Lexer.Position == R || SepStop) break;
-    }
-    if (Passes > 1) {
-      if (G.SkipErr || FTermError) {
-        FErrorText.clear();
-        FErrorPos.clear();
-        FTermError = false;
-      }
-      Lexer.SetPosition(Q);
-      Matched = true;
-    } else if (Name == "loop") {
-      Matched = AllOk;
-      if (!AllOk) return false;  // stays where the failed pass left it
-    } else {
-      if (!AllOk) Lexer.SetPosition(P0);
-      Matched = true;
-    }
-  } else if (Name == "optional") {
-    Structural = true;
-    for (int I = 0; I < E->Count(); ++I)
-      if (!Interpret(E->Items(I))) {
-        Lexer.SetPosition(P0);
-        break;
-      }
-    Matched = true;
-  } else {
-    TscXMLItem* Def = G.Definition;
-    if (!Def) throw Exception(SInvalidLanguage);
-    Matched = Interpret(Def);
-  }
+  return true;
+}
 
-  if (TokenRule) {
-    if (Token.empty()) Matched = false;
-    else if (T.empty()) Matched = true;
-    else Matched = Lexer.CaseSensitive ? Token == T : LowerCase(Token) == T;
-  }
-
-  if (Matched && !Structural) {
-    if (!IsRule && !N.empty()) WrapLines(N, P0, L0);
+// A matched element wraps what it read in its node, adds its text, and its children must match
+// too (unless its handler read them); an element that does not match records its error and
+// gives back what it read.
+bool TscILParser::Conclude(TscXMLItem* E, const TscGrammar::TElement& G, bool Matched, const std::string& Token,
+                           bool ChildrenDone, int P0, size_t L0) {
+  if (Matched) {
+    if (!G.IsRule && !G.Node.empty()) WrapLines(G.Node, P0, L0);
     if (!G.Add.empty()) {
       if (G.Add == "op") CountOperator();
       const std::string& Text = G.HasAddText ? G.AddText : Token;
@@ -488,11 +531,12 @@ bool TscILParser::Interpret(TscXMLItem* E) {
     }
     if (!ChildrenDone && !InterpretChildren(E)) Matched = false;
   }
-
-  if (!Matched) {
-    RecordError(E, P0);
-    Lexer.SetPosition(P0);
-  }
-  if (IsRule) FinishRuleNode(N, Matched, P0, L0);
+  if (!Matched) Refuse(E, P0);
+  if (G.IsRule) FinishRuleNode(G.Node, Matched, P0, L0);
   return Matched;
+}
+
+void TscILParser::Refuse(TscXMLItem* E, int P0) {
+  RecordError(E, P0);
+  Lexer.SetPosition(P0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The compiler of one script text: grammar-driven parsing into a program tree (this file's
 // first half) and building that tree into runnable items and statements (builder.cpp).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,26 @@ class TscScript;
 // A grammar read once and shared by every compiler that selects it; each rule element's
 // attributes are decoded ahead (the element's Data is its index into Elements).
 struct TscGrammar {
+  // How an element is read: a rule (its children), a token (a character, keyword, name, number,
+  // string or a memo's bracketed text), an end of line, a sequence, one of several children
+  // (switch), a repetition (loop), an optional part, or a reference to a rule.
+  enum class TOp : uint8_t {
+    Rule,
+    Char,
+    Keyword,
+    Ident,
+    Number,
+    String,
+    FormatText,
+    LineEnd,
+    Sequence,
+    Switch,
+    OptionalSwitch,
+    Loop,
+    OptionalLoop,
+    Optional,
+    Reference
+  };
   struct TElement {
     std::string Kind;  // lower-case element name
     std::string Text;  // `text`, lower case
@@ -26,6 +47,7 @@ struct TscGrammar {
     bool SkipErr = false; // skip="1"
     bool Term = false;
     bool IsRule = false;
+    TOp Op = TOp::Reference;
     TscXMLItem* Definition = nullptr;  // for rule references
   };
   TscXMLDocument Document;
@@ -56,6 +78,16 @@ public:
 private:
   bool Interpret(TscXMLItem* E);
   bool InterpretChildren(TscXMLItem* E);
+  bool InterpretRule(TscXMLItem* E, const std::string& Node);
+  bool InterpretSwitch(TscXMLItem* E, const TscGrammar::TElement& G, int P0);
+  bool InterpretLoop(TscXMLItem* E, const TscGrammar::TElement& G, int P0);
+  bool InterpretOptional(TscXMLItem* E, int P0);
+  std::string ReadToken(const TscGrammar::TElement& G);
+  std::string ReadFormatText();
+  bool TokenMatches(const TscGrammar::TElement& G, const std::string& Token) const;
+  bool Conclude(TscXMLItem* E, const TscGrammar::TElement& G, bool Matched, const std::string& Token, bool ChildrenDone,
+                int P0, size_t L0);
+  void Refuse(TscXMLItem* E, int P0);
   void RecordError(TscXMLItem* E, int P0);
   void FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0);
   void WrapLines(const std::string& N, int P0, size_t L0);

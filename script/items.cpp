@@ -348,6 +348,7 @@ void TscPropertyHelper::StoreValue(const TscValue& V) {
   TObject* Obj = ScObject(OwnerValue);
   // Writing a property of nil would reach freed or foreign memory in a host; it is refused.
   if (!Obj) throw Exception("Object required to set property " + Name);
+  ScObject(V.Type() == varObject ? V : Variant());  // a freed object is not stored anywhere
   if (FromRtti) {
     PPropInfo Prop = Obj->ClassType()->FindProperty(Name);
     if (!Prop || !Prop->Writable()) return;

@@ -30,6 +30,8 @@ std::string SLeftCantAssigned = "Left side cannot be assigned to";
 std::string SForError = "For loop variable must be numeric variable";
 std::string SEventError = "Event handler must be a procedure";
 std::string SExprTooComplex = "Expression too complex";
+std::string SObjectFreed = "Object already freed";
+std::string SObjectNotOwned = "Object not created by the script: its owner frees it";
 
 namespace {
 

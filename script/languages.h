@@ -29,6 +29,8 @@ extern std::string SLeftCantAssigned;
 extern std::string SForError;
 extern std::string SEventError;
 extern std::string SExprTooComplex;
+extern std::string SObjectFreed;
+extern std::string SObjectNotOwned;
 
 // The most operators one expression may have (its parentheses, unary minus and not included):
 // evaluation walks the expression's tree recursively, so its depth stays well inside the stack.

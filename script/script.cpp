@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
 
 #include "classlib/persistent.h"
 #include "classlib/sysutils.h"
@@ -87,16 +88,24 @@ std::string TscScript::Text() const {
 
 void TscScript::SetText(const std::string& S) { Lines.SetText(S); }
 
-size_t TscScript::LowerBound(const std::string& Key) const {
-  RegisterPendingModules();
-  auto It = std::lower_bound(FNames.begin(), FNames.end(), Key, [](const TEntry& E, const std::string& K) { return E.Key < K; });
-  return size_t(It - FNames.begin());
-}
-
 void TscScript::AddEntry(const std::string& Name, TscCustomVariable* Item) {
+  RegisterPendingModules();
   std::string Key = ScUpperCase(Name);
   if (Item) Item->RegisteredBy = RegistrationOwner;
-  FNames.insert(FNames.begin() + long(LowerBound(Key)), TEntry{Key, Item, nullptr});
+  if (!Key.empty()) FIndex[Key] = Item;
+  FNames.push_back(TEntry{std::move(Key), Item, nullptr});
+}
+
+void TscScript::Reindex() {
+  FIndex.clear();
+  for (const TEntry& E : FNames)
+    if (!E.Key.empty()) FIndex[E.Key] = E.Item;
+}
+
+template <class Pred>
+void TscScript::DropEntries(Pred Drop) {
+  FNames.erase(std::remove_if(FNames.begin(), FNames.end(), Drop), FNames.end());
+  Reindex();
 }
 
 void TscScript::AddModule(std::unique_ptr<TscRTTIModule> Module) {
@@ -109,22 +118,23 @@ void TscScript::Remove(TscCustomVariable* Item) {
   for (size_t I = 0; I < FNames.size(); ++I)
     if (FNames[I].Item == Item) {
       FNames.erase(FNames.begin() + long(I));
+      Reindex();
       return;
     }
 }
 
 TscCustomVariable* TscScript::FindLocal(const std::string& Name) const {
-  std::string Key = ScUpperCase(Name);
-  size_t I = LowerBound(Key);
-  if (I < FNames.size() && FNames[I].Key == Key) return FNames[I].Item;
-  return nullptr;
+  RegisterPendingModules();
+  auto It = FIndex.find(ScUpperCase(Name));
+  return It == FIndex.end() ? nullptr : It->second;
 }
 
 TscCustomVariable* TscScript::Find(const std::string& Name) const {
   std::string Key = ScUpperCase(Name);
   for (const TscScript* S = this; S; S = S->ParentScript) {
-    size_t I = S->LowerBound(Key);
-    if (I < S->FNames.size() && S->FNames[I].Key == Key && S->FNames[I].Item) return S->FNames[I].Item;
+    S->RegisterPendingModules();
+    auto It = S->FIndex.find(Key);
+    if (It != S->FIndex.end() && It->second) return It->second;
   }
   return nullptr;
 }
@@ -196,16 +206,12 @@ void TscScript::Terminate() {
 }
 
 void TscScript::Clear() {
-  for (size_t I = 0; I < FNames.size();) {
-    TEntry& E = FNames[I];
-    if (E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules)) {
-      ++I;
-      continue;
-    }
-    TscCustomVariable* Item = E.Item;
-    FNames.erase(FNames.begin() + long(I));
-    delete Item;
-  }
+  auto Kept = [](const TEntry& E) { return E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules); };
+  std::vector<TscCustomVariable*> Items;
+  for (const TEntry& E : FNames)
+    if (!Kept(E)) Items.push_back(E.Item);
+  DropEntries([&](const TEntry& E) { return !Kept(E); });
+  for (TscCustomVariable* Item : Items) delete Item;
   MainBlock->Items.clear();
   CodeLines.clear();
   ErrorText.clear();
@@ -216,23 +222,23 @@ void TscScript::Clear() {
 void TscScript::ClearItems(uintptr_t Owner) {
   RegisterPendingModules();
   std::vector<TscCustomVariable*> Items;
-  for (size_t I = FNames.size(); I-- > 0;) {
-    TEntry& E = FNames[I];
-    if (E.Item && !E.Module && E.Item->RegisteredBy == Owner) {
-      Items.push_back(E.Item);
-      FNames.erase(FNames.begin() + long(I));
-    }
-  }
+  auto Owned = [Owner](const TEntry& E) { return E.Item && !E.Module && E.Item->RegisteredBy == Owner; };
+  for (size_t I = FNames.size(); I-- > 0;)
+    if (Owned(FNames[I])) Items.push_back(FNames[I].Item);
+  DropEntries(Owned);
   // The event adapters of this table bound to one of those procedures are freed first: the
   // control an adapter was bound to then fires a handler that does nothing instead of running a
   // freed procedure.
-  for (size_t I = FNames.size(); I-- > 0;) {
-    auto* Adapter = dynamic_cast<TscCustomEvent*>(FNames[I].Item);
-    if (Adapter && std::find(Items.begin(), Items.end(), Adapter->Proc) != Items.end()) {
-      FNames.erase(FNames.begin() + long(I));
-      delete Adapter;
-    }
-  }
+  std::set<TscCustomVariable*> Procs(Items.begin(), Items.end());
+  std::vector<TscCustomEvent*> Adapters;
+  auto BoundToOne = [&Procs](const TEntry& E) {
+    auto* Adapter = dynamic_cast<TscCustomEvent*>(E.Item);
+    return Adapter && Procs.count(Adapter->Proc) > 0;
+  };
+  for (size_t I = FNames.size(); I-- > 0;)
+    if (BoundToOne(FNames[I])) Adapters.push_back(static_cast<TscCustomEvent*>(FNames[I].Item));
+  DropEntries(BoundToOne);
+  for (TscCustomEvent* Adapter : Adapters) delete Adapter;
   for (TscCustomVariable* Item : Items) delete Item;
   MainBlock->Items.clear();
   CodeLines.clear();
@@ -267,17 +273,14 @@ void TscScript::RegisterPendingModules() const {
 void TscScript::ReleaseModules() {
   if (!ModulesRegistered) return;
   FPendingModules.clear();
-  for (size_t I = 0; I < FNames.size();) {
-    TEntry& E = FNames[I];
-    if (E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules)) {
-      TscCustomVariable* Item = E.Item;
-      TscRTTIModule* Module = E.Module;
-      FNames.erase(FNames.begin() + long(I));
-      delete Item;
-      delete Module;
-      continue;
-    }
-    ++I;
+  auto OfModules = [](const TEntry& E) { return E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules); };
+  std::vector<TEntry> Released;
+  for (const TEntry& E : FNames)
+    if (OfModules(E)) Released.push_back(E);
+  DropEntries(OfModules);
+  for (const TEntry& E : Released) {
+    delete E.Item;
+    delete E.Module;
   }
   ModulesRegistered = false;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/persistent.h"
@@ -76,7 +77,8 @@ public:
   std::string Text() const;
   void SetText(const std::string& S);
 
-  // Name table. The table owns the items entered into it.
+  // Name table. The table owns the items entered into it; a name entered again hides the
+  // earlier entry until the later one is removed.
   void AddEntry(const std::string& Name, TscCustomVariable* Item);
   void AddModule(std::unique_ptr<TscRTTIModule> Module);
   // Removes the first entry holding Item without freeing it.
@@ -137,10 +139,16 @@ private:
     TscCustomVariable* Item;
     TscRTTIModule* Module;
   };
-  size_t LowerBound(const std::string& Key) const;
   void ClearRunState();
   void RegisterPendingModules() const;
+  // Drops the entries Drop selects (without freeing them) and indexes the rest again.
+  template <class Pred>
+  void DropEntries(Pred Drop);
+  void Reindex();
+  // The entries in the order they were entered, and the latest entry of each name: entering and
+  // finding a name take constant time however many the table holds.
   std::vector<TEntry> FNames;
+  std::unordered_map<std::string, TscCustomVariable*> FIndex;
   // The module factories AddRTTIOnFirstUse took, still to run; empty when none wait.
   mutable std::vector<TscModuleFactory> FPendingModules;
 };

@@ -1,11 +1,12 @@
 // The system library: basic types, constants, index helpers and the built-in functions.
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <random>
+#include <unordered_map>
 
 #include "classlib/sysutils.h"
 #include "platform/core/codepage.h"
@@ -231,116 +232,154 @@ TscValue TscSysFunctions::DateFn(const std::string& N, TscMethodHelper* M) {
   return TscValue(int32_t(0));
 }
 
-TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
-  if (N == "LENGTH") {
-    TscValue V = Arg(M, 0);
-    if (V.IsArray()) return TscValue(int32_t(VarArrayHighBound(V, 1) - VarArrayLowBound(V, 1) + 1));
-    return TscValue(int32_t(Utf8Length(V.AsString())));
-  }
-  if (N == "COPY") {
-    std::string S = Arg(M, 0).AsString();
-    int64_t From = Arg(M, 1).AsInt64(), Count = Arg(M, 2).AsInt64();
-    int64_t Len = int64_t(Utf8Length(S));
-    if (From < 1) From = 1;
-    if (From > Len || Count <= 0) return TscValue(std::string());
+// ---- texts ----
+// Positions and counts are in characters (code points) from 1; a range past the text's end is cut.
+
+TscValue SysLength(TscMethodHelper* M) {
+  TscValue V = Arg(M, 0);
+  if (V.IsArray()) return TscValue(int32_t(VarArrayHighBound(V, 1) - VarArrayLowBound(V, 1) + 1));
+  return TscValue(int32_t(Utf8Length(V.AsString())));
+}
+
+TscValue SysCopy(TscMethodHelper* M) {
+  std::string S = Arg(M, 0).AsString();
+  int64_t From = Arg(M, 1).AsInt64(), Count = Arg(M, 2).AsInt64();
+  int64_t Len = int64_t(Utf8Length(S));
+  if (From < 1) From = 1;
+  if (From > Len || Count <= 0) return TscValue(std::string());
+  if (Count > Len - From + 1) Count = Len - From + 1;
+  size_t B = Utf8Offset(S, size_t(From - 1)), E = Utf8Offset(S, size_t(From - 1 + Count));
+  return TscValue(S.substr(B, E - B));
+}
+
+TscValue SysPos(TscMethodHelper* M) {
+  std::string Sub = Arg(M, 0).AsString(), S = Arg(M, 1).AsString();
+  if (Sub.empty()) return TscValue(int32_t(0));
+  size_t P = S.find(Sub);
+  if (P == std::string::npos) return TscValue(int32_t(0));
+  return TscValue(int32_t(Utf8Length(S.substr(0, P)) + 1));
+}
+
+// Delete and DeleteStr.
+TscValue SysDelete(TscMethodHelper* M) {
+  std::string S = Arg(M, 0).AsString();
+  int64_t From = Arg(M, 1).AsInt64(), Count = Arg(M, 2).AsInt64();
+  int64_t Len = int64_t(Utf8Length(S));
+  if (From >= 1 && From <= Len && Count > 0) {
     if (Count > Len - From + 1) Count = Len - From + 1;
     size_t B = Utf8Offset(S, size_t(From - 1)), E = Utf8Offset(S, size_t(From - 1 + Count));
-    return TscValue(S.substr(B, E - B));
+    S.erase(B, E - B);
   }
-  if (N == "POS") {
-    std::string Sub = Arg(M, 0).AsString(), S = Arg(M, 1).AsString();
-    if (Sub.empty()) return TscValue(int32_t(0));
-    size_t P = S.find(Sub);
-    if (P == std::string::npos) return TscValue(int32_t(0));
-    return TscValue(int32_t(Utf8Length(S.substr(0, P)) + 1));
-  }
-  if (N == "DELETE" || N == "DELETESTR") {
-    std::string S = Arg(M, 0).AsString();
-    int64_t From = Arg(M, 1).AsInt64(), Count = Arg(M, 2).AsInt64();
-    int64_t Len = int64_t(Utf8Length(S));
-    if (From >= 1 && From <= Len && Count > 0) {
-      if (Count > Len - From + 1) Count = Len - From + 1;
-      size_t B = Utf8Offset(S, size_t(From - 1)), E = Utf8Offset(S, size_t(From - 1 + Count));
-      S.erase(B, E - B);
-    }
-    M->SetParamValue(0, TscValue(S));
-    return TscValue(int32_t(0));
-  }
-  if (N == "INSERT") {
-    std::string Sub = Arg(M, 0).AsString(), S = Arg(M, 1).AsString();
-    int64_t P = Arg(M, 2).AsInt64();
-    int64_t Len = int64_t(Utf8Length(S));
-    if (P < 1) P = 1;
-    if (P > Len + 1) P = Len + 1;
-    ScCheckTextSize(S.size() + Sub.size());
-    S.insert(Utf8Offset(S, size_t(P - 1)), Sub);
-    M->SetParamValue(1, TscValue(S));
-    return TscValue(int32_t(0));
-  }
-  if (N == "UPPERCASE") return TscValue(AnsiUpperCase(Arg(M, 0).AsString()));
-  if (N == "LOWERCASE") return TscValue(AnsiLowerCase(Arg(M, 0).AsString()));
-  if (N == "TRIM") {
-    std::string S = Arg(M, 0).AsString();
-    size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= 32) ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= 32) --E;
-    return TscValue(S.substr(B, E - B));
-  }
-  if (N == "NAMECASE") {
-    std::string S = ScLowerCase(Arg(M, 0).AsString());
-    std::string R;
-    bool Up = true;
-    for (size_t I = 0; I < S.size();) {
-      size_t E = I + 1;
-      while (E < S.size() && (static_cast<unsigned char>(S[E]) & 0xC0) == 0x80) ++E;
-      std::string Ch = S.substr(I, E - I);
-      R += Up ? ScUpperCase(Ch) : Ch;
-      Up = Ch == " ";
-      I = E;
-    }
-    return TscValue(R);
-  }
-  if (N == "COMPARETEXT") {
-    int C = AnsiCompareText(Arg(M, 0).AsString(), Arg(M, 1).AsString());
-    return TscValue(int32_t(C < 0 ? -1 : C > 0 ? 1 : 0));
-  }
-  // Scripts see characters as 8-bit Windows-1251 codes, as every text crossing into the
-  // script is converted: Chr(223) is 'Я', Ord('Я') is 223.
-  if (N == "CHR") {
-    int64_t Code = Arg(M, 0).AsInt64();
-    if (Code < 0 || Code > 255) throw ERangeError("Range check error");
-    return TscValue(Cp1251ToUtf8(std::string(1, char(uint8_t(Code)))));
-  }
-  if (N == "ORD") {
-    std::string S = Arg(M, 0).AsString();
-    if (S.empty()) throw ERangeError("Ord of an empty text");
-    size_t E = 1;
+  M->SetParamValue(0, TscValue(S));
+  return TscValue(int32_t(0));
+}
+
+TscValue SysInsert(TscMethodHelper* M) {
+  std::string Sub = Arg(M, 0).AsString(), S = Arg(M, 1).AsString();
+  int64_t P = Arg(M, 2).AsInt64();
+  int64_t Len = int64_t(Utf8Length(S));
+  if (P < 1) P = 1;
+  if (P > Len + 1) P = Len + 1;
+  ScCheckTextSize(S.size() + Sub.size());
+  S.insert(Utf8Offset(S, size_t(P - 1)), Sub);
+  M->SetParamValue(1, TscValue(S));
+  return TscValue(int32_t(0));
+}
+
+TscValue SysUpperCase(TscMethodHelper* M) { return TscValue(AnsiUpperCase(Arg(M, 0).AsString())); }
+TscValue SysLowerCase(TscMethodHelper* M) { return TscValue(AnsiLowerCase(Arg(M, 0).AsString())); }
+
+// Control characters and blanks (codes up to 32) off both ends.
+TscValue SysTrim(TscMethodHelper* M) {
+  std::string S = Arg(M, 0).AsString();
+  size_t B = 0, E = S.size();
+  while (B < E && static_cast<unsigned char>(S[B]) <= 32) ++B;
+  while (E > B && static_cast<unsigned char>(S[E - 1]) <= 32) --E;
+  return TscValue(S.substr(B, E - B));
+}
+
+// Lower case with the first character and each one after a blank in upper case.
+TscValue SysNameCase(TscMethodHelper* M) {
+  std::string S = ScLowerCase(Arg(M, 0).AsString());
+  std::string R;
+  bool Up = true;
+  for (size_t I = 0; I < S.size();) {
+    size_t E = I + 1;
     while (E < S.size() && (static_cast<unsigned char>(S[E]) & 0xC0) == 0x80) ++E;
-    // A character without a Windows-1251 code reads as '?', as the code page writes it.
-    std::string B = Utf8ToCp1251(S.substr(0, E));
-    return TscValue(int32_t(B.empty() ? '?' : static_cast<unsigned char>(B[0])));
+    std::string Ch = S.substr(I, E - I);
+    R += Up ? ScUpperCase(Ch) : Ch;
+    Up = Ch == " ";
+    I = E;
   }
-  if (N == "SETLENGTH") {
-    TscValue S = Arg(M, 0);
-    int32_t L = Arg(M, 1).AsInteger();
-    if (L < 0) L = 0;
-    if (S.IsArray()) {
-      ScArrayRedim(S, L - 1);  // the high bound becomes L - 1, whatever the low bound
-      M->SetParamValue(0, S);
+  return TscValue(R);
+}
+
+TscValue SysCompareText(TscMethodHelper* M) {
+  int C = AnsiCompareText(Arg(M, 0).AsString(), Arg(M, 1).AsString());
+  return TscValue(int32_t(C < 0 ? -1 : C > 0 ? 1 : 0));
+}
+
+// Scripts see characters as 8-bit Windows-1251 codes, as every text crossing into the
+// script is converted: Chr(223) is 'Я', Ord('Я') is 223.
+TscValue SysChr(TscMethodHelper* M) {
+  int64_t Code = Arg(M, 0).AsInt64();
+  if (Code < 0 || Code > 255) throw ERangeError("Range check error");
+  return TscValue(Cp1251ToUtf8(std::string(1, char(uint8_t(Code)))));
+}
+
+TscValue SysOrd(TscMethodHelper* M) {
+  std::string S = Arg(M, 0).AsString();
+  if (S.empty()) throw ERangeError("Ord of an empty text");
+  size_t E = 1;
+  while (E < S.size() && (static_cast<unsigned char>(S[E]) & 0xC0) == 0x80) ++E;
+  // A character without a Windows-1251 code reads as '?', as the code page writes it.
+  std::string B = Utf8ToCp1251(S.substr(0, E));
+  return TscValue(int32_t(B.empty() ? '?' : static_cast<unsigned char>(B[0])));
+}
+
+// A text is cut or filled with blanks to L characters; an array keeps its low bound and gets
+// L elements.
+TscValue SysSetLength(TscMethodHelper* M) {
+  TscValue S = Arg(M, 0);
+  int32_t L = Arg(M, 1).AsInteger();
+  if (L < 0) L = 0;
+  if (S.IsArray()) {
+    ScArrayRedim(S, L - 1);  // the high bound becomes L - 1, whatever the low bound
+    M->SetParamValue(0, S);
+  } else {
+    std::string T = S.AsString();
+    size_t Len = Utf8Length(T);
+    if (size_t(L) <= Len) {
+      T = T.substr(0, Utf8Offset(T, size_t(L)));
     } else {
-      std::string T = S.AsString();
-      size_t Len = Utf8Length(T);
-      if (size_t(L) <= Len) {
-        T = T.substr(0, Utf8Offset(T, size_t(L)));
-      } else {
-        ScCheckTextSize(T.size() + (size_t(L) - Len));
-        T.append(size_t(L) - Len, ' ');
-      }
-      M->SetParamValue(0, TscValue(T));
+      ScCheckTextSize(T.size() + (size_t(L) - Len));
+      T.append(size_t(L) - Len, ' ');
     }
-    return TscValue(int32_t(0));
+    M->SetParamValue(0, TscValue(T));
   }
   return TscValue(int32_t(0));
+}
+
+TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
+  using TTextFunction = TscValue (*)(TscMethodHelper*);
+  static const std::unordered_map<std::string, TTextFunction> Functions = {
+      {"LENGTH", &SysLength},
+      {"COPY", &SysCopy},
+      {"POS", &SysPos},
+      {"DELETE", &SysDelete},
+      {"DELETESTR", &SysDelete},
+      {"INSERT", &SysInsert},
+      {"UPPERCASE", &SysUpperCase},
+      {"LOWERCASE", &SysLowerCase},
+      {"TRIM", &SysTrim},
+      {"NAMECASE", &SysNameCase},
+      {"COMPARETEXT", &SysCompareText},
+      {"CHR", &SysChr},
+      {"ORD", &SysOrd},
+      {"SETLENGTH", &SysSetLength},
+  };
+  auto It = Functions.find(N);
+  return It == Functions.end() ? TscValue(int32_t(0)) : It->second(M);
 }
 
 TscValue TscSysFunctions::MathFn(const std::string& N, TscMethodHelper* M) {

@@ -1,8 +1,10 @@
 #include "script/value.h"
 
 #include <cstdlib>
+#include <unordered_set>
 
 #include "classlib/sysutils.h"
+#include "script/languages.h"
 
 namespace {
 
@@ -11,7 +13,53 @@ namespace {
                      std::to_string(Limit) + " " + Unit);
 }
 
+// The objects this thread's scripts were handed, and those of them that are gone since. The class
+// library tells of every object's birth and death; an address that a new object takes is no
+// longer a freed one. Scripts run on one thread each, so each thread keeps its own ledger.
+struct TObjectLedger;
+thread_local TObjectLedger* GLedger = nullptr;
+
+struct TObjectLedger {
+  std::unordered_set<TObject*> Handed;   // alive and known to a script
+  std::unordered_set<TObject*> Created;  // of those, made by a script's constructor
+  std::unordered_set<TObject*> Freed;    // handed to a script, then destroyed
+  TObjectLedger() { GLedger = this; }
+  ~TObjectLedger() { GLedger = nullptr; }
+};
+
+void ObserveObjectLife(TObject* Obj, bool Born) {
+  TObjectLedger* L = GLedger;
+  if (!L) return;
+  if (Born) {
+    if (!L->Freed.empty()) L->Freed.erase(Obj);
+  } else if (L->Handed.erase(Obj)) {
+    L->Created.erase(Obj);
+    L->Freed.insert(Obj);
+  }
+}
+
+TObjectLedger& Ledger() {
+  static const bool Observing = (SetObjectLifeObserver(&ObserveObjectLife), true);
+  (void)Observing;
+  thread_local TObjectLedger L;
+  return L;
+}
+
+bool WasFreed(TObject* Obj) { return GLedger && !GLedger->Freed.empty() && GLedger->Freed.count(Obj); }
+
 }  // namespace
+
+void ScNoteObject(const Variant& V, bool Created) {
+  if (V.Type() != varObject || !V.RawObject()) return;
+  TObject* Obj = V.RawObject();
+  TObjectLedger& L = Ledger();
+  // A member that hands out an object freed meanwhile (a list's entry) does not bring it back.
+  if (L.Freed.count(Obj)) return;
+  L.Handed.insert(Obj);
+  if (Created) L.Created.insert(Obj);
+}
+
+bool ScCreatedByScript(TObject* Obj) { return GLedger && GLedger->Created.count(Obj); }
 
 Variant ScArrayOfBounds(const std::vector<int>& Bounds, TVarType ElementType) {
   if (VarArrayBoundsCount(Bounds) > ScMaxArrayCount) ScOutOfMemory("array", ScMaxArrayCount, "elements");
@@ -60,11 +108,14 @@ void ScArrayRedim(Variant& A, int32_t NewHigh) {
 
 TClass ScObjectClass(const Variant& V) {
   if (V.Type() != varObject || !V.RawObject()) return nullptr;
-  return V.RawObject()->ClassType();
+  return ScObject(V)->ClassType();
 }
 
 TObject* ScObject(const Variant& V) {
-  if (V.Type() == varObject) return V.RawObject();
+  if (V.Type() == varObject) {
+    if (WasFreed(V.RawObject())) throw EInvalidPointer(SObjectFreed);
+    return V.RawObject();
+  }
   if (V.IsNull() || V.IsEmpty()) return nullptr;
   if (V.IsOrdinal() && V.AsInt64() == 0) return nullptr;
   return V.AsObject();

@@ -31,8 +31,15 @@ void ScArrayPut(Variant& A, const int32_t* Index, size_t Count, const Variant& V
 void ScArrayRedim(Variant& A, int32_t NewHigh);
 // The class of the object a value references; nullptr for anything else.
 TClass ScObjectClass(const Variant& V);
-// The object a value references: nil for Null, Unassigned and 0; anything else raises.
+// The object a value references: nil for Null, Unassigned and 0; anything else raises, and so
+// does an object that was freed after a script was handed it (SObjectFreed).
 TObject* ScObject(const Variant& V);
+// Notes the object a script was just handed (by a member, a function or, with Created, by its
+// own constructor), so that using it after it is freed, by the script or by its owner, becomes
+// an error instead of a use of freed memory. Values other than live objects are left alone.
+void ScNoteObject(const Variant& V, bool Created);
+// Whether a script made Obj with a constructor and it is still alive: a script frees only those.
+bool ScCreatedByScript(TObject* Obj);
 
 Variant ScAdd(const Variant& L, const Variant& R);
 Variant ScSub(const Variant& L, const Variant& R);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "script_host.h"
+#include "support/heapcount/heap_count.h"
 
 TEST(ScriptBindings, StringListsAndLists) {
   TScriptHost H;
@@ -151,4 +152,74 @@ TEST(ScriptBindings, Streams) {
                   "  D.Free; M.Free; L.Free; S.Free;\n"
                   "end."),
             "5\n4 ello 5\none,two\nTrue\n<?xml version=\"1.0\"?><r/>\n");
+}
+
+// An object a script was handed and that is gone since, freed by the script or by its owner, gives
+// an error where it is used next; what the script did not make it may not free. Nothing here may
+// touch freed memory (the sanitizer build would stop the test). Each case frees what it still
+// holds in its finally part.
+TEST(ScriptBindings, FreedObjectsAreErrorsNotFreedMemory) {
+  struct TCase {
+    const char* Body;
+    const char* Finally;
+    const char* Expected;  // what was printed, then the error's message (empty: none)
+  } Cases[] = {
+      {"m := TMemoryStream.Create; m.Free; m.Free;", "", "|Object already freed"},
+      {"L := TStringList.Create; K := L; L.Free; K.Add('x');", "", "|Object already freed"},
+      {"m := TMemoryStream.Create; m.Free; L := TStringList.Create; L.SaveToStream(m);", "L.Free;",
+       "|Object already freed"},
+      // Freed by their owner: the items of a cleared XML item, the root of a freed document, the
+      // components of a freed owner.
+      {"x := TscXMLItem.Create; it := x.Add; x.Clear; it.Name := 'a';", "x.Free;", "|Object already freed"},
+      {"d := TscXMLDocument.Create; x := d.Root; d.Free; Print(x.Count);", "", "|Object already freed"},
+      {"c := TComponent.Create(nil); cc := TComponent.Create(c); c.Free; Print(cc.Owner = nil);", "",
+       "|Object already freed"},
+      // A list keeps the address of an object freed since: reading it back does not revive it.
+      {"L := TStringList.Create; K := TStringList.Create; L.AddObject('a', K); K.Free; L.Objects[0].Free;", "L.Free;",
+       "|Object already freed"},
+      {"d := TscXMLDocument.Create; d.Root.Free;", "d.Free;", "|Object not created by the script: its owner frees it"},
+      {"x := TscXMLItem.Create; x.Add.Free;", "x.Free;", "|Object not created by the script: its owner frees it"},
+      // Free of nil does nothing; an object made where a freed one was is a live one.
+      {"L := nil; L.Free; Print('nil');", "", "nil\n|"},
+      {"L := TStringList.Create; L.Free; K := TStringList.Create; K.Add('b'); Print(K[0]);", "K.Free;", "b\n|"},
+      {"x := TscXMLItem.Create; it := TscXMLItem.Create; x.AddItem(it); it.Free; Print(x.Count);", "x.Free;", "0\n|"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Body);
+    TScriptHost H;
+    std::string Error;
+    ASSERT_TRUE(H.Compile("PasScript",
+                          std::string("var m: TMemoryStream; L, K: TStringList; x, it: TscXMLItem; d: TscXMLDocument;\n"
+                                      "  c, cc: TComponent;\nbegin\n  try\n") +
+                              C.Body + "\n  finally\n" + C.Finally + "\n  end;\nend."))
+        << H.S.ErrorText;
+    try {
+      H.S.Execute();
+    } catch (const Exception& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(H.Out + "|" + Error, C.Expected);
+  }
+}
+
+// Read sizes its buffer by what the stream holds from its position, not by the count asked for.
+TEST(ScriptBindings, StreamReadTakesNoMoreMemoryThanTheStreamHolds) {
+  TScriptHost H;
+  ASSERT_TRUE(H.Compile("PasScript",
+                        "var m: TMemoryStream; s: String;\n"
+                        "begin\n"
+                        "  m := TMemoryStream.Create;\n"
+                        "  m.Write('abcdef', 6);\n"
+                        "  m.Position := 2;\n"
+                        "  Print(m.Read(s, $7FFFFFFF));\n"
+                        "  Print(s);\n"
+                        "  m.Position := 10;\n"
+                        "  Print(m.Read(s, 1000));\n"
+                        "  Print(Length(s));\n"
+                        "  m.Free;\n"
+                        "end."));
+  THeapCount Heap;
+  H.S.Execute();
+  EXPECT_EQ(H.Out, "4\ncdef\n0\n0\n");
+  EXPECT_LT(Heap.Bytes(), 1u << 20);
 }
