@@ -36,6 +36,7 @@ protected:
     Skin = orvalin_support::StartProgramScreen(1280, 1024);
     controller::InstallUiDispatcher(nullptr);  // the tests run the UI thread's queued calls in Pump
     StartLink();
+    controller::WindowHost().Link = Wire.get();
     Link->Hooks.ConnectionMessage = [this](const std::string& S) { ConnectionLines.push_back(S); };
     Dir = std::filesystem::temp_directory_path() / ("orvalin_windows_" + std::to_string(getpid()));
     std::filesystem::remove_all(Dir);

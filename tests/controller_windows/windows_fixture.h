@@ -46,6 +46,7 @@ protected:
     MainLines.clear();
     controller::WindowHost().ConnectionLine = [this](const std::string& L) { MainLines.push_back(L); };
     StartLink();
+    controller::WindowHost().Link = Wire.get();
   }
   void TearDown() override {
     Settle();
