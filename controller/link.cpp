@@ -16,6 +16,7 @@
 
 namespace controller {
 
+// The links' clock, one for the process (see SetLinkClock).
 static std::atomic<double> gScale{1.0};
 
 static std::mutex gClockLock;
