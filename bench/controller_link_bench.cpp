@@ -35,8 +35,9 @@ constexpr double LinkPollMs = 5;  // the pause between two polls of a feature re
 // A simulated device plugged in and claimed by the link, as the main window claims it.
 struct TLinkBench {
   devsim::TSimBench Sim;
+  controller::TLink Wire;
   controller::THidDeviceController Hid;
-  controller::TDeviceLink Link{Hid};
+  controller::TDeviceLink Link{Hid, Wire};
   std::shared_ptr<devsim::TSimDevice> Device;
 
   TLinkBench(bool Modem, std::shared_ptr<devsim::TSimController> C, bool ClearsReply) {
@@ -83,7 +84,8 @@ controller::TSettingsCallbacks QuietSettings(controller::TSettingsValues& Values
 }
 
 // The three Tarvo blocks read or written through the modem, each run timed.
-void RunTarvoSettings(benchmark::State& State, bool (*Job)(const controller::TSettingsCallbacks&), double FloorMs) {
+void RunTarvoSettings(benchmark::State& State, bool (*Job)(controller::TLink&, const controller::TSettingsCallbacks&),
+                      double FloorMs) {
   TLinkBench B(true, devsim::MakeController(4), State.range(0) != 0);
   std::vector<const controller::TSettingsBlock*> Blocks = {&controller::TarvoBlock(1), &controller::TarvoBlock(2),
                                                             &controller::TarvoBlock(3)};
@@ -93,7 +95,7 @@ void RunTarvoSettings(benchmark::State& State, bool (*Job)(const controller::TSe
   B.StartCounting();
   for (auto _ : State) {
     auto T0 = std::chrono::steady_clock::now();
-    Job(QuietSettings(Values, Failed));
+    Job(B.Wire, QuietSettings(Values, Failed));
     Total += MsSince(T0);
   }
   if (Failed) State.SkipWithError("the exchange failed");
@@ -129,11 +131,12 @@ controller::TLogCallbacks QuietLog(bool& Failed) {
 // The summary, 50 ms, then each file's entry with 50 ms between two files, and 50 ms at the end.
 // Downloads the listed log into Folder at every iteration (the folder emptied, untimed, after
 // each), then removes the folder: the milliseconds the downloads took in all.
-double TimeDownloads(benchmark::State& State, controller::TLogDownloader& D, const char* Folder, bool& Failed) {
+double TimeDownloads(benchmark::State& State, controller::TLink& Link, controller::TLogDownloader& D,
+                     const char* Folder, bool& Failed) {
   double Total = 0;
   for (auto _ : State) {
     auto T0 = std::chrono::steady_clock::now();
-    Failed = !D.DownloadLogFiles({true}, Folder, QuietLog(Failed)) || Failed;
+    Failed = !D.DownloadLogFiles(Link, {true}, Folder, QuietLog(Failed)) || Failed;
     Total += MsSince(T0);
     State.PauseTiming();
     for (auto& E : std::filesystem::directory_iterator(Folder)) std::filesystem::remove(E.path());
@@ -153,7 +156,7 @@ void BM_LogListing10Files(benchmark::State& State) {
   B.StartCounting();
   for (auto _ : State) {
     auto T0 = std::chrono::steady_clock::now();
-    Failed = !D.ListLogFiles(QuietLog(Failed)) || int(D.LogFileTable.size()) != Files || Failed;
+    Failed = !D.ListLogFiles(B.Wire, QuietLog(Failed)) || int(D.LogFileTable.size()) != Files || Failed;
     Total += MsSince(T0);
   }
   if (Failed) State.SkipWithError("the listing failed");
@@ -167,7 +170,7 @@ void BM_LogDownload1MB(benchmark::State& State) {
   TLinkBench B(false, devsim::MakeController(1, {Pages}), State.range(0) != 0);
   controller::TLogDownloader D;
   bool Failed = false;
-  if (!D.ListLogFiles(QuietLog(Failed)) || D.LogFileTable.size() != 1) {
+  if (!D.ListLogFiles(B.Wire, QuietLog(Failed)) || D.LogFileTable.size() != 1) {
     State.SkipWithError("the listing failed");
     return;
   }
@@ -178,7 +181,7 @@ void BM_LogDownload1MB(benchmark::State& State) {
   }
   const int Blocks = (Pages * 256 + 49) / 50;
   B.StartCounting();
-  const double Total = TimeDownloads(State, D, Folder, Failed);
+  const double Total = TimeDownloads(State, B.Wire, D, Folder, Failed);
   ReportFloor(State, Blocks * LinkPollMs, Total, B);
 }
 BENCHMARK(BM_LogDownload1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -193,8 +196,9 @@ void BM_LogDownloadPerModel(benchmark::State& State) {
   const int Model = int(State.range(0));
   controller::SetUiDispatcher([](controller::TUiCall C) { C(); }, [](controller::TUiCall C) { C(); });
   devsim::TSimBench Sim;
+  controller::TLink Wire;
   controller::THidDeviceController Hid;
-  controller::TDeviceLink Link{Hid};
+  controller::TDeviceLink Link{Hid, Wire};
   controller::SetLinkTimeScale(1.0);
   controller::SetLinkClock(nullptr, nullptr);
   auto Ctl = devsim::MakeController(Model, {Pages});
@@ -206,7 +210,7 @@ void BM_LogDownloadPerModel(benchmark::State& State) {
   controller::TLogDownloader D;
   bool Failed = false;
   char Folder[] = "/tmp/controller_link_bench-XXXXXX";
-  if (!D.ListLogFiles(QuietLog(Failed)) || D.LogFileTable.size() != 1 || !::mkdtemp(Folder)) {
+  if (!D.ListLogFiles(Wire, QuietLog(Failed)) || D.LogFileTable.size() != 1 || !::mkdtemp(Folder)) {
     State.SkipWithError("the listing failed");
     controller::SetUiDispatcher(nullptr, nullptr);
     return;
@@ -214,7 +218,7 @@ void BM_LogDownloadPerModel(benchmark::State& State) {
   const int Blocks = (Pages * 256 + 49) / 50;
   Ctl->Requests.clear();
   Device->FeatureReads = 0;
-  const double Total = TimeDownloads(State, D, Folder, Failed);
+  const double Total = TimeDownloads(State, Wire, D, Folder, Failed);
   double Mean = Total / double(State.iterations());
   double FloorMs = Blocks * (Model == 2 ? 3.0 : LinkPollMs);
   State.counters["requests"] = double(Ctl->Requests.size()) / double(State.iterations());

@@ -91,6 +91,7 @@ private:
 struct TWindowsOnScreen {
   std::unique_ptr<skin::TkSkinManager> Skin;
   std::unique_ptr<devsim::TSimBench> Sim;
+  controller::TLink Wire;
   std::unique_ptr<controller::THidDeviceController> Hid;
   std::unique_ptr<controller::TDeviceLink> Link;
   double LongestHandlerMs = 0, LongestPassMs = 0, SetupGapMs = 0;
@@ -103,8 +104,9 @@ struct TWindowsOnScreen {
     Sim = std::make_unique<devsim::TSimBench>();
     controller::InstallUiDispatcher(nullptr);  // the loop below runs the queued calls
     controller::WindowHost().ConnectionLine = [](const std::string&) {};
+    controller::WindowHost().Link = &Wire;
     Hid = std::make_unique<controller::THidDeviceController>();
-    Link = std::make_unique<controller::TDeviceLink>(*Hid);
+    Link = std::make_unique<controller::TDeviceLink>(*Hid, Wire);
     Probe = std::make_unique<TLoopProbe>(GetCurrentUiThreadId());
   }
   ~TWindowsOnScreen() {
@@ -190,7 +192,7 @@ void BM_LoopGapTarvoSettings(benchmark::State& State) {
     S.FindDevice();
     bool Ok = S.LoopUntil([W] { return W->LinkState == tlModem && !TForm6::Busy; });
     S.UserMessage([W] { W->kButton1->Click(); });
-    Ok = Ok && S.LoopUntil([] { return controller::ControllerConnected.load(); });
+    Ok = Ok && S.LoopUntil([&S] { return S.Wire.ControllerConnected.load(); });
     S.SetupDone();
     S.UserMessage([W] { W->btnReadSett->Click(); });
     Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 1) >= 3 && W->PendingOperation == 0 && !TForm6::Busy; });

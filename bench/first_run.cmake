@@ -13,7 +13,8 @@ if(TARGET orvalin AND X11_FOUND)
   # The program at rest: wakeups, processor share and resident size of the real program left
   # alone (an X display is needed to run it).
   add_executable(idle_process ${CMAKE_CURRENT_LIST_DIR}/idle_process.cpp)
-  target_link_libraries(idle_process PRIVATE X11::X11)
+  pkg_check_modules(ORVALIN_XTST REQUIRED IMPORTED_TARGET xtst)
+  target_link_libraries(idle_process PRIVATE X11::X11 PkgConfig::ORVALIN_XTST)
 endif()
 
 # From the Return in the open dialog to the painted chart, watched from a second X client through

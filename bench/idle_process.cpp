@@ -2,18 +2,23 @@
 // fresh process on the X display of DISPLAY, waits until its main window is mapped and a little
 // longer for the start to settle, then watches it for SECONDS without touching it and prints
 //   - wakeups a second of each thread and in all (voluntary context switches: each time a thread
-//     that slept is woken), the user-interface thread's among them;
+//     that slept is woken), the user-interface thread's among them, those of threads that ended
+//     within the watch, and how many threads were started a second;
 //   - the share of one core the process used (user + system time over the wall time);
 //   - its resident size at the start of the watch, at the end, and the largest seen (read every
 //     second), so that growth shows;
 // and then ends the program.
 //   idle_process PROGRAM [SECONDS]     (default 60)
+//   idle_process --tarvo PROGRAM [SECONDS]
 // ORVALIN_SIMULATOR in the environment reaches the program (a test build then talks to simulated
-// controllers: ORVALIN_SIMULATOR=tarvo with the Tarvo settings window open is the connected case).
+// controllers). --tarvo is the connected case: with ORVALIN_SIMULATOR=tarvo, it opens the Tarvo
+// settings window from the main menu and clicks "Подключиться к контроллеру" as a user does
+// (XTest), waits for the pings to connect, and watches the program with the window left open.
 // Run it under tools/with-xvfb.sh (with ORVALIN_XVFB_WM=openbox for a desktop with a manager) and
 // HOME pointing at an empty folder.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,11 +79,70 @@ long long CpuTicks(pid_t Pid) {
 
 long long RssKb(pid_t Pid) { return StatusField("/proc/" + std::to_string(Pid) + "/status", "VmRSS:"); }
 
+// Waits for a top-level window of at least MinWidth x MinHeight to be mapped (the root window's
+// substructure events were selected before); its id, or 0 after 60 s or when the program ends.
+Window AwaitMappedWindow(Display* D, pid_t Child, int MinWidth, int MinHeight) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    while (!XPending(D)) {
+      int status = 0;
+      if (waitpid(Child, &status, WNOHANG) == Child || std::chrono::steady_clock::now() > giveUp) return 0;
+      usleep(1000);
+    }
+    XEvent e;
+    XNextEvent(D, &e);
+    if (e.type != MapNotify || e.xmap.override_redirect) continue;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(D, e.xmap.window, &a) && a.width >= MinWidth && a.height >= MinHeight)
+      return e.xmap.window;
+  }
+}
+
+// A click of the left button at (X, Y) of window W, as a user's.
+void ClickAt(Display* D, Window W, int X, int Y) {
+  int rx = 0, ry = 0;
+  Window child;
+  XTranslateCoordinates(D, W, DefaultRootWindow(D), X, Y, &rx, &ry, &child);
+  XTestFakeMotionEvent(D, -1, rx, ry, CurrentTime);
+  XTestFakeButtonEvent(D, 1, True, CurrentTime);
+  XTestFakeButtonEvent(D, 1, False, CurrentTime);
+  XSync(D, False);
+  usleep(300000);
+}
+
+void PressKey(Display* D, KeySym Key) {
+  const KeyCode code = XKeysymToKeycode(D, Key);
+  XTestFakeKeyEvent(D, code, True, CurrentTime);
+  XTestFakeKeyEvent(D, code, False, CurrentTime);
+  XSync(D, False);
+  usleep(200000);
+}
+
+// The connected case: main menu "Контроллер" > "Контроллер \"Тарво\"" > "Настройки контроллера",
+// then the window's "Подключиться к контроллеру" (the places are the skin's, at 1280x1024).
+bool ConnectTarvo(Display* D, pid_t Child, Window Main) {
+  ClickAt(D, Main, 110, 32);
+  PressKey(D, XK_Down);
+  PressKey(D, XK_Down);
+  PressKey(D, XK_Right);
+  PressKey(D, XK_Return);
+  Window settings = AwaitMappedWindow(D, Child, 800, 600);
+  if (!settings) return false;
+  usleep(1000000);
+  ClickAt(D, settings, 727, 105);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool tarvo = argc >= 2 && std::strcmp(argv[1], "--tarvo") == 0;
+  if (tarvo) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: idle_process PROGRAM [SECONDS]\n");
+    std::fprintf(stderr, "usage: idle_process [--tarvo] PROGRAM [SECONDS]\n");
     return 2;
   }
   const int seconds = argc == 3 ? std::atoi(argv[2]) : 60;
@@ -96,23 +160,19 @@ int main(int argc, char** argv) {
   }
   if (child < 0) return 1;
   // the main window: the first large top-level window mapped
-  bool mapped = false;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!mapped) {
-    while (!XPending(display)) {
-      int status = 0;
-      if (waitpid(child, &status, WNOHANG) == child || std::chrono::steady_clock::now() > giveUp) {
-        std::fprintf(stderr, "idle_process: the program showed no window\n");
-        kill(child, SIGKILL);
-        return 1;
-      }
-      usleep(1000);
+  const Window main = AwaitMappedWindow(display, child, 200, 200);
+  if (!main) {
+    std::fprintf(stderr, "idle_process: the program showed no window\n");
+    kill(child, SIGKILL);
+    return 1;
+  }
+  if (tarvo) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the device search claims the modem
+    if (!ConnectTarvo(display, child, main)) {
+      std::fprintf(stderr, "idle_process: the Tarvo settings window did not open\n");
+      kill(child, SIGKILL);
+      return 1;
     }
-    XEvent e;
-    XNextEvent(display, &e);
-    if (e.type != MapNotify || e.xmap.override_redirect) continue;
-    XWindowAttributes a;
-    if (XGetWindowAttributes(display, e.xmap.window, &a) && a.width >= 200 && a.height >= 200) mapped = true;
   }
   XCloseDisplay(display);
   std::this_thread::sleep_for(std::chrono::seconds(3));  // first paints, device search, simulator set-up
@@ -121,25 +181,38 @@ int main(int argc, char** argv) {
   const long long cpu0 = CpuTicks(child);
   const long long rss0 = RssKb(child);
   long long rssMax = rss0;
+  // Threads that end within the watch (a worker started for one exchange) leave /proc with their
+  // counts: the threads are looked at every 2 ms, and each one's last count seen is kept.
+  std::map<int, long long> seen = wake0;
   const auto t0 = std::chrono::steady_clock::now();
   for (int s = 0; s < seconds; ++s) {
-    std::this_thread::sleep_for(t0 + std::chrono::seconds(s + 1) - std::chrono::steady_clock::now());
+    const auto next = t0 + std::chrono::seconds(s + 1);
+    while (std::chrono::steady_clock::now() < next) {
+      for (const auto& [tid, n] : Wakeups(child)) seen[tid] = std::max(seen[tid], n);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     rssMax = std::max(rssMax, RssKb(child));
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const auto wake1 = Wakeups(child);
+  for (const auto& [tid, n] : Wakeups(child)) seen[tid] = std::max(seen[tid], n);
+  const auto alive = Wakeups(child);
   const long long cpu1 = CpuTicks(child);
   const long long rss1 = RssKb(child);
 
-  long long all = 0;
+  long long all = 0, ended = 0;
+  int started = 0;
   std::printf("thread        wakeups/s\n");
-  for (const auto& [tid, n] : wake1) {
+  for (const auto& [tid, n] : seen) {
     auto before = wake0.find(tid);
     long long d = n - (before == wake0.end() ? 0 : before->second);
     all += d;
-    std::printf("%-6d%s %10.2f\n", tid, tid == child ? " (ui)" : "     ", double(d) / wall);
+    if (before == wake0.end()) ++started;
+    if (alive.count(tid)) std::printf("%-6d%s %10.2f\n", tid, tid == child ? " (ui)" : "     ", double(d) / wall);
+    else ended += d;
   }
+  std::printf("ended threads %10.2f\n", double(ended) / wall);
   std::printf("all           %10.2f\n", double(all) / wall);
+  std::printf("threads_started_per_s %6.2f\n", double(started) / wall);
   std::printf("cpu_pct       %10.3f\n", 100.0 * double(cpu1 - cpu0) / double(sysconf(_SC_CLK_TCK)) / wall);
   std::printf("rss_start_MB  %10.2f\nrss_end_MB    %10.2f\nrss_max_MB    %10.2f\n", double(rss0) / 1024,
               double(rss1) / 1024, double(rssMax) / 1024);

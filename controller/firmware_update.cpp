@@ -12,7 +12,9 @@ namespace controller {
 namespace {
 
 // One bootloader exchange; Reply gets the reply (feature layout: status in byte 4).
-bool Boot(const TRequestFrame& R, int TimeoutMs, uint8_t* Reply) { return Transact(R, 50, TimeoutMs, Reply); }
+bool Boot(TLink& Link, const TRequestFrame& R, int TimeoutMs, uint8_t* Reply) {
+  return Link.Transact(R, 50, TimeoutMs, Reply);
+}
 
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {
@@ -53,9 +55,9 @@ bool TFirmwareUpdater::AcceptsImage(const TFirmwareImage& Image, int Kind) const
   return false;
 }
 
-void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
-  if (DeviceKind.load() != dkModem) return;
-  TLinkJob Job(false);  // another window's job holds the link: no poll this time
+void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) {
+  if (Link.DeviceKind.load() != dkModem) return;
+  TLinkJob Job(Link, false);  // another window's job holds the link: no poll this time
   if (!Job.Held()) return;
   if (FLinkChanged.exchange(false)) {
     FShowsConnected = false;
@@ -63,13 +65,13 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
   }
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   uint8_t Reply[LinkBufferSize];
-  if (!Boot(BootStatusRequest(10), 100, Reply)) {
+  if (!Boot(Link, BootStatusRequest(10), 100, Reply)) {
     if (FirmwareAnswerCounter > 0) {
       --FirmwareAnswerCounter;
-    } else if (ControllerConnected || FShowsConnected) {
+    } else if (Link.ControllerConnected || FShowsConnected) {
       // The connected flag is shared with the other link windows: this window's own panel
       // and version label follow its own polls, whichever window changed the flag first.
-      ControllerConnected = false;
+      Link.ControllerConnected = false;
       FShowsConnected = false;
       CallIfSet(C.Panel, Tarvo ? kLogOrange : kLogYellow,
            Tarvo ? "Контроллер не подключен" : "Устройство не подключено");
@@ -81,9 +83,9 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
   CallIfSet(C.BootloaderAnswered);
   if (FirmwareAnswerCounter < 3) {
     ++FirmwareAnswerCounter;
-  } else if (!ControllerConnected || !FShowsConnected) {
+  } else if (!Link.ControllerConnected || !FShowsConnected) {
     FirmwareAnswerCounter = 5;
-    ControllerConnected = true;
+    Link.ControllerConnected = true;
     FShowsConnected = true;
     CallIfSet(C.Panel, kLogGreen, Tarvo ? "Контроллер подключен" : "Устройство подключено");
     CallIfSet(C.VersionLabel, "v" + std::to_string(Reply[9]) + "." + std::to_string(Reply[10]));
@@ -91,14 +93,14 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
   }
 }
 
-void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
-  TLinkJob Job(true, false);  // the Selka restarts into its bootloader in the middle of it
+void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks& C) {
+  TLinkJob Job(Link, true, false);  // the Selka restarts into its bootloader in the middle of it
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   CallIfSet(C.Panel, kLogBlue, "Подключение к контроллеру");
-  if (!Tarvo && DeviceKind.load() == dkSelka) {
+  if (!Tarvo && Link.DeviceKind.load() == dkSelka) {
     const TRequestFrame Restart = RestartIntoBootloaderRequest();
     for (int i = 0; i < 2; ++i) {
-      SendOnly(Restart);
+      Link.SendOnly(Restart);
       LinkSleep(50);
     }
   }
@@ -109,10 +111,10 @@ void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
     CallIfSet(C.Progress, std::min(100, int(std::nearbyint(Elapsed / (200.0 * LinkTimeScale())))));
     if (Elapsed > ScaledMs(19999)) CallIfSet(C.SetCheckMark, false);
     LinkSleep(10);
-    int Kind = DeviceKind.load();
+    int Kind = Link.DeviceKind.load();
     uint8_t Reply[LinkBufferSize];
     bool Polls = Tarvo ? Kind == dkModem : (Kind == dkBootloader || Kind == dkSelka);
-    if (Polls && Boot(BootStatusRequest(10), 200, Reply) && Reply[4] == 0) {
+    if (Polls && Boot(Link, BootStatusRequest(10), 200, Reply) && Reply[4] == 0) {
       if (Tarvo) {
         CallIfSet(C.Message, "Подключено!");
         CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
@@ -125,8 +127,8 @@ void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
   CallIfSet(C.Progress, 0);
 }
 
-bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFirmwareCallbacks& C) {
-  TLinkJob Job;
+bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C) {
+  TLinkJob Job(Link);
   auto Fail = [&] {
     CallIfSet(C.Status, "Ошибка обновления прошивки");
     CallIfSet(C.Progress, 0);
@@ -149,7 +151,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
     }
     const TRequestFrame R = S.Sub == 2 ? BootEraseRequest() : BootStatusRequest(42);
     bool Answered = false;
-    for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(R, S.Timeout, Reply);
+    for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(Link, R, S.Timeout, Reply);
     if (!Answered) {
       CallIfSet(C.Message, NoAnswer(S.Code));
       return Fail();
@@ -176,7 +178,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
     const TRequestFrame R = BootPacketRequest(B, uint8_t(B == Blocks - 1 ? 7 : Seq), Packet);
     bool Acked = false;
     for (int Send = 1; Send <= 3 && !Acked; ++Send) {
-      if (Boot(R, 500, Reply)) {
+      if (Boot(Link, R, 500, Reply)) {
         if (Reply[4] != 3) {
           CallIfSet(C.Message, "Не верный ответ! (3)");
           return Fail();
@@ -201,7 +203,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
   CallIfSet(C.Status, "Проверка контрольной суммы");
   TRequestFrame V = VerifyRequest(Image);
   for (int Send = 1;; ++Send) {
-    if (Boot(V, 1000, Reply)) {
+    if (Boot(Link, V, 1000, Reply)) {
       if (Reply[4] != 4) {
         CallIfSet(C.Message, "Не верный ответ! (4)");
         return Fail();
@@ -226,14 +228,14 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
   CallIfSet(C.Status, "Обновление прошивки");
   // A missing or unexpected answer to the install command is noted, but the state polls
   // decide: the bootloader may be installing while its answer was lost.
-  if (!Boot(BootInstallRequest(), 15000, Reply)) CallIfSet(C.Message, NoAnswer(5));
+  if (!Boot(Link, BootInstallRequest(), 15000, Reply)) CallIfSet(C.Message, NoAnswer(5));
   else if (Reply[4] != 5)
     CallIfSet(C.Message, "Не верный ответ! (5)");
 
   CallIfSet(C.Message, "> Ожидание обновления");
   int Result = 0;  // 0 unknown, 3 done, 4/5 errors
   for (int Pass = 0; Pass < 16 && Result == 0; ++Pass) {
-    if (!Boot(BootInstallStateRequest(), 1000, Reply)) {
+    if (!Boot(Link, BootInstallStateRequest(), 1000, Reply)) {
       CallIfSet(C.Message, "Обновление НЕТ ОТВЕТА");
       continue;
     }
@@ -258,13 +260,13 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
   return true;
 }
 
-void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
-  TLinkJob Job;
+void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C) {
+  TLinkJob Job(Link);
   uint8_t Reply[LinkBufferSize];
   CallIfSet(C.Message, "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---");
   CallIfSet(C.Message, "> Запрос статуса!");
   bool Answered = false;
-  for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(BootStatusRequest(42), 10000, Reply);
+  for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(Link, BootStatusRequest(42), 10000, Reply);
   if (!Answered) {
     CallIfSet(C.Message, NoAnswer(1));
     return;
@@ -274,17 +276,17 @@ void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
     return;
   }
   CallIfSet(C.Message, "Статус успешно получен!");
-  int Kind = DeviceKind.load();
+  int Kind = Link.DeviceKind.load();
   if (Kind == dkModem && FWindow == TFirmwareWindow::Selka) return;
   if (Kind == dkModem) {
-    if (!Boot(BootRestoreRequest(10), 200, Reply)) {
+    if (!Boot(Link, BootRestoreRequest(10), 200, Reply)) {
       CallIfSet(C.Message, NoAnswer(1));
       return;
     }
     CallIfSet(C.Message, Reply[4] == 6 ? "Восстановление запущено!" : "Не верный ответ! (1)");
     CallIfSet(C.Message, "> Востановление прошивки...");
     for (int Pass = 0; Pass < 11; ++Pass) {
-      if (!Boot(BootRestoreStateRequest(), 1000, Reply)) CallIfSet(C.Message, NoAnswer(1));
+      if (!Boot(Link, BootRestoreStateRequest(), 1000, Reply)) CallIfSet(C.Message, NoAnswer(1));
       else if (Reply[4] != 10) CallIfSet(C.Message, "Не верный ответ! (1)");
       else if (Reply[5] == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
       else CallIfSet(C.Message, "Ощибка востановления прошивки!");
@@ -292,16 +294,16 @@ void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
     return;
   }
   CallIfSet(C.Message, "> Команда на востановление прошивки!");
-  if (!Boot(BootRestoreRequest(42), 200, Reply)) CallIfSet(C.Message, NoAnswer(1));
+  if (!Boot(Link, BootRestoreRequest(42), 200, Reply)) CallIfSet(C.Message, NoAnswer(1));
   else if (Reply[4] != 6) CallIfSet(C.Message, "Не верный ответ! (1)");
   else if (Reply[5] == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
   else CallIfSet(C.Message, "Ошибка востановления прошивки!");
 }
 
-bool TFirmwareUpdater::LeaveBootloader() { return SendOnly(LeaveBootloaderRequest(), false); }
+bool TFirmwareUpdater::LeaveBootloader(TLink& Link) { return Link.SendOnly(LeaveBootloaderRequest(), false); }
 
-bool TFirmwareUpdater::SendVerifyRequest(const TFirmwareImage& Image) {
-  return SendOnly(VerifyRequest(Image), false);
+bool TFirmwareUpdater::SendVerifyRequest(TLink& Link, const TFirmwareImage& Image) {
+  return Link.SendOnly(VerifyRequest(Image), false);
 }
 
 }  // namespace controller

@@ -13,6 +13,8 @@
 
 namespace controller {
 
+class TLink;
+
 enum class TFirmwareWindow { Selka, Tarvo };
 
 struct TFirmwareCallbacks {
@@ -33,21 +35,21 @@ public:
   explicit TFirmwareUpdater(TFirmwareWindow Window) : FWindow(Window) {}
 
   // Job 0 (radio modem only): one status poll with the answer/miss rule.
-  void BootStatusPoll(const TFirmwareCallbacks& C);
+  void BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C);
   // Job 2: restart the Selka into its bootloader (USB) and poll until it answers, the
   // check mark is removed, 20 s pass or the window is closed.
-  void ConnectToBootloader(const TFirmwareCallbacks& C);
+  void ConnectToBootloader(TLink& Link, const TFirmwareCallbacks& C);
   // Job 1: the update. True when the bootloader reports the installation done.
-  bool RunFirmwareUpdate(const TFirmwareImage& Image, const TFirmwareCallbacks& C);
+  bool RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C);
   // Job 3: restore the previous firmware.
-  void RestoreFirmware(const TFirmwareCallbacks& C);
+  void RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C);
   // Request 50/8 at once, no reply awaited. Called on the UI thread: while a worker's
   // exchange runs nothing is sent and the answer is false ("busy"; the window says so and
   // the user tries again), since the worker may be waiting for the UI thread.
-  bool LeaveBootloader();
+  bool LeaveBootloader(TLink& Link);
   // Request 50/4 with the image's size, checksum and version, no reply awaited; false
   // ("busy") as LeaveBootloader.
-  bool SendVerifyRequest(const TFirmwareImage& Image);
+  bool SendVerifyRequest(TLink& Link, const TFirmwareImage& Image);
 
   // "Обновить прошивку": the lines for the message list and whether the update may start.
   // Refusal gets "Не выбран файл прошивки!" or "Выбран не верный файл прошивки!" (empty when

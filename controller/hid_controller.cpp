@@ -180,7 +180,10 @@ void THidDevice::StopReadThread() {
 // Reads input reports until stopped. Reports reach the data handler on the UI thread
 // through the queue (never a blocking call, so stopping the thread from the UI thread
 // cannot deadlock); a device freed meanwhile is detected by its alive token. After a
-// read error the loop waits the read sleep time before it tries again.
+// read error the loop waits the read sleep time before it tries again. A read waits until a
+// report comes, the device goes or StopReadThread cancels it: a wait that merely timed out
+// would only wait again, so none is set, and the thread sleeps while the device is silent
+// (the radio modem answers in feature reports and never sends one).
 void THidDevice::ReadLoop() {
   uint16_t Length = ReadCapabilities().InputReportByteLength;
   if (Length == 0) Length = 65;
@@ -194,7 +197,7 @@ void THidDevice::ReadLoop() {
       std::lock_guard<std::mutex> G(FHandleLock);
       H = FRead;
     }
-    int N = H ? HidReadInputReport(H, Buffer.data(), Length, FReadSleepTime) : -1;
+    int N = H ? HidReadInputReport(H, Buffer.data(), Length, INFINITE) : -1;
     if (FStopRead) break;
     if (N < 0) {
       uint32_t Error = H ? GetLastError() : ERROR_INVALID_HANDLE;

@@ -1,18 +1,22 @@
 #pragma once
-// The link to the one current device: device kinds, the claim and release of the current
-// device, and the request/reply exchange over it. The buffers and the link flags live
-// here; the main window shows them.
-//
-// One exchange at a time: a worker holds TExchangeLock from filling RequestBuffer until
-// it has read ReplyBuffer, so the workers of different windows never mix their bytes.
+// The link to the one current device: device kinds, the link object (TLink: the current
+// device, the buffers, the link flags and the request/reply exchange over it), and the claim
+// and release of devices for a link (TDeviceLink).
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "controller/hid_controller.h"
+#include "controller/reply_ledger.h"
 
 namespace controller {
 
@@ -32,17 +36,7 @@ inline constexpr const char* ProductMorvin = "Morkesh";
 inline constexpr const char* ProductBootloader = "Plaventa";
 inline constexpr const char* ProductModem = "Quelmar";
 
-// Shared link state.
-extern uint8_t RequestBuffer[LinkBufferSize];
-extern uint8_t ReplyBuffer[LinkBufferSize];
-extern std::atomic<THidDevice*> CurrentDevice;
-extern std::atomic<int32_t> DeviceKind;
-extern std::atomic<bool> ControllerConnected;
-extern std::atomic<int32_t> PingCounter;
-
-// Held for one whole exchange (request, wait, reading of the reply). Recursive, so a
-// job may hold it across several exchanges that must not be interleaved.
-std::recursive_mutex& ExchangeMutex();
+class TLink;
 
 // One tool window exchanging at a time: a job (the whole sequence a window's worker runs: a
 // settings read or write, a listing, a download, an update, one poll) holds the link from its
@@ -56,26 +50,26 @@ std::recursive_mutex& ExchangeMutex();
 // write, say) is not sent and gets no reply, so that no block meant for one controller reaches
 // another. The connection to the bootloader, which restarts the Selka into it, is the one job
 // that follows the device (StayOnKind false).
-std::recursive_mutex& LinkJobMutex();
 class TLinkJob {
 public:
   // Wait false: takes the link only when no other job holds it (see Held).
-  explicit TLinkJob(bool Wait = true, bool StayOnKind = true);
+  explicit TLinkJob(TLink& Link, bool Wait = true, bool StayOnKind = true);
   ~TLinkJob();
   TLinkJob(const TLinkJob&) = delete;
   TLinkJob& operator=(const TLinkJob&) = delete;
   bool Held() const { return FLock.owns_lock(); }
 
 private:
+  TLink& FLink;
   std::unique_lock<std::recursive_mutex> FLock;
 };
 
-// Holds the exchange lock (ExchangeMutex) inside a job of its own: the link's locks are always
-// taken in that order.
+// Holds the link's exchange lock inside a job of its own: the link's locks are always taken in
+// that order.
 class TExchangeLock {
 public:
-  explicit TExchangeLock(std::recursive_mutex& Exchange) : FExchange(Exchange) { FExchange.lock(); }
-  ~TExchangeLock() { FExchange.unlock(); }
+  explicit TExchangeLock(TLink& Link);
+  ~TExchangeLock();
   TExchangeLock(const TExchangeLock&) = delete;
   TExchangeLock& operator=(const TExchangeLock&) = delete;
 
@@ -84,22 +78,17 @@ private:
   std::recursive_mutex& FExchange;
 };
 
-// Time of the link. Waits and pauses are multiplied by the scale (1 in the program; tests
-// shrink it to stay fast). Ticks are milliseconds of a steady clock, unscaled.
+// Time of the links. Waits and pauses are multiplied by the scale (1 in the program; tests
+// shrink it to stay fast). Ticks are milliseconds of a steady clock, unscaled. One clock for
+// the process: the tests' simulated devices run on it too.
 void SetLinkTimeScale(double Scale);
 double LinkTimeScale();
 uint32_t LinkTicks();
 // Sleeps Ms milliseconds times the scale.
 void LinkSleep(int Ms);
-// The pause a sequence makes between two of its exchanges: until Ms milliseconds times the
-// scale after the previous reply was due to be polled (the time it took to notice the reply
-// is part of the pause, not added to it), and after a wait that got no reply, Ms from now.
-// Two pauses in a row add up. For the pauses between the exchanges of one job (the reply
-// counted from is the job's own; the first pause of a job is a LinkSleep).
-void PauseAfterReply(int Ms);
 // Ms times the scale, at least 1 for a positive Ms.
 uint32_t ScaledMs(int Ms);
-// Replaces the steady clock and the sleeps of the link (tests run the link on a clock of
+// Replaces the steady clock and the sleeps of the links (tests run the link on a clock of
 // their own, so that what a wait does depends on nothing but the devices' answers). Empty
 // functions restore the steady clock.
 void SetLinkClock(std::function<uint32_t()> Ticks, std::function<void(uint32_t Ms)> Sleep);
@@ -117,59 +106,213 @@ struct TRequestFrame {
   TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub);
 };
 
-// Sends RequestBuffer to the current device (feature report for kinds 1, 3, 4, output
-// report for kind 2); nothing without a current device. A failed send drops the device
-// and re-enumerates (see SetSendFailureHandler).
-//
-// Which reply answers which request (see reply_ledger.h and the controller README): every
-// request owes a reply until one is taken as its answer, also after its wait gave up; a reply
-// is taken only when it is new (a feature report that differs from the one examined before it,
-// an input report that is not the previous one again), carries the request's key and cannot be
-// the late reply of another owed request (those whose answers are known are recognised by
-// their bytes; while others of the key are owed, Transact reads again until enough replies
-// agree). Where the fresh reply may equal the report the device shows (two pings, two polls,
-// equal log blocks), a clearing request that only reads and whose reply carries another key
-// goes first (see ClearingRequest).
-//
-// Replies are polled every PollIntervalMs, on a grid from the start of the wait.
-void SendRequest();
-// Waits for the reply to Command (see the exchange rules); false on time-out.
-bool WaitReply(int Command, int TimeoutMs);
-// Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
-// it may be the late reply of another request of its key; Transact then reads again).
-bool ReplyProven();
-// Reads the current device's feature report into ReplyBuffer.
-bool PollFeatureReply();
-// The data handler of the current device: a kind-2 input report (without its ID) waits
-// for WaitReply, which copies it into ReplyBuffer.
-void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
-
-// One exchange under the exchange lock: request bytes 1..Length-1 are copied into
-// RequestBuffer (the bytes after them keep what they held), the request is sent, the reply
-// to Command awaited, and a copy of ReplyBuffer left in Reply (when given). True when the
-// reply came in time and is proven the answer (a reply that could be another request's late
-// one is confirmed by reading again first).
-bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs,
-              uint8_t* Reply = nullptr);
-inline bool Transact(const TRequestFrame& Request, int Command, int TimeoutMs,
-                     uint8_t* Reply = nullptr) {
-  return Transact(Request.Bytes, Request.Length, Command, TimeoutMs, Reply);
-}
-// Sends a request that gets no reply (restart, leave the bootloader). With Wait false the
-// call does not wait for a running exchange: it answers false ("busy") instead, which is
-// what the UI thread uses, since workers may wait for the UI thread while they exchange.
-bool SendOnly(const TRequestFrame& Request, bool Wait = true);
-
 // The request that clears a shown report that could pass for the reply to Request (bytes 0..):
 // its reply carries another key, and it changes nothing on the device (a ping, a settings
 // block read, a bootloader's status or installation state; for the modem's own set-up, its
 // other set-up).
 TRequestFrame ClearingRequest(const uint8_t* Request);
 
-// The UI part of a failed send: the line for the connection list and the re-enumeration.
-// Queued to the UI thread (the worker may hold the exchange lock, and the UI thread may
-// be waiting for it); the device is dropped at once.
-void SetSendFailureHandler(std::function<void(const std::string& Line)> Handler);
+// The link to one current device: the device and its kind, the request and reply buffers, the
+// link flags the windows show, the locks of its exchanges and jobs, and the rule that matches
+// its replies to its requests (the reply ledger and what the waits have seen). Every job is
+// handed the link it talks over; the program has one (the main window's device search claims
+// devices for it), tests make one per simulated bench.
+//
+// One exchange at a time: a worker holds TExchangeLock from filling RequestBuffer until it
+// has read ReplyBuffer, so the workers of different windows never mix their bytes.
+class TLink {
+public:
+  TLink() = default;
+  TLink(const TLink&) = delete;
+  TLink& operator=(const TLink&) = delete;
+
+  uint8_t RequestBuffer[LinkBufferSize] = {};
+  uint8_t ReplyBuffer[LinkBufferSize] = {};
+  std::atomic<THidDevice*> CurrentDevice{nullptr};
+  std::atomic<int32_t> DeviceKind{dkNone};
+  std::atomic<bool> ControllerConnected{false};
+  std::atomic<int32_t> PingCounter{0};
+
+  // Held for one whole exchange (request, wait, reading of the reply). Recursive, so a job may
+  // hold it across several exchanges that must not be interleaved.
+  std::recursive_mutex& ExchangeMutex() { return FExchangeMutex; }
+  // Held by a job (TLinkJob) from its start to its end.
+  std::recursive_mutex& LinkJobMutex() { return FJobMutex; }
+
+  // Makes D the current device, claimed anew: what the link learnt of the device before does
+  // not carry over, and a wait that outlives the claim before gets no reply. Its input reports
+  // come to OnModemData.
+  void Claim(THidDevice& D);
+
+  // Sends RequestBuffer to the current device (feature report for kinds 1, 3, 4, output
+  // report for kind 2); nothing without a current device. A failed send drops the device
+  // and re-enumerates (see SetSendFailureHandler).
+  //
+  // Which reply answers which request (see reply_ledger.h and the controller README): every
+  // request owes a reply until one is taken as its answer, also after its wait gave up; a reply
+  // is taken only when it is new (a feature report that differs from the one examined before it,
+  // an input report that is not the previous one again), carries the request's key and cannot be
+  // the late reply of another owed request (those whose answers are known are recognised by
+  // their bytes; while others of the key are owed, Transact reads again until enough replies
+  // agree). Where the fresh reply may equal the report the device shows (two pings, two polls,
+  // equal log blocks), a clearing request that only reads and whose reply carries another key
+  // goes first (see ClearingRequest).
+  //
+  // Replies are polled every PollIntervalMs, on a grid from the start of the wait.
+  void SendRequest();
+  // Waits for the reply to Command (see the exchange rules); false on time-out.
+  bool WaitReply(int Command, int TimeoutMs);
+  // Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
+  // it may be the late reply of another request of its key; Transact then reads again).
+  bool ReplyProven() const { return FDoubt == 0; }
+  // Reads the current device's feature report into ReplyBuffer.
+  bool PollFeatureReply();
+  // The data handler of the current device: a kind-2 input report (without its ID) waits
+  // for WaitReply, which copies it into ReplyBuffer.
+  void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
+
+  // One exchange under the exchange lock: request bytes 1..Length-1 are copied into
+  // RequestBuffer (the bytes after them keep what they held), the request is sent, the reply
+  // to Command awaited, and a copy of ReplyBuffer left in Reply (when given). True when the
+  // reply came in time and is proven the answer (a reply that could be another request's late
+  // one is confirmed by reading again first).
+  bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply = nullptr);
+  bool Transact(const TRequestFrame& Request, int Command, int TimeoutMs, uint8_t* Reply = nullptr) {
+    return Transact(Request.Bytes, Request.Length, Command, TimeoutMs, Reply);
+  }
+  // Sends a request that gets no reply (restart, leave the bootloader). With Wait false the
+  // call does not wait for a running exchange: it answers false ("busy") instead, which is
+  // what the UI thread uses, since workers may wait for the UI thread while they exchange.
+  bool SendOnly(const TRequestFrame& Request, bool Wait = true);
+
+  // The pause a sequence makes between two of its exchanges: until Ms milliseconds times the
+  // scale after the previous reply was due to be polled (the time it took to notice the reply
+  // is part of the pause, not added to it), and after a wait that got no reply, Ms from now.
+  // Two pauses in a row add up. For the pauses between the exchanges of one job (the reply
+  // counted from is the job's own; the first pause of a job is a LinkSleep).
+  void PauseAfterReply(int Ms);
+
+  // The UI part of a failed send: the line for the connection list and the re-enumeration.
+  // Queued to the UI thread (the worker may hold the exchange lock, and the UI thread may
+  // be waiting for it); the device is dropped at once.
+  void SetSendFailureHandler(std::function<void(const std::string& Line)> Handler);
+
+private:
+  friend class TLinkJob;
+  class TPollPacer;
+
+  void NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before, uint32_t BeforeLength);
+  bool MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) const;
+  void ReportSendFailure(THidDevice* D);
+  bool ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K, int SilentRepeats,
+                        bool AfterReply);
+  bool Booked(const uint8_t* Report, size_t Length) const;
+  bool TakeReply(const uint8_t* Report, size_t Length);
+  std::vector<uint8_t> PopInputReport(bool& Again);
+  bool AwaitInputReport(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
+                        std::chrono::steady_clock::time_point Deadline);
+  void SettleInputReports(THidDevice& D, uint32_t Length);
+  bool ConfirmReply(int Command, int TimeoutMs);
+  void AskUnknownAnswers();
+
+  std::recursive_mutex FExchangeMutex, FJobMutex;
+  // The job that holds the link: its thread, its depth and the device kind it talks to (0: none
+  // yet, -1: it follows the current device). Depth and kind are used by that thread only.
+  std::atomic<std::thread::id> FJobThread{};
+  int FJobDepth = 0;
+  int FJobKind = 0;
+  // The newest request was not sent: it belongs to a job that talks to another kind of device.
+  bool FSendRefused = false;  // used under the exchange lock
+
+  struct TSendFailure {
+    std::mutex Lock;
+    std::function<void(const std::string&)> Handler;
+  };
+  // shared with the calls queued to the UI thread, which may run after the link is gone
+  std::shared_ptr<TSendFailure> FSendFailure = std::make_shared<TSendFailure>();
+
+  // Kind-2 replies arrive as input reports; they wait here until WaitReply takes them,
+  // so a reply that comes before the wait starts is not lost.
+  std::mutex FInLock;
+  std::condition_variable FInReady;
+  std::deque<std::vector<uint8_t>> FInQueue;
+
+  // The rule that matches replies to requests (see reply_ledger.h), for the claim it was kept in.
+  // Used under the exchange lock.
+  TReplyLedger FLedger;
+  uint64_t FLedgerClaim = 0;
+  // How many replies of other requests may still come that the newest reply taken could be
+  // (0: it is proven the answer), see Transact.
+  int FDoubt = 0;
+  // The reports of this send booked as late replies of other requests: seen again (a feature
+  // report stays shown; the erase is waited for more than once) they are not booked twice.
+  std::vector<std::vector<uint8_t>> FBooked;
+  // The report a wait examined last (a feature report seen again is the same report still shown).
+  uint8_t FExamined[LinkBufferSize] = {};
+  uint32_t FExaminedLength = 0;
+  // The input report examined last: one that comes again byte for byte may be the device sending
+  // its previous report again instead of the reply. It is not taken; the request, when sent again,
+  // first gets a reading request of another key, so that the reply, should it truly equal the
+  // report before, is no longer equal to the previous report.
+  std::vector<uint8_t> FLastInput;
+  bool FRepeatSkipped = false;
+  // The kind-2 request sent before the newest, and whether its wait took a reply.
+  std::vector<uint8_t> FPrevInputRequest;
+  bool FPrevInputTook = false;
+  // The newest request as sent (report length bytes), and its length (used under the exchange lock).
+  std::vector<uint8_t> FSentRequest;
+  uint32_t FSentLength = 0;
+  // The length of the newest reply taken.
+  size_t FTakenLength = 0;
+  // A reply is being confirmed (see Transact): each read of it again is preceded by a reading
+  // request of another key, so that its reply is seen anew however equal to the one before.
+  bool FConfirming = false;
+  // The last two replies taken were equal byte for byte (answers to different requests): the
+  // next may be equal too, so the shown report is cleared before it is asked (see MayPassFor).
+  std::vector<uint8_t> FLastTaken;
+  bool FEqualRun = false;
+
+  // The feature report the device showed last before the newest request (see SendRequest).
+  // Used under the exchange lock.
+  uint8_t FShown[LinkBufferSize] = {};
+  uint32_t FShownLength = 0;  // 0: none could be read, no reply can be told fresh
+
+  // A device seen to clear its report when it takes a request (it shows a report that answers
+  // no command until the reply is ready). Its matching report after a send is the reply, so it
+  // needs no clearing requests. Forgotten when another device is claimed.
+  std::atomic<THidDevice*> FClearingDevice{nullptr};
+  // The newest send went to such a device: WaitReply takes the first matching report.
+  bool FSentToClearingDevice = false;
+
+  // The feature request sent last, and the claim it went out in (used under the exchange lock):
+  // a request sent again (a retry, a poll) may get the very reply the device shows already.
+  uint8_t FLastRequest[LinkBufferSize] = {};
+  uint32_t FLastRequestLength = 0;
+  uint64_t FLastRequestClaim = 0;
+  // Whether a wait took a reply since the newest feature request, and how many times in a row
+  // that request was sent before without its wait taking one.
+  bool FLastWaitTook = false;
+  int FSilentRepeats = 0;
+
+  // Claims so far: a reply is awaited only from the device the request went to, under the
+  // claim it was sent in. A wait that outlives its device (unplugged, or another device
+  // claimed in between) would otherwise poll the next device and read its first report as a
+  // sign that it clears its report, and the shown report kept from the old device would pass
+  // the new device's stale replies as fresh.
+  std::atomic<uint64_t> FClaims{0};
+  // The claim the newest request was sent in (used under the exchange lock).
+  uint64_t FSentClaim = 0;
+
+  // The poll that was due last (both clocks), see TPollPacer.
+  bool FGridValid = false;
+  uint32_t FGridTick = 0;
+  std::chrono::steady_clock::time_point FGridPoint;
+  // When the newest reply was due to be polled, for PauseAfterReply; invalid after a wait
+  // that got no reply. Used under the exchange lock.
+  bool FReplyDueValid = false;
+  uint32_t FReplyDueTick = 0;
+  std::chrono::steady_clock::time_point FReplyDue;
+};
 
 // ---- device kinds and the current device ----
 
@@ -192,10 +335,11 @@ struct TLinkHooks {
   std::function<bool()> SelkaTestWindowExists;      // false: "Form 21 not create" is noted
 };
 
-// Classification and claiming of devices for the main window's HID component.
+// Classification and claiming of devices for the main window's HID component: the devices it
+// claims become the current device of Link.
 class TDeviceLink {
 public:
-  explicit TDeviceLink(THidDeviceController& Hid);
+  TDeviceLink(THidDeviceController& Hid, TLink& Link);
   ~TDeviceLink();
   TLinkHooks Hooks;
 
@@ -207,6 +351,7 @@ public:
 
   static std::string ReadProductString(THidDevice& HidDev);
   THidDeviceController& Hid() { return FHid; }
+  TLink& Link() { return FLink; }
   // A new device list: devices refused before are looked at (and reported) again.
   void DeviceListChanged();
 
@@ -221,6 +366,7 @@ private:
   // changes.
   bool Usable(THidDevice& D, const std::string& Product);
   THidDeviceController& FHid;
+  TLink& FLink;
   std::set<std::string> FRefused;  // device paths reported as refused
 };
 

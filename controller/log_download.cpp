@@ -19,7 +19,7 @@ namespace {
 int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 // Kind-2 replies stand one byte earlier.
-int Shift() { return DeviceKind.load() == dkMorvin ? -1 : 0; }
+int Shift(const TLink& Link) { return Link.DeviceKind.load() == dkMorvin ? -1 : 0; }
 
 // The name under which a download stopped by an error stays on disk: never one that
 // exists, so no complete file is overwritten. Empty when every candidate is taken.
@@ -40,37 +40,37 @@ std::string LogFileShortName(int Number, bool Tlog) {
   return std::string(Tlog ? "TLOG0" : "LOG00") + Digits + ".log";
 }
 
-bool TLogDownloader::PollLogController(const TLogCallbacks& C) {
-  TLinkJob Job(false);  // another window's job holds the link: no ping this time
+bool TLogDownloader::PollLogController(TLink& Link, const TLogCallbacks& C) {
+  TLinkJob Job(Link, false);  // another window's job holds the link: no ping this time
   if (!Job.Held()) return false;
-  bool Answered = Transact(PingRequest(4), 8, 200);
+  bool Answered = Link.Transact(PingRequest(4), 8, 200);
   if (Answered) {
-    if (PingCounter > 2) {
-      if (!ControllerConnected) {
-        PingCounter = 5;
-        ControllerConnected = true;
+    if (Link.PingCounter > 2) {
+      if (!Link.ControllerConnected) {
+        Link.PingCounter = 5;
+        Link.ControllerConnected = true;
         CallIfSet(C.Connected);
       }
     } else {
-      ++PingCounter;
+      ++Link.PingCounter;
     }
-  } else if (PingCounter == 0) {
-    if (ControllerConnected) {
-      ControllerConnected = false;
+  } else if (Link.PingCounter == 0) {
+    if (Link.ControllerConnected) {
+      Link.ControllerConnected = false;
       CallIfSet(C.Disconnected);
     }
   } else {
-    --PingCounter;
+    --Link.PingCounter;
   }
   return Answered;
 }
 
-bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
-  TLinkJob Job;
+bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
+  TLinkJob Job(Link);
   CallIfSet(C.ShowStatus, false, "Загрузка списка файлов");
-  int S = Shift();
+  int S = Shift(Link);
   uint8_t Reply[LinkBufferSize];
-  if (!Transact(LogSummaryRequest(), 7, 5000, Reply)) {
+  if (!Link.Transact(LogSummaryRequest(), 7, 5000, Reply)) {
     CallIfSet(C.Message, "Log info timeout");
     return false;
   }
@@ -93,12 +93,12 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
     return true;
   }
   Files = std::min(Files, MaxLogFiles);
-  PauseAfterReply(50);
+  Link.PauseAfterReply(50);
   CallIfSet(C.ClearList);
   LogFileTable.clear();
   for (int i = 0; i < Files; ++i) {
-    if (i > 0) PauseAfterReply(50);
-    if (!Transact(LogFileInfoRequest(uint8_t(i)), 7, 500, Reply)) {
+    if (i > 0) Link.PauseAfterReply(50);
+    if (!Link.Transact(LogFileInfoRequest(uint8_t(i)), 7, 500, Reply)) {
       CallIfSet(C.Message, "File info timeout");
       CallIfSet(C.HideStatus);
       return false;
@@ -123,20 +123,20 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
     LogFileTable.push_back(E);
     CallIfSet(C.AddItem, E.Caption);
   }
-  PauseAfterReply(50);
+  Link.PauseAfterReply(50);
   CallIfSet(C.HideStatus);
   return true;
 }
 
-bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const std::string& Folder,
+bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Selected, const std::string& Folder,
                                       const TLogCallbacks& C) {
-  TLinkJob Job;
+  TLinkJob Job(Link);
   CallIfSet(C.Progress, 0);
   int64_t Total = 0;
   for (size_t i = 0; i < LogFileTable.size(); ++i)
     if (i < Selected.size() && Selected[i]) Total += LogFileTable[i].SizeBytes;
   CallIfSet(C.Message, std::to_string(Total));
-  int S = Shift();
+  int S = Shift(Link);
   int64_t Base = 0, Done = 0;
   int Shown = -1;
   for (size_t i = 0; i < LogFileTable.size(); Base += LogFileTable[i].SizeBytes, ++i) {
@@ -180,7 +180,7 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
       }
       const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + P));
       uint8_t Reply[LinkBufferSize];
-      bool Good = Transact(Data, 7, 100, Reply);
+      bool Good = Link.Transact(Data, 7, 100, Reply);
       if (Good) {
         const uint8_t* Block = Reply + 5 + S;
         uint16_t Crc = uint16_t(Reply[55 + S] << 8 | Reply[56 + S]);
@@ -229,30 +229,30 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
   return true;
 }
 
-bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
-  TLinkJob Job;
+bool TLogDownloader::EraseLogFiles(TLink& Link, const TLogCallbacks& C) {
+  TLinkJob Job(Link);
   // The erase request is sent once and its reply polled until it reports done, at the
   // protocol's poll interval. The exchange lock is held for each poll only: the progress
   // goes to the UI thread, which may itself be trying the lock (the job lock, held
   // throughout, the UI thread only ever tries).
   const TRequestFrame Erase = EraseLogsRequest();
   {
-    TExchangeLock L(ExchangeMutex());
-    std::memcpy(RequestBuffer + 1, Erase.Bytes + 1, 5);
-    SendRequest();
+    TExchangeLock L(Link);
+    std::memcpy(Link.RequestBuffer + 1, Erase.Bytes + 1, 5);
+    Link.SendRequest();
   }
   CallIfSet(C.Progress, 0);
   uint32_t Start = LinkTicks();
-  int StatusAt = DeviceKind.load() == dkMorvin ? 4 : 5;
+  int StatusAt = Link.DeviceKind.load() == dkMorvin ? 4 : 5;
   int Shown = 0;
   for (;;) {
     bool Busy = false, Done = false;
     {
-      TExchangeLock L(ExchangeMutex());
-      if (WaitReply(7, 500)) {
+      TExchangeLock L(Link);
+      if (Link.WaitReply(7, 500)) {
         // Only a proven reply says the erase is done: one that may be a late reply of another
         // request (a download that failed with blocks owed) counts as busy.
-        Done = ReplyBuffer[StatusAt] != 0 && ReplyProven();
+        Done = Link.ReplyBuffer[StatusAt] != 0 && Link.ReplyProven();
         Busy = !Done;
       }
     }

@@ -10,6 +10,8 @@
 
 namespace controller {
 
+class TLink;
+
 struct TLogFileEntry {
   int Number = 0;
   int SizeBytes = 0;  // pages x 256
@@ -36,16 +38,16 @@ class TLogDownloader {
 public:
   // Job 0: one ping with the log window's hysteresis (four answers connect, six misses
   // drop). Returns whether the controller answered.
-  bool PollLogController(const TLogCallbacks& C);
+  bool PollLogController(TLink& Link, const TLogCallbacks& C);
   // Job 1: lists the files into LogFileTable and the list.
-  bool ListLogFiles(const TLogCallbacks& C);
+  bool ListLogFiles(TLink& Link, const TLogCallbacks& C);
   // Job 2: downloads the selected entries of LogFileTable into Folder. A file is written
   // under a temporary name and renamed when complete; a download stopped by an error
   // keeps what arrived as "<name>.incomplete.log" (never over an existing file).
-  bool DownloadLogFiles(const std::vector<bool>& Selected, const std::string& Folder,
+  bool DownloadLogFiles(TLink& Link, const std::vector<bool>& Selected, const std::string& Folder,
                         const TLogCallbacks& C);
   // Job 3: erases every log.
-  bool EraseLogFiles(const TLogCallbacks& C);
+  bool EraseLogFiles(TLink& Link, const TLogCallbacks& C);
 
   std::vector<TLogFileEntry> LogFileTable;
 };

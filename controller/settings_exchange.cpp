@@ -19,11 +19,11 @@ void Status(const TSettingsCallbacks& C, bool Ok, const std::string& Text) {
 // The outcome of one try.
 enum TTry { tAccepted, tWrongBlock, tNoReply };
 
-TTry ReadTry(uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
+TTry ReadTry(TLink& Link, uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
              const TSettingsCallbacks& C) {
   const TRequestFrame F = ReadSettingsBlockRequest(uint8_t(Block), B2);
   uint8_t Reply[LinkBufferSize];
-  if (!Transact(F, 1, 200, Reply)) return tNoReply;
+  if (!Link.Transact(F, 1, 200, Reply)) return tNoReply;
   if (Reply[DataAt - 1] != Block) return tWrongBlock;
   TSettingsValues V;
   std::vector<std::string> Bad;
@@ -35,72 +35,72 @@ TTry ReadTry(uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
 // Writes one block; the request is built anew from the controls for every try. Bytes
 // after the block's data are zeroed so no stale bytes of an earlier request travel. The
 // pause before the send counts from the previous reply once the job has exchanged.
-TTry WriteTry(int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseMs, int StatusAt,
+TTry WriteTry(TLink& Link, int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseMs, int StatusAt,
               bool JobsFirst, const TSettingsCallbacks& C) {
   TRequestFrame F = WriteSettingsBlockRequest(uint8_t(Block));
   TSettingsValues V = C.BlockValues ? C.BlockValues(Block) : TSettingsValues{};
   EncodeBlock(Layout, V, F.Bytes + 6);
   F.Length = LinkBufferSize;
-  if (PauseMs) JobsFirst ? LinkSleep(PauseMs) : PauseAfterReply(PauseMs);
+  if (PauseMs) JobsFirst ? LinkSleep(PauseMs) : Link.PauseAfterReply(PauseMs);
   uint8_t Reply[LinkBufferSize];
-  if (!Transact(F, 2, TimeoutMs, Reply)) return tNoReply;
+  if (!Link.Transact(F, 2, TimeoutMs, Reply)) return tNoReply;
   return Reply[StatusAt] == Block ? tAccepted : tWrongBlock;
 }
 
 }  // namespace
 
-bool PingTarvo(const TPingCallbacks& C) {
-  TLinkJob Job(false);  // another window's job holds the link: no ping this time
+bool PingTarvo(TLink& Link, const TPingCallbacks& C) {
+  TLinkJob Job(Link, false);  // another window's job holds the link: no ping this time
   if (!Job.Held()) return false;
   const TRequestFrame F = PingRequest(3);
   uint8_t Reply[LinkBufferSize];
-  bool Ok = Transact(F, 8, 50, Reply) && Reply[4] == 1;
+  bool Ok = Link.Transact(F, 8, 50, Reply) && Reply[4] == 1;
   if (Ok) {
-    if (PingCounter > 5) {
-      if (!ControllerConnected) {
-        ControllerConnected = true;
+    if (Link.PingCounter > 5) {
+      if (!Link.ControllerConnected) {
+        Link.ControllerConnected = true;
         if (C.Connected) C.Connected();
       }
     } else {
-      ++PingCounter;
+      ++Link.PingCounter;
     }
-  } else if (PingCounter != 5) {
-    --PingCounter;
-  } else if (ControllerConnected) {
-    ControllerConnected = false;
+  } else if (Link.PingCounter != 5) {
+    --Link.PingCounter;
+  } else if (Link.ControllerConnected) {
+    Link.ControllerConnected = false;
     if (C.Disconnected) C.Disconnected();
   }
   return Ok;
 }
 
-void ConfigureModemLink(const std::function<void(const std::string&)>& MainMessage) {
-  TLinkJob Job;
+void ConfigureModemLink(TLink& Link, const std::function<void(const std::string&)>& MainMessage) {
+  TLinkJob Job(Link);
   LinkSleep(100);
   const TRequestFrame Address = ModemAddressRequest();
   uint8_t Reply[LinkBufferSize];
   for (int Try = 0; Try < 3; ++Try)
-    if (Transact(Address, 1, 200, Reply) && Reply[4] == 1) {
+    if (Link.Transact(Address, 1, 200, Reply) && Reply[4] == 1) {
       if (MainMessage) MainMessage("Адрес записан!");
       break;
     }
   LinkSleep(50);
   const TRequestFrame Channel = ModemChannelRequest();
   for (int Try = 0; Try < 3; ++Try)
-    if (Transact(Channel, 2, 200, Reply) && Reply[4] == 1) {
+    if (Link.Transact(Channel, 2, 200, Reply) && Reply[4] == 1) {
       if (MainMessage) MainMessage("Канал записан!");
       break;
     }
   LinkSleep(50);
 }
 
-bool ReadTarvoSettings(const TSettingsCallbacks& C) {
-  TLinkJob Job;
+bool ReadTarvoSettings(TLink& Link, const TSettingsCallbacks& C) {
+  TLinkJob Job(Link);
   Say(C, "ЧТЕНИЕ НАСТРОЕК!");
   for (int Block = 1; Block <= 3; ++Block) {
-    if (Block > 1) PauseAfterReply(10);
+    if (Block > 1) Link.PauseAfterReply(10);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = ReadTry(Block == 3 ? 10 : 42, Block, 5, TarvoBlock(Block), C);
+      TTry R = ReadTry(Link, Block == 3 ? 10 : 42, Block, 5, TarvoBlock(Block), C);
       if (R == tAccepted) {
         Done = true;
         if (Block == 1) Say(C, "Блок 1 успешно прочитан!");
@@ -119,14 +119,14 @@ bool ReadTarvoSettings(const TSettingsCallbacks& C) {
   return true;
 }
 
-bool WriteTarvoSettings(const TSettingsCallbacks& C) {
-  TLinkJob Job;
+bool WriteTarvoSettings(TLink& Link, const TSettingsCallbacks& C) {
+  TLinkJob Job(Link);
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 3; ++Block) {
-    if (Block > 1) PauseAfterReply(50);
+    if (Block > 1) Link.PauseAfterReply(50);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = WriteTry(Block, TarvoBlock(Block), 500, 100, 4, Block == 1 && Try == 1, C);
+      TTry R = WriteTry(Link, Block, TarvoBlock(Block), 500, 100, 4, Block == 1 && Try == 1, C);
       if (R == tAccepted) Done = true;
       else if (R == tWrongBlock) {
         if (Block != 2) Say(C, "Не верный ответ!");
@@ -143,26 +143,33 @@ bool WriteTarvoSettings(const TSettingsCallbacks& C) {
   return true;
 }
 
-void RunTarvoOperation(int32_t Operation, const TSettingsCallbacks& Settings,
-                       const TPingCallbacks& Ping,
+void RunTarvoOperation(TLink& Link, int32_t Operation, const TSettingsCallbacks& Settings, const TPingCallbacks& Ping,
                        const std::function<void(const std::string&)>& MainMessage) {
   switch (Operation) {
-    case toPing: PingTarvo(Ping); break;
-    case toRead: ReadTarvoSettings(Settings); break;
-    case toWrite: WriteTarvoSettings(Settings); break;
-    case toModemSetup: ConfigureModemLink(MainMessage); break;
+    case toPing:
+      PingTarvo(Link, Ping);
+      break;
+    case toRead:
+      ReadTarvoSettings(Link, Settings);
+      break;
+    case toWrite:
+      WriteTarvoSettings(Link, Settings);
+      break;
+    case toModemSetup:
+      ConfigureModemLink(Link, MainMessage);
+      break;
     default: break;
   }
 }
 
-bool ReadSelkaSettings(const TSettingsCallbacks& C) {
-  TLinkJob Job;
+bool ReadSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
+  TLinkJob Job(Link);
   Say(C, "ЧТЕНИЕ НАСТРОЕК!");
   for (int Block = 1; Block <= 2; ++Block) {
-    if (Block > 1) PauseAfterReply(10);
+    if (Block > 1) Link.PauseAfterReply(10);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = ReadTry(42, Block, 5, SelkaBlock(Block), C);
+      TTry R = ReadTry(Link, 42, Block, 5, SelkaBlock(Block), C);
       std::string N = std::to_string(Block);
       if (R == tAccepted) {
         Done = true;
@@ -182,13 +189,13 @@ bool ReadSelkaSettings(const TSettingsCallbacks& C) {
   return true;
 }
 
-bool WriteSelkaSettings(const TSettingsCallbacks& C) {
-  TLinkJob Job;
+bool WriteSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
+  TLinkJob Job(Link);
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 2; ++Block) {
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = WriteTry(Block, SelkaBlock(Block), 200, 100, 4, Block == 1 && Try == 1, C);
+      TTry R = WriteTry(Link, Block, SelkaBlock(Block), 200, 100, 4, Block == 1 && Try == 1, C);
       if (R == tAccepted) {
         Done = true;
         Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
@@ -212,17 +219,17 @@ bool WriteSelkaSettings(const TSettingsCallbacks& C) {
 // positions, so the exchange talks only to a current Morvin: one pulled out ends the job as
 // one that does not answer. A job that ends early says so last, after the lines of the blocks
 // that went through, as the other models' jobs do.
-bool ReadKeshSettings(const TSettingsCallbacks& C) {
-  TLinkJob Job;
+bool ReadKeshSettings(TLink& Link, const TSettingsCallbacks& C) {
+  TLinkJob Job(Link);
   for (int Block = 1; Block <= 2; ++Block) {
     const std::string N = std::to_string(Block);
     TTry R = tNoReply;
     for (int Try = 1; Try <= 3 && R != tAccepted; ++Try) {
-      if (DeviceKind.load() != dkMorvin) {
+      if (Link.DeviceKind.load() != dkMorvin) {
         R = tNoReply;
         break;
       }
-      R = ReadTry(42, Block, 4, MorvinBlock(Block), C);
+      R = ReadTry(Link, 42, Block, 4, MorvinBlock(Block), C);
       if (R == tAccepted) Say(C, "Блок " + N + " успешно прочитан!");
       else if (R == tWrongBlock) Say(C, "Не верный ответ!");
     }
@@ -235,17 +242,17 @@ bool ReadKeshSettings(const TSettingsCallbacks& C) {
   return true;
 }
 
-bool WriteKeshSettings(const TSettingsCallbacks& C) {
-  TLinkJob Job;
+bool WriteKeshSettings(TLink& Link, const TSettingsCallbacks& C) {
+  TLinkJob Job(Link);
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 2; ++Block) {
     TTry R = tNoReply;
     for (int Try = 1; Try <= 3 && R != tAccepted; ++Try) {
-      if (DeviceKind.load() != dkMorvin) {
+      if (Link.DeviceKind.load() != dkMorvin) {
         R = tNoReply;
         break;
       }
-      R = WriteTry(Block, MorvinBlock(Block), 200, 0, 3, Block == 1 && Try == 1, C);
+      R = WriteTry(Link, Block, MorvinBlock(Block), 200, 0, 3, Block == 1 && Try == 1, C);
       if (R == tAccepted) Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
       else if (R == tWrongBlock) Say(C, "Не верный ответ!");
     }

@@ -11,6 +11,8 @@
 
 namespace controller {
 
+class TLink;
+
 struct TSettingsCallbacks {
   // A line for the window's message list.
   std::function<void(const std::string&)> Message;
@@ -34,24 +36,23 @@ struct TPingCallbacks {
 
 // One ping with the hysteresis of PingCounter/ControllerConnected: from 0 the seventh
 // answered ping in a row connects; two misses disconnect. Returns whether it was answered.
-bool PingTarvo(const TPingCallbacks& Callbacks);
+bool PingTarvo(TLink& Link, const TPingCallbacks& Callbacks);
 // Sets the modem's radio address and channel; MainMessage gets "Адрес записан!" and
 // "Канал записан!" for the answered requests.
-void ConfigureModemLink(const std::function<void(const std::string&)>& MainMessage);
+void ConfigureModemLink(TLink& Link, const std::function<void(const std::string&)>& MainMessage);
 // Reads blocks 1, 2, 3 / writes them. True when every block went through.
-bool ReadTarvoSettings(const TSettingsCallbacks& Callbacks);
-bool WriteTarvoSettings(const TSettingsCallbacks& Callbacks);
+bool ReadTarvoSettings(TLink& Link, const TSettingsCallbacks& Callbacks);
+bool WriteTarvoSettings(TLink& Link, const TSettingsCallbacks& Callbacks);
 // The worker body: runs one operation code (other codes do nothing).
-void RunTarvoOperation(int32_t Operation, const TSettingsCallbacks& Settings,
-                       const TPingCallbacks& Ping,
+void RunTarvoOperation(TLink& Link, int32_t Operation, const TSettingsCallbacks& Settings, const TPingCallbacks& Ping,
                        const std::function<void(const std::string&)>& MainMessage);
 
 // Selka on USB.
-bool ReadSelkaSettings(const TSettingsCallbacks& Callbacks);
-bool WriteSelkaSettings(const TSettingsCallbacks& Callbacks);
+bool ReadSelkaSettings(TLink& Link, const TSettingsCallbacks& Callbacks);
+bool WriteSelkaSettings(TLink& Link, const TSettingsCallbacks& Callbacks);
 
 // Morvin on USB (replies one byte earlier). Only a current Morvin is talked to.
-bool ReadKeshSettings(const TSettingsCallbacks& Callbacks);
-bool WriteKeshSettings(const TSettingsCallbacks& Callbacks);
+bool ReadKeshSettings(TLink& Link, const TSettingsCallbacks& Callbacks);
+bool WriteKeshSettings(TLink& Link, const TSettingsCallbacks& Callbacks);
 
 }  // namespace controller

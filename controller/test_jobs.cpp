@@ -21,15 +21,15 @@ int32_t S16(const uint8_t* R, int At) { return SignExtend16(int32_t(U16(R, At)))
 // the send; true with Reply filled when the reply to Cmd carried Sub. A wait that ends at
 // once (a reply with another sub-command, no device) is followed by the poll interval, so
 // the loop never spins.
-bool PollWithRewait(const TRequestFrame& R, uint8_t Cmd, uint8_t Sub, int RewaitMs, uint8_t* Reply) {
-  TExchangeLock L(ExchangeMutex());
-  std::memcpy(RequestBuffer + 1, R.Bytes + 1, R.Length - 1);
-  SendRequest();
+bool PollWithRewait(TLink& Link, const TRequestFrame& R, uint8_t Cmd, uint8_t Sub, int RewaitMs, uint8_t* Reply) {
+  TExchangeLock L(Link);
+  std::memcpy(Link.RequestBuffer + 1, R.Bytes + 1, R.Length - 1);
+  Link.SendRequest();
   uint32_t Sent = LinkTicks();
   for (;;) {
     // A reply that may be another request's late one is not this poll's.
-    if (WaitReply(Cmd, 500) && ReplyProven()) {
-      std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
+    if (Link.WaitReply(Cmd, 500) && Link.ReplyProven()) {
+      std::memcpy(Reply, Link.ReplyBuffer, LinkBufferSize);
       if (Reply[4] == Sub) return true;
     }
     if (LinkTicks() - Sent > ScaledMs(RewaitMs)) return false;
@@ -51,12 +51,12 @@ const char* FlashStageText(int Stage) {
   return Stage >= 0 && Stage <= 7 ? Texts[Stage] : nullptr;
 }
 
-void TTestJobs::Answer(const TTestCallbacks& C) {
-  if (PingCounter < 3) {
-    ++PingCounter;
-  } else if (!ControllerConnected) {
-    PingCounter = 5;
-    ControllerConnected = true;
+void TTestJobs::Answer(TLink& Link, const TTestCallbacks& C) {
+  if (Link.PingCounter < 3) {
+    ++Link.PingCounter;
+  } else if (!Link.ControllerConnected) {
+    Link.PingCounter = 5;
+    Link.ControllerConnected = true;
     CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
     if (FWindow == TTestWindow::Tarvo) {
       RearmBatteryWarnings();
@@ -65,11 +65,11 @@ void TTestJobs::Answer(const TTestCallbacks& C) {
   }
 }
 
-void TTestJobs::Miss(const TTestCallbacks& C, bool StatusPoll) {
-  if (PingCounter > 0) {
-    --PingCounter;
-  } else if (ControllerConnected) {
-    ControllerConnected = false;
+void TTestJobs::Miss(TLink& Link, const TTestCallbacks& C, bool StatusPoll) {
+  if (Link.PingCounter > 0) {
+    --Link.PingCounter;
+  } else if (Link.ControllerConnected) {
+    Link.ControllerConnected = false;
     if (FWindow == TTestWindow::Tarvo)
       CallIfSet(C.Panel, kLogOrange, "Контроллер не подключен");
     else if (StatusPoll)
@@ -91,26 +91,36 @@ int TTestJobs::BatteryWarning(int Code) {
   return 0;
 }
 
-void TTestJobs::RunWorker(int Page, bool LogWindowShowing, const TTestCallbacks& C) {
+void TTestJobs::RunWorker(TLink& Link, int Page, bool LogWindowShowing, const TTestCallbacks& C) {
   int Cmd = TestCommandPending.exchange(tcPoll);
   // A command the user gave waits for another window's job to end; a poll is skipped meanwhile.
-  TLinkJob Job(Cmd != tcPoll);
+  TLinkJob Job(Link, Cmd != tcPoll);
   if (!Job.Held()) return;
   switch (Cmd) {
     case tcPoll:
-      if (Page == 0 && !LogWindowShowing) TestStatusJob(C);
-      else if (Page == 3) FlashStatusJob(C);
-      else if (Page == 1 || Page == 2) SensorJob(C);
+      if (Page == 0 && !LogWindowShowing) TestStatusJob(Link, C);
+      else if (Page == 3) FlashStatusJob(Link, C);
+      else if (Page == 1 || Page == 2) SensorJob(Link, C);
       break;
-    case tcRecording: RecordCommand(C); break;
-    case tcIgniter1: IgniterCommand(1, C); break;
-    case tcIgniter2: IgniterCommand(2, C); break;
-    case tcFlashTest: FlashTestCommand(C); break;
-    case tcCalibrate: CalibrateCommand(C); break;
+    case tcRecording:
+      RecordCommand(Link, C);
+      break;
+    case tcIgniter1:
+      IgniterCommand(Link, 1, C);
+      break;
+    case tcIgniter2:
+      IgniterCommand(Link, 2, C);
+      break;
+    case tcFlashTest:
+      FlashTestCommand(Link, C);
+      break;
+    case tcCalibrate:
+      CalibrateCommand(Link, C);
+      break;
   }
 }
 
-void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
+void TTestJobs::TestStatusJob(TLink& Link, const TTestCallbacks& C) {
   bool Tarvo = FWindow == TTestWindow::Tarvo;
   uint8_t Reply[LinkBufferSize];
   bool Good = false;
@@ -119,7 +129,7 @@ void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
   // once, but only a few times, so that a missing device cannot keep the worker spinning.
   while (!Good && Counted < 4) {
     uint32_t Sent = LinkTicks();
-    Good = Transact(TestStatusRequest(uint8_t(TestOutputState.load())), 10, 500, Reply) && Reply[4] == 1;
+    Good = Link.Transact(TestStatusRequest(uint8_t(TestOutputState.load())), 10, 500, Reply) && Reply[4] == 1;
     if (Good) break;
     if (LinkTicks() - Sent <= ScaledMs(50) && Immediate < MaxImmediateResends)
       ++Immediate;
@@ -128,10 +138,10 @@ void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
     LinkSleep(PollIntervalMs);
   }
   if (!Good) {
-    Miss(C, true);
+    Miss(Link, C, true);
     return;
   }
-  bool Apply = !Tarvo || ControllerConnected;
+  bool Apply = !Tarvo || Link.ControllerConnected;
   int Bits = Tarvo ? 2 : 3;
   if (Apply) {
     uint32_t State = TestOutputState.load();
@@ -156,17 +166,17 @@ void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
     }
   }
   if (Tarvo) CallIfSet(C.BatteryCode, int(Reply[19]));
-  Answer(C);
+  Answer(Link, C);
 }
 
-void TTestJobs::SensorJob(const TTestCallbacks& C) {
+void TTestJobs::SensorJob(TLink& Link, const TTestCallbacks& C) {
   bool Tarvo = FWindow == TTestWindow::Tarvo;
   uint8_t Reply[LinkBufferSize];
-  if (!PollWithRewait(SensorValuesRequest(uint8_t(TestOutputState.load())), 12, 1, 200, Reply)) {
-    Miss(C, false);
+  if (!PollWithRewait(Link, SensorValuesRequest(uint8_t(TestOutputState.load())), 12, 1, 200, Reply)) {
+    Miss(Link, C, false);
     return;
   }
-  if (!Tarvo || ControllerConnected) {
+  if (!Tarvo || Link.ControllerConnected) {
     struct TField { int At; double Div; int Decimals; const char* Unit; const char* Label; };
     static const TField Fields[] = {
         {5, 4 / 1.953125 * 1000, 3, " g", "kLabel38"},  {7, 4 / 1.953125 * 1000, 3, " g", "kLabel39"},
@@ -185,13 +195,13 @@ void TTestJobs::SensorJob(const TTestCallbacks& C) {
     }
   }
   if (Tarvo) CallIfSet(C.BatteryCode, int(Reply[37]));
-  Answer(C);
+  Answer(Link, C);
 }
 
-void TTestJobs::FlashStatusJob(const TTestCallbacks& C) {
+void TTestJobs::FlashStatusJob(TLink& Link, const TTestCallbacks& C) {
   uint8_t Reply[LinkBufferSize];
-  if (!PollWithRewait(FlashTestStatusRequest(uint8_t(TestOutputState.load())), 11, 1, 200, Reply)) {
-    Miss(C, false);
+  if (!PollWithRewait(Link, FlashTestStatusRequest(uint8_t(TestOutputState.load())), 11, 1, 200, Reply)) {
+    Miss(Link, C, false);
     return;
   }
   int Stage = Reply[5];
@@ -213,33 +223,34 @@ void TTestJobs::FlashStatusJob(const TTestCallbacks& C) {
   CallIfSet(C.Label, "kLabel22", std::to_string(uint32_t(Reply[10]) << 16 | U16(Reply, 11)) + " байт");
   CallIfSet(C.ProgressBar, 4, Progress);
   if (FWindow == TTestWindow::Tarvo) CallIfSet(C.BatteryCode, int(Reply[13]));
-  Answer(C);
+  Answer(Link, C);
 }
 
-bool TTestJobs::Command(const TRequestFrame& R, uint8_t Echo) {
+bool TTestJobs::Command(TLink& Link, const TRequestFrame& R, uint8_t Echo) {
   uint8_t Reply[LinkBufferSize];
-  return PollWithRewait(R, R.Bytes[4], Echo, 200, Reply);
+  return PollWithRewait(Link, R, R.Bytes[4], Echo, 200, Reply);
 }
 
-void TTestJobs::RecordCommand(const TTestCallbacks&) {
-  Command(RecordingRequest(TestBitIsSet(TestOutputState, tbRecording), uint8_t(std::nearbyint(RecordingMaxSeconds))),
+void TTestJobs::RecordCommand(TLink& Link, const TTestCallbacks&) {
+  Command(Link,
+          RecordingRequest(TestBitIsSet(TestOutputState, tbRecording), uint8_t(std::nearbyint(RecordingMaxSeconds))),
           2);
 }
 
-void TTestJobs::IgniterCommand(int Igniter, const TTestCallbacks&) {
+void TTestJobs::IgniterCommand(TLink& Link, int Igniter, const TTestCallbacks&) {
   int Bit = Igniter == 1 ? tbIgniter1 : tbIgniter2;
   int Burn = int(std::nearbyint((Igniter == 1 ? BurnTime1 : BurnTime2) * 10));
-  Command(IgniterRequest(Igniter, TestBitIsSet(TestOutputState, Bit), Burn), uint8_t(Igniter + 2));
+  Command(Link, IgniterRequest(Igniter, TestBitIsSet(TestOutputState, Bit), Burn), uint8_t(Igniter + 2));
 }
 
-void TTestJobs::FlashTestCommand(const TTestCallbacks&) {
+void TTestJobs::FlashTestCommand(TLink& Link, const TTestCallbacks&) {
   LastFlashStage = 0;
-  Command(FlashTestRequest(TestBitIsSet(TestOutputState, tbFlashTest)), 2);
+  Command(Link, FlashTestRequest(TestBitIsSet(TestOutputState, tbFlashTest)), 2);
 }
 
-void TTestJobs::CalibrateCommand(const TTestCallbacks&) {
+void TTestJobs::CalibrateCommand(TLink& Link, const TTestCallbacks&) {
   LastFlashStage = 0;
-  Command(GyroCalibrationRequest(), 2);
+  Command(Link, GyroCalibrationRequest(), 2);
 }
 
 }  // namespace controller

@@ -11,6 +11,8 @@
 
 namespace controller {
 
+class TLink;
+
 struct TRequestFrame;
 
 enum class TTestWindow { Selka, Tarvo };
@@ -39,15 +41,15 @@ public:
 
   // The worker body: takes the pending command; a poll picks its job by the page shown
   // (0 status unless the log window shows, 1 and 2 sensors, 3 flash).
-  void RunWorker(int Page, bool LogWindowShowing, const TTestCallbacks& C);
+  void RunWorker(TLink& Link, int Page, bool LogWindowShowing, const TTestCallbacks& C);
 
-  void TestStatusJob(const TTestCallbacks& C);
-  void SensorJob(const TTestCallbacks& C);
-  void FlashStatusJob(const TTestCallbacks& C);
-  void RecordCommand(const TTestCallbacks& C);
-  void IgniterCommand(int Igniter, const TTestCallbacks& C);
-  void FlashTestCommand(const TTestCallbacks& C);
-  void CalibrateCommand(const TTestCallbacks& C);
+  void TestStatusJob(TLink& Link, const TTestCallbacks& C);
+  void SensorJob(TLink& Link, const TTestCallbacks& C);
+  void FlashStatusJob(TLink& Link, const TTestCallbacks& C);
+  void RecordCommand(TLink& Link, const TTestCallbacks& C);
+  void IgniterCommand(TLink& Link, int Igniter, const TTestCallbacks& C);
+  void FlashTestCommand(TLink& Link, const TTestCallbacks& C);
+  void CalibrateCommand(TLink& Link, const TTestCallbacks& C);
 
   // Battery warnings: 4 low, 8 empty; each is shown once until re-armed. Returns the code
   // to warn about now, or 0.
@@ -67,9 +69,9 @@ public:
   static constexpr int MaxImmediateResends = 5;
 
 private:
-  void Answer(const TTestCallbacks& C);
-  void Miss(const TTestCallbacks& C, bool StatusPoll);
-  bool Command(const TRequestFrame& R, uint8_t Echo);
+  void Answer(TLink& Link, const TTestCallbacks& C);
+  void Miss(TLink& Link, const TTestCallbacks& C, bool StatusPoll);
+  bool Command(TLink& Link, const TRequestFrame& R, uint8_t Echo);
   TTestWindow FWindow;
   bool FWarnedLow = false, FWarnedEmpty = false;
 };

@@ -140,15 +140,22 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   host.ConnectionLine = [this](const std::string& Line) { kMemo1->Lines()->Add(Line); };
   host.Window = [this](const std::string& Name) { return WindowNamed(Name); };
   host.LinkUsed = [] { IdleConnectionTicks = 0; };
+  host.Link = &ProgramLink();
   HID = std::make_unique<controller::THidDeviceController>();
-  DeviceLink = std::make_unique<controller::TDeviceLink>(*HID);
+  DeviceLink = std::make_unique<controller::TDeviceLink>(*HID, ProgramLink());
   DeviceLink->Hooks.ConnectionMessage = host.ConnectionLine;
+}
+
+controller::TLink& TForm1::ProgramLink() {
+  static controller::TLink* link = new controller::TLink;
+  return *link;
 }
 
 TForm1::~TForm1() {
   SetPrintToFilePrompts({});
   StopDeviceLink();
   controller::WindowHost() = {};
+  controller::WindowHost().Link = &ProgramLink();  // the windows' workers that end later still reach it
   // the other windows' workers may still end after this window: their calls keep going to
   // the UI thread, only the wake-up through this window's messages is gone
   controller::InstallUiDispatcher(nullptr);
@@ -170,7 +177,7 @@ void TForm1::StopDeviceLink() {
   if (!HID) return;
   // A worker may be in the middle of an exchange over the device: the device is freed only
   // once no exchange runs (the worker's synchronised calls are served meanwhile).
-  std::recursive_mutex& exchange = controller::ExchangeMutex();
+  std::recursive_mutex& exchange = ProgramLink().ExchangeMutex();
   while (!exchange.try_lock()) CheckSynchronize(5);
   DeviceLink.reset();  // clears the current device's data handler: its read thread stops
   HID.reset();
@@ -382,7 +389,7 @@ void TForm1::SpeedButton1Click(TObject*) {
 }
 
 void TForm1::TmrIdleConnectionTimer(TObject*) {
-  if (!controller::ControllerConnected || !LinkWindowVisible || !LinkWindowVisible()) return;
+  if (!ProgramLink().ControllerConnected || !LinkWindowVisible || !LinkWindowVisible()) return;
   if (IdleConnectionTicks == 3600) {
     IdleConnectionTicks = 3601;
     if (WarningDialog("Внимание. Контроллер включен и не используется более часа") == IDOK) IdleConnectionTicks = 0;

@@ -153,6 +153,10 @@ class TForm1 : public TForm, public TViewerHost {
   // timer (every 1000 ms from the show handler on), the windows' link hooks. Closing the
   // window stops and frees the device and the component.
   std::unique_ptr<controller::THidDeviceController> HID;
+  // The program's link to the current controller, which the device search claims devices for
+  // and the controller windows' jobs talk over. One for the process: a window's worker may end
+  // after the main window.
+  static controller::TLink& ProgramLink();
   std::unique_ptr<controller::TDeviceLink> DeviceLink;
   void tmrFindDeviceTimer(TObject* Sender);
   // Gives the link the hooks of the controller windows created so far (run at show).

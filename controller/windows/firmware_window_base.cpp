@@ -93,11 +93,18 @@ void TFirmwareWindowBase::RunJob(int Job) {
   controller::TFirmwareCallbacks c = WorkerCallbacks();
   switch (Job) {
     case fjStatusPoll:
-      if (controller::DeviceKind.load() == controller::dkModem) FUpdater.BootStatusPoll(c);
+      if (controller::HostLink().DeviceKind.load() == controller::dkModem)
+        FUpdater.BootStatusPoll(controller::HostLink(), c);
       break;
-    case fjUpdate: FUpdater.RunFirmwareUpdate(FJobImage, c); break;
-    case fjConnect: FUpdater.ConnectToBootloader(c); break;
-    case fjRestore: FUpdater.RestoreFirmware(c); break;
+    case fjUpdate:
+      FUpdater.RunFirmwareUpdate(controller::HostLink(), FJobImage, c);
+      break;
+    case fjConnect:
+      FUpdater.ConnectToBootloader(controller::HostLink(), c);
+      break;
+    case fjRestore:
+      FUpdater.RestoreFirmware(controller::HostLink(), c);
+      break;
     default: break;
   }
 }
@@ -149,7 +156,7 @@ void TFirmwareWindowBase::N7Click(TObject*) {
 void TFirmwareWindowBase::N8Click(TObject*) {
   std::vector<std::string> memo;
   std::string refusal;
-  bool ok = FUpdater.CheckUpdateRequest(FImage, controller::DeviceKind.load(), memo, refusal);
+  bool ok = FUpdater.CheckUpdateRequest(FImage, controller::HostLink().DeviceKind.load(), memo, refusal);
   for (const std::string& line : memo) Memo1->Lines()->Add(line);
   if (!refusal.empty() && ShowNotice) ShowNotice(refusal);
   // the image is taken only for an update that will run: a running update keeps its own
@@ -161,7 +168,7 @@ void TFirmwareWindowBase::N9Click(TObject*) { LeavePending(fjRestore); }
 
 void TFirmwareWindowBase::LeaveBootloader() {
   // a worker's exchange runs: nothing is sent, and the user is told to try again
-  if (!FUpdater.LeaveBootloader()) Memo1->Lines()->Add("Контроллер занят, повторите команду");
+  if (!FUpdater.LeaveBootloader(controller::HostLink())) Memo1->Lines()->Add("Контроллер занят, повторите команду");
 }
 
 void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }

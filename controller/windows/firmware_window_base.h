@@ -14,6 +14,7 @@
 #include "classlib/timers.h"
 #include "controller/firmware_update.h"
 #include "controller/windows/link_window.h"
+#include "controller/windows/window_worker.h"
 #include "skin/controls/button.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/gauge.h"
@@ -24,7 +25,7 @@
 class TFirmwareWindowBase;
 
 // A firmware window's worker: one job (the one pending when it was made), then it ends.
-class TFirmwareWorker : public TThread {
+class TFirmwareWorker : public ctlwin::TWindowWorker {
 public:
   TFirmwareWorker(TFirmwareWindowBase* Window, int Job) : FWindow(Window), FJob(Job) {}
   ~TFirmwareWorker() override;

@@ -1,5 +1,7 @@
 #include "controller/windows/link_window.h"
 
+#include <stdexcept>
+
 #include <deque>
 #include <mutex>
 
@@ -15,6 +17,12 @@ std::function<void()> gDeferredWake;
 TControllerWindowHost& WindowHost() {
   static TControllerWindowHost host;
   return host;
+}
+
+TLink& HostLink() {
+  TLink* L = WindowHost().Link;
+  if (!L) throw std::logic_error("the controller windows have no link");
+  return *L;
 }
 
 TCustomForm* HostWindow(const std::string& ClassName) {

@@ -19,12 +19,16 @@
 namespace controller {
 
 struct TControllerWindowHost {
+  TLink* Link = nullptr;  // the link the windows' jobs talk over (the main window's)
   std::function<void(const std::string&)> ConnectionLine;          // the main window's kMemo1
   std::function<TCustomForm*(const std::string& ClassName)> Window;  // another window of the program
   std::function<void()> LinkUsed;  // the user worked the link: the idle warning starts counting anew
 };
 // The one host of the program's controller windows (empty functions until the main window fills it).
 TControllerWindowHost& WindowHost();
+// The link of the host, which every controller window's job is handed (set before a window
+// starts one).
+TLink& HostLink();
 // Another window by class name, or null.
 TCustomForm* HostWindow(const std::string& ClassName);
 

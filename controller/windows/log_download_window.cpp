@@ -90,7 +90,7 @@ void TForm5::StartWorker() {
 void TForm5::StartLogJob(int Job, bool FromButton) {
   if (LogWorkerBusy) return;
   LogJobPending = Job;
-  if (FromButton && controller::DeviceKind.load() == controller::dkModem) return;  // the timer starts it
+  if (FromButton && controller::HostLink().DeviceKind.load() == controller::dkModem) return;  // the timer starts it
   StartWorker();
 }
 
@@ -108,7 +108,7 @@ controller::TLogCallbacks TForm5::WorkerCallbacks() {
     panDevState->SetColor(TColor(controller::kLogGreen));
     panDevState->SetCaption("Контроллер подключен");
     LogJobPending = ljList;  // the next timer tick lists the logs
-    if (controller::DeviceKind.load() == controller::dkSelka) ShowLogStatus(false, "Загрузка списка файлов");
+    if (controller::HostLink().DeviceKind.load() == controller::dkSelka) ShowLogStatus(false, "Загрузка списка файлов");
   });
   c.Disconnected = OnUiThread<>([this] {
     SetButtons(false);
@@ -124,10 +124,18 @@ controller::TLogCallbacks TForm5::WorkerCallbacks() {
 void TForm5::RunJob(int Job) {
   controller::TLogCallbacks c = WorkerCallbacks();
   switch (Job) {
-    case ljPing: FDownloader.PollLogController(c); break;
-    case ljList: FDownloader.ListLogFiles(c); break;
-    case ljDownload: FDownloader.DownloadLogFiles(FSelection, FFolder, c); break;
-    case ljErase: FDownloader.EraseLogFiles(c); break;
+    case ljPing:
+      FDownloader.PollLogController(controller::HostLink(), c);
+      break;
+    case ljList:
+      FDownloader.ListLogFiles(controller::HostLink(), c);
+      break;
+    case ljDownload:
+      FDownloader.DownloadLogFiles(controller::HostLink(), FSelection, FFolder, c);
+      break;
+    case ljErase:
+      FDownloader.EraseLogFiles(controller::HostLink(), c);
+      break;
     default: break;
   }
 }
@@ -149,10 +157,10 @@ void TForm5::FormShow(TObject*) {
   Gauge1->SetProgress(0);
   ListView1->Items()->Clear();
   Memo1->Lines()->Clear();
-  bool current = controller::CurrentDevice.load() != nullptr;
-  bool modem = controller::DeviceKind.load() == controller::dkModem;
+  bool current = controller::HostLink().CurrentDevice.load() != nullptr;
+  bool modem = controller::HostLink().DeviceKind.load() == controller::dkModem;
   if (current && !modem) ShowLogStatus(false, "Загрузка списка файлов");
-  SetButtons(controller::ControllerConnected.load());
+  SetButtons(controller::HostLink().ControllerConnected.load());
   if (current && !LogWorkerBusy && !modem) {
     LogJobPending = ljList;
     StartWorker();
@@ -160,8 +168,8 @@ void TForm5::FormShow(TObject*) {
   if (modem) {
     panDevState->SetColor(TColor(controller::kLogOrange));
     panDevState->SetCaption("Контроллер не подключен");
-    controller::ControllerConnected = false;
-    controller::PingCounter = 0;
+    controller::HostLink().ControllerConnected = false;
+    controller::HostLink().PingCounter = 0;
     tmrFindDevice->SetEnabled(true);
   } else if (current) {
     Timer1->SetEnabled(true);
@@ -241,7 +249,7 @@ void TForm5::HideLogStatus() {
 // A modem that arrives waits for the pings to connect; a USB controller's files are listed at once.
 void TForm5::LogWindowLinkUp() {
   if (Visible()) SetButtons(true);
-  if (controller::DeviceKind.load() == controller::dkModem) {
+  if (controller::HostLink().DeviceKind.load() == controller::dkModem) {
     panDevState->SetColor(TColor(controller::kLogOrange));
     panDevState->SetCaption("Контроллер не подключен");
     return;

@@ -15,6 +15,7 @@
 #include "classlib/timers.h"
 #include "controller/log_download.h"
 #include "controller/windows/link_window.h"
+#include "controller/windows/window_worker.h"
 #include "skin/controls/button.h"
 #include "skin/controls/gauge.h"
 #include "skin/controls/label.h"
@@ -27,7 +28,7 @@ class TForm5;
 
 // The log window's worker: one job (LogJobPending), then the gauge is refreshed and the
 // window's busy flag cleared.
-class TnewThread : public TThread {
+class TnewThread : public ctlwin::TWindowWorker {
 public:
   explicit TnewThread(TForm5* Window) : FWindow(Window) {}
   ~TnewThread() override;

@@ -42,7 +42,8 @@ void TForm11::Button1Click(TObject*) {
 }
 
 void TForm11::Button4Click(TObject*) {
-  if (!Updater().SendVerifyRequest(Image())) Memo1->Lines()->Add("Контроллер занят, повторите команду");
+  if (!Updater().SendVerifyRequest(controller::HostLink(), Image()))
+    Memo1->Lines()->Add("Контроллер занят, повторите команду");
 }
 
 namespace {

@@ -55,7 +55,7 @@ void TForm21::SetThirdChannelControls(bool Disable) {
     kLabel1->SetEnabled(true);
     kLabel2->SetEnabled(true);
   }
-  bool igniter2 = !Disable && !controller::ControllerConnected.load();
+  bool igniter2 = !Disable && !controller::HostLink().ControllerConnected.load();
   if (Disable || igniter2) {
     kProgressBar3->SetEnabled(!Disable);
     kLabel3->SetEnabled(!Disable);
@@ -66,7 +66,7 @@ void TForm21::SetThirdChannelControls(bool Disable) {
 }
 
 std::string TForm21::RunningTestRefusal() const {
-  if (!controller::CurrentDevice.load()) return {};
+  if (!controller::HostLink().CurrentDevice.load()) return {};
   int page = kPageControl1->GetActivePageIndex();
   auto& jobs = const_cast<TForm21*>(this)->Jobs();
   if (page == 0 && jobs.IgnitersActive) return "Остановите процесс тестирования воспламенителей!";

@@ -495,7 +495,7 @@ bool TSettingsFileCommands::WriteFile(const std::string& Name) {
 }
 
 TSettingsWorker::TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransferModes Modes)
-    : TThread(true), FForm(Form), FFields(Fields), FModes(std::move(Modes)) {
+    : FForm(Form), FFields(Fields), FModes(std::move(Modes)) {
   FreeOnTerminate = true;
 }
 
@@ -559,8 +559,8 @@ void TSettingsWorker::RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExch
                                      std::function<void(const std::string&)> AddMessage) {
   controller::TSettingsCallbacks S = TransferCallbacks(std::move(AddMessage));
   RunJob([&] {
-    if (Operation == 1) Read(S);
-    else if (Operation == 2) Write(S);
+    if (Operation == 1) Read(controller::HostLink(), S);
+    else if (Operation == 2) Write(controller::HostLink(), S);
   });
 }
 

@@ -16,12 +16,13 @@
 #include "classlib/dialogs.h"
 #include "classlib/forms.h"
 #include "classlib/threads.h"
-#include "controller/settings_exchange.h"
-#include "controller/settings_files.h"
 #include "controller/printouts/printout_windows.h"
 #include "controller/printouts/settings_printout.h"
 #include "controller/range_check.h"
 #include "controller/settings_coding.h"
+#include "controller/settings_exchange.h"
+#include "controller/settings_files.h"
+#include "controller/windows/window_worker.h"
 #include "skin/controls/check_box.h"
 #include "skin/controls/combo_box.h"
 #include "skin/controls/radio_button.h"
@@ -235,7 +236,7 @@ struct TTransferModes {
   bool FlagOutOfRange = true;   // a value read outside its range turns its control light red
 };
 
-class TSettingsWorker : public TThread {
+class TSettingsWorker : public TWindowWorker {
 public:
   int32_t TransferMode = 100;
   // What a write sends: every field as the controls held it when the write was checked
@@ -252,7 +253,7 @@ protected:
   controller::TSettingsCallbacks TransferCallbacks(std::function<void(const std::string&)> AddMessage);
   // Runs the job; one that fails in an unforeseen way ends like one that got no reply.
   static void RunJob(const std::function<void()>& Job);
-  using TExchangeJob = bool (*)(const controller::TSettingsCallbacks&);
+  using TExchangeJob = bool (*)(controller::TLink&, const controller::TSettingsCallbacks&);
   // The job of a window whose buttons start a read (operation 1) or a write (2); any other
   // operation does nothing. The job's lines go to AddMessage.
   void RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,

@@ -83,7 +83,7 @@ void TcfgThread::Execute() {
   auto Main = [this](const std::string& Line) {
     Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
   };
-  RunJob([&] { controller::RunTarvoOperation(Window->CurrentOperation, S, P, Main); });
+  RunJob([&] { controller::RunTarvoOperation(controller::HostLink(), Window->CurrentOperation, S, P, Main); });
   TransferMode = 100;
   TForm6::Busy = false;
 }
@@ -211,7 +211,7 @@ void TForm6::HideTarvoBlocks(bool Animated) { ctlwin::ShowBlocksInTurn(ScrollBox
 // Reading and writing need a connected controller whatever the flag says; the flag brings the
 // connect and defaults buttons back.
 void TForm6::EnableTarvoButtons(bool Flag) {
-  bool Connected = controller::ControllerConnected.load();
+  bool Connected = controller::HostLink().ControllerConnected.load();
   btnReadSett->SetEnabled(Flag && Connected);
   btnWriteSett->SetEnabled(Flag && Connected);
   if (Flag) {
@@ -292,7 +292,7 @@ void TForm6::ShowControllerDisconnected() {
 // pending or else pings. A connected controller is pinged less often.
 void TForm6::Timer1Timer(TObject*) {
   StartWorker();
-  Timer1->SetInterval(controller::ControllerConnected ? 300 : 100);
+  Timer1->SetInterval(controller::HostLink().ControllerConnected ? 300 : 100);
 }
 
 // One button walks the link states: connect (the timer's pings connect), stop connecting, or
@@ -302,7 +302,7 @@ void TForm6::kButton1Click(TObject*) {
   switch (LinkState) {
     case tlModem:
       ShowLinkState(tlConnecting);
-      if (controller::DeviceKind == controller::dkModem) Timer1->SetEnabled(true);
+      if (controller::HostLink().DeviceKind == controller::dkModem) Timer1->SetEnabled(true);
       break;
     case tlConnecting:
       Timer1->SetEnabled(false);
@@ -310,7 +310,7 @@ void TForm6::kButton1Click(TObject*) {
       break;
     case tlConnected:
       Timer1->SetEnabled(false);
-      controller::ControllerConnected = false;
+      controller::HostLink().ControllerConnected = false;
       btnReadSett->SetEnabled(false);
       btnWriteSett->SetEnabled(false);
       ShowLinkState(tlModem);
@@ -399,8 +399,8 @@ void TForm6::FormShow(TObject*) {
   Button4->SetEnabled(false);
   ScrollBox1->VertScrollBar()->SetPosition(0);
   HideTarvoBlocks(false);
-  controller::PingCounter = 0;
-  controller::ControllerConnected = false;
+  controller::HostLink().PingCounter = 0;
+  controller::HostLink().ControllerConnected = false;
   if (LinkState == tlNoModem) ShowModemAbsent();
   else ShowModemPresent();
   kButton1->SetCaption("Подключиться к контроллеру");

@@ -12,7 +12,7 @@ TTestWorker::~TTestWorker() {
 
 void TTestWorker::Execute() {
   TTestWindowBase* w = FWindow;
-  w->FJobs.RunWorker(FPage, FLogWindowShowing, w->WorkerCallbacks());
+  w->FJobs.RunWorker(controller::HostLink(), FPage, FLogWindowShowing, w->WorkerCallbacks());
   w->FWorkerRunning = false;
 }
 
@@ -67,7 +67,7 @@ void TTestWindowBase::BindShared(TLayoutBindings& B) {
 // Only the window's own controller is polled: a command starts a worker at once, otherwise every
 // sixth tick does.
 void TTestWindowBase::Timer1Timer(TObject*) {
-  controller::THidDevice* dev = controller::CurrentDevice.load();
+  controller::THidDevice* dev = controller::HostLink().CurrentDevice.load();
   if (!dev || controller::TDeviceLink::ReadProductString(*dev) != FProduct) return;
   if (FJobs.TestCommandPending.load() > 0 || TestTickCount > 4) {
     if (!FWorkerRunning) StartWorker();
@@ -199,12 +199,12 @@ void TTestWindowBase::SetLinkButtons(bool Enabled) {
 // The Tarvo's window starts unconnected, its pings counting from 0; the Selka's stands in the
 // middle of the screen.
 void TTestWindowBase::FormShow(TObject*) {
-  bool current = controller::CurrentDevice.load() != nullptr;
+  bool current = controller::HostLink().CurrentDevice.load() != nullptr;
   if (!IsTarvo()) {
     controller::CentreOnWorkArea(*this);
   } else {
-    controller::PingCounter = 0;
-    controller::ControllerConnected = false;
+    controller::HostLink().PingCounter = 0;
+    controller::HostLink().ControllerConnected = false;
     SetPanel(controller::kLogOrange, "Контроллер не подключен");
   }
   Timer1->SetEnabled(true);

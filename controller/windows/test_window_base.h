@@ -14,6 +14,7 @@
 #include "classlib/timers.h"
 #include "controller/test_jobs.h"
 #include "controller/windows/link_window.h"
+#include "controller/windows/window_worker.h"
 #include "skin/controls/button.h"
 #include "skin/controls/group_box.h"
 #include "skin/controls/label.h"
@@ -26,7 +27,7 @@
 class TTestWindowBase;
 
 // A test window's worker: one command or poll, then it ends.
-class TTestWorker : public TThread {
+class TTestWorker : public ctlwin::TWindowWorker {
 public:
   TTestWorker(TTestWindowBase* Window, int Page, bool LogWindowShowing)
       : FWindow(Window), FPage(Page), FLogWindowShowing(LogWindowShowing) {}

@@ -39,26 +39,26 @@ TEST_F(CommandTableTest, EveryJobSendsTheFramesOfTheTable) {
   Image.Size = 32;
   Image.Crc = FirmwareCrc(Image.Image.data(), 32);
   Worker([&] {
-    PingTarvo({});
-    ConfigureModemLink(nullptr);
-    ReadTarvoSettings(S);
-    WriteTarvoSettings(S);
-    D.PollLogController(L);
-    D.ListLogFiles(L);
-    D.DownloadLogFiles({true}, "/nonexistent-dir-for-frames", L);
-    D.EraseLogFiles(L);
+    PingTarvo(*Wire, {});
+    ConfigureModemLink(*Wire, nullptr);
+    ReadTarvoSettings(*Wire, S);
+    WriteTarvoSettings(*Wire, S);
+    D.PollLogController(*Wire, L);
+    D.ListLogFiles(*Wire, L);
+    D.DownloadLogFiles(*Wire, {true}, "/nonexistent-dir-for-frames", L);
+    D.EraseLogFiles(*Wire, L);
     for (int Cmd : {tcRecording, tcIgniter1, tcFlashTest, tcCalibrate}) {
       J.TestCommandPending = Cmd;
-      J.RunWorker(0, false, T);
+      J.RunWorker(*Wire, 0, false, T);
     }
-    J.TestStatusJob(T);
-    J.SensorJob(T);
-    J.FlashStatusJob(T);
-    U.BootStatusPoll(F);
-    U.ConnectToBootloader(F);
-    U.RunFirmwareUpdate(Image, F);
-    U.RestoreFirmware(F);
-    U.LeaveBootloader();
+    J.TestStatusJob(*Wire, T);
+    J.SensorJob(*Wire, T);
+    J.FlashStatusJob(*Wire, T);
+    U.BootStatusPoll(*Wire, F);
+    U.ConnectToBootloader(*Wire, F);
+    U.RunFirmwareUpdate(*Wire, Image, F);
+    U.RestoreFirmware(*Wire, F);
+    U.LeaveBootloader(*Wire);
     return 0;
   });
   struct TRow { const char* What; TFrame Frame; };
@@ -111,7 +111,10 @@ TEST_F(CommandTableTest, RestartIntoTheBootloaderIsSentTwiceWithItsFixedBytes) {
   TFirmwareUpdater U(TFirmwareWindow::Selka);
   TFirmwareCallbacks F;
   F.CheckMark = [] { return false; };  // end right after the restart
-  Worker([&] { U.ConnectToBootloader(F); return 0; });
+  Worker([&] {
+    U.ConnectToBootloader(*Wire, F);
+    return 0;
+  });
   int N = 0;
   for (const auto& Q : Selka->Requests)
     N += Q[1] == 3 && Q[2] == 42 && Q[3] == 18 && Q[4] == 254 && Q[5] == 0x5C && Q[6] == 0x37;

@@ -170,9 +170,9 @@ TEST_F(FirmwareUpdateTest, UpdateThroughTheUsbBootloaderInstallsTheImage) {
     TFirmwareUpdater U(TFirmwareWindow::Selka);
     TFwRecorder R;
     auto Image = MakeImage(Size);
-    ASSERT_TRUE(U.AcceptsImage(Image, DeviceKind.load()));
-    EXPECT_FALSE(U.AcceptsImage(MakeImage(Size, FirmwareIdModem), DeviceKind.load()));
-    ASSERT_TRUE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); })) << R.Lines.back();
+    ASSERT_TRUE(U.AcceptsImage(Image, Wire->DeviceKind.load()));
+    EXPECT_FALSE(U.AcceptsImage(MakeImage(Size, FirmwareIdModem), Wire->DeviceKind.load()));
+    ASSERT_TRUE(Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); })) << R.Lines.back();
     EXPECT_TRUE(U.UpdateFinished);
     EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + std::ptrdiff_t(Size)));
     size_t Blocks = (Size + 31) / 32;
@@ -223,7 +223,7 @@ TEST_F(FirmwareUpdateTest, EveryFailureEndsTheUpdateAsAnError) {
     TFirmwareUpdater U(TFirmwareWindow::Selka);
     TFwRecorder R;
     auto Image = MakeImage(100);
-    EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); })) << C.Name;
+    EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); })) << C.Name;
     EXPECT_FALSE(U.UpdateFinished) << C.Name;
     EXPECT_EQ(R.Lines.back(), C.LastLine) << C.Name;
     EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки") << C.Name;
@@ -246,7 +246,7 @@ TEST_F(FirmwareUpdateTest, InstallAnswerLostOrLateStillLetsTheStatePollsDecide) 
   TFirmwareUpdater U(TFirmwareWindow::Selka);
   TFwRecorder R;
   auto Image = MakeImage(100);
-  EXPECT_TRUE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); }));
+  EXPECT_TRUE(Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); }));
   EXPECT_EQ(R.Count("Устройство не отвечает! (5)"), 1);
   EXPECT_EQ(R.Count("Обновление успешно закончено"), 1);
   EXPECT_TRUE(U.UpdateFinished);
@@ -261,7 +261,7 @@ TEST_F(FirmwareUpdateTest, InstallAnswerLostOrLateStillLetsTheStatePollsDecide) 
   Settle();
   TFirmwareUpdater U2(TFirmwareWindow::Selka);
   TFwRecorder R2;
-  EXPECT_FALSE(Worker([&] { return U2.RunFirmwareUpdate(Image, R2.Callbacks()); }));
+  EXPECT_FALSE(Worker([&] { return U2.RunFirmwareUpdate(*Wire, Image, R2.Callbacks()); }));
   EXPECT_EQ(R2.Count("+++ Ошибка обновления"), 1);
 }
 
@@ -275,7 +275,7 @@ TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
   Ctl->EraseBusyMs = 2000;
   auto Selka = Bench->PlugSelka(Ctl);
   Ui.Run([&] { Settle(); });
-  ASSERT_EQ(DeviceKind.load(), dkSelka);
+  ASSERT_EQ(Wire->DeviceKind.load(), dkSelka);
   TFirmwareUpdater U(TFirmwareWindow::Selka);
   TLogDownloader D;
   std::vector<bool> Sent;
@@ -284,10 +284,10 @@ TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
   // user's click sends a request of its own.
   C.Progress = [&](int P) {
     SynchronizeWithUi([&] {
-      if (P > 0) Sent.push_back(U.LeaveBootloader());
+      if (P > 0) Sent.push_back(U.LeaveBootloader(*Wire));
     });
   };
-  auto Job = std::async(std::launch::async, [&] { return D.EraseLogFiles(C); });
+  auto Job = std::async(std::launch::async, [&] { return D.EraseLogFiles(*Wire, C); });
   // A deadlock would keep the job from ending; fail instead of hanging the run.
   ASSERT_EQ(Job.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_TRUE(Job.get());
@@ -298,7 +298,7 @@ TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
   int Leaves = 0;
   for (auto& Q : Ctl->Requests) Leaves += Q[4] == 50 && Q[5] == 8;
   EXPECT_EQ(Leaves, 0);
-  EXPECT_TRUE(U.LeaveBootloader());  // once the job is over, the click's request goes out
+  EXPECT_TRUE(U.LeaveBootloader(*Wire));  // once the job is over, the click's request goes out
   Ui.Run([] { controller::PumpUiQueue(); });
 }
 
@@ -315,7 +315,7 @@ TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
   TFwRecorder R;
   auto Image = MakeImage(2000);
   uint64_t T0 = Clock.Now();
-  EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); }));
+  EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); }));
   // Three unanswered sends of the packet, not the install's 15 s or more.
   EXPECT_LE(Clock.Now() - T0, 3000u);
   EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
@@ -327,26 +327,31 @@ TEST_F(FirmwareUpdateTest, ConnectRestartsTheSelkaIntoItsBootloaderAndLeaveBring
   auto Ctl = devsim::MakeController(1);
   Bench->PlugSelka(Ctl);
   Settle();
-  ASSERT_EQ(DeviceKind.load(), dkSelka);
+  ASSERT_EQ(Wire->DeviceKind.load(), dkSelka);
   TFirmwareUpdater U(TFirmwareWindow::Selka);
   TFwRecorder R;
-  Worker([&] { U.ConnectToBootloader(R.Callbacks()); return 0; }, true);
+  Worker(
+      [&] {
+        U.ConnectToBootloader(*Wire, R.Callbacks());
+        return 0;
+      },
+      true);
   int Restarts = 0;
   for (auto& Q : Ctl->Requests) Restarts += Q[4] == 254 && Q[5] == 0x5C && Q[6] == 0x37;
   EXPECT_EQ(Restarts, 2);
   EXPECT_FALSE(R.Mark);
-  EXPECT_EQ(DeviceKind.load(), dkBootloader);
+  EXPECT_EQ(Wire->DeviceKind.load(), dkBootloader);
   EXPECT_EQ(R.Panels.back(), std::make_pair(uint32_t(0x008000), std::string("Контроллер подключен")));
   EXPECT_EQ(R.Progress.back(), 0);
-  EXPECT_TRUE(U.LeaveBootloader());
+  EXPECT_TRUE(U.LeaveBootloader(*Wire));
   // The restart's pauses run on the test clock; wait for the re-plug as for an event.
-  for (int i = 0; i < 5000 && DeviceKind.load() != dkSelka; ++i) {
+  for (int i = 0; i < 5000 && Wire->DeviceKind.load() != dkSelka; ++i) {
     controller::PumpUiQueue();
     Link->tmrFindDeviceTimer();
     Clock.Sleep(5);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(DeviceKind.load(), dkSelka);
+  EXPECT_EQ(Wire->DeviceKind.load(), dkSelka);
 }
 
 TEST_F(FirmwareUpdateTest, ConnectGivesUpAfterTwentySecondsOrWhenStopped) {
@@ -357,14 +362,20 @@ TEST_F(FirmwareUpdateTest, ConnectGivesUpAfterTwentySecondsOrWhenStopped) {
   TFirmwareUpdater U(TFirmwareWindow::Tarvo);
   TFwRecorder R;
   uint64_t T0 = Clock.Now();
-  Worker([&] { U.ConnectToBootloader(R.Callbacks()); return 0; });
+  Worker([&] {
+    U.ConnectToBootloader(*Wire, R.Callbacks());
+    return 0;
+  });
   EXPECT_FALSE(R.Mark);
   EXPECT_GE(Clock.Now() - T0, 20000u);
   EXPECT_LE(Clock.Now() - T0, 20500u);
   R.Mark = true;
   U.FirmwareStopFlag = true;
   T0 = Clock.Now();
-  Worker([&] { U.ConnectToBootloader(R.Callbacks()); return 0; });
+  Worker([&] {
+    U.ConnectToBootloader(*Wire, R.Callbacks());
+    return 0;
+  });
   EXPECT_EQ(Clock.Now(), T0);  // stopped before the first poll
   U.Connect();  // a new attempt is not stopped by the old close
   EXPECT_FALSE(U.FirmwareStopFlag);
@@ -376,24 +387,27 @@ TEST_F(FirmwareUpdateTest, TarvoThroughTheModemConnectsOnTheFourthStatusAndResto
   Settle();
   TFirmwareUpdater U(TFirmwareWindow::Tarvo);
   TFwRecorder R;
-  for (int i = 0; i < 3; ++i) U.BootStatusPoll(R.Callbacks());
-  EXPECT_FALSE(ControllerConnected);
-  U.BootStatusPoll(R.Callbacks());
-  EXPECT_TRUE(ControllerConnected);
+  for (int i = 0; i < 3; ++i) U.BootStatusPoll(*Wire, R.Callbacks());
+  EXPECT_FALSE(Wire->ControllerConnected);
+  U.BootStatusPoll(*Wire, R.Callbacks());
+  EXPECT_TRUE(Wire->ControllerConnected);
   EXPECT_EQ(R.Versions, std::vector<std::string>{"v1.2"});
   // Another window set the shared connected flag first (the settings window's pings): the
   // firmware window still shows the version its own polls got, and "---" when they stop.
   TFirmwareUpdater Second(TFirmwareWindow::Tarvo);
   TFwRecorder R2;
-  for (int i = 0; i < 4; ++i) Second.BootStatusPoll(R2.Callbacks());
+  for (int i = 0; i < 4; ++i) Second.BootStatusPoll(*Wire, R2.Callbacks());
   EXPECT_EQ(R2.Versions, std::vector<std::string>{"v1.2"});
   Modem->TarvoPowered = false;
-  for (int i = 0; i < 6; ++i) Second.BootStatusPoll(R2.Callbacks());
+  for (int i = 0; i < 6; ++i) Second.BootStatusPoll(*Wire, R2.Callbacks());
   EXPECT_EQ(R2.Versions, (std::vector<std::string>{"v1.2", "---"}));
   Modem->TarvoPowered = true;
   EXPECT_TRUE(U.AcceptsImage(MakeImage(10, FirmwareIdModem), dkModem));
   EXPECT_FALSE(U.AcceptsImage(MakeImage(10, FirmwareIdUsbBootloader), dkModem));
-  Worker([&] { U.RestoreFirmware(R.Callbacks()); return 0; });
+  Worker([&] {
+    U.RestoreFirmware(*Wire, R.Callbacks());
+    return 0;
+  });
   EXPECT_EQ(R.Count("Восстановление запущено!"), 1);
   EXPECT_EQ(R.Count("Прошивка успешно востановлена!"), 11);
 }
@@ -449,7 +463,10 @@ TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
     Settle();
     TFirmwareUpdater U(TFirmwareWindow::Selka);
     TFwRecorder R;
-    Worker([&] { U.RestoreFirmware(R.Callbacks()); return 0; });
+    Worker([&] {
+      U.RestoreFirmware(*Wire, R.Callbacks());
+      return 0;
+    });
     EXPECT_EQ(R.Lines, (std::vector<std::string>{
                            "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---", "> Запрос статуса!",
                            "Статус успешно получен!", "> Команда на востановление прошивки!",
@@ -506,8 +523,8 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       TFirmwareUpdater U(Tarvo ? TFirmwareWindow::Tarvo : TFirmwareWindow::Selka);
       TFwRecorder R;
       auto Image = MakeImage(5 * 32 - 7, Tarvo ? FirmwareIdModem : FirmwareIdUsbBootloader);
-      ASSERT_TRUE(U.AcceptsImage(Image, DeviceKind.load()));
-      bool Ok = Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); });
+      ASSERT_TRUE(U.AcceptsImage(Image, Wire->DeviceKind.load()));
+      bool Ok = Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); });
       if (Unplugger.joinable()) Unplugger.join();
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;

@@ -115,13 +115,15 @@ protected:
   void StartLink() {
     controller::SetLinkTimeScale(1.0);
     Clock.Install();
-    controller::ControllerConnected = false;
-    controller::PingCounter = 0;
+    Wire = std::make_unique<controller::TLink>();
     Bench = std::make_unique<devsim::TSimBench>();
     Hid = std::make_unique<controller::THidDeviceController>();
-    Link = std::make_unique<controller::TDeviceLink>(*Hid);
+    Link = std::make_unique<controller::TDeviceLink>(*Hid, *Wire);
   }
   TTestClock Clock;
+  // The link object the jobs are handed (a fresh one for every test), and the main window's
+  // device search, which claims the simulated devices for it.
+  std::unique_ptr<controller::TLink> Wire;
   std::unique_ptr<devsim::TSimBench> Bench;
   std::unique_ptr<controller::THidDeviceController> Hid;
   std::unique_ptr<controller::TDeviceLink> Link;

@@ -15,12 +15,12 @@ using namespace controller;
 using devsim::TSimDevice;
 
 namespace {
-void Request(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub) {
-  RequestBuffer[1] = Dest;
-  RequestBuffer[2] = B2;
-  RequestBuffer[3] = Addr;
-  RequestBuffer[4] = Cmd;
-  RequestBuffer[5] = Sub;
+void Request(TLink& Link, uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub) {
+  Link.RequestBuffer[1] = Dest;
+  Link.RequestBuffer[2] = B2;
+  Link.RequestBuffer[3] = Addr;
+  Link.RequestBuffer[4] = Cmd;
+  Link.RequestBuffer[5] = Sub;
 }
 }  // namespace
 
@@ -54,16 +54,16 @@ TEST_F(LinkTest, ClassifiesAndClaimsDevices) {
       if (R == TSimDevice::Bootloader) Bench->PlugBootloader();
     }
     Settle();
-    EXPECT_EQ(DeviceKind.load(), C.Kind) << C.Name;
+    EXPECT_EQ(Wire->DeviceKind.load(), C.Kind) << C.Name;
     EXPECT_EQ(Messages, C.Messages) << C.Name;
-    ASSERT_NE(CurrentDevice.load(), nullptr) << C.Name;
+    ASSERT_NE(Wire->CurrentDevice.load(), nullptr) << C.Name;
   }
 }
 
 TEST_F(LinkTest, BootloaderAloneIsAnnouncedInTheFirmwareList) {
   Bench->PlugBootloader();
   Settle();
-  EXPECT_EQ(DeviceKind.load(), dkBootloader);
+  EXPECT_EQ(Wire->DeviceKind.load(), dkBootloader);
   EXPECT_EQ(FirmwareMessages, std::vector<std::string>{"Connect: Plaventa"});
 }
 
@@ -71,81 +71,81 @@ TEST_F(LinkTest, OtherDevicesAreNeverClaimed) {
   Bench->PlugOther(u"Fendrola2");
   Bench->PlugOther(u"fendrola");
   Settle();
-  EXPECT_EQ(CurrentDevice.load(), nullptr);
-  EXPECT_EQ(DeviceKind.load(), dkNone);
+  EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
+  EXPECT_EQ(Wire->DeviceKind.load(), dkNone);
 }
 
 TEST_F(LinkTest, UnplugEndsOnlyTheCurrentDevicesLink) {
   auto Selka = Bench->PlugSelka();
   auto Modem = Bench->PlugModem();
   Settle();
-  ASSERT_EQ(DeviceKind.load(), dkModem);
-  THidDevice* ModemDev = CurrentDevice.load();
+  ASSERT_EQ(Wire->DeviceKind.load(), dkModem);
+  THidDevice* ModemDev = Wire->CurrentDevice.load();
   // The Selka was claimed first and lost the current place to the modem: pulling it out
   // leaves the modem link alone.
   Bench->Unplug(Selka);
   Settle();
-  EXPECT_EQ(DeviceKind.load(), dkModem);
-  EXPECT_EQ(CurrentDevice.load(), ModemDev);
+  EXPECT_EQ(Wire->DeviceKind.load(), dkModem);
+  EXPECT_EQ(Wire->CurrentDevice.load(), ModemDev);
   Bench->Unplug(Modem);
   controller::PumpUiQueue();
-  EXPECT_EQ(DeviceKind.load(), dkNone);
-  EXPECT_EQ(CurrentDevice.load(), nullptr);
+  EXPECT_EQ(Wire->DeviceKind.load(), dkNone);
+  EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
   EXPECT_EQ(Messages.back(), "Отключено:Quelmar");
 }
 
 TEST_F(LinkTest, FeatureExchangeMatchesTheCommandAndIgnoresStaleReplies) {
   auto Modem = Bench->PlugModem();
   Settle();
-  TExchangeLock L(ExchangeMutex());
-  Request(3, 3, 18, 8, 1);
-  SendRequest();
-  EXPECT_TRUE(WaitReply(8, 0));  // one poll even with no time
-  EXPECT_EQ(ReplyBuffer[3], 8);
-  EXPECT_EQ(ReplyBuffer[4], 1);
+  TExchangeLock L(*Wire);
+  Request(*Wire, 3, 3, 18, 8, 1);
+  Wire->SendRequest();
+  EXPECT_TRUE(Wire->WaitReply(8, 0));  // one poll even with no time
+  EXPECT_EQ(Wire->ReplyBuffer[3], 8);
+  EXPECT_EQ(Wire->ReplyBuffer[4], 1);
   // The Tarvo goes quiet: the ping reply of before must not answer the next ping.
   Modem->TarvoPowered = false;
-  SendRequest();
-  EXPECT_FALSE(WaitReply(8, 200));
+  Wire->SendRequest();
+  EXPECT_FALSE(Wire->WaitReply(8, 200));
   // A reply for another command is polled over until the time runs out.
   Modem->TarvoPowered = true;
-  SendRequest();
-  EXPECT_FALSE(WaitReply(7, 100));
+  Wire->SendRequest();
+  EXPECT_FALSE(Wire->WaitReply(7, 100));
 }
 
 TEST_F(LinkTest, StaleReplyOfAnotherCommandIsNotTaken) {
   SetLinkTimeScale(0.1);
   auto Modem = Bench->PlugModem();
   Settle();
-  TExchangeLock L(ExchangeMutex());
-  Request(3, 3, 18, 8, 1);
-  SendRequest();
-  ASSERT_TRUE(WaitReply(8, 200));
+  TExchangeLock L(*Wire);
+  Request(*Wire, 3, 3, 18, 8, 1);
+  Wire->SendRequest();
+  ASSERT_TRUE(Wire->WaitReply(8, 200));
   Modem->TarvoPowered = false;  // the ping's reply stays in the device
-  Request(3, 42, 18, 1, 1);
-  SendRequest();
-  EXPECT_FALSE(WaitReply(1, 200));
-  EXPECT_EQ(ReplyBuffer[3], 8);
+  Request(*Wire, 3, 42, 18, 1, 1);
+  Wire->SendRequest();
+  EXPECT_FALSE(Wire->WaitReply(1, 200));
+  EXPECT_EQ(Wire->ReplyBuffer[3], 8);
 }
 
 TEST_F(LinkTest, DelayedFeatureReplyIsAwaited) {
   auto Modem = Bench->PlugModem();
   Settle();
   Modem->ReplyDelayMs = 10;
-  TExchangeLock L(ExchangeMutex());
-  Request(3, 42, 18, 1, 2);
-  SendRequest();
-  EXPECT_TRUE(WaitReply(1, 200));
-  EXPECT_EQ(ReplyBuffer[4], 2);
+  TExchangeLock L(*Wire);
+  Request(*Wire, 3, 42, 18, 1, 2);
+  Wire->SendRequest();
+  EXPECT_TRUE(Wire->WaitReply(1, 200));
+  EXPECT_EQ(Wire->ReplyBuffer[4], 2);
 }
 
 TEST_F(LinkTest, InputReportReplyThatArrivesBeforeTheWaitIsKept) {
   Bench->PlugMorvin();
   Settle();
-  ASSERT_EQ(DeviceKind.load(), dkMorvin);
-  TExchangeLock L(ExchangeMutex());
-  Request(3, 42, 18, 1, 1);
-  SendRequest();
+  ASSERT_EQ(Wire->DeviceKind.load(), dkMorvin);
+  TExchangeLock L(*Wire);
+  Request(*Wire, 3, 42, 18, 1, 1);
+  Wire->SendRequest();
   // Wait until the read thread's report has reached the UI thread: the reply is in before
   // the wait starts.
   int Delivered = 0;
@@ -154,29 +154,29 @@ TEST_F(LinkTest, InputReportReplyThatArrivesBeforeTheWaitIsKept) {
     Delivered = controller::PumpUiQueue();
   }
   ASSERT_GT(Delivered, 0);
-  EXPECT_TRUE(WaitReply(1, 200));
-  EXPECT_EQ(ReplyBuffer[2], 1);  // kind-2 replies stand one byte earlier
-  EXPECT_EQ(ReplyBuffer[3], 1);
+  EXPECT_TRUE(Wire->WaitReply(1, 200));
+  EXPECT_EQ(Wire->ReplyBuffer[2], 1);  // kind-2 replies stand one byte earlier
+  EXPECT_EQ(Wire->ReplyBuffer[3], 1);
 }
 
 TEST_F(LinkTest, WaitEndsInTimeWhenTheDeviceVanishes) {
   SetLinkTimeScale(0.1);
   auto Selka = Bench->PlugSelka();
   Settle();
-  TExchangeLock L(ExchangeMutex());
-  Request(3, 4, 18, 10, 1);
+  TExchangeLock L(*Wire);
+  Request(*Wire, 3, 4, 18, 10, 1);
   Bench->Unplug(Selka);
-  SendRequest();  // fails: the device is gone, and it is dropped at once
-  EXPECT_EQ(CurrentDevice.load(), nullptr);
-  EXPECT_FALSE(WaitReply(10, 500));
+  Wire->SendRequest();  // fails: the device is gone, and it is dropped at once
+  EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
+  EXPECT_FALSE(Wire->WaitReply(10, 500));
   controller::PumpUiQueue();  // the failure's line and the removal come through the UI queue
   EXPECT_EQ(std::count_if(Messages.begin(), Messages.end(),
                           [](const std::string& M) { return M.rfind("SET FEATURE ERROR: ", 0) == 0; }),
             1);
   // The removal, once the device change runs, ends the link for good.
   controller::PumpUiQueue();
-  EXPECT_EQ(CurrentDevice.load(), nullptr);
-  EXPECT_EQ(DeviceKind.load(), dkNone);
+  EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
+  EXPECT_EQ(Wire->DeviceKind.load(), dkNone);
 }
 
 // The failed send's handler may run before the device change of the unplug reaches the UI
@@ -200,9 +200,9 @@ TEST_F(LinkTest, FailedSendOfAVanishedDeviceDoesNotClaimItAgain) {
       nullptr);
   Bench->Unplug(Selka);  // its device change is held back
   {
-    TExchangeLock L(ExchangeMutex());
-    Request(3, 4, 18, 10, 1);
-    SendRequest();
+    TExchangeLock L(*Wire);
+    Request(*Wire, 3, 4, 18, 10, 1);
+    Wire->SendRequest();
   }
   controller::SetUiDispatcher(nullptr, nullptr);
   std::vector<controller::TUiCall> Here, Elsewhere;
@@ -219,34 +219,34 @@ TEST_F(LinkTest, FailedSendOfAVanishedDeviceDoesNotClaimItAgain) {
   Link->tmrFindDeviceTimer();
   EXPECT_EQ(std::count(Messages.begin(), Messages.end(), "Подключено: Fendrola"), 1);
   EXPECT_EQ(std::count(Messages.begin(), Messages.end(), "Отключено:Fendrola"), 1);
-  EXPECT_EQ(CurrentDevice.load(), nullptr);
-  EXPECT_EQ(DeviceKind.load(), dkNone);
+  EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
+  EXPECT_EQ(Wire->DeviceKind.load(), dkNone);
 }
 
 TEST_F(LinkTest, FailedSendDropsAndReclaimsAPresentDevice) {
   auto Selka = Bench->PlugSelka();
   Settle();
-  THidDevice* Dev = CurrentDevice.load();
-  TExchangeLock L(ExchangeMutex());
-  RequestBuffer[0] = 0;
+  THidDevice* Dev = Wire->CurrentDevice.load();
+  TExchangeLock L(*Wire);
+  Wire->RequestBuffer[0] = 0;
   // Make the write fail by announcing a wrong kind for the device's reports: a Morvin
   // write goes to an output report the Selka does not accept.
-  DeviceKind = dkMorvin;
-  SendRequest();
+  Wire->DeviceKind = dkMorvin;
+  Wire->SendRequest();
   controller::PumpUiQueue();
   ASSERT_EQ(Messages.size(), 3u);
   EXPECT_EQ(Messages[1].rfind("SET FEATURE ERROR: ", 0), 0u);
   EXPECT_EQ(Messages[2], "Подключено: Fendrola");  // claimed again at once by the enumeration
-  EXPECT_EQ(CurrentDevice.load(), Dev);
+  EXPECT_EQ(Wire->CurrentDevice.load(), Dev);
 }
 
 TEST_F(LinkTest, NoCurrentDeviceFailsAtOnce) {
   Clock.Freeze();
-  TExchangeLock L(ExchangeMutex());
-  SendRequest();
+  TExchangeLock L(*Wire);
+  Wire->SendRequest();
   uint64_t T0 = Clock.Now();
-  EXPECT_FALSE(WaitReply(1, 5000));
-  EXPECT_FALSE(PollFeatureReply());
+  EXPECT_FALSE(Wire->WaitReply(1, 5000));
+  EXPECT_FALSE(Wire->PollFeatureReply());
   EXPECT_EQ(Clock.Now(), T0);  // no wait at all
 }
 
@@ -270,7 +270,7 @@ TEST_F(LinkTest, DevicesWhoseReportsDoNotFitAreRefusedOnce) {
     VirtualHidPlug(D);
     for (int Tick = 0; Tick < 3; ++Tick) Settle();
     std::string Name = Utf16ToUtf8(D->Product()) + " " + std::to_string(C.Length);
-    EXPECT_EQ(CurrentDevice.load() != nullptr, C.Claimed) << Name;
+    EXPECT_EQ(Wire->CurrentDevice.load() != nullptr, C.Claimed) << Name;
     if (!C.Claimed) {  // said once, not at every tick of the device search
       EXPECT_EQ(Messages, std::vector<std::string>{"Устройство не поддерживается: " + Utf16ToUtf8(D->Product())})
           << Name;
@@ -284,7 +284,7 @@ TEST_F(LinkTest, DeviceWithoutWriteAccessIsReportedOnceUntilTheListChanges) {
   Locked->AllowReadWrite = false;
   VirtualHidPlug(Locked);
   for (int Tick = 0; Tick < 5; ++Tick) Settle();
-  EXPECT_EQ(CurrentDevice.load(), nullptr);
+  EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_NE(Messages[0].find("не открывается для записи"), std::string::npos) << Messages[0];
   EXPECT_NE(Messages[0].find("70-orvalin.rules"), std::string::npos) << Messages[0];
@@ -323,17 +323,17 @@ TEST_F(LinkTest, StaleReportsOfTheCautiousDeviceAreNeverTaken) {
                                                                        : Bench->PlugSelka(Ctl);
     D->ReplyDelayMs = 30;
     Settle();
-    ASSERT_NE(CurrentDevice.load(), nullptr) << C.Name;
-    TExchangeLock L(ExchangeMutex());
-    std::memcpy(RequestBuffer + 1, C.First.data(), C.First.size());
-    SendRequest();
-    ASSERT_TRUE(WaitReply(C.Command, 500)) << C.Name;
+    ASSERT_NE(Wire->CurrentDevice.load(), nullptr) << C.Name;
+    TExchangeLock L(*Wire);
+    std::memcpy(Wire->RequestBuffer + 1, C.First.data(), C.First.size());
+    Wire->SendRequest();
+    ASSERT_TRUE(Wire->WaitReply(C.Command, 500)) << C.Name;
     // The next request gets no reply: what the device shows is the old report.
     std::vector<uint8_t> Second = C.Second;
     Ctl->Ignore = [Second](const uint8_t* Req) { return std::equal(Second.begin(), Second.end(), Req + 1); };
-    std::memcpy(RequestBuffer + 1, C.Second.data(), C.Second.size());
-    SendRequest();
-    EXPECT_FALSE(WaitReply(C.Command, 500)) << C.Name;
+    std::memcpy(Wire->RequestBuffer + 1, C.Second.data(), C.Second.size());
+    Wire->SendRequest();
+    EXPECT_FALSE(Wire->WaitReply(C.Command, 500)) << C.Name;
   }
 }
 
@@ -346,22 +346,22 @@ TEST_F(LinkTest, AWaitOutlivingItsDeviceEndsAndTeachesNothingOfTheNextOne) {
   auto First = Bench->PlugModem(Ctl);
   Settle();
   const TRequestFrame Ping = PingRequest(3);
-  ASSERT_TRUE(Transact(Ping, 8, 200));
+  ASSERT_TRUE(Wire->Transact(Ping, 8, 200));
   Ctl->DropReplies = 1;
   {
-    TExchangeLock L(ExchangeMutex());
-    std::memcpy(RequestBuffer + 1, Ping.Bytes + 1, Ping.Length - 1);
-    SendRequest();
+    TExchangeLock L(*Wire);
+    std::memcpy(Wire->RequestBuffer + 1, Ping.Bytes + 1, Ping.Length - 1);
+    Wire->SendRequest();
     Bench->Unplug(First);
     Settle();
     auto Second = Bench->PlugModem(Ctl);
     Settle();
-    ASSERT_NE(CurrentDevice.load(), nullptr);
-    EXPECT_FALSE(WaitReply(8, 200)) << "the reply was asked of the unplugged modem";
+    ASSERT_NE(Wire->CurrentDevice.load(), nullptr);
+    EXPECT_FALSE(Wire->WaitReply(8, 200)) << "the reply was asked of the unplugged modem";
   }
-  ASSERT_TRUE(Transact(Ping, 8, 200));
+  ASSERT_TRUE(Wire->Transact(Ping, 8, 200));
   Ctl->DropReplies = 1;
-  EXPECT_FALSE(Transact(Ping, 8, 200)) << "the new modem's old ping reply was taken";
+  EXPECT_FALSE(Wire->Transact(Ping, 8, 200)) << "the new modem's old ping reply was taken";
 }
 
 // A device that clears its report when it takes a request shows no old reply: once the link
@@ -393,18 +393,18 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
     Settle();
     // the link learns how the device behaves from its first exchanges (at most one clearing
     // request goes out meanwhile); from then on only the sequence's requests
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Transact(C.Sequence[0], C.Command, 200));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Wire->Transact(C.Sequence[0], C.Command, 200));
     EXPECT_LE(D->AddressSetups + D->ChannelSetups, 1);
     D->AddressSetups = D->ChannelSetups = 0;
     Ctl->Requests.clear();
-    for (const TRequestFrame& R : C.Sequence) EXPECT_TRUE(Transact(R, C.Command, 200));
+    for (const TRequestFrame& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, C.Command, 200));
     EXPECT_EQ(D->AddressSetups + D->ChannelSetups, 0);
     ASSERT_EQ(Ctl->Requests.size(), C.Sequence.size());
     for (size_t i = 0; i < C.Sequence.size(); ++i)
       EXPECT_TRUE(std::equal(Ctl->Requests[i].begin() + 1, Ctl->Requests[i].begin() + 6, C.Sequence[i].Bytes + 1)) << i;
     // the last reply is not taken for the next request's
     Ctl->DropReplies = 1;
-    EXPECT_FALSE(Transact(C.Sequence.back(), C.Command, 100));
+    EXPECT_FALSE(Wire->Transact(C.Sequence.back(), C.Command, 100));
   }
 }
 
@@ -421,11 +421,11 @@ TEST_F(LinkTest, PollsKeepTheirIntervalWhenSleepsRunLate) {
   Settle();
   // 20 exchanges back to back, alternating between two blocks
   uint64_t T0 = Clock.Now();
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Transact(ReadSettingsBlockRequest(uint8_t(1 + i % 2)), 1, 200)) << i;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Wire->Transact(ReadSettingsBlockRequest(uint8_t(1 + i % 2)), 1, 200)) << i;
   EXPECT_LE(Clock.Now() - T0, 20u * 5 + 1);
   // three blocks with 10 ms between them: 3 x 5 + 2 x 10
   T0 = Clock.Now();
-  ASSERT_TRUE(ReadTarvoSettings({}));
+  ASSERT_TRUE(ReadTarvoSettings(*Wire, {}));
   EXPECT_LE(Clock.Now() - T0, 35u + 1);
 }
 
@@ -495,7 +495,7 @@ TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
                                                  : Bench->PlugSelka(Ctl);
     Settle();
     Ctl->Requests.clear();
-    for (const F& R : C.Sequence) EXPECT_TRUE(Transact(R, R.Bytes[4], 200));
+    for (const F& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, R.Bytes[4], 200));
     // what went out beyond the sequence's own requests, in order
     std::vector<std::array<uint8_t, 3>> Extras;
     size_t Next = 0;

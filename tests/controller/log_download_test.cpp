@@ -84,13 +84,13 @@ TEST_F(LogDownloadTest, ListsAndDownloadsSeveralFilesByteExact) {
     Settle();
     TLogDownloader D;
     TLogRecorder R;
-    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
     EXPECT_EQ(R.Items, (std::vector<std::string>{"LOG0001.log (256)       ",
                                                   "LOG0002.log (768)       ",
                                                   "LOG0003.log (512)       "}));
     EXPECT_EQ(R.Gauges, std::vector<int>{6});
     // Files 1 and 3: the offsets of file 3 count the unselected file 2.
-    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true, false, true}, Dir.string(), R.Callbacks()); }));
+    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true, false, true}, Dir.string(), R.Callbacks()); }));
     EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*Ctl, 0));
     EXPECT_EQ(ReadAll(Dir / "LOG00003.log").size(), 550u);
     EXPECT_EQ(ReadAll(Dir / "LOG00003.log"), Expected(*Ctl, 2));
@@ -112,7 +112,7 @@ TEST_F(LogDownloadTest, AFileLargerThanTheMemoryIsAnIntegrityError) {
   Settle();
   TLogDownloader D;
   TLogRecorder R;
-  EXPECT_FALSE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  EXPECT_FALSE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
   EXPECT_TRUE(D.LogFileTable.empty());
   EXPECT_TRUE(R.Items.empty());
   ASSERT_FALSE(R.Statuses.empty());
@@ -126,8 +126,8 @@ TEST_F(LogDownloadTest, TarvoFilesThroughTheModemUseTheirOwnMarker) {
   Settle();
   TLogDownloader D;
   TLogRecorder R;
-  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
-  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true, true}, Dir.string(), R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true, true}, Dir.string(), R.Callbacks()); }));
   EXPECT_TRUE(fs::exists(Dir / "TLOG0001.log"));
   EXPECT_TRUE(fs::exists(Dir / "LOG00002.log"));
   EXPECT_EQ(R.Items[0], "TLOG001.log (256)       ");
@@ -149,8 +149,8 @@ TEST_F(LogDownloadTest, ListingAndDownloadSendOnlyTheirOwnRequests) {
     Ctl->Requests.clear();
     TLogDownloader D;
     TLogRecorder R;
-    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
-    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true, true}, Dir.string(), R.Callbacks()); }));
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true, true}, Dir.string(), R.Callbacks()); }));
     EXPECT_EQ(ReadAll(Dir / "LOG00002.log"), Expected(*Ctl, 1));
     // b2, sub-command, then file index or offset
     std::vector<std::array<uint32_t, 3>> Want = {{7, 1, 0}, {8, 2, 0}, {8, 2, 1}};
@@ -177,9 +177,9 @@ TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {
     Settle();
     TLogDownloader D;
     TLogRecorder R;
-    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
     Ctl->Requests.clear();
-    EXPECT_EQ(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }), C.Ok);
+    EXPECT_EQ(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }), C.Ok);
     int AtBad = 0;
     for (auto& Q : Ctl->Requests) AtBad += Q[10] == 100 && Q[9] == 0;
     EXPECT_EQ(AtBad, std::min(C.Repeats + 1, 6)) << C.Repeats;
@@ -203,15 +203,15 @@ TEST_F(LogDownloadTest, ExistingNamesGetSuffixesAndAreNeverOverwritten) {
   Settle();
   TLogDownloader D;
   TLogRecorder R;
-  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
   std::ofstream(Dir / "LOG00001.log") << "mine";
-  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
   EXPECT_EQ(ReadAll(Dir / "LOG00001(1).log").size(), 300u);
   EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(),
                       "Имя файла LOG00001.log изменено на LOG00001(1).log"),
             R.Lines.end());
   for (int k = 2; k <= 50; ++k) std::ofstream(Dir / ("LOG00001(" + std::to_string(k) + ").log")) << "x";
-  EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+  EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
   EXPECT_EQ(R.Lines.back(), "Нет свободного имени для файла LOG00001.log");
   EXPECT_EQ(ReadAll(Dir / "LOG00001.log").size(), 4u);
   EXPECT_FALSE(fs::exists(Dir / "LOG00001(51).log"));
@@ -249,7 +249,7 @@ TEST_F(LogDownloadTest, ListingStatusesAndFailures) {
     Settle();
     TLogDownloader D;
     TLogRecorder R;
-    EXPECT_EQ(Worker([&] { return D.ListLogFiles(R.Callbacks()); }), C.Ok) << C.Name;
+    EXPECT_EQ(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }), C.Ok) << C.Name;
     EXPECT_EQ(R.Lines, C.Lines) << C.Name;
     ASSERT_FALSE(R.Statuses.empty());
     EXPECT_EQ(R.Statuses.back().second, C.LastStatus) << C.Name;
@@ -282,7 +282,7 @@ TEST_F(LogDownloadTest, EraseIsPolledAtThePollIntervalUntilDoneOrTwentySeconds) 
     Settle();
     TLogDownloader D;
     TLogRecorder R;
-    bool Ok = Worker([&] { return D.EraseLogFiles(R.Callbacks()); });
+    bool Ok = Worker([&] { return D.EraseLogFiles(*Wire, R.Callbacks()); });
     EXPECT_EQ(Ok, C.Ok) << C.BusyMs;
     EXPECT_EQ(Selka->FeatureReads.load(), C.Reads) << C.BusyMs;
     for (int P : R.Progress) EXPECT_LE(P, 100) << C.BusyMs;  // never past the bar
@@ -305,16 +305,16 @@ TEST_F(LogDownloadTest, PingRuleConnectsOnTheFourthAnswerAndDropsOnTheSixthMiss)
   Settle();
   TLogDownloader D;
   TLogRecorder R;
-  for (int i = 0; i < 3; ++i) D.PollLogController(R.Callbacks());
-  EXPECT_FALSE(ControllerConnected);
-  D.PollLogController(R.Callbacks());
-  EXPECT_TRUE(ControllerConnected);
+  for (int i = 0; i < 3; ++i) D.PollLogController(*Wire, R.Callbacks());
+  EXPECT_FALSE(Wire->ControllerConnected);
+  D.PollLogController(*Wire, R.Callbacks());
+  EXPECT_TRUE(Wire->ControllerConnected);
   EXPECT_EQ(R.Connects, 1);
   Modem->TarvoPowered = false;
-  for (int i = 0; i < 5; ++i) D.PollLogController(R.Callbacks());
-  EXPECT_TRUE(ControllerConnected);
-  D.PollLogController(R.Callbacks());
-  EXPECT_FALSE(ControllerConnected);
+  for (int i = 0; i < 5; ++i) D.PollLogController(*Wire, R.Callbacks());
+  EXPECT_TRUE(Wire->ControllerConnected);
+  D.PollLogController(*Wire, R.Callbacks());
+  EXPECT_FALSE(Wire->ControllerConnected);
   EXPECT_EQ(R.Disconnects, 1);
 }
 
@@ -325,13 +325,13 @@ TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
   Settle();
   TLogDownloader D;
   TLogRecorder R;
-  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
   int Seen = 0;
   std::thread Unplugger;
   Ctl->OnRequest = [&](const uint8_t* Q) {
     if (Q[4] == 7 && Q[5] == 3 && ++Seen == 20) Unplugger = std::thread([&] { Bench->Unplug(Selka); });
   };
-  EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+  EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
   EXPECT_EQ(R.Lines.back(), "Неполный файл сохранён: LOG00001.incomplete.log");
   // The blocks that arrived stay on disk, and nothing else.
   auto Part = ReadAll(Dir / "LOG00001.incomplete.log");
@@ -351,12 +351,12 @@ TEST_F(LogDownloadTest, MorvinRepliesAreReadOneByteEarlier) {
   Settle();
   TLogDownloader D;
   TLogRecorder R;
-  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
   EXPECT_EQ(R.Items, (std::vector<std::string>{"LOG0001.log (512)       ", "LOG0002.log (256)       "}));
   EXPECT_EQ(R.Gauges, std::vector<int>{30});
-  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({false, true}, Dir.string(), R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {false, true}, Dir.string(), R.Callbacks()); }));
   EXPECT_EQ(ReadAll(Dir / "LOG00002.log"), Expected(*Ctl, 1));
-  ASSERT_TRUE(Worker([&] { return D.EraseLogFiles(R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.EraseLogFiles(*Wire, R.Callbacks()); }));
   EXPECT_EQ(R.Lines.back(), "Файлы записи полета очищены!");
 }
 
@@ -413,7 +413,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       Settle();
       TLogDownloader D;
       TLogRecorder R;
-      ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+      ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
       std::map<uint32_t, int> Seen;  // block requests per offset
       std::atomic<uint64_t> StallEnd{0};
       std::thread Unplugger;
@@ -439,7 +439,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       };
       if (C.BadCrc >= 0) Ctl->BadCrcOffsets = {uint32_t(C.BadCrc * 50)};
       Ctl->Requests.clear();
-      bool Ok = Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }, true);
+      bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);
       if (Unplugger.joinable()) Unplugger.join();
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
@@ -515,15 +515,15 @@ TEST_F(LogDownloadTest, LateRepliesOfAFailedDownloadNeverPassIntoTheNext) {
     Settle();
     TLogDownloader D;
     TLogRecorder R;
-    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
     std::atomic<bool> First{true};
     Ctl->LateBy = [&](const uint8_t* Q) { return First && IsBlockRequest(Q) && OffsetOf(Q) == 5000 ? 2000 : 0; };
-    EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+    EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
     EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), "Ошибка загрузки файла: блок 100, смещение 5000"),
               R.Lines.end());
     First = false;
     Ctl->Requests.clear();
-    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }))
+    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }))
         << R.Lines[R.Lines.size() - 2];
     const std::string Name = LogFileShortName(1, Model == 4);
     EXPECT_EQ(ReadAll(Dir / Name), Expected(*Ctl, 0));

@@ -54,8 +54,8 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
     int Model;
     int Blocks;
     const TSettingsBlock& (*Layout)(int);
-    bool (*Read)(const TSettingsCallbacks&);
-    bool (*Write)(const TSettingsCallbacks&);
+    bool (*Read)(TLink&, const TSettingsCallbacks&);
+    bool (*Write)(TLink&, const TSettingsCallbacks&);
     std::vector<std::string> ReadLines, WriteLines;
   };
   const TModel Models[] = {
@@ -78,7 +78,7 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
     if (M.Model == 2) Bench->PlugMorvin(Ctl);
     Settle();
     TRecorder R;
-    ASSERT_TRUE(Worker([&] { return M.Read(R.Callbacks()); })) << M.Name;
+    ASSERT_TRUE(Worker([&] { return M.Read(*Wire, R.Callbacks()); })) << M.Name;
     EXPECT_EQ(R.Lines, M.ReadLines) << M.Name;
     for (int b = 1; b <= M.Blocks; ++b) {
       TSettingsValues Expected;
@@ -92,7 +92,7 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
       W.ToWrite.insert(S.begin(), S.end());
     }
     Ctl->Requests.clear();
-    ASSERT_TRUE(Worker([&] { return M.Write(W.Callbacks()); })) << M.Name;
+    ASSERT_TRUE(Worker([&] { return M.Write(*Wire, W.Callbacks()); })) << M.Name;
     EXPECT_EQ(W.Lines, M.WriteLines) << M.Name;
     for (int b = 1; b <= M.Blocks; ++b) {
       std::vector<uint8_t> Expected(size_t(M.Layout(b).Size));
@@ -117,7 +117,7 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
 
 // Writes sample values to a Selka on a worker thread; between the two blocks, with the write
 // held, this thread (the program's UI thread) runs Between. Whether the write went through.
-bool WriteSelkaInterruptedBy(TRecorder& W, const std::function<void()>& Between) {
+bool WriteSelkaInterruptedBy(TLink& Link, TRecorder& W, const std::function<void()>& Between) {
   for (int b = 1; b <= 2; ++b) {
     auto S = Sample(SelkaBlock(b));
     W.ToWrite.insert(S.begin(), S.end());
@@ -134,7 +134,7 @@ bool WriteSelkaInterruptedBy(TRecorder& W, const std::function<void()>& Between)
     return W.ToWrite;
   };
   std::thread Writer([&] {
-    Ok = WriteSelkaSettings(C);
+    Ok = WriteSelkaSettings(Link, C);
     Written = true;
   });
   auto Serve = [] {
@@ -162,13 +162,13 @@ TEST_F(SettingsExchangeTest, AListingStartedByAReclaimWaitsForTheWriteToEnd) {
   std::atomic<bool> Listed{false};
   Link->Hooks.LogLinkUp = [&] {
     Lister = std::thread([&] {
-      Logs.ListLogFiles({});
+      Logs.ListLogFiles(*Wire, {});
       Listed = true;
     });
   };
   Ctl->Requests.clear();
   TRecorder W;
-  EXPECT_TRUE(WriteSelkaInterruptedBy(W, [&] {
+  EXPECT_TRUE(WriteSelkaInterruptedBy(*Wire, W, [&] {
     Bench->Unplug(Selka);
     Settle();
     Selka = Bench->PlugSelka(Ctl);
@@ -191,6 +191,45 @@ TEST_F(SettingsExchangeTest, AListingStartedByAReclaimWaitsForTheWriteToEnd) {
   EXPECT_EQ(Order, "WWLLL");
 }
 
+// Two links, each with its own device: a second Selka is claimed for a link of its own and read
+// whole while the first link's write stands between its blocks. Nothing of one link reaches the
+// other: the claim does not end the first link's wait, its job does not hold the second link, and
+// each controller gets only its own requests.
+TEST_F(SettingsExchangeTest, TwoLinksTalkToTwoDevicesAtOnce) {
+  auto First = devsim::MakeController(1), Second = devsim::MakeController(1);
+  Bench->PlugSelka(First);
+  Settle();
+  ASSERT_NE(Wire->CurrentDevice.load(), nullptr);
+  TLink Other;
+  THidDeviceController OtherHid;
+  TRecorder R, W;
+  EXPECT_TRUE(WriteSelkaInterruptedBy(*Wire, W, [&] {
+    Bench->PlugSelka(Second);
+    OtherHid.DeviceChange();
+    ASSERT_EQ(OtherHid.Count(), 2);
+    // the Selka the first link has not claimed
+    const std::string Taken = Wire->CurrentDevice.load()->PnPInfo().DevicePath;
+    const int Index = OtherHid.Device(0)->PnPInfo().DevicePath == Taken ? 1 : 0;
+    THidDevice* D = OtherHid.ClaimDeviceAt(Index);
+    ASSERT_NE(D, nullptr);
+    Other.DeviceKind = dkSelka;
+    Other.Claim(*D);
+    EXPECT_TRUE(ReadSelkaSettings(Other, R.Callbacks()));
+  }));
+  ASSERT_FALSE(W.Statuses.empty());
+  ASSERT_FALSE(R.Statuses.empty());
+  EXPECT_EQ(W.Statuses.back(), std::make_pair(true, std::string("Настройки успешно записаны!")));
+  EXPECT_EQ(R.Statuses.back(), std::make_pair(true, std::string("Настройки успешно прочитаны!")));
+  int Writes = 0, Reads = 0;
+  for (auto& Q : First->Requests) Writes += Q[4] == 2, Reads += Q[4] == 1;
+  EXPECT_EQ(Writes, 2);
+  EXPECT_EQ(Reads, 0);
+  Writes = Reads = 0;
+  for (auto& Q : Second->Requests) Writes += Q[4] == 2, Reads += Q[4] == 1;
+  EXPECT_EQ(Writes, 0);
+  EXPECT_EQ(Reads, 2);
+}
+
 // The Selka is pulled out in the middle of its settings write and the radio modem plugged in,
 // which becomes the current device: the rest of the write is not sent to the Tarvo behind it,
 // and the write ends as failed.
@@ -201,12 +240,12 @@ TEST_F(SettingsExchangeTest, AWriteNeverGoesOnToAnotherKindOfDevice) {
   auto Tarvo = devsim::MakeController(4);
   const auto TarvoBlocks = Tarvo->Blocks;
   TRecorder W;
-  EXPECT_FALSE(WriteSelkaInterruptedBy(W, [&] {
+  EXPECT_FALSE(WriteSelkaInterruptedBy(*Wire, W, [&] {
     Bench->Unplug(Selka);
     Settle();
     Bench->PlugModem(Tarvo);
     Settle();
-    ASSERT_EQ(DeviceKind.load(), dkModem);
+    ASSERT_EQ(Wire->DeviceKind.load(), dkModem);
   }));
   EXPECT_EQ(W.Statuses.back(), std::make_pair(false, std::string("Ошибка записи настроек!")));
   EXPECT_EQ(Tarvo->Blocks, TarvoBlocks);
@@ -221,7 +260,7 @@ TEST_F(SettingsExchangeTest, ReadsAndWritesSendOnlyTheirOwnRequests) {
   struct TCase {
     const char* Name;
     int Model;
-    bool (*Job)(const TSettingsCallbacks&);
+    bool (*Job)(TLink&, const TSettingsCallbacks&);
     std::vector<std::array<uint8_t, 3>> Requests;  // b2, command, block of one run
   };
   const TCase Cases[] = {
@@ -245,8 +284,8 @@ TEST_F(SettingsExchangeTest, ReadsAndWritesSendOnlyTheirOwnRequests) {
       std::vector<const TSettingsBlock*> Blocks = {&TarvoBlock(1), &TarvoBlock(2), &TarvoBlock(3)};
       if (C.Model == 1) Blocks = {&SelkaBlock(1), &SelkaBlock(2)};
       R.ToWrite = DefaultSettings(Blocks);
-      ASSERT_TRUE(C.Job(R.Callbacks()));
-      ASSERT_TRUE(C.Job(R.Callbacks()));
+      ASSERT_TRUE(C.Job(*Wire, R.Callbacks()));
+      ASSERT_TRUE(C.Job(*Wire, R.Callbacks()));
       std::vector<std::array<uint8_t, 3>> Sent;
       for (const auto& Q : Ctl->Requests) Sent.push_back({Q[2], Q[4], Q[5]});
       std::vector<std::array<uint8_t, 3>> Expected = C.Requests;
@@ -289,9 +328,9 @@ TEST_F(SettingsExchangeTest, WrongBlocksAndSilenceAreRetriedThenReported) {
     Settle();
     TRecorder R;
     bool Ok = Worker([&] {
-      return C.Model == 4   ? ReadTarvoSettings(R.Callbacks())
-             : C.Model == 1 ? ReadSelkaSettings(R.Callbacks())
-                            : ReadKeshSettings(R.Callbacks());
+      return C.Model == 4   ? ReadTarvoSettings(*Wire, R.Callbacks())
+             : C.Model == 1 ? ReadSelkaSettings(*Wire, R.Callbacks())
+                            : ReadKeshSettings(*Wire, R.Callbacks());
     });
     EXPECT_EQ(Ok, C.Ok) << C.Name;
     EXPECT_EQ(R.Lines, C.Lines) << C.Name;
@@ -310,8 +349,8 @@ TEST_F(SettingsExchangeTest, NoDeviceEndsAtOnceAndChangesNothing) {
   Clock.Freeze();
   TRecorder R;
   uint64_t T0 = Clock.Now();
-  EXPECT_FALSE(ReadKeshSettings(R.Callbacks()));
-  EXPECT_FALSE(ReadSelkaSettings(R.Callbacks()));
+  EXPECT_FALSE(ReadKeshSettings(*Wire, R.Callbacks()));
+  EXPECT_FALSE(ReadSelkaSettings(*Wire, R.Callbacks()));
   // Only the pauses between tries pass: no wait for a reply that cannot come.
   EXPECT_LE(Clock.Now() - T0, 200u);
   EXPECT_TRUE(R.Read.empty());
@@ -324,7 +363,7 @@ TEST_F(SettingsExchangeTest, MorvinReadReportsValuesOutsideTheirRange) {
   Bench->PlugMorvin(Ctl);
   Settle();
   TRecorder R;
-  ASSERT_TRUE(Worker([&] { return ReadKeshSettings(R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return ReadKeshSettings(*Wire, R.Callbacks()); }));
   EXPECT_NEAR(R.Read[1]["kDecimalSpinEdit11"], 1.0996, 1e-4);
   EXPECT_NE(std::find(R.OutOfRange.begin(), R.OutOfRange.end(), "kDecimalSpinEdit11"),
             R.OutOfRange.end());
@@ -337,27 +376,27 @@ TEST_F(SettingsExchangeTest, TarvoPingHysteresis) {
   TPingCallbacks P{[&] { ++Connects; }, [&] { ++Disconnects; }};
   auto Pings = [&](int N) {
     int Answered = 0;
-    for (int i = 0; i < N; ++i) Answered += PingTarvo(P);
+    for (int i = 0; i < N; ++i) Answered += PingTarvo(*Wire, P);
     return Answered;
   };
   // The seventh answered ping connects.
   EXPECT_EQ(Pings(6), 6);
-  EXPECT_FALSE(ControllerConnected);
+  EXPECT_FALSE(Wire->ControllerConnected);
   Pings(1);
-  EXPECT_TRUE(ControllerConnected);
-  EXPECT_EQ(PingCounter, 6);
+  EXPECT_TRUE(Wire->ControllerConnected);
+  EXPECT_EQ(Wire->PingCounter, 6);
   // One miss keeps the link, the second drops it; two answers bring it back.
   Modem->TarvoPowered = false;
   Pings(1);
-  EXPECT_TRUE(ControllerConnected);
+  EXPECT_TRUE(Wire->ControllerConnected);
   Pings(1);
-  EXPECT_FALSE(ControllerConnected);
-  EXPECT_EQ(PingCounter, 5);
+  EXPECT_FALSE(Wire->ControllerConnected);
+  EXPECT_EQ(Wire->PingCounter, 5);
   Modem->TarvoPowered = true;
   Pings(1);
-  EXPECT_FALSE(ControllerConnected);
+  EXPECT_FALSE(Wire->ControllerConnected);
   Pings(1);
-  EXPECT_TRUE(ControllerConnected);
+  EXPECT_TRUE(Wire->ControllerConnected);
   EXPECT_EQ(Connects, 2);
   EXPECT_EQ(Disconnects, 1);
 }
@@ -368,20 +407,20 @@ TEST_F(SettingsExchangeTest, PoweredOffTarvoMustBeMadeUpPingByPing) {
   Settle();
   Modem->TarvoPowered = false;
   TPingCallbacks P;
-  for (int i = 0; i < 30; ++i) EXPECT_FALSE(PingTarvo(P));
-  EXPECT_EQ(PingCounter, -30);
+  for (int i = 0; i < 30; ++i) EXPECT_FALSE(PingTarvo(*Wire, P));
+  EXPECT_EQ(Wire->PingCounter, -30);
   Modem->TarvoPowered = true;
-  for (int i = 0; i < 36; ++i) PingTarvo(P);
-  EXPECT_FALSE(ControllerConnected);
-  PingTarvo(P);
-  EXPECT_TRUE(ControllerConnected);
+  for (int i = 0; i < 36; ++i) PingTarvo(*Wire, P);
+  EXPECT_FALSE(Wire->ControllerConnected);
+  PingTarvo(*Wire, P);
+  EXPECT_TRUE(Wire->ControllerConnected);
 }
 
 TEST_F(SettingsExchangeTest, ModemSetUpWritesAddressThenChannel) {
   auto Modem = Bench->PlugModem();
   Settle();
   std::vector<std::string> Main;
-  ConfigureModemLink([&](const std::string& S) { Main.push_back(S); });
+  ConfigureModemLink(*Wire, [&](const std::string& S) { Main.push_back(S); });
   EXPECT_EQ(Main, (std::vector<std::string>{"Адрес записан!", "Канал записан!"}));
   EXPECT_EQ(Modem->AddressSetups, 1);
   EXPECT_EQ(Modem->ChannelSetups, 1);

@@ -36,7 +36,10 @@ TEST_F(TestJobsTest, StatusReplyDrivesButtonsBarsAndVoltages) {
   Settle();
   TTestJobs J(TTestWindow::Selka);
   TTestRecorder R;
-  Worker([&] { J.TestStatusJob(R.Callbacks()); return 0; });
+  Worker([&] {
+    J.TestStatusJob(*Wire, R.Callbacks());
+    return 0;
+  });
   EXPECT_EQ(R.Changes, (std::vector<std::pair<int, bool>>{{0, true}, {1, true}}));
   EXPECT_EQ(J.TestOutputState.load(), 3u);
   EXPECT_TRUE(J.IgnitersActive);
@@ -53,11 +56,18 @@ TEST_F(TestJobsTest, AnswerAndMissRules) {
   Settle();
   TTestJobs J(TTestWindow::Selka);
   TTestRecorder R;
-  for (int i = 0; i < 3; ++i) Worker([&] { J.SensorJob(R.Callbacks()); return 0; });
-  EXPECT_FALSE(ControllerConnected);
-  Worker([&] { J.SensorJob(R.Callbacks()); return 0; });
-  EXPECT_TRUE(ControllerConnected);
-  EXPECT_EQ(PingCounter, 5);
+  for (int i = 0; i < 3; ++i)
+    Worker([&] {
+      J.SensorJob(*Wire, R.Callbacks());
+      return 0;
+    });
+  EXPECT_FALSE(Wire->ControllerConnected);
+  Worker([&] {
+    J.SensorJob(*Wire, R.Callbacks());
+    return 0;
+  });
+  EXPECT_TRUE(Wire->ControllerConnected);
+  EXPECT_EQ(Wire->PingCounter, 5);
   EXPECT_EQ(R.Labels["kLabel40"], "1,000 g");
   EXPECT_EQ(R.Labels["kLabel42"], "0,98 гр/сек");
   EXPECT_EQ(R.Labels["kLabel49"], "123,4 м");
@@ -66,10 +76,14 @@ TEST_F(TestJobsTest, AnswerAndMissRules) {
   Bench->Unplug(Selka);
   controller::PumpUiQueue();
   uint64_t T0 = Clock.Now();
-  for (int i = 0; i < 6; ++i) Worker([&] { J.TestStatusJob(R.Callbacks()); return 0; });
+  for (int i = 0; i < 6; ++i)
+    Worker([&] {
+      J.TestStatusJob(*Wire, R.Callbacks());
+      return 0;
+    });
   // Each poll gives up after its few quick resends, paced, never waiting out 500 ms.
   EXPECT_LT(Clock.Now() - T0, 500u);
-  EXPECT_FALSE(ControllerConnected);
+  EXPECT_FALSE(Wire->ControllerConnected);
   EXPECT_EQ(R.Panels.back(), std::make_pair(uint32_t(0xFF00FF), std::string("Контроллер не подключен к USB")));
 }
 
@@ -80,9 +94,16 @@ TEST_F(TestJobsTest, FlashTestStagesAndTheUnknownStage) {
   TTestJobs J(TTestWindow::Selka);
   TTestRecorder R;
   J.TestOutputState = BitMask(tbFlashTest);
-  Worker([&] { J.FlashTestCommand(R.Callbacks()); return 0; });
+  Worker([&] {
+    J.FlashTestCommand(*Wire, R.Callbacks());
+    return 0;
+  });
   EXPECT_EQ(Ctl->LastCommandArgs, std::vector<uint8_t>{1});
-  for (int i = 0; i < 7; ++i) Worker([&] { J.FlashStatusJob(R.Callbacks()); return 0; });
+  for (int i = 0; i < 7; ++i)
+    Worker([&] {
+      J.FlashStatusJob(*Wire, R.Callbacks());
+      return 0;
+    });
   EXPECT_EQ(R.Flash, (std::vector<std::string>{
                          "Очистка флеша", "Проверка корректности стирания флеша",
                          "Запись во флеш нулевых значений", "Проверка корретности записи нулевых значений",
@@ -94,7 +115,10 @@ TEST_F(TestJobsTest, FlashTestStagesAndTheUnknownStage) {
   // Stage 9: the label stays, bit 3 is cleared, and the window is not held open.
   Ctl->FlashStage = 9;
   R.Labels["kLabel18"] = "before";
-  Worker([&] { J.FlashStatusJob(R.Callbacks()); return 0; });
+  Worker([&] {
+    J.FlashStatusJob(*Wire, R.Callbacks());
+    return 0;
+  });
   EXPECT_EQ(R.Labels["kLabel18"], "before");
   EXPECT_FALSE(TestBitIsSet(J.TestOutputState, tbFlashTest));
   EXPECT_FALSE(J.FlashTestActive);
@@ -118,7 +142,10 @@ TEST_F(TestJobsTest, CommandsCarryTheirArguments) {
   };
   for (const auto& C : Cases) {
     J.TestCommandPending = C.Pending;
-    Worker([&] { J.RunWorker(0, false, R.Callbacks()); return 0; });
+    Worker([&] {
+      J.RunWorker(*Wire, 0, false, R.Callbacks());
+      return 0;
+    });
     const auto& Q = Ctl->Requests.back();
     EXPECT_EQ(std::vector<uint8_t>(Q.begin() + 4, Q.begin() + 4 + std::ptrdiff_t(C.Head.size())), C.Head)
         << C.Pending;
@@ -127,7 +154,10 @@ TEST_F(TestJobsTest, CommandsCarryTheirArguments) {
   EXPECT_EQ(Ctl->CalibrationRequests, 1);
   // With the log window showing, page 0 polls nothing.
   size_t Before = Ctl->Requests.size();
-  Worker([&] { J.RunWorker(0, true, R.Callbacks()); return 0; });
+  Worker([&] {
+    J.RunWorker(*Wire, 0, true, R.Callbacks());
+    return 0;
+  });
   EXPECT_EQ(Ctl->Requests.size(), Before);
 }
 
@@ -138,7 +168,10 @@ TEST_F(TestJobsTest, TarvoBatteryWarningsShowOnceUntilRearmed) {
   Settle();
   TTestJobs J(TTestWindow::Tarvo);
   TTestRecorder R;
-  Worker([&] { J.TestStatusJob(R.Callbacks()); return 0; });
+  Worker([&] {
+    J.TestStatusJob(*Wire, R.Callbacks());
+    return 0;
+  });
   EXPECT_EQ(R.Codes, std::vector<int>{4});
   EXPECT_TRUE(R.Labels.empty());  // not connected yet: the status is not shown
   EXPECT_EQ(J.BatteryWarning(4), 4);

@@ -70,7 +70,7 @@ protected:
   }
   // Waits, serving the UI thread and searching, until the device of Kind is current.
   void WaitForKind(int Kind) {
-    for (int i = 0; i < 5000 && controller::DeviceKind.load() != Kind; ++i) {
+    for (int i = 0; i < 5000 && Wire->DeviceKind.load() != Kind; ++i) {
       Pump();
       Link->tmrFindDeviceTimer();
       Clock.Sleep(5);
@@ -123,7 +123,7 @@ TEST_F(FirmwareWindowTest, SelkaIsRestartedIntoItsBootloaderUpdatedAndBroughtBac
   Tick(1000);
   EXPECT_EQ(Questions, 1);
   WaitForKind(controller::dkSelka);
-  EXPECT_EQ(controller::DeviceKind.load(), controller::dkSelka);
+  EXPECT_EQ(Wire->DeviceKind.load(), controller::dkSelka);
   Tick(1000);
   EXPECT_EQ(Questions, 1);  // asked once per update
 }
@@ -175,11 +175,11 @@ TEST_F(FirmwareWindowTest, UnplugDuringAnUpdateEndsItAndTheBootloaderIsFoundAgai
   EXPECT_TRUE(MemoHas(w, "Устройство не отвечает! (3)"));
   EXPECT_EQ(w->LbStatus->Caption(), "Ошибка обновления прошивки");
   EXPECT_TRUE(ctl->Installed.empty());
-  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+  EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
   ctl->OnRequest = nullptr;
   Bench->PlugBootloader(ctl);
   Settle();
-  EXPECT_EQ(controller::DeviceKind.load(), controller::dkBootloader);
+  EXPECT_EQ(Wire->DeviceKind.load(), controller::dkBootloader);
   // the window works on: the update now runs through
   w->N8Click(w);
   Job(w);

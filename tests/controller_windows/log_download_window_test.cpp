@@ -149,7 +149,7 @@ TEST_F(LogWindowTest, TarvoIsPingedFromTheTimerAndListedAfterFourAnswers) {
   Tick(300);  // the fourth answer connects
   Settle(f);
   ExpectLook(f, connected, "fourth answer");
-  EXPECT_TRUE(controller::ControllerConnected.load());
+  EXPECT_TRUE(Wire->ControllerConnected.load());
   Tick(300);  // the next tick lists
   Settle(f);
   EXPECT_EQ(Items(f), (std::vector<std::string>{"TLOG001.log (512)       "}));
@@ -164,7 +164,7 @@ TEST_F(LogWindowTest, TarvoIsPingedFromTheTimerAndListedAfterFourAnswers) {
   Settle(f);
   ExpectLook(f, waiting, "sixth miss");
   EXPECT_TRUE(Items(f).empty());
-  EXPECT_FALSE(controller::ControllerConnected.load());
+  EXPECT_FALSE(Wire->ControllerConnected.load());
   // the modem unplugged: the window says so
   Bench->Unplug(modem);
   Pump();
@@ -342,7 +342,7 @@ TEST_F(LogWindowTest, UnplugDuringADownloadEndsItAndTheDeviceIsFoundAgain) {
   // the link went down: the window says so and empties its list
   EXPECT_EQ(f->panDevState->Caption(), "Не подключен USB модем");
   EXPECT_TRUE(Items(f).empty());
-  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+  EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
   // plugged in again: found by the device search, listed again
   ctl->OnRequest = nullptr;
   Bench->PlugSelka(ctl);

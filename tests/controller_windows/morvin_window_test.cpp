@@ -42,7 +42,7 @@ protected:
     Window->Show();
     Device = Bench->PlugMorvin(C);
     Settle();
-    ASSERT_EQ(controller::DeviceKind.load(), controller::dkMorvin);
+    ASSERT_EQ(Wire->DeviceKind.load(), controller::dkMorvin);
   }
   TForm12* Window = nullptr;
   std::shared_ptr<devsim::TSimDevice> Device;

@@ -41,12 +41,12 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
     devsim::TDeviceList L = devsim::PlugDeviceList(*Bench, C.List, 0);
     Settle();
     EXPECT_EQ(L.Reached, C.Reached);
-    EXPECT_EQ(controller::DeviceKind.load(), KindOf(C.Reached));
+    EXPECT_EQ(Wire->DeviceKind.load(), KindOf(C.Reached));
     const std::string Said = devsim::DescribeDeviceList(L);
     EXPECT_EQ(*C.Says ? Said.find(C.Says) != std::string::npos : Said.empty(), true) << Said;
     for (auto& D : L.Devices) Bench->Unplug(D);
     Settle();
-    ASSERT_EQ(controller::CurrentDevice.load(), nullptr);
+    ASSERT_EQ(Wire->CurrentDevice.load(), nullptr);
   }
 }
 

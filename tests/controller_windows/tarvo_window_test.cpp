@@ -1,14 +1,19 @@
 // The Tarvo settings window against a simulated Tarvo behind the radio modem: the controls
 // against the settings record, the link's ping rule in the running window, reading and
 // writing the three blocks, files and the printout.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 #include "controller/printouts/printout_windows.h"
 #include "controller/settings_files.h"
 #include "controller/windows/tarvo_settings_window.h"
 #include "controller/windows/warning_notice.h"
+#include "controller/windows/window_worker.h"
 #include "platform/core/codepage.h"
 #include "report/memo_view.h"
 #include "report/report.h"
@@ -17,17 +22,16 @@
 
 namespace {
 
-using controller::TSettingsValues;
-using controller::TSettingsBlock;
-using controller::TarvoBlock;
-using controller::SelkaBlock;
-using controller::EncodeBlock;
+using controller::BeaconConditionControl;
 using controller::DecodeBlock;
 using controller::DefaultSettings;
-using controller::BeaconConditionControl;
-using controller::ControllerConnected;
+using controller::EncodeBlock;
 using controller::SaveSelkaSettingsFile;
+using controller::SelkaBlock;
+using controller::TarvoBlock;
+using controller::TSettingsBlock;
 using controller::TSettingsDisplay;
+using controller::TSettingsValues;
 
 class TarvoWindowTest : public ControllerWindowTest {
 protected:
@@ -59,8 +63,8 @@ protected:
     ASSERT_EQ(Window->LinkState, tlModem);
     Window->kButton1->Click();
     ASSERT_EQ(Window->LinkState, tlConnecting);
-    for (int Tick = 0; Tick < 20 && !ControllerConnected; ++Tick) Tick1();
-    ASSERT_TRUE(ControllerConnected);
+    for (int Tick = 0; Tick < 20 && !Wire->ControllerConnected; ++Tick) Tick1();
+    ASSERT_TRUE(Wire->ControllerConnected);
   }
   // One tick of the window's timer and the job it starts.
   void Tick1() {
@@ -162,6 +166,28 @@ TEST_F(TarvoWindowTest, SevenPingsConnectAndTwoMissedOnesDisconnect) {
   EXPECT_EQ(Window->LinkState, tlModem);
   EXPECT_FALSE(Window->Timer1->Enabled());
   EXPECT_FALSE(Window->btnReadSett->Enabled());
+}
+
+// A connected window pings three times a second for as long as it stays open: each ping is a
+// worker of its own, and the workers run on a standing thread that sleeps between them instead
+// of a thread started for each.
+TEST_F(TarvoWindowTest, APingStartsNoThread) {
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  std::mutex Lock;
+  std::set<pid_t> Senders;  // kernel thread ids, never the same for two threads alive in turn
+  Tarvo->OnRequest = [&](const uint8_t*) {
+    std::lock_guard<std::mutex> G(Lock);
+    Senders.insert(gettid());
+  };
+  for (int Ping = 0; Ping < 10; ++Ping) {
+    // the worker that pinged has gone back to sleep before the next tick
+    PumpUntil([] { return ctlwin::IdleWorkerPoolThreads() == ctlwin::WorkerPoolThreads(); });
+    Tick1();
+  }
+  EXPECT_EQ(Window->LinkState, tlConnected);
+  std::lock_guard<std::mutex> G(Lock);
+  EXPECT_EQ(Senders.size(), 1u);
 }
 
 // The read button shows the five panels one after another, 50 ms apart; the pause passes in

@@ -82,11 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   (void)Installed;
   if (Size == 0) return 0;
-  controller::ControllerConnected = false;
-  controller::PingCounter = 0;
   {
+    controller::TLink Wire;
     controller::THidDeviceController Hid;
-    controller::TDeviceLink Link(Hid);
+    controller::TDeviceLink Link(Hid, Wire);
     auto Ctl = devsim::MakeController(1, {1, 2});
     auto Device = std::make_shared<TFuzzedSelka>(Ctl, Data + 1, Size - 1);
     VirtualHidPlug(Device);
@@ -98,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       C.Message = [](const std::string&) {};
       C.Status = [](bool, const std::string&) {};
       C.BlockRead = [](int, const controller::TSettingsValues&, const std::vector<std::string>&) {};
-      FuzzHidWorker(Link, [&] { return controller::ReadSelkaSettings(C); });
+      FuzzHidWorker(Link, [&] { return controller::ReadSelkaSettings(Wire, C); });
     } else {
       controller::TLogCallbacks C;
       C.Message = [](const std::string&) {};
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       C.ClearList = [] {};
       C.AddItem = [](const std::string&) {};
       controller::TLogDownloader D;
-      if (FuzzHidWorker(Link, [&] { return D.ListLogFiles(C); })) {
+      if (FuzzHidWorker(Link, [&] { return D.ListLogFiles(Wire, C); })) {
         if (D.LogFileTable.size() > size_t(controller::MaxLogFiles)) FuzzFail("more log files listed than kept");
         // A listing may believably announce megabytes, which take as long to fetch as they would
         // from a device; the download is run on listings of the simulated controller's size.
@@ -118,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (Listed <= 64 * 1024) {
           std::filesystem::create_directories("logs");
           FuzzHidWorker(Link, [&] {
-            return D.DownloadLogFiles(std::vector<bool>(D.LogFileTable.size(), true), "logs", C);
+            return D.DownloadLogFiles(Wire, std::vector<bool>(D.LogFileTable.size(), true), "logs", C);
           });
           std::filesystem::remove_all("logs");
         }

@@ -74,18 +74,18 @@ class MainWindowLinkTest : public ::testing::Test {
 TEST_F(MainWindowLinkTest, TimerFindsTheDeviceAndAnUnplugEndsTheLinkUntilItIsBack) {
   auto modem = Bench->PlugModem();
   Pump();
-  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);  // nothing is claimed before the timer runs
+  EXPECT_EQ(TForm1::ProgramLink().CurrentDevice.load(), nullptr);  // nothing is claimed before the timer runs
   Tick();
-  ASSERT_NE(controller::CurrentDevice.load(), nullptr);
-  EXPECT_EQ(controller::DeviceKind.load(), controller::dkModem);
+  ASSERT_NE(TForm1::ProgramLink().CurrentDevice.load(), nullptr);
+  EXPECT_EQ(TForm1::ProgramLink().DeviceKind.load(), controller::dkModem);
   Bench->Unplug(modem);
   Pump();
-  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
-  EXPECT_EQ(controller::DeviceKind.load(), controller::dkNone);
+  EXPECT_EQ(TForm1::ProgramLink().CurrentDevice.load(), nullptr);
+  EXPECT_EQ(TForm1::ProgramLink().DeviceKind.load(), controller::dkNone);
   Bench->PlugModem();
   Pump();
   Tick();
-  EXPECT_EQ(controller::DeviceKind.load(), controller::dkModem);
+  EXPECT_EQ(TForm1::ProgramLink().DeviceKind.load(), controller::dkModem);
   // no Selka test window exists in this program: the link says so with each connection
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{"Подключено: Quelmar", "Form 21 not create", "Отключено:Quelmar",
                                                    "Подключено: Quelmar", "Form 21 not create"}));
@@ -116,14 +116,14 @@ TEST_F(MainWindowLinkTest, ClosingTheWindowFreesTheDevice) {
   Bench->PlugSelka();
   Pump();
   Tick();
-  ASSERT_EQ(controller::DeviceKind.load(), controller::dkSelka);
+  ASSERT_EQ(TForm1::ProgramLink().DeviceKind.load(), controller::dkSelka);
   Form->Close();
   Pump();
-  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+  EXPECT_EQ(TForm1::ProgramLink().CurrentDevice.load(), nullptr);
   EXPECT_EQ(Form->HID, nullptr);
   // the timer no longer searches
   Tick();
-  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+  EXPECT_EQ(TForm1::ProgramLink().CurrentDevice.load(), nullptr);
 }
 
 // The simulated controllers hold flight logs of their model: one downloaded through the log

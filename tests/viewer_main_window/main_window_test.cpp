@@ -53,7 +53,7 @@ class MainWindowTest : public ::testing::Test {
   // What a test prepares before the window shows (and reads its settings).
   virtual void BeforeShow() {}
   void TearDown() override {
-    controller::ControllerConnected = false;
+    TForm1::ProgramLink().ControllerConnected = false;
     LogModel = 0;
     IdleConnectionTicks = 0;
     DoneApplication();
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, IdleWarningComesOncePerHourOfConnectedIdleness) {
   };
   bool linkWindow = true;
   Form->LinkWindowVisible = [&] { return linkWindow; };
-  controller::ControllerConnected = true;
+  TForm1::ProgramLink().ControllerConnected = true;
   IdleConnectionTicks = 3599;
   Form->TmrIdleConnectionTimer(nullptr);
   EXPECT_EQ(IdleConnectionTicks, 3600);
@@ -194,11 +194,11 @@ TEST_F(MainWindowTest, IdleWarningComesOncePerHourOfConnectedIdleness) {
   Form->TmrIdleConnectionTimer(nullptr);
   EXPECT_EQ(IdleConnectionTicks, 0);
   linkWindow = true;
-  controller::ControllerConnected = false;
+  TForm1::ProgramLink().ControllerConnected = false;
   Form->TmrIdleConnectionTimer(nullptr);
   EXPECT_EQ(IdleConnectionTicks, 0);
   // an answer other than OK stops the warnings until a link window resets the counter
-  controller::ControllerConnected = true;
+  TForm1::ProgramLink().ControllerConnected = true;
   answer = IDCANCEL;
   IdleConnectionTicks = 3600;
   Form->TmrIdleConnectionTimer(nullptr);
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, IdleWarningComesOncePerHourOfConnectedIdleness) {
 
 TEST_F(MainWindowTest, IdleWarningIsARealMessageBoxClosedWithOk) {
   Form->LinkWindowVisible = [] { return true; };
-  controller::ControllerConnected = true;
+  TForm1::ProgramLink().ControllerConnected = true;
   IdleConnectionTicks = 3600;
   InjectKey(VK_RETURN, true);  // waits in the queue for the message box
   orvalin_test::Watched([&] { Form->TmrIdleConnectionTimer(nullptr); });
