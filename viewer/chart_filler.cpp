@@ -2,7 +2,6 @@
 
 #include <cmath>
 #if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 namespace {
@@ -27,15 +26,6 @@ constexpr TCurveDef PlainCurves[] = {
 constexpr TCurveDef AltCurve = {10, sfAltBaro, 10, 1};
 constexpr TCurveDef AccAltCurve = {25, sfDerivedAltitude, 1000, 1};
 constexpr TCurveDef AccSpeedCurve = {26, sfDerivedSpeed, 1000, 1};
-
-// Nearest integer, halves to even (the default rounding mode of the SSE unit).
-inline int32_t RoundEven(double v) {
-#if defined(__SSE2__)
-  return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-  return int32_t(std::nearbyint(v));
-#endif
-}
 
 // Field in the state unit; most divisors are 1.
 inline double Scale(double v, double divisor) { return divisor == 1 ? v : v / divisor; }

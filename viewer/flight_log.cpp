@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 #include <system_error>
 #include <thread>
@@ -309,15 +308,6 @@ namespace {
 inline int32_t Signed16(const uint8_t* p) {
   const int32_t x = int32_t(p[0]) * 256 + p[1];
   return x > 32768 ? x - 65536 : x;
-}
-
-// Nearest integer, halves to even (the default rounding mode of the SSE unit).
-inline int32_t RoundEven(double v) {
-#if defined(__SSE2__)
-  return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-  return int32_t(std::nearbyint(v));
-#endif
 }
 
 // raw div 4 (toward zero), times 1.953125 mg, rounded.

@@ -2,8 +2,22 @@
 // Flight-log records: the file's page layout, a record in physical channels, and the sample
 // store that keeps every decoded record of the loaded log.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Nearest integer, halves to even (the default rounding mode of the SSE unit), as the records'
+// physical values and the display limits are rounded.
+inline int32_t RoundEven(double v) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+  return int32_t(std::nearbyint(v));
+#endif
+}
 
 // Model of the loaded log: 0 none, 1 Tarvo, 2 Selka, 3 Morvin.
 enum TLogModel : int32_t { lmNone = 0, lmTarvo = 1, lmSelka = 2, lmMorvin = 3 };

@@ -9,23 +9,14 @@
 #include "controller/firmware_update.h"
 #include "controller/log_download.h"
 #include "link_fixture.h"
+#include "tests/support/hex/hex_record.h"
 
 using namespace controller;
 namespace fs = std::filesystem;
 
 namespace {
 std::string Record(int Type, uint32_t Address, const std::vector<uint8_t>& Data, int Fix = 0) {
-  uint32_t Sum = uint32_t(Data.size()) + (Address >> 8) + (Address & 0xFF) + uint32_t(Type);
-  char Buf[16];
-  std::snprintf(Buf, sizeof Buf, ":%02X%04X%02X", unsigned(Data.size()), Address & 0xFFFF, Type);
-  std::string L = Buf;
-  for (uint8_t B : Data) {
-    std::snprintf(Buf, sizeof Buf, "%02X", B);
-    L += Buf;
-    Sum += B;
-  }
-  std::snprintf(Buf, sizeof Buf, "%02X", unsigned((0x100 - (Sum & 0xFF) + Fix) & 0xFF));
-  return L + Buf;
+  return orvalin_test::HexRecord(Type, Address, Data, Fix);
 }
 std::string Segment(uint16_t S) { return Record(4, 0, {uint8_t(S >> 8), uint8_t(S)}); }
 std::vector<uint8_t> Bytes(size_t N, uint8_t From) {
