@@ -65,9 +65,9 @@ protected:
   }
   void TearDown() override {
     Settle();
-    controller::WindowHost() = {};
     ctlwin::Balloons().Unbind();
     VisualTest::TearDown();  // the windows wait for their workers
+    controller::WindowHost() = {};  // no worker reads it any more
     PumpMessagesUntilIdle();
     Link.reset();
     Hid.reset();
