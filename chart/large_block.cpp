@@ -40,14 +40,3 @@ void FreeLargeBlock(void* Block, size_t Bytes) {
   else
     munmap(Block, MappedSize(Bytes));
 }
-
-void PrefaultBlock(void* Block, size_t Bytes) {
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-  if (!Block || Bytes == 0) return;
-  const uintptr_t page = 4096;
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(Block) & ~(page - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(Block) + Bytes;
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-}

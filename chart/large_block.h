@@ -7,10 +7,6 @@
 void* AllocateLargeBlock(size_t Bytes);  // throws std::bad_alloc
 void FreeLargeBlock(void* Block, size_t Bytes);
 
-// Makes Bytes at Block resident and writable ahead of use (zeroing happens now, on the
-// calling thread). Older systems ignore the request.
-void PrefaultBlock(void* Block, size_t Bytes);
-
 // An allocator for standard containers whose arrays grow large: their memory comes from
 // AllocateLargeBlock (huge pages for big arrays).
 template <class T>

@@ -198,29 +198,18 @@ void TFlightLog::DecodePages(TLogFile& File, TLogCurveSet* Curves, TLogLoadResul
   // decoder, and the curves whose values keep changing make room for them.
   const int32_t records = EstimateRecords(file, pages);
   Filler.ReserveRecords(records);
-  // Fresh memory is zeroed by the system as it is first touched: let another core do that
-  // for the store's records while this one decodes, a slice at a time in the order they fill.
-  Store.Allocate();
-  // Clearing is what the kernel spends most of an open on: two helpers take alternate slices
-  // when the machine has cores to spare.
+  // Fresh memory is zeroed by the system as it is first touched: let other cores do that for
+  // the store's records while this one decodes. Clearing is what the kernel spends most of an
+  // open on: two helpers share it when the machine has cores to spare.
+  Store.StartPrefault(records);
   std::vector<std::thread> prefault;
   if (records >= 100000) {
     const int32_t helpers = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
     for (int32_t h = 0; h < helpers; ++h) {
-      auto work = [this, n = records, h, helpers] {
-        constexpr int32_t Slices = 16;
-        // Each request holds the process's memory map for as long as it runs: in steps of one
-        // huge page, the decoder's own requests for memory (the curves growing, the heap) wait
-        // for one step, not for a whole slice, which takes the system tens of milliseconds
-        // when it has to free memory first.
-        constexpr int32_t Step = int32_t((2 << 20) / sizeof(TSampleRecord));
-        for (int32_t f = h; f < Slices; f += helpers) {
-          const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
-          for (int32_t r = first; r < last; r += Step) Store.Prefault(1 + r, std::min(Step, last - r));
-        }
-      };
       try {
-        prefault.emplace_back(std::move(work));
+        prefault.emplace_back([this] {
+          while (Store.PrefaultNext()) {}
+        });
       } catch (const std::system_error&) {
         // Without another thread the memory simply faults in as it is written.
         break;
@@ -282,7 +271,7 @@ bool TFlightLog::DecodePage(const uint8_t* Page, TLogCurveSet* Curves, TLogLoadR
     const TChartFiller::TInput in{&DisplaySettings, &SmoothingFactors, Events789Seen, Integrator.Descending};
     if (!full && code >= 1 && code <= 30) Events.AddEventRow(LogPointCount, code);
     const int32_t mode = full ? (single ? rmFullSingle : rmFullTen) : (single ? rmShortSingle : rmShortTen);
-    Filler.AppendSampleToSeries(!single, mode, SampleIndex, DecodedRecord, Store[SampleIndex], in, Curves);
+    Filler.AppendSampleToSeries(!single, mode, SampleIndex, DecodedRecord, Store.ForWriting(SampleIndex), in, Curves);
     if (single) {
       LogPointCount += 1;
       PointEventCodes.push_back(code);

@@ -2,6 +2,7 @@
 // Flight-log records: the file's page layout, a record in physical channels, and the sample
 // store that keeps every decoded record of the loaded log.
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -81,9 +82,24 @@ public:
   TSampleRecord& operator[](int32_t Index) { return Records()[Index]; }
   const TSampleRecord& operator[](int32_t Index) const { return const_cast<TSampleStore*>(this)->Records()[Index]; }
 
-  // Makes the memory of records First .. First + Count - 1 resident ahead of use (safe to
-  // run on another thread while the records before it are written).
-  void Prefault(int32_t First, int32_t Count);
+  // Making the store resident ahead of the decoder. The system zeroes fresh memory as it is
+  // first written, which is most of what an open costs: helper threads take that on, a chunk
+  // of one huge page at a time, while the decoder writes the records before them. A chunk is
+  // touched by one helper or written by the decoder, never both at once; a helper touches
+  // pages by writing to them, so the process's memory map stays free for the decoder's own
+  // requests for memory (a request to the system to populate a range would hold it).
+  //
+  // Starts a walk over the memory of records 1 .. Records (no helper may run).
+  void StartPrefault(int32_t Records);
+  // A helper's step: makes the next chunk nobody has taken resident; false once none is left.
+  bool PrefaultNext();
+  // Record Index for writing during a walk (records are written in order): waits while a
+  // helper still touches its memory.
+  TSampleRecord& ForWriting(int32_t Index) {
+    TSampleRecord* r = Records() + Index;
+    if (reinterpret_cast<const char*>(r + 1) > FWritableEnd) ReachChunks(r + 1);
+    return *r;
+  }
   // Allocates the store now rather than at its first use.
   void Allocate() { Records(); }
   // Hands the memory of the records from First on back to the system (they read as zeros
@@ -91,7 +107,18 @@ public:
   void ReleaseFrom(int32_t First);
 
 private:
+  static constexpr size_t ChunkBytes = size_t(2) << 20;
+  static constexpr size_t ChunkCount = ((size_t(Capacity) + 1) * sizeof(TSampleRecord) + ChunkBytes - 1) / ChunkBytes;
+  enum : int32_t { ChunkFree = 0, ChunkTouching = 1, ChunkTaken = 2 };
+
   TSampleRecord* Records();
+  // Takes every chunk up to the one holding the byte before End for the decoder.
+  void ReachChunks(const TSampleRecord* End);
   struct TFree { void operator()(TSampleRecord* p) const; };
   std::unique_ptr<TSampleRecord, TFree> FRecords;
+  std::array<std::atomic<int32_t>, ChunkCount> FChunks{};
+  std::atomic<size_t> FNextChunk{0};  // the helpers' cursor
+  size_t FWalkChunks = 0;             // chunks of the walk's records
+  size_t FReachedChunks = 0;          // chunks taken by the decoder
+  const char* FWritableEnd = nullptr;
 };
