@@ -4,7 +4,8 @@
 //   - wakeups a second of each thread and in all (voluntary context switches: each time a thread
 //     that slept is woken), the user-interface thread's among them, those of threads that ended
 //     within the watch, and how many threads were started a second;
-//   - the share of one core the process used (user + system time over the wall time);
+//   - the share of one core the process used (the time its threads ran, as the scheduler counts
+//     it, over the wall time), and each thread's milliseconds a second;
 //   - its resident size at the start of the watch, at the end, and the largest seen (read every
 //     second), so that growth shows;
 // and then ends the program.
@@ -45,36 +46,32 @@ long long StatusField(const std::string& Path, const std::string& Key) {
   return -1;
 }
 
-// Voluntary context switches of each thread of Pid, by thread id.
-std::map<int, long long> Wakeups(pid_t Pid) {
-  std::map<int, long long> out;
+// What the watch reads of each thread: voluntary context switches (each time a thread that slept is
+// woken) and the time it ran on a processor, in nanoseconds (the scheduler's own account, exact
+// where the clock-tick figures of /proc/PID/stat only sample).
+struct TThreadUse {
+  long long Wakeups = 0;
+  long long RunNs = 0;
+};
+
+// The use of each thread of Pid, by thread id.
+std::map<int, TThreadUse> ThreadUse(pid_t Pid) {
+  std::map<int, TThreadUse> out;
   const std::string dir = "/proc/" + std::to_string(Pid) + "/task";
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] == '.') continue;
-      long long n = StatusField(dir + "/" + e->d_name + "/status", "voluntary_ctxt_switches:");
-      if (n >= 0) out[std::atoi(e->d_name)] = n;
+      const std::string task = dir + "/" + e->d_name;
+      long long n = StatusField(task + "/status", "voluntary_ctxt_switches:");
+      if (n < 0) continue;
+      TThreadUse& u = out[std::atoi(e->d_name)];
+      u.Wakeups = n;
+      std::ifstream sched(task + "/schedstat");
+      sched >> u.RunNs;
     }
     closedir(d);
   }
   return out;
-}
-
-// User + system time of the whole process, in clock ticks.
-long long CpuTicks(pid_t Pid) {
-  std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = all.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(all.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  // fields after the name: state is the 3rd of the line; utime the 14th, stime the 15th
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::atoll(field.c_str());
-    if (i == 15) stime = std::atoll(field.c_str());
-  }
-  return utime + stime;
 }
 
 long long RssKb(pid_t Pid) { return StatusField("/proc/" + std::to_string(Pid) + "/status", "VmRSS:"); }
@@ -177,43 +174,55 @@ int main(int argc, char** argv) {
   XCloseDisplay(display);
   std::this_thread::sleep_for(std::chrono::seconds(3));  // first paints, device search, simulator set-up
 
-  const auto wake0 = Wakeups(child);
-  const long long cpu0 = CpuTicks(child);
+  const auto use0 = ThreadUse(child);
   const long long rss0 = RssKb(child);
   long long rssMax = rss0;
   // Threads that end within the watch (a worker started for one exchange) leave /proc with their
-  // counts: the threads are looked at every 2 ms, and each one's last count seen is kept.
-  std::map<int, long long> seen = wake0;
+  // counts: the threads are looked at every 2 ms, and each one's last counts seen are kept.
+  std::map<int, TThreadUse> seen = use0;
+  auto look = [&] {
+    for (const auto& [tid, u] : ThreadUse(child)) {
+      TThreadUse& s = seen[tid];
+      s.Wakeups = std::max(s.Wakeups, u.Wakeups);
+      s.RunNs = std::max(s.RunNs, u.RunNs);
+    }
+  };
   const auto t0 = std::chrono::steady_clock::now();
   for (int s = 0; s < seconds; ++s) {
     const auto next = t0 + std::chrono::seconds(s + 1);
     while (std::chrono::steady_clock::now() < next) {
-      for (const auto& [tid, n] : Wakeups(child)) seen[tid] = std::max(seen[tid], n);
+      look();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     rssMax = std::max(rssMax, RssKb(child));
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (const auto& [tid, n] : Wakeups(child)) seen[tid] = std::max(seen[tid], n);
-  const auto alive = Wakeups(child);
-  const long long cpu1 = CpuTicks(child);
+  look();
+  const auto alive = ThreadUse(child);
   const long long rss1 = RssKb(child);
 
-  long long all = 0, ended = 0;
+  long long all = 0, ended = 0, allNs = 0, endedNs = 0;
   int started = 0;
-  std::printf("thread        wakeups/s\n");
-  for (const auto& [tid, n] : seen) {
-    auto before = wake0.find(tid);
-    long long d = n - (before == wake0.end() ? 0 : before->second);
+  std::printf("thread        wakeups/s  cpu_ms/s\n");
+  for (const auto& [tid, u] : seen) {
+    auto before = use0.find(tid);
+    const bool isNew = before == use0.end();
+    long long d = u.Wakeups - (isNew ? 0 : before->second.Wakeups);
+    long long ns = u.RunNs - (isNew ? 0 : before->second.RunNs);
     all += d;
-    if (before == wake0.end()) ++started;
-    if (alive.count(tid)) std::printf("%-6d%s %10.2f\n", tid, tid == child ? " (ui)" : "     ", double(d) / wall);
-    else ended += d;
+    allNs += ns;
+    if (isNew) ++started;
+    if (alive.count(tid))
+      std::printf("%-6d%s %10.2f %9.3f\n", tid, tid == child ? " (ui)" : "     ", double(d) / wall, double(ns) / 1e6 / wall);
+    else {
+      ended += d;
+      endedNs += ns;
+    }
   }
-  std::printf("ended threads %10.2f\n", double(ended) / wall);
-  std::printf("all           %10.2f\n", double(all) / wall);
+  std::printf("ended threads %10.2f %9.3f\n", double(ended) / wall, double(endedNs) / 1e6 / wall);
+  std::printf("all           %10.2f %9.3f\n", double(all) / wall, double(allNs) / 1e6 / wall);
   std::printf("threads_started_per_s %6.2f\n", double(started) / wall);
-  std::printf("cpu_pct       %10.3f\n", 100.0 * double(cpu1 - cpu0) / double(sysconf(_SC_CLK_TCK)) / wall);
+  std::printf("cpu_pct       %10.3f\n", 100.0 * double(allNs) / 1e9 / wall);
   std::printf("rss_start_MB  %10.2f\nrss_end_MB    %10.2f\nrss_max_MB    %10.2f\n", double(rss0) / 1024,
               double(rss1) / 1024, double(rssMax) / 1024);
   kill(child, SIGTERM);

@@ -74,6 +74,26 @@ bool CheckSynchronize(int TimeoutMs) {
   return ran;
 }
 
+void CheckSynchronizeUntil(const std::function<bool()>& Done) {
+  if (!OnMainThread())
+    throw EThread("CheckSynchronizeUntil called from thread " + std::to_string(GetCurrentThreadId()) +
+                  ", which is not the main thread");
+  for (;;) {
+    {
+      std::unique_lock lock(Sync().Lock);
+      Sync().Signal.wait(lock, [&] { return Done() || !Sync().Queue.empty(); });
+      if (Sync().Queue.empty()) return;
+    }
+    CheckSynchronize(0);
+  }
+}
+
+void SignalMainThread() {
+  // taken and let go so that a waiter is either before its look at the condition or asleep
+  { std::lock_guard lock(Sync().Lock); }
+  Sync().Signal.notify_all();
+}
+
 struct TThread::TState {
   std::thread Worker;
   std::mutex JoinLock;  // two waiters must not both join

@@ -27,6 +27,13 @@ extern std::function<void()> WakeMainThread;
 // otherwise). An exception raised by a Queue'd call propagates to the caller; one raised by a
 // Synchronize'd call goes back to the worker that asked for it.
 bool CheckSynchronize(int TimeoutMs = 0);
+// Serves the calls queued for the main thread until Done() holds, sleeping while there is
+// neither: no polling. Done is asked under the queue's lock; whoever makes it true calls
+// SignalMainThread afterwards, so the wait never misses the change. Main thread only (EThread
+// otherwise).
+void CheckSynchronizeUntil(const std::function<bool()>& Done);
+// Has a CheckSynchronizeUntil on the main thread look at its condition again (any thread).
+void SignalMainThread();
 
 using TThreadMethod = std::function<void()>;
 using TNotifyEvent = std::function<void(TObject* Sender)>;

@@ -276,6 +276,10 @@ void TForm1::FormShow(TObject*) {
   DateTimePicker1->SetDate(Date());
   BindLinkWindows();
   controller::RunDeferredUiCalls();
+  // The two one-second timers start together and so tick in one wake: a program at rest wakes
+  // once a second, not twice.
+  TmrIdleConnection->SetEnabled(false);
+  TmrIdleConnection->SetEnabled(true);
   tmrFindDevice->SetEnabled(true);
   DisplaySettingsChanged = false;
   // Without a window manager nothing activates the window once it shows: it takes the

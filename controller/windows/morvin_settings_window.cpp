@@ -99,7 +99,7 @@ void TcfgKeshThread::Execute() {
   auto* Window = static_cast<TForm12*>(FForm);
   RunReadOrWrite(Window->Operation, controller::ReadKeshSettings, controller::WriteKeshSettings,
                  [Window](const std::string& Line) { Window->AddMessage(Line); });
-  TForm12::Busy = false;
+  ctlwin::ReleaseWorker(TForm12::Busy);
 }
 
 // ---- the window

@@ -78,7 +78,7 @@ void TcfgLumoThread::Execute() {
   RunReadOrWrite(Window->Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
                  [Window](const std::string& Line) { Window->AddMessage(Line); });
   Synchronize([this] { ApplySelkaTransfer(); });
-  TForm14::Busy = false;
+  ctlwin::ReleaseWorker(TForm14::Busy);
 }
 
 // ---- the window

@@ -569,8 +569,13 @@ bool ClaimWorker(std::atomic<bool>& Busy) {
   return Busy.compare_exchange_strong(Expected, true);
 }
 
+void ReleaseWorker(std::atomic<bool>& Busy) {
+  Busy = false;
+  SignalMainThread();
+}
+
 void WaitForWorker(const std::atomic<bool>& Busy) {
-  while (Busy) CheckSynchronize(10);
+  CheckSynchronizeUntil([&Busy] { return !Busy; });
 }
 
 void ResizeSettingsWindow(TForm* Form, TControl* Box, TControl* Memo, const TSettingsWindowSize& Size) {

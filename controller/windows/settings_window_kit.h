@@ -269,7 +269,10 @@ private:
 
 // Sets Busy when no worker of the window runs; false when one does (then nothing may start).
 bool ClaimWorker(std::atomic<bool>& Busy);
-// A window going away lets its running worker end first (it still reaches the window).
+// The worker's last step: another may start, and a window waiting for it to end goes on.
+void ReleaseWorker(std::atomic<bool>& Busy);
+// A window going away lets its running worker end first (it still reaches the window): the
+// worker's synchronised calls are served meanwhile, and the wait sleeps between them.
 void WaitForWorker(const std::atomic<bool>& Busy);
 
 // How a settings window keeps its size: a fixed width (0: free), a least and a largest height

@@ -85,7 +85,7 @@ void TcfgThread::Execute() {
   };
   RunJob([&] { controller::RunTarvoOperation(controller::HostLink(), Window->CurrentOperation, S, P, Main); });
   TransferMode = 100;
-  TForm6::Busy = false;
+  ctlwin::ReleaseWorker(TForm6::Busy);
 }
 
 // ---- the window

@@ -86,26 +86,21 @@ void TWindowWorker::Run() {
     delete this;
     return;
   }
-  bool Waited;
   {
     // The owner may delete the worker once it is finished; its destructor takes the lock, so it
     // waits until this is over. Past the lock nothing of the worker is touched.
     std::lock_guard<std::mutex> G(FLock);
-    Waited = FWaitedOn.load();
     FFinished = true;
     FEnded.notify_all();
   }
-  // A WaitFor on the UI thread sleeps until a synchronised call comes: an empty one wakes it.
-  if (Waited) TThread::Queue([] {});
+  SignalMainThread();  // a WaitFor on the UI thread looks again
 }
 
 void TWindowWorker::WaitFor() {
   if (FreeOnTerminate) throw EThread("Cannot call WaitFor on a thread with FreeOnTerminate set");
   if (!FStarted) throw EThread("Cannot call WaitFor on a thread that was not started");
   if (OnUiThread()) {
-    FWaitedOn = true;
-    // The bound covers a worker that ended between the flag and the wait.
-    while (!FFinished) CheckSynchronize(10);
+    CheckSynchronizeUntil([this] { return FFinished.load(); });
     return;
   }
   std::unique_lock<std::mutex> G(FLock);

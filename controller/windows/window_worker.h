@@ -42,7 +42,6 @@ private:
   void Run();
   bool FStarted = false;
   std::atomic<bool> FFinished{false};
-  std::atomic<bool> FWaitedOn{false};  // a WaitFor on the UI thread is to be woken at the end
   std::mutex FLock;
   std::condition_variable FEnded;
 };

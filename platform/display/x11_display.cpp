@@ -24,6 +24,9 @@ static constexpr unsigned long XNone = 0L;
 
 struct TX11Display::TImpl {
   Display* Dpy = nullptr;
+  // The serial of the next request when the connection was last flushed: an idle loop flushes
+  // only when a request was made since.
+  unsigned long FlushedAt = 0;
   int Screen = 0;
   ::Window Root = 0;
   Visual* Vis = nullptr;
@@ -993,7 +996,16 @@ void TX11Display::Present(HWND Top, const uint32_t* Pixels, int Width, int Heigh
 }
 
 int TX11Display::EventFd() { return ConnectionNumber(Impl_->Dpy); }
-void TX11Display::Flush() { XFlush(Impl_->Dpy); }
+// XFlush also reads what the server sent: the loop's idle flush runs only when there is
+// something to send, so that an idle program makes no empty reads of the connection.
+void TX11Display::Flush() {
+  auto& I = *Impl_;
+  if (XNextRequest(I.Dpy) == I.FlushedAt) return;
+  XFlush(I.Dpy);
+  I.FlushedAt = XNextRequest(I.Dpy);
+}
+
+bool TX11Display::EventsQueued() { return XEventsQueued(Impl_->Dpy, QueuedAlready) > 0; }
 
 namespace {
 // The keys and buttons an X event's state says are held (Alt is Mod1 by convention).

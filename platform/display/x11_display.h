@@ -45,6 +45,7 @@ class TX11Display : public TDisplayBackend {
   int EventFd() override;
   void ProcessEvents() override;
   void Flush() override;
+  bool EventsQueued() override;
   void SetCursorShape(HWND Top, uintptr_t CursorId) override;
   void SetPointerGrab(HWND Top, bool Grab) override;
   bool SetClipboard(const std::string& Text) override;

@@ -61,7 +61,11 @@ class TDisplayBackend {
   // Input waiting: the message loop polls this descriptor and calls ProcessEvents.
   virtual int EventFd() { return -1; }
   virtual void ProcessEvents() {}
+  // Sends what was asked of the screen. Sending may also read input that came meanwhile:
+  // EventsQueued then says so, and the loop takes it before it waits on EventFd again (the
+  // descriptor no longer shows input that was read already).
   virtual void Flush() {}
+  virtual bool EventsQueued() { return false; }
   virtual void SetCursorShape(HWND Top, uintptr_t CursorId) {}
   virtual void SetPointerGrab(HWND Top, bool Grab) {}
   virtual bool SetClipboard(const std::string& Text) { return false; }

@@ -30,6 +30,19 @@ bool HwndMatches(HWND msgHwnd, HWND filter) {
   if (filter == reinterpret_cast<HWND>(intptr_t(-1))) return msgHwnd == nullptr;
   return msgHwnd == filter || IsChild(filter, msgHwnd);
 }
+
+// Timers that fall due close together are served by one wake, as a system timer of coarse
+// resolution serves them: the thread sleeps until the last of the timers due within
+// kTimerSlackMs of the first (Due). No timer fires before its time, none more than the slack
+// after it. The caller holds the lock.
+constexpr uint64_t kTimerSlackMs = 10;
+uint64_t CoalescedTimerWake(const TThreadQueue* q, HWND filter, uint64_t Due) {
+  uint64_t wake = Due;
+  if (Due == UINT64_MAX) return wake;
+  for (const auto& t : q->Timers)
+    if (HwndMatches(t.Hwnd, filter) && t.Due <= Due + kTimerSlackMs) wake = std::max(wake, t.Due);
+  return wake;
+}
 }  // namespace
 
 bool IsMatch(UINT msg, UINT mn, UINT mx) {
@@ -196,10 +209,14 @@ bool Retrieve(MSG* out, HWND filter, UINT mn, UINT mx, UINT flags, bool wait) {
         }
         nextDue = std::min(nextDue, t.Due);
       }
+      nextDue = CoalescedTimerWake(q, filter, nextDue);
     }
     // idle: what was painted reaches the display before the thread waits or its loop goes on
     PresentDirty();
-    if (IsDisplayThread()) g_backend->Flush();
+    if (IsDisplayThread()) {
+      g_backend->Flush();
+      if (wait && g_backend->EventsQueued()) continue;  // read while sending: take it first
+    }
     if (!wait) return false;
     int timeout = nextDue == UINT64_MAX ? -1 : int(std::min<uint64_t>(nextDue - now, 60000));
     pollfd fds[2];
@@ -245,16 +262,18 @@ BOOL PumpMessagesWhile(const std::function<bool()>& Pending, DWORD BoundMs) {
       DispatchMessageA(&m);
       continue;
     }
+    if (IsDisplayThread() && g_backend->EventsQueued()) continue;  // read while the peek sent
     // nothing to run: wait for input, a wake-up or the next timer, but never past the bound
     TThreadQueue* q = MyQueue();
     pollfd fds[2];
     nfds_t n = 0;
     fds[n++] = pollfd{q->WakeFd, POLLIN, 0};
     if (IsDisplayThread() && g_backend->EventFd() >= 0) fds[n++] = pollfd{g_backend->EventFd(), POLLIN, 0};
-    uint64_t wake = until;
+    uint64_t wake = UINT64_MAX;
     {
       std::lock_guard<std::recursive_mutex> g(Lock());
       for (auto& t : q->Timers) wake = std::min(wake, t.Due);
+      wake = std::min(until, CoalescedTimerWake(q, nullptr, wake));
     }
     if (poll(fds, n, int(std::min<uint64_t>(wake > now ? wake - now : 0, 60000))) > 0 && (fds[0].revents & POLLIN))
       DrainWake(q);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/test_watchdog.h"
@@ -41,6 +42,23 @@ TEST(TThreadSync, WaitForOnTheMainThreadServesSynchronize) {
   EXPECT_EQ(worker.WaitFor(), 5);
   ASSERT_EQ(worker.RanOn.size(), 5u);
   for (DWORD id : worker.RanOn) EXPECT_EQ(id, MainThreadID);
+}
+
+// The main thread waiting for a worker's end serves its calls meanwhile and goes on once the
+// worker signals the end; the calls queued before the end are served before the wait returns.
+TEST(TThreadSync, CheckSynchronizeUntilServesCallsUntilTheSignalledEnd) {
+  std::vector<DWORD> ranOn;
+  std::atomic<bool> ended{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) TThread::Synchronize(nullptr, [&] { ranOn.push_back(GetCurrentThreadId()); });
+    TThread::Queue([&] { ranOn.push_back(GetCurrentThreadId()); });
+    ended = true;
+    SignalMainThread();
+  });
+  CheckSynchronizeUntil([&] { return ended.load(); });
+  worker.join();
+  EXPECT_EQ(ranOn, std::vector<DWORD>(4, MainThreadID));
+  EXPECT_FALSE(CheckSynchronize(0));  // nothing left behind
 }
 
 TEST(TThreadSync, CheckSynchronizeServesSynchronize) {

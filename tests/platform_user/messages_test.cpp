@@ -1,10 +1,13 @@
 // Message sequences, sending and posting, subclassing, hooks, timers, activation and focus.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <limits>
 #include <thread>
 
+#include "platform/user/display_backend.h"
 #include "tests/platform_user/window_log.h"
 #include "tests/test_watchdog.h"
 
@@ -479,4 +482,72 @@ TEST_F(WindowTest, WindowsOwnedByATopmostWindowShareItsBand) {
   SetWindowPos(otherTopmost, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(order(), (std::vector<HWND>{box, otherTopmost, owner, plain})) << "the box comes back to the front of the band";
+}
+
+namespace {
+// A screen that counts the loop's passes (each pass asks it for input first). Armed, its next
+// sending reads input that came meanwhile, as an X connection's flush does: the input is then in
+// the program's hands and no longer shows on the descriptor the loop waits on.
+class TFakeScreen : public TDisplayBackend {
+ public:
+  TFakeScreen() : Fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~TFakeScreen() override { close(Fd); }
+  const char* Name() const override { return "fake"; }
+  RECT ScreenRect() override { return RECT{0, 0, 640, 480}; }
+  int EventFd() override { return Fd; }  // never signalled
+  void Flush() override {
+    Queued = Queued || ReadOnNextFlush;
+    ReadOnNextFlush = false;
+  }
+  bool EventsQueued() override { return Queued; }
+  void ProcessEvents() override {
+    ++Passes;
+    if (!Queued) return;
+    Queued = false;
+    PostThreadMessageA(GetCurrentUiThreadId(), WM_APP + 1, 0, 0);
+  }
+  int Fd;
+  bool ReadOnNextFlush = false;
+  bool Queued = false;
+  int Passes = 0;
+};
+}  // namespace
+
+// Input read while the loop sent what was drawn is taken before the loop waits: the wait would
+// otherwise sleep until something else came (here the bound's timer) with the input in hand.
+TEST_F(WindowTest, InputReadWhileSendingIsTakenBeforeTheLoopWaits) {
+  TFakeScreen Screen;
+  SetDisplayBackend(&Screen);
+  const UINT_PTR Bound = SetTimer(nullptr, 0, 5000, nullptr);
+  PumpMessagesWhile([] { return true; }, 1);  // takes the wake-ups made so far
+  Screen.ReadOnNextFlush = true;
+  MSG m{};
+  GetMessageA(&m, nullptr, 0, 0);
+  MSG t{};
+  const bool BoundCame = PeekMessageA(&t, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE);
+  KillTimer(nullptr, Bound);
+  UseHeadlessDisplay(1280, 1024);
+  EXPECT_EQ(m.message, UINT(WM_APP + 1));
+  EXPECT_FALSE(BoundCame) << "the loop slept with the input in hand";
+}
+
+// Two timers falling due a few milliseconds apart are served by one wake of the thread: the
+// second is due when the loop comes back for it, and the loop does not sleep again.
+TEST_F(WindowTest, TimersDueCloseTogetherTakeOneWake) {
+  TFakeScreen Screen;
+  SetDisplayBackend(&Screen);
+  const UINT_PTR First = SetTimer(nullptr, 0, 20, nullptr);
+  const UINT_PTR Second = SetTimer(nullptr, 0, 27, nullptr);
+  MSG m{};
+  GetMessageA(&m, nullptr, 0, 0);
+  const UINT_PTR FirstTaken = m.wParam;
+  const int PassesBefore = Screen.Passes;
+  GetMessageA(&m, nullptr, 0, 0);
+  const int PassesForTheSecond = Screen.Passes - PassesBefore;
+  KillTimer(nullptr, First);
+  KillTimer(nullptr, Second);
+  UseHeadlessDisplay(1280, 1024);
+  EXPECT_EQ(FirstTaken, First);
+  EXPECT_EQ(m.wParam, Second);
+  EXPECT_EQ(PassesForTheSecond, 1);  // taken at once, no second wait
 }

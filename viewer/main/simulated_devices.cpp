@@ -26,6 +26,9 @@ bool StartSimulatedDevices() {
   // each controller with two flight logs of its model in its memory: the log window lists them,
   // and a downloaded one opens in the viewer
   const devsim::TDeviceList plugged = devsim::PlugDeviceList(*bench, list, 2);
+  // no test reads what the devices received: the program, running for hours, keeps no log of it
+  for (const auto& device : plugged.Devices)
+    if (const auto controller = device->Controller()) controller->KeepRequests = false;
   // The program talks to one device at a time, as with real ones: whoever asked for several is
   // told which one it reaches, and of names it does not know.
   const std::string said = devsim::DescribeDeviceList(plugged);

@@ -208,7 +208,7 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
 
 bool TSimDevice::Answer(const uint8_t* Req, std::vector<uint8_t>& Reply) {
   TSimController& C = *FController;
-  C.Requests.emplace_back(Req, Req + FReply.size());
+  if (C.KeepRequests) C.Requests.emplace_back(Req, Req + FReply.size());
   if (C.OnRequest) C.OnRequest(Req);
   if (FRole == Modem && Req[1] == 2) {
     if (Req[2] == 1 && Req[3] == 18) {

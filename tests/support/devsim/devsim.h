@@ -82,7 +82,10 @@ struct TSimController {
   std::function<bool(const uint8_t* Request)> RepeatPrevious;
   std::function<void(const uint8_t* Request)> OnRequest;  // sees every request
 
-  std::vector<std::vector<uint8_t>> Requests;  // every request as received (bytes 0..)
+  // Every request as received (bytes 0..), while KeepRequests is set. The program's own
+  // simulator, which may run connected all day, keeps none: the log would grow with every ping.
+  bool KeepRequests = true;
+  std::vector<std::vector<uint8_t>> Requests;
 };
 
 // A device on the virtual HID bus that answers in feature reports (kinds 1, 3, 4) or
