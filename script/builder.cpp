@@ -28,7 +28,12 @@ public:
     TscXMLItem* SaveRoot = ProgramRoot;
     ProgramRoot = P;
     Predeclare(P, S);
-    for (int I = 0; I < P->Count(); ++I) Dispatch(P->Items(I), S, S->MainBlock.get());
+    for (int I = 0; I < P->Count(); ++I) {
+      Dispatch(P->Items(I), S, S->MainBlock.get());
+      // A built statement's elements are not read again: a long program's tree goes as its
+      // statements come, and the statements take the memory it held.
+      P->Items(I)->Clear();
+    }
     ProgramRoot = SaveRoot;
   }
 
