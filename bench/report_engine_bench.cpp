@@ -2,10 +2,13 @@
 // set, a page header and a page footer with the page number (goal: 1 s). Filling one text of many
 // embedded expressions: the time grows with the text (goal: a complexity of N, not N squared).
 // Loading and preparing a template of thousands of text objects: the time grows with the objects
-// (goal: a complexity of N).
+// (goal: a complexity of N). Which objects of a band hang from which, for a band of one row, of
+// two rows listed out of order and of a grid: the objects times a logarithm, not their square.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "classlib/streams.h"
 #include "platform/core/codepage.h"
@@ -13,6 +16,7 @@
 #include "report/memo_view.h"
 #include "report/prepared_pages.h"
 #include "report/report.h"
+#include "report/shift_tree.h"
 #include "report/startup.h"
 
 namespace {
@@ -86,18 +90,19 @@ void BM_FillExpressions(benchmark::State& State) {
 }
 BENCHMARK(BM_FillExpressions)->RangeMultiplier(4)->Range(1000, 64000)->Complexity()->Unit(benchmark::kMillisecond);
 
-// A template of State.range(0) named text objects on a grid of 20 columns in four data bands,
+// A template of Count named text objects on a grid of Columns columns in four data bands,
 // loaded from its text and prepared.
-void BM_LoadAndPrepareObjects(benchmark::State& State) {
+void LoadAndPrepareObjects(benchmark::State& State, int Count, int Columns) {
   ReportStartup();
-  const int Count = int(State.range(0)), PerBand = Count / 4, Rows = (PerBand + 19) / 20;
+  const int PerBand = Count / 4, Rows = (PerBand + Columns - 1) / Columns;
   std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n";
   for (int B = 0, N = 0; B < 4; ++B) {
     X += "<TrptMasterData Name=\"Band" + std::to_string(B) + "\" Top=\"" + std::to_string(B * 2000) + "\" Height=\"" +
          std::to_string(Rows * 10) + "\" RowCount=\"1\">\n";
     for (int I = 0; I < PerBand; ++I, ++N)
-      X += "<TrptMemoView Name=\"M" + std::to_string(N) + "\" Left=\"" + std::to_string(I % 20 * 35) + "\" Top=\"" +
-           std::to_string(I / 20 * 10) + "\" Width=\"34\" Height=\"10\" Text=\"[Line#] " + std::to_string(N) + "\"/>\n";
+      X += "<TrptMemoView Name=\"M" + std::to_string(N) + "\" Left=\"" + std::to_string(I % Columns * 35) +
+           "\" Top=\"" + std::to_string(I / Columns * 10) + "\" Width=\"34\" Height=\"10\" Text=\"[Line#] " +
+           std::to_string(N) + "\"/>\n";
     X += "</TrptMasterData>\n";
   }
   X += "</TrptReportPage>\n</TrptReport>\n";
@@ -108,9 +113,46 @@ void BM_LoadAndPrepareObjects(benchmark::State& State) {
     Report.LoadFromStream(In);
     Report.Prepare();
   }
-  State.SetComplexityN(State.range(0));
+  State.SetComplexityN(Count);
 }
+
+// State.range(0) objects on a grid of 20 columns.
+void BM_LoadAndPrepareObjects(benchmark::State& State) { LoadAndPrepareObjects(State, int(State.range(0)), 20); }
 BENCHMARK(BM_LoadAndPrepareObjects)->RangeMultiplier(2)->Range(1000, 8000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// State.range(0) objects, each band's in one row: every object of a band stands beside every
+// other, and none hangs from another.
+void BM_LoadAndPrepareObjectsInOneRow(benchmark::State& State) {
+  LoadAndPrepareObjects(State, int(State.range(0)), int(State.range(0)) / 4);
+}
+BENCHMARK(BM_LoadAndPrepareObjectsInOneRow)
+    ->RangeMultiplier(2)
+    ->Range(1000, 8000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+// The shift tree of one band of State.range(0) objects 34 wide and 10 high, 35 apart: layout 0
+// one row, 1 two rows listed out of order, 2 a grid of 20 columns; method 0 the index, 1 the scan.
+void BM_ShiftTreePairs(benchmark::State& State) {
+  const int Count = int(State.range(0)), Layout = int(State.range(1));
+  const int Columns = Layout == 0 ? Count : Layout == 1 ? Count / 2 : 20;
+  std::vector<TrptShiftRect> Rects = {{0, -2, Columns * 35.0L, -1}};
+  for (int K = 0; K < Count; ++K) {
+    const int I = Layout == 1 ? int(int64_t(K) * 7919 % Count) : K;
+    Rects.push_back({I % Columns * 35.0L, I / Columns * 10.0L, I % Columns * 35.0L + 34, I / Columns * 10.0L + 10});
+  }
+  std::stable_sort(Rects.begin() + 1, Rects.end(), [](const auto& A, const auto& B) { return A.Top < B.Top; });
+  uint64_t Steps = 0;
+  size_t Pairs = 0;
+  for (auto _ : State)
+    Pairs = (State.range(2) ? ShiftTreePairsByScan(Rects, Steps) : ShiftTreePairs(Rects, Steps)).size();
+  State.counters["pairs"] = double(Pairs);
+  State.counters["steps"] = double(Steps) / double(State.iterations());
+}
+BENCHMARK(BM_ShiftTreePairs)
+    ->ArgsProduct({{2000, 4000, 8000, 16000}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"objects", "layout", "scan"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -96,13 +96,17 @@ BENCHMARK(BM_RefuseMillionTermSum)->DenseRange(0, 3)->Unit(benchmark::kMilliseco
 
 // A text with many names, each entered once into the name table: JsScript variables made by
 // their first assignment (x0 = 0; x1 = 1; ...), or as many unnamed string constants (the address
-// &x of a name). Goal: twice the names, twice the time.
+// &x of a name). Goal: twice the names, twice the time, on equal terms: peak_MB is the memory
+// taken beyond what the process held, and memory taken for the first time costs its page faults
+// (see bench/README.md).
 void BM_CompileManyNames(benchmark::State& State) {
   const int Count = int(State.range(0));
   const bool Unnamed = State.range(1) != 0;
   std::string Text;
   for (int I = 0; I < Count; ++I)
     Text += Unnamed ? " &wt256/=\tts" : "x" + std::to_string(I) + " = " + std::to_string(I) + ";\n";
+  bench::ResetPeakResident();
+  const double Before = bench::PeakResidentMb();
   for (auto _ : State) {
     TscScript S;
     S.AddRTTI();
@@ -110,9 +114,10 @@ void BM_CompileManyNames(benchmark::State& State) {
     S.SetText(Text);
     if (!S.Compile()) State.SkipWithError("compile failed");
   }
+  State.counters["peak_MB"] = bench::PeakResidentMb() - Before;
 }
 BENCHMARK(BM_CompileManyNames)
-    ->ArgsProduct({{20000, 40000, 80000}, {0, 1}})
+    ->ArgsProduct({{20000, 40000, 80000, 160000}, {0, 1}})
     ->ArgNames({"names", "unnamed"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

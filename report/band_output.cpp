@@ -10,6 +10,7 @@
 #include "report/memo_view.h"
 #include "report/prepared_pages.h"
 #include "report/report.h"
+#include "report/shift_tree.h"
 #include "report/utils.h"
 
 namespace {
@@ -224,10 +225,8 @@ void TrptEngine::BuildShiftTree(TrptBand* Band) {
   for (TrptComponent* C : Sorted)
     if (auto* R = dynamic_cast<TrptReportComponent*>(C)) R->ShiftDependents.clear();
   // A line above every object stands first: the objects with nothing above them are its children.
-  struct TRect4 {
-    long double L, T, R, B;
-  };
-  std::vector<TRect4> Rects;
+  std::vector<TrptShiftRect> Rects;
+  Rects.reserve(Sorted.size() + 1);
   bool Listed = FListed.count(Band) != 0;
   long double BandTop = Listed ? 0 : Band->AbsTop();
   Rects.push_back({Listed ? 0 : Band->AbsLeft(), BandTop - 2, (Listed ? 0 : Band->AbsLeft()) + Band->Width(),
@@ -237,39 +236,11 @@ void TrptEngine::BuildShiftTree(TrptBand* Band) {
     Rects.push_back({L, T, L + C->Width(), T + C->Height()});
   }
   std::vector<TrptComponent*> Roots;
-  size_t N = Rects.size();
-  // The least top from each position of the order on (a top that is no number overlaps nothing).
-  constexpr long double Far = std::numeric_limits<long double>::infinity();
-  std::vector<long double> LeastTopFrom(N + 1, Far);
-  for (size_t J = N; J-- > 0;)
-    LeastTopFrom[J] = std::min(std::isnan(Rects[J].T) ? Far : Rects[J].T, LeastTopFrom[J + 1]);
-  for (size_t I = 0; I < N; ++I) {
-    const TRect4& A = Rects[I];
-    // An object after A, clear of it vertically and as wide as A or wider, stands between A and
-    // every later object clear of it: once every later object starts below its bottom, nothing
-    // later can hang from A. So a band's objects are weighed against their neighbours only, not
-    // against all the others.
-    long double CoverBottom = Far;
-    for (size_t J = I + 1; J < N; ++J) {
-      if (CoverBottom <= LeastTopFrom[J] + 0.0001L) break;
-      const TRect4& B = Rects[J];
-      ++ShiftTreeSteps;
-      if (!Overlap(B.T, B.B, A.T, A.B) && B.L <= A.L && B.R >= A.R && B.L < A.R - 0.0001L && B.R > A.L + 0.0001L)
-        CoverBottom = std::min(CoverBottom, B.B);
-      if (Overlap(A.T, A.B, B.T, B.B) || !(A.T < B.T) || !Overlap(A.L, A.R, B.L, B.R)) continue;
-      long double CL = std::max(A.L, B.L), CR = std::min(A.R, B.R);
-      bool Between = false;
-      for (size_t K = I + 1; K < J && !Between; ++K) {
-        const TRect4& M = Rects[K];
-        ++ShiftTreeSteps;
-        Between = !Overlap(M.T, M.B, A.T, A.B) && !Overlap(M.T, M.B, B.T, B.B) && Overlap(M.L, M.R, CL, CR);
-      }
-      if (Between) continue;
-      if (I == 0) {
-        Roots.push_back(Sorted[J - 1]);
-      } else if (auto* R = dynamic_cast<TrptReportComponent*>(Sorted[I - 1])) {
-        R->ShiftDependents.push_back(Sorted[J - 1]);
-      }
+  for (auto [Upper, Lower] : ShiftTreePairs(Rects, ShiftTreeSteps)) {
+    if (Upper == 0) {
+      Roots.push_back(Sorted[Lower - 1]);
+    } else if (auto* R = dynamic_cast<TrptReportComponent*>(Sorted[Upper - 1])) {
+      R->ShiftDependents.push_back(Sorted[Lower - 1]);
     }
   }
   Band->ShiftDependents = Roots;

@@ -16,12 +16,16 @@ TrptGlobalDataSetList& GlobalDataSets() {
 
 void TrptGlobalDataSetList::Add(TrptDataSet* D) {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
-  FItems.push_back(D);
+  if (FPlaces.count(D)) return;
+  FPlaces.emplace(D, FItems.insert(FItems.end(), D));
 }
 
 void TrptGlobalDataSetList::Remove(TrptDataSet* D) {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
-  FItems.erase(std::remove(FItems.begin(), FItems.end(), D), FItems.end());
+  auto Place = FPlaces.find(D);
+  if (Place == FPlaces.end()) return;
+  FItems.erase(Place->second);
+  FPlaces.erase(Place);
 }
 
 int TrptGlobalDataSetList::Count() {

@@ -4,9 +4,11 @@
 // data sets and connections, a report's list of used data sets and the process-wide list
 // through which data sets are found by their user names.
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/collection.h"
@@ -159,6 +161,8 @@ public:
 };
 
 // Every data set of the process, in creation order; locked for each add, remove and search.
+// A data set leaves the list through its place in the index, so freeing thousands costs in
+// proportion to their number.
 class TrptGlobalDataSetList {
 public:
   void Lock() { FLock.lock(); }
@@ -177,7 +181,8 @@ public:
 
 private:
   std::recursive_mutex FLock;
-  std::vector<TrptDataSet*> FItems;
+  std::list<TrptDataSet*> FItems;
+  std::unordered_map<TrptDataSet*, std::list<TrptDataSet*>::iterator> FPlaces;
 };
 
 TrptGlobalDataSetList& GlobalDataSets();

@@ -28,7 +28,12 @@ public:
     TscXMLItem* SaveRoot = ProgramRoot;
     ProgramRoot = P;
     Predeclare(P, S);
-    for (int I = 0; I < P->Count(); ++I) Dispatch(P->Items(I), S, S->MainBlock.get());
+    for (int I = 0; I < P->Count(); ++I) {
+      Dispatch(P->Items(I), S, S->MainBlock.get());
+      // A built statement's elements are not read again: a long program's tree goes as its
+      // statements come, and the statements take the memory it held.
+      P->Items(I)->Clear();
+    }
     ProgramRoot = SaveRoot;
   }
 
@@ -147,7 +152,13 @@ private:
                        TscScript* S);
   void DesignatorAddress(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S);
   void AppendFree(TscDesignator* D, TscScript* S);
-  void CheckDesignatorArgs(TscDesignator* D, TscScript* S);
+  // Checks the arguments of the designator's first Count items (all by default).
+  void CheckDesignatorArgs(TscDesignator* D, TscScript* S, size_t Count = size_t(-1));
+  // The last item names a routine whose parameters its arguments already fill.
+  static bool HasNoRoomForArgument(const TscDesignator* D) {
+    const TscDesignatorItem* It = D->Items.back().get();
+    return It->Ref && !dynamic_cast<TscDesignator*>(It->Ref) && int(It->Args.size()) >= It->Ref->ParamCount();
+  }
 };
 
 void TscBuilder::DeclareProc(TscXMLItem* E, TscScript* S, bool IsFunctionElement) {
@@ -711,6 +722,14 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScr
       More = D->Items.empty() ? DesignatorHead(D.get(), Ch, E, S, Mode) : DesignatorStep(D.get(), Ch, E, S);
     } else if (N == "expr") {
       if (D->Items.empty()) Fail(SInvalidLanguage);
+      // An argument past the callee's parameters is refused here, with the message the check
+      // of the whole designator gives, instead of after every argument of a long chain of calls
+      // is built.
+      if (HasNoRoomForArgument(D.get())) {
+        CheckDesignatorArgs(D.get(), S, D->Items.size() - 1);
+        if (!D->Items.back()->SourcePos.empty()) C.BuildErrorPos = D->Items.back()->SourcePos;
+        Fail(STooManyParams);
+      }
       D->Items.back()->Args.push_back(BuildExpr(Ch, S));
     } else if (N == "addr") {
       DesignatorAddress(D.get(), Ch, E, S);
@@ -861,8 +880,9 @@ void TscBuilder::AppendFree(TscDesignator* D, TscScript* S) {
 
 // Each item's arguments against its parameters: too few or too many fail, the missing optional
 // ones take their defaults, and each given one must be assignable to its parameter.
-void TscBuilder::CheckDesignatorArgs(TscDesignator* D, TscScript* S) {
-  for (auto& It : D->Items) {
+void TscBuilder::CheckDesignatorArgs(TscDesignator* D, TscScript* S, size_t Count) {
+  for (size_t I = 0; I < D->Items.size() && I < Count; ++I) {
+    auto& It = D->Items[I];
     if (!It->Ref || dynamic_cast<TscDesignator*>(It->Ref)) continue;
     if (!It->SourcePos.empty()) C.BuildErrorPos = It->SourcePos;
     int NArgs = int(It->Args.size());

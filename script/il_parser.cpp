@@ -264,8 +264,17 @@ bool TscILParser::Parse(const std::string& Text) {
   }
   bool Result = false;
   if (Ok && FErrorText.empty()) {
+    // Each line goes into the text and is let go at once, so the lines and the text are not held
+    // twice over.
     std::string Xml = "<?xml version=\"1.0\"?><program>";
-    for (const std::string& L : FLines) Xml += L;
+    size_t Size = Xml.size() + 10;
+    for (const std::string& L : FLines) Size += L.size();
+    Xml.reserve(Size);
+    for (std::string& L : FLines) {
+      Xml += L;
+      std::string().swap(L);
+    }
+    std::vector<std::string>().swap(FLines);
     Xml += "</program>";
     ProgramTree.LoadFromString(Xml);
     if (TscXMLItem* Types = GrammarRoot->FindChild("types")) ProgramTree.Root()->Add()->Assign(Types);

@@ -1,6 +1,9 @@
 // Options and styles, variables, data sets and the layout of aligned children.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "report/dataset.h"
 #include "report/options.h"
 #include "report/report.h"
@@ -195,6 +198,31 @@ TEST_F(ModelTest, EachReportFindsItsOwnDataSet) {
   delete InB;
   EXPECT_EQ(B.DataSets.Count(), 0);
   EXPECT_EQ(B.DataSet(), nullptr);
+}
+
+// Data sets of no report answer to every report's name search, the first made first; freeing some
+// (first, middle, last) leaves the others in the order they were made.
+TEST_F(ModelTest, FreedDataSetsLeaveTheOthersInTheOrderTheyWereMade) {
+  TrptReport Report;
+  std::vector<std::unique_ptr<TrptUserDataSet>> Sets;
+  for (int I = 0; I < 5; ++I) {
+    Sets.push_back(std::make_unique<TrptUserDataSet>(nullptr));
+    Sets.back()->SetUserName("Shared");
+  }
+  auto Found = [&] { return FindGlobalDataSet(nullptr, "shared", &Report); };
+  EXPECT_EQ(Found(), Sets[0].get());
+  for (int Freed : {0, 2, 1}) {
+    Sets[size_t(Freed)].reset();
+    auto Made = std::make_unique<TrptUserDataSet>(nullptr);
+    Made->SetUserName("Shared");
+    Sets.push_back(std::move(Made));
+  }
+  // Left: 3, 4 and the three made later, in that order.
+  for (size_t Next : {3u, 4u, 5u, 6u, 7u}) {
+    EXPECT_EQ(Found(), Sets[Next].get()) << Next;
+    Sets[Next].reset();
+  }
+  EXPECT_EQ(Found(), nullptr);
 }
 
 TrptFixtureMemo* Aligned(TrptComponent* Parent, TrptBandAlign A, long double L, long double T, long double W,

@@ -37,17 +37,22 @@ void RegisterCountedView() {
   (void)Registered;
 }
 
-// A template of Count named text objects of Class on a grid of 20 columns, spread over
-// four data bands of one record: the shape of a large form printout.
-std::string TemplateOfObjects(int Count, const std::string& Class) {
+// A template of Count named text objects of Class on a grid of Columns columns, spread over
+// four data bands of one record: the shape of a large form printout. Scrambled lists each band's
+// objects out of their places' order, as a designer leaves them after edits.
+std::string TemplateOfObjects(int Count, const std::string& Class, int Columns = 20, bool Scrambled = false) {
   std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n";
-  const int PerBand = Count / 4, Rows = (PerBand + 19) / 20;
-  for (int B = 0, N = 0; B < 4; ++B) {
+  const int PerBand = Count / 4, Rows = (PerBand + Columns - 1) / Columns;
+  for (int B = 0; B < 4; ++B) {
     X += "<TrptMasterData Name=\"Band" + std::to_string(B) + "\" Top=\"" + std::to_string(B * 2000) + "\" Height=\"" +
          std::to_string(Rows * 10) + "\" RowCount=\"1\">\n";
-    for (int I = 0; I < PerBand; ++I, ++N)
-      X += "<" + Class + " Name=\"M" + std::to_string(N) + "\" Left=\"" + std::to_string(I % 20 * 35) + "\" Top=\"" +
-           std::to_string(I / 20 * 10) + "\" Width=\"34\" Height=\"10\" Text=\"[Line#] " + std::to_string(N) + "\"/>\n";
+    for (int K = 0; K < PerBand; ++K) {
+      // 7919 is prime to every band size used: each place is listed once.
+      const int I = Scrambled ? int(int64_t(K) * 7919 % PerBand) : K, N = B * PerBand + I;
+      X += "<" + Class + " Name=\"M" + std::to_string(N) + "\" Left=\"" + std::to_string(I % Columns * 35) +
+           "\" Top=\"" + std::to_string(I / Columns * 10) + "\" Width=\"34\" Height=\"10\" Text=\"[Line#] " +
+           std::to_string(N) + "\"/>\n";
+    }
     X += "</TrptMasterData>\n";
   }
   return X + "</TrptReportPage>\n</TrptReport>\n";
@@ -113,27 +118,42 @@ TEST_F(WorkTest, ObjectsOfALargeTemplateCostInProportionToTheirNumber) {
   struct TWork {
     uint64_t Notices, ShiftSteps;
   };
-  auto Run = [&](int Count) {
-    TStringStream In(TemplateOfObjects(Count, "TrptCountedNoticeView"));
-    NoticesHeard = 0;
-    Report->LoadFromStream(In);
-    EXPECT_TRUE(Prepare());
-    auto* Engine = dynamic_cast<TrptEngine*>(Report->Engine.get());
-    EXPECT_EQ(Pages()->Count(), 1);
-    // The last object of the last band printed its record's text.
-    TrptComponent* Last = Pages()->GetPage(0)->FindObject("M" + std::to_string(Count - 1));
-    auto* LastText = dynamic_cast<TrptMemoView*>(Last);
-    EXPECT_EQ(LastText ? Utf16ToUtf8(LastText->Text()) : "(none)", "1 " + std::to_string(Count - 1) + "\r\n");
-    Report->Clear();
-    TWork W{NoticesHeard, Engine->ShiftTreeSteps};
-    Engine->ShiftTreeSteps = 0;
-    return W;
+  struct TLayout {
+    const char* Name;
+    int Columns;  // 0: each band's objects all in one row; -2: in two rows
+    bool Scrambled;
+    int Count;
   };
-  const TWork First = Run(400), Second = Run(800);
-  // Twice the objects: about twice the work (the square would make it four times).
-  EXPECT_LT(double(Second.Notices), 2.5 * double(First.Notices + 1)) << First.Notices << ", then " << Second.Notices;
-  EXPECT_LT(double(Second.ShiftSteps), 2.5 * double(First.ShiftSteps))
-      << First.ShiftSteps << ", then " << Second.ShiftSteps;
+  const TLayout Layouts[] = {
+      {"grid of 20 columns", 20, false, 400},
+      {"one row a band", 0, false, 200},
+      {"two rows a band, listed out of order", -2, true, 200},
+  };
+  for (const TLayout& L : Layouts) {
+    SCOPED_TRACE(L.Name);
+    auto Run = [&](int Count) {
+      const int Columns = L.Columns > 0 ? L.Columns : L.Columns == 0 ? Count / 4 : Count / 4 / -L.Columns;
+      TStringStream In(TemplateOfObjects(Count, "TrptCountedNoticeView", Columns, L.Scrambled));
+      NoticesHeard = 0;
+      Report->LoadFromStream(In);
+      EXPECT_TRUE(Prepare());
+      auto* Engine = dynamic_cast<TrptEngine*>(Report->Engine.get());
+      EXPECT_EQ(Pages()->Count(), 1);
+      // The last object of the last band printed its record's text.
+      TrptComponent* Last = Pages()->GetPage(0)->FindObject("M" + std::to_string(Count - 1));
+      auto* LastText = dynamic_cast<TrptMemoView*>(Last);
+      EXPECT_EQ(LastText ? Utf16ToUtf8(LastText->Text()) : "(none)", "1 " + std::to_string(Count - 1) + "\r\n");
+      Report->Clear();
+      TWork W{NoticesHeard, Engine->ShiftTreeSteps};
+      Engine->ShiftTreeSteps = 0;
+      return W;
+    };
+    const TWork First = Run(L.Count), Second = Run(2 * L.Count);
+    // Twice the objects: about twice the work (the square would make it four times).
+    EXPECT_LT(double(Second.Notices), 2.5 * double(First.Notices + 1)) << First.Notices << ", then " << Second.Notices;
+    EXPECT_LT(double(Second.ShiftSteps), 2.5 * double(First.ShiftSteps))
+        << First.ShiftSteps << ", then " << Second.ShiftSteps;
+  }
 }
 
 // A template of many bands, each a page of its own (what a text repeated through a template

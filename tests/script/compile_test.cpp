@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "script/il_parser.h"
-#include "script/type_helpers.h"
 #include "script/script.h"
 #include "script/statements.h"
+#include "script/type_helpers.h"
 #include "script_host.h"
+#include "support/heapcount/heap_count.h"
 
 namespace {
 
@@ -40,10 +41,15 @@ const TErrorCase kErrors[] = {
     {"PasScript", "var s: String;\nbegin\n  s := 'a' + 1;\nend.", "3:13", "Incompatible types"},
     {"PasScript", "var i: Integer;\nbegin\n  i := 1.5;\nend.", "3:3", "Incompatible types: 'Integer', 'Extended'"},
     {"PasScript", "var i: Integer;\nvar i: String;\nbegin end.", "2:6", "Identifier redeclared: 'i'"},
-    {"PasScript", "var s: String;\nbegin\n  for s := 1 to 2 do ;\nend.", "3:3", "For loop variable must be numeric variable"},
+    {"PasScript", "var s: String;\nbegin\n  for s := 1 to 2 do ;\nend.", "3:3",
+     "For loop variable must be numeric variable"},
     {"PasScript", "var q: TFoo;\nbegin end.", "1:6", "Unknown type: 'TFoo'"},
     {"PasScript", "var s: String;\nbegin\n  s := Copy('abc', 1);\nend.", "3:12", "Not enough actual parameters"},
     {"PasScript", "var s: String;\nbegin\n  s := Copy('abc', 1, 2, 3);\nend.", "3:12", "Too many actual parameters"},
+    {"PasScript", "var s: String;\nbegin\n  s := Format('%d', [1])('%d', [1]);\nend.", "3:14",
+     "Too many actual parameters"},
+    {"PasScript", "var s: String;\nbegin\n  s := Copy('abc', 1, 2, Nothing);\nend.", "3:12",
+     "Too many actual parameters"},
     {"PasScript", "begin\n  True := False;\nend.", "2:3", "Left side cannot be assigned to"},
     {"PasScript", "var s: String;\nbegin\n  s.Length;\nend.", "3:11", "Strings doesn't have properties or methods"},
     {"PasScript", "var i: Integer;\nbegin\n  i[1] := 2;\nend.", "3:5", "Array type required"},
@@ -111,6 +117,29 @@ TEST(ScriptCompile, ErrorsCarryMessageAndPosition) {
     EXPECT_EQ(H.S.ErrorText, C.Message);
     EXPECT_EQ(H.S.ErrorPosition, C.Position);
   }
+}
+
+// A chain of calls on one routine, Format('%d', [1])('%d', [1])..., gives the routine more
+// arguments than it takes: the build stops at the first one too many, so what it makes before the
+// refusal does not grow with the chain (it made every argument of a 4 MB chain: gigabytes).
+TEST(ScriptCompile, ACallChainIsRefusedAtItsFirstArgumentTooMany) {
+  auto BuildAllocations = [](int Calls) {
+    std::string Text = "var s: String;\nbegin\n  s := Format('%d', [1])";
+    for (int I = 0; I < Calls; ++I) Text += "('%d', [1])";
+    Text += ";\nend.\r\n";
+    TscScript S;
+    S.AddRTTI();
+    TscILParser P(&S);
+    P.SelectLanguage("PasScript");
+    EXPECT_TRUE(P.Parse(Text));
+    THeapCount Heap;
+    P.Build();
+    EXPECT_EQ(S.ErrorText, "Too many actual parameters");
+    EXPECT_EQ(S.ErrorPosition, "3:14");
+    return Heap.Allocations();
+  };
+  const uint64_t Short = BuildAllocations(1000), Long = BuildAllocations(2000);
+  EXPECT_LT(double(Long), 1.2 * double(Short)) << Short << " allocations, then " << Long;
 }
 
 TEST(ScriptCompile, UnknownLanguageRaises) {
