@@ -43,11 +43,8 @@ int TkMaskEdit::Inset() const { return BorderStyle() != TBorderStyle::bsNone ? (
 
 bool TkMaskEdit::MaskSuiteCommand(TMessage& M) {
   TkCommonData& d = *FSkinData;
+  if (const std::optional<bool> common = CommonSuiteAnswer(d, M)) return *common;
   switch (SuiteSubCommand(uint32_t(M.WParam))) {
-    case scSkinLoaded:
-      if (!FromOwnManager(d, M.LParam)) return false;
-      CommonControlMessage(M, &d);
-      return true;
     case scSkinUnloaded:
       if (!FromOwnManager(d, M.LParam)) return false;
       CommonControlMessage(M, &d);
@@ -67,8 +64,6 @@ bool TkMaskEdit::MaskSuiteCommand(TMessage& M) {
         SendMessageA(Handle(), WM_NCPAINT, 0, 0);
       }
       return true;
-    case scIsSkinned: M.Result = 1; return true;
-    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
     default: return false;
   }
 }

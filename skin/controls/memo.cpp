@@ -42,11 +42,8 @@ void TkMemo::RefreshAdapter() {
 
 bool TkMemo::MemoSuiteCommand(TMessage& M) {
   TkCommonData& d = *FSkinData;
+  if (const std::optional<bool> common = CommonSuiteAnswer(d, M)) return *common;
   switch (SuiteSubCommand(uint32_t(M.WParam))) {
-    case scSkinLoaded:
-      if (!FromOwnManager(d, M.LParam)) return false;
-      CommonControlMessage(M, &d);
-      return true;
     case scSkinUnloaded:
       if (!FromOwnManager(d, M.LParam)) return false;
       FAdapter.reset();
@@ -61,8 +58,6 @@ bool TkMemo::MemoSuiteCommand(TMessage& M) {
       if (HandleAllocated() && Visible())
         RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
       return true;
-    case scIsSkinned: M.Result = 1; return true;
-    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
     default: return false;
   }
 }
