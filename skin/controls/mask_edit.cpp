@@ -12,23 +12,16 @@
 
 namespace skin {
 
-TkMaskEdit::TkMaskEdit(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Edit, true) {
+TkMaskEdit::TkMaskEdit(TComponent* AOwner) : TkBoundInput(AOwner, TkControlKind::Edit) {
   SetControlStyle(ControlStyle() - TControlStyle{csSetCaption});
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("EDIT");
-  FDisabledKind = DefaultDisabledKind;
-  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  MakeBoundLabel();
   FSkinData->SetupSkinState();
 }
 
 TkMaskEdit::~TkMaskEdit() {
   Destroying();
   FBoundLabel.reset();
-}
-
-void TkMaskEdit::SetDisabledKind(TkDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FSkinData->RedrawOwner(false);
 }
 
 void TkMaskEdit::Change() {
@@ -73,8 +66,6 @@ bool TkMaskEdit::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && M
 void TkMaskEdit::UnskinnedMessage(TMessage& M) {
   if (!(M.Msg == WM_PAINT && PaintComposed(M))) TMaskEdit::WndProc(M);
 }
-
-void TkMaskEdit::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
 
 bool TkMaskEdit::SharedMessage(TMessage& M) {
   return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage;

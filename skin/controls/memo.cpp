@@ -10,11 +10,10 @@
 
 namespace skin {
 
-TkMemo::TkMemo(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Memo, true) {
+TkMemo::TkMemo(TComponent* AOwner) : TkBoundInput(AOwner, TkControlKind::Memo) {
   SetControlStyle(ControlStyle() - TControlStyle{csOpaque});
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("EDIT");
-  FDisabledKind = DefaultDisabledKind;
-  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  MakeBoundLabel();
   FSkinData->SetupSkinState();
 }
 
@@ -27,12 +26,6 @@ TkMemo::~TkMemo() {
 void TkMemo::Loaded() {
   TkSkinned::Loaded();
   RefreshAdapter();
-}
-
-void TkMemo::SetDisabledKind(TkDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FSkinData->RedrawOwner(false);
 }
 
 void TkMemo::RefreshAdapter() {
@@ -68,8 +61,6 @@ bool TkMemo::OpeningMessage(TMessage& M) {
     RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
   return M.Msg == SuiteMessage && MemoSuiteCommand(M);
 }
-
-void TkMemo::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
 
 bool TkMemo::SharedMessage(TMessage& M) { return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage; }
 
