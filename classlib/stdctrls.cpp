@@ -79,10 +79,15 @@ std::string ItemTextOf(HWND h, UINT lenMsg, UINT textMsg, int i) {
 }
 
 // Mouse messages reach the native window first (it presses, selects, drops down and
-// captures by itself), then the class library's mouse events.
-bool NativeMouse(TWinControl* C, TMessage& M) {
+// captures by itself), then the class library's mouse events (Standard), the native answer
+// kept. True when M was one of them.
+template <class StandardFn>
+bool NativeMouse(TWinControl* C, TMessage& M, StandardFn Standard) {
   if (M.Msg < WM_MOUSEFIRST || M.Msg > WM_MBUTTONDBLCLK || M.Msg == WM_MOUSEWHEEL || !C->HandleAllocated()) return false;
   C->DefaultHandler(M);
+  const LRESULT r = M.Result;
+  Standard(M);
+  M.Result = r;
   return true;
 }
 
@@ -114,12 +119,7 @@ void TButtonControl::WndProc(TMessage& M) {
     Click();
     return;
   }
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   TWinControl::WndProc(M);
 }
 
@@ -312,12 +312,7 @@ void TCustomEdit::DestroyWnd() {
 }
 
 void TCustomEdit::WndProc(TMessage& M) {
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   switch (M.Msg) {
     case CN_COMMAND:
       if (HIWORD(M.WParam) == EN_CHANGE && !FCreatingWnd) Change();
@@ -931,12 +926,7 @@ void TCustomListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Stat
 }
 
 void TCustomListBox::WndProc(TMessage& M) {
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   switch (M.Msg) {
     case CN_COMMAND:
       if (HIWORD(M.WParam) == LBN_SELCHANGE) {
@@ -1076,12 +1066,7 @@ void TCustomComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Sta
 }
 
 void TCustomComboBox::WndProc(TMessage& M) {
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   switch (M.Msg) {
     case CN_COMMAND:
       switch (HIWORD(M.WParam)) {
@@ -1171,12 +1156,7 @@ void TScrollBar::SetPageSize(int V) {
 }
 
 void TScrollBar::WndProc(TMessage& M) {
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   if (M.Msg == CN_HSCROLL || M.Msg == CN_VSCROLL) {
     int code = LOWORD(M.WParam);
     int pos = FPosition;
