@@ -21,42 +21,36 @@ int TListItem::Index() const {
 }
 void TListItem::SetCaption(const std::string& V) {
   FCaption = V;
-  TCustomListView* lv = ListView();
-  if (lv->HandleAllocated()) lv->PushItem(Index());
+  ShowChange();
 }
 void TListItem::SetImageIndex(int V) {
   FImageIndex = V;
-  TCustomListView* lv = ListView();
-  if (lv->HandleAllocated()) lv->PushItem(Index());
+  ShowChange();
 }
 void TListItem::SetStateIndex(int V) {
   FStateIndex = V;
-  TCustomListView* lv = ListView();
-  if (lv->HandleAllocated()) lv->PushItem(Index());
+  ShowChange();
 }
 void TListItem::SetChecked(bool V) {
   FChecked = V;
+  ShowChange();
+}
+bool TListItem::Selected() const { return HasState(LVIS_SELECTED); }
+void TListItem::SetSelected(bool V) { SetState(LVIS_SELECTED, V); }
+bool TListItem::Focused() const { return HasState(LVIS_FOCUSED); }
+void TListItem::SetFocused(bool V) { SetState(LVIS_FOCUSED, V); }
+void TListItem::ShowChange() const {
   TCustomListView* lv = ListView();
   if (lv->HandleAllocated()) lv->PushItem(Index());
 }
-bool TListItem::Selected() const {
+bool TListItem::HasState(uint32_t State) const {
   TCustomListView* lv = ListView();
-  return lv->HandleAllocated() && SendMessageA(lv->Handle(), LVM_GETITEMSTATE, WPARAM(Index()), LVIS_SELECTED);
+  return lv->HandleAllocated() && SendMessageA(lv->Handle(), LVM_GETITEMSTATE, WPARAM(Index()), LPARAM(State));
 }
-void TListItem::SetSelected(bool V) {
+void TListItem::SetState(uint32_t State, bool On) {
   LVITEMA it;
-  it.state = V ? LVIS_SELECTED : 0;
-  it.stateMask = LVIS_SELECTED;
-  SendMessageA(ListView()->Handle(), LVM_SETITEMSTATE, WPARAM(Index()), LPARAM(&it));
-}
-bool TListItem::Focused() const {
-  TCustomListView* lv = ListView();
-  return lv->HandleAllocated() && SendMessageA(lv->Handle(), LVM_GETITEMSTATE, WPARAM(Index()), LVIS_FOCUSED);
-}
-void TListItem::SetFocused(bool V) {
-  LVITEMA it;
-  it.state = V ? LVIS_FOCUSED : 0;
-  it.stateMask = LVIS_FOCUSED;
+  it.state = On ? State : 0;
+  it.stateMask = State;
   SendMessageA(ListView()->Handle(), LVM_SETITEMSTATE, WPARAM(Index()), LPARAM(&it));
 }
 TRect TListItem::DisplayRect() const {
@@ -87,9 +81,7 @@ TListItem* TListItems::Insert(int Index) {
   Index = std::clamp(Index, 0, Count());
   FItems.insert(FItems.begin() + Index, std::make_unique<TListItem>(this));
   TListItem* item = FItems[size_t(Index)].get();
-  item->FSubItems->OnChange = [this, item](TObject*) {
-    if (FOwner->HandleAllocated()) FOwner->PushItem(item->Index());
-  };
+  item->FSubItems->OnChange = [item](TObject*) { item->ShowChange(); };
   if (FOwner->HandleAllocated()) {
     LVITEMA it;
     it.mask = LVIF_TEXT | LVIF_PARAM;

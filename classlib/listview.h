@@ -44,6 +44,11 @@ class TListItem : public TPersistent {
  private:
   friend class TListItems;
   friend class TCustomListView;
+  // The list view shows the item's changed text, pictures or check box while it has a window.
+  void ShowChange() const;
+  // The item's LVIS_ state bits in the list view's window (none without one), and setting them.
+  bool HasState(uint32_t State) const;
+  void SetState(uint32_t State, bool On);
   TListItems* FOwner;
   std::string FCaption;
   int FImageIndex = -1;

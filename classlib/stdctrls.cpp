@@ -79,10 +79,15 @@ std::string ItemTextOf(HWND h, UINT lenMsg, UINT textMsg, int i) {
 }
 
 // Mouse messages reach the native window first (it presses, selects, drops down and
-// captures by itself), then the class library's mouse events.
-bool NativeMouse(TWinControl* C, TMessage& M) {
+// captures by itself), then the class library's mouse events (Standard), the native answer
+// kept. True when M was one of them.
+template <class StandardFn>
+bool NativeMouse(TWinControl* C, TMessage& M, StandardFn Standard) {
   if (M.Msg < WM_MOUSEFIRST || M.Msg > WM_MBUTTONDBLCLK || M.Msg == WM_MOUSEWHEEL || !C->HandleAllocated()) return false;
   C->DefaultHandler(M);
+  const LRESULT r = M.Result;
+  Standard(M);
+  M.Result = r;
   return true;
 }
 
@@ -114,12 +119,7 @@ void TButtonControl::WndProc(TMessage& M) {
     Click();
     return;
   }
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   TWinControl::WndProc(M);
 }
 
@@ -312,12 +312,7 @@ void TCustomEdit::DestroyWnd() {
 }
 
 void TCustomEdit::WndProc(TMessage& M) {
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   switch (M.Msg) {
     case CN_COMMAND:
       if (HIWORD(M.WParam) == EN_CHANGE && !FCreatingWnd) Change();
@@ -727,12 +722,51 @@ class TItemStrings : public TStrings {
   TItemMessages FMsg;
 };
 
+constexpr TItemMessages ListBoxItemMessages{LB_GETCOUNT,     LB_GETTEXTLEN,   LB_GETTEXT,
+                                            LB_GETITEMDATA,  LB_SETITEMDATA,  LB_ADDSTRING,
+                                            LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT};
+constexpr TItemMessages ComboBoxItemMessages{CB_GETCOUNT,     CB_GETLBTEXTLEN, CB_GETLBTEXT,
+                                             CB_GETITEMDATA,  CB_SETITEMDATA,  CB_ADDSTRING,
+                                             CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT};
+
+namespace {
+
+// A box's items with their objects into Saved before its window goes ...
+void SaveItems(HWND Box, const TItemMessages& Msg, TStringList& Saved) {
+  Saved.Clear();
+  const int n = int(SendMessageA(Box, Msg.Count, 0, 0));
+  for (int i = 0; i < n; ++i)
+    Saved.AddObject(ItemTextOf(Box, Msg.TextLen, Msg.Text, i),
+                    reinterpret_cast<TObject*>(SendMessageA(Box, Msg.GetData, WPARAM(i), 0)));
+}
+
+// ... and back into its new window, in order or sorted by the window.
+void RestoreItems(HWND Box, const TItemMessages& Msg, TStringList& Saved, bool Sorted) {
+  for (int i = 0; i < Saved.Count(); ++i) {
+    LRESULT at =
+        SendMessageA(Box, Sorted ? Msg.Add : Msg.Insert, Sorted ? 0 : WPARAM(-1), LPARAM(Saved.Strings(i).c_str()));
+    SendMessageA(Box, Msg.SetData, WPARAM(at), LPARAM(Saved.Objects(i)));
+  }
+  Saved.Clear();
+}
+
+// An owner-drawn item of a list or combo box: the box's OnDrawItem, else the item's text over
+// the brush.
+void DrawBoxItem(TWinControl* Box, const TDrawItemEvent& OnDrawItem, TCanvas& Canvas, TStrings& Items, int Index,
+                 const TRect& Rect, TOwnerDrawState State) {
+  if (OnDrawItem) {
+    OnDrawItem(Box, Index, Rect, State);
+    return;
+  }
+  Canvas.FillRect(Rect);
+  if (Index >= 0 && Index < Items.Count()) Canvas.TextOut(Rect.Left + 2, Rect.Top, Items.Strings(Index));
+}
+
+}  // namespace
+
 class TListBoxStrings : public TItemStrings {
  public:
-  explicit TListBoxStrings(TCustomListBox* L)
-      : TItemStrings({LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETITEMDATA, LB_SETITEMDATA, LB_ADDSTRING,
-                      LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT}),
-        FBox(L) {}
+  explicit TListBoxStrings(TCustomListBox* L) : TItemStrings(ListBoxItemMessages), FBox(L) {}
   // a changed string keeps its object and, when it was chosen, the choice
   void SetStrings(int I, const std::string& S) override {
     TObject* o = Objects(I);
@@ -753,10 +787,7 @@ class TListBoxStrings : public TItemStrings {
 
 class TComboBoxStrings : public TItemStrings {
  public:
-  explicit TComboBoxStrings(TCustomComboBox* C)
-      : TItemStrings({CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETITEMDATA, CB_SETITEMDATA, CB_ADDSTRING,
-                      CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT}),
-        FBox(C) {}
+  explicit TComboBoxStrings(TCustomComboBox* C) : TItemStrings(ComboBoxItemMessages), FBox(C) {}
   void Clear() override {
     if (!FBox->HandleAllocated()) return TItemStrings::Clear();
     std::string text = FBox->GetText();
@@ -802,23 +833,14 @@ void TCustomListBox::CreateParams(TCreateParams& P) {
 void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
   if (FStyle != TListBoxStyle::lbStandard) SendMessageA(FHandle, LB_SETITEMHEIGHT, 0, FItemHeight);
-  for (int i = 0; i < FSaved->Count(); ++i) {
-    LRESULT at = SendMessageA(FHandle, FSorted ? LB_ADDSTRING : LB_INSERTSTRING, FSorted ? 0 : WPARAM(-1),
-                              LPARAM(FSaved->Strings(i).c_str()));
-    SendMessageA(FHandle, LB_SETITEMDATA, WPARAM(at), LPARAM(FSaved->Objects(i)));
-  }
-  FSaved->Clear();
+  RestoreItems(FHandle, ListBoxItemMessages, *FSaved, FSorted);
   if (FSavedIndex >= 0) SetItemIndex(FSavedIndex);
   FSavedIndex = -1;
 }
 
 void TCustomListBox::DestroyWnd() {
   if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
-    FSaved->Clear();
-    int n = int(SendMessageA(FHandle, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i)
-      FSaved->AddObject(ItemTextOf(FHandle, LB_GETTEXTLEN, LB_GETTEXT, i),
-                        reinterpret_cast<TObject*>(SendMessageA(FHandle, LB_GETITEMDATA, WPARAM(i), 0)));
+    SaveItems(FHandle, ListBoxItemMessages, *FSaved);
     FSavedIndex = ItemIndex();
   }
   TWinControl::DestroyWnd();
@@ -900,21 +922,11 @@ void TCustomListBox::SetBorderStyle(TBorderStyle V) {
 }
 
 void TCustomListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
-  if (OnDrawItem) {
-    OnDrawItem(this, Index, Rect, State);
-    return;
-  }
-  FCanvas->FillRect(Rect);
-  if (Index >= 0 && Index < FItems->Count()) FCanvas->TextOut(Rect.Left + 2, Rect.Top, FItems->Strings(Index));
+  DrawBoxItem(this, OnDrawItem, *FCanvas, *FItems, Index, Rect, State);
 }
 
 void TCustomListBox::WndProc(TMessage& M) {
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   switch (M.Msg) {
     case CN_COMMAND:
       if (HIWORD(M.WParam) == LBN_SELCHANGE) {
@@ -968,12 +980,7 @@ void TCustomComboBox::CreateWnd() {
     SendMessageA(FHandle, CB_SETITEMHEIGHT, WPARAM(-1), FItemHeight);
     SendMessageA(FHandle, CB_SETITEMHEIGHT, 0, FItemHeight);
   }
-  for (int i = 0; i < FSaved->Count(); ++i) {
-    LRESULT at = SendMessageA(FHandle, FSorted ? CB_ADDSTRING : CB_INSERTSTRING, FSorted ? 0 : WPARAM(-1),
-                              LPARAM(FSaved->Strings(i).c_str()));
-    SendMessageA(FHandle, CB_SETITEMDATA, WPARAM(at), LPARAM(FSaved->Objects(i)));
-  }
-  FSaved->Clear();
+  RestoreItems(FHandle, ComboBoxItemMessages, *FSaved, FSorted);
   if (FSavedIndex >= 0) SetItemIndex(FSavedIndex);
   else if (!text.empty()) SetWindowTextA(FHandle, text.c_str());
   FSavedIndex = -1;
@@ -981,11 +988,7 @@ void TCustomComboBox::CreateWnd() {
 
 void TCustomComboBox::DestroyWnd() {
   if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
-    FSaved->Clear();
-    int n = int(SendMessageA(FHandle, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i)
-      FSaved->AddObject(ItemTextOf(FHandle, CB_GETLBTEXTLEN, CB_GETLBTEXT, i),
-                        reinterpret_cast<TObject*>(SendMessageA(FHandle, CB_GETITEMDATA, WPARAM(i), 0)));
+    SaveItems(FHandle, ComboBoxItemMessages, *FSaved);
     FSavedIndex = ItemIndex();
     FText = GetText();
   }
@@ -1059,21 +1062,11 @@ bool TCustomComboBox::WantsKey(WORD Key) {
 }
 
 void TCustomComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
-  if (OnDrawItem) {
-    OnDrawItem(this, Index, Rect, State);
-    return;
-  }
-  FCanvas->FillRect(Rect);
-  if (Index >= 0 && Index < FItems->Count()) FCanvas->TextOut(Rect.Left + 2, Rect.Top, FItems->Strings(Index));
+  DrawBoxItem(this, OnDrawItem, *FCanvas, *FItems, Index, Rect, State);
 }
 
 void TCustomComboBox::WndProc(TMessage& M) {
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   switch (M.Msg) {
     case CN_COMMAND:
       switch (HIWORD(M.WParam)) {
@@ -1163,12 +1156,7 @@ void TScrollBar::SetPageSize(int V) {
 }
 
 void TScrollBar::WndProc(TMessage& M) {
-  if (NativeMouse(this, M)) {
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (NativeMouse(this, M, [this](TMessage& Standard) { TWinControl::WndProc(Standard); })) return;
   if (M.Msg == CN_HSCROLL || M.Msg == CN_VSCROLL) {
     int code = LOWORD(M.WParam);
     int pos = FPosition;

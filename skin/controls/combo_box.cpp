@@ -89,11 +89,10 @@ LRESULT TkCustomComboBox::EditChildMessage(HWND Wnd, UINT Msg, WPARAM WParam, LP
   return CallWindowProcA(FEditProc, Wnd, Msg, WParam, LParam);
 }
 
-TkCustomComboBox::TkCustomComboBox(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Edit, true) {
+TkCustomComboBox::TkCustomComboBox(TComponent* AOwner) : TkBoundInput(AOwner, TkControlKind::Edit) {
   TCustomComboBox::SetDropDownCount(16);
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("COMBOBOX");
-  FDisabledKind = DefaultDisabledKind;
-  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  MakeBoundLabel();
   FSkinData->SetupSkinState();
 }
 
@@ -126,12 +125,6 @@ void AttachComboListWindow(HWND List, TkCommonData& Data, bool Simple, HWND& Lis
 void TkCustomComboBox::SetAlignment(TAlignment Value) {
   if (Value == FAlignment) return;
   FAlignment = Value;
-  FSkinData->RedrawOwner(false);
-}
-
-void TkCustomComboBox::SetDisabledKind(TkDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
   FSkinData->RedrawOwner(false);
 }
 
@@ -307,8 +300,6 @@ void TkCustomComboBox::UnskinnedMessage(TMessage& M) {
   TCustomComboBox::WndProc(M);
   if (M.Msg == CM_FONTCHANGED && !ControlLoading(this)) CMFontChanged();
 }
-
-void TkCustomComboBox::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
 
 bool TkCustomComboBox::SharedMessage(TMessage& M) {
   return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage;

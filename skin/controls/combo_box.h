@@ -7,8 +7,8 @@
 #include <string>
 
 #include "classlib/stdctrls.h"
+#include "skin/controls/bound_input.h"
 #include "skin/controls/control_frame.h"
-#include "skin/controls/skinned.h"
 
 class TCustomImageList;
 
@@ -73,7 +73,7 @@ bool ComboReadOnlyKey(const TMessage& Message, bool WithF4);
 void ComboMouseEnterLeave(TWinControl* Control, TkCommonData& Data, bool ListOpen, TMessage& Message,
                           const std::function<void()>& Redraw, const std::function<void(TMessage&)>& Standard);
 
-class TkCustomComboBox : public TkSkinned<TCustomComboBox, TkCtrlSkinData> {
+class TkCustomComboBox : public TkBoundInput<TCustomComboBox> {
 public:
   explicit TkCustomComboBox(TComponent* AOwner);
   ~TkCustomComboBox() override;
@@ -82,9 +82,6 @@ public:
   void SetAlignment(TAlignment Value);
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind Value);
-  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
   void SetDropDownCount(int Value);
 
   // The drop-down list window while it carries an adapter (0 before the list was first shown).
@@ -123,7 +120,6 @@ protected:
   // The standard combo knows nothing of the suite message: an answer given there stands.
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
-  void FollowUp(TMessage& Message) override;
 
 private:
   friend LRESULT ComboEditChildProc(HWND, UINT, WPARAM, LPARAM);
@@ -149,8 +145,6 @@ private:
 
   TAlignment FAlignment = TAlignment::taLeftJustify;
   bool FReadOnly = false;
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
-  std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FListAdapter;
   HWND FEditChild = nullptr;
   WNDPROC FEditProc = nullptr;

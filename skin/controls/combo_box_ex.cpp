@@ -43,10 +43,10 @@ LRESULT ComboExPartProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return combo->ComboWndProc(Wnd, Msg, WParam, LParam);
 }
 
-TkCustomComboBoxEx::TkCustomComboBoxEx(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::ComboBoxEx, true) {
+TkCustomComboBoxEx::TkCustomComboBoxEx(TComponent* AOwner) : TkBoundInput(AOwner, TkControlKind::ComboBoxEx) {
   RegisterComboBoxExSkinControls();
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("COMBOBOX");
-  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  MakeBoundLabel();
 }
 
 TkCustomComboBoxEx::~TkCustomComboBoxEx() {
@@ -58,12 +58,6 @@ TkCustomComboBoxEx::~TkCustomComboBoxEx() {
 }
 
 void TkCustomComboBoxEx::ForgetListWindow() { ForgetComboListWindow(ListBoxWindow, FListAdapter); }
-
-void TkCustomComboBoxEx::SetDisabledKind(TkDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FSkinData->RedrawOwner(false);
-}
 
 void TkCustomComboBoxEx::SetShowButton(bool Value) {
   if (Value == FShowButton) return;
@@ -269,7 +263,7 @@ bool TkCustomComboBoxEx::OpeningMessage(TMessage& M) {
 // The drop-down state answers the region's question; the bound label follows.
 void TkCustomComboBoxEx::FollowUp(TMessage& M) {
   if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scRegionApplied) M.Result = DroppedState ? 1 : 0;
-  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
+  TkBoundInput::FollowUp(M);
 }
 
 bool TkCustomComboBoxEx::SharedMessage(TMessage& M) {

@@ -7,19 +7,16 @@
 #include <optional>
 
 #include "classlib/comboex.h"
+#include "skin/controls/bound_input.h"
 #include "skin/controls/control_frame.h"
-#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkCustomComboBoxEx : public TkSkinned<TCustomComboBoxEx, TkCtrlSkinData> {
+class TkCustomComboBoxEx : public TkBoundInput<TCustomComboBoxEx> {
 public:
   explicit TkCustomComboBoxEx(TComponent* AOwner);
   ~TkCustomComboBoxEx() override;
 
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind Value);
-  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool ShowButton() const { return FShowButton; }
@@ -84,8 +81,6 @@ private:
   void RedrawInner(bool Children);
   bool FocusedNow();
 
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
-  std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FListAdapter;
   bool FReadOnly = false;
   bool FShowButton = true;

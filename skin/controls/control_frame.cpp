@@ -54,10 +54,27 @@ bool ControlInsideParent(const TControl* Control) {
          Control->Top() + Control->Height() <= c.Bottom;
 }
 
-bool FrameSuiteCommand(TWinControl* Control, TkCommonData& Data, TMessage& Message) {
-  if (Message.Msg != SuiteMessage) return false;
+std::optional<bool> CommonSuiteAnswer(TkCommonData& Data, TMessage& Message) {
   switch (SuiteSubCommand(uint32_t(Message.WParam))) {
     case scSkinLoaded:
+      if (!FromOwnManager(Data, Message.LParam)) return false;
+      CommonControlMessage(Message, &Data);
+      return true;
+    case scIsSkinned:
+      Message.Result = 1;
+      return true;
+    case scAskApplication:
+      Message.Result = reinterpret_cast<LRESULT>(Application);
+      return true;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool FrameSuiteCommand(TWinControl* Control, TkCommonData& Data, TMessage& Message) {
+  if (Message.Msg != SuiteMessage) return false;
+  if (const std::optional<bool> common = CommonSuiteAnswer(Data, Message)) return *common;
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
     case scSkinUnloaded:
       if (!FromOwnManager(Data, Message.LParam)) return false;
       CommonControlMessage(Message, &Data);
@@ -68,13 +85,11 @@ bool FrameSuiteCommand(TWinControl* Control, TkCommonData& Data, TMessage& Messa
       if (!AnimationRunning && Control->HandleAllocated() && Control->Visible())
         RedrawWindow(Control->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
       return true;
-    case scIsSkinned: Message.Result = 1; return true;
     case scAskBgNotPlain: Message.Result = 0; return true;
     case scAskBgColor:
       if (Data.HasActiveSkin(false)) return false;
       Message.Result = LRESULT(ColorToRGB(Control->Color()));
       return true;
-    case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return true;
     default: return false;
   }
 }

@@ -6,6 +6,7 @@
 // shares; the order in which a message meets them is TkSkinned's (skinned.h).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "classlib/controls.h"
@@ -35,6 +36,12 @@ inline int FaceState(const TkCommonData& Data) { return Data.IsHotOrFocused() ? 
 
 // The control lies inside its parent's client rectangle, right and bottom edges included.
 bool ControlInsideParent(const TControl* Control);
+
+// The suite sub-commands every skinned control answers alike: a skin loaded by its own manager
+// goes to the shared handler (true; false from another manager), and the control says it is
+// skinned and which application it belongs to. Empty for the other sub-commands, which each
+// control answers in its own way.
+std::optional<bool> CommonSuiteAnswer(TkCommonData& Data, TMessage& Message);
 
 // The suite sub-commands a framed control answers before anything else (skin applied, removed
 // and refreshed from its own manager, "already skinned", "plain background", the background

@@ -11,21 +11,14 @@
 
 namespace skin {
 
-TkEdit::TkEdit(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Edit, true) {
-  FDisabledKind = DefaultDisabledKind;
-  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+TkEdit::TkEdit(TComponent* AOwner) : TkBoundInput(AOwner, TkControlKind::Edit) {
+  MakeBoundLabel();
   FSkinData->SetupSkinState();
 }
 
 TkEdit::~TkEdit() {
   Destroying();
   FBoundLabel.reset();
-}
-
-void TkEdit::SetDisabledKind(TkDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FSkinData->RedrawOwner(false);
 }
 
 int TkEdit::FrameWidth() const { return BorderStyle() == TBorderStyle::bsNone ? 0 : (Ctl3D() ? 1 : 0) + 1; }
@@ -37,8 +30,6 @@ int TkEdit::TextInset() const {
 }
 
 bool TkEdit::OpeningMessage(TMessage& M) { return FrameSuiteCommand(this, *FSkinData, M); }
-
-void TkEdit::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
 
 bool TkEdit::SkinnedMessage(TMessage& M) {
   TkCommonData& d = *FSkinData;

@@ -6,19 +6,15 @@
 #include <memory>
 
 #include "classlib/stdctrls.h"
+#include "skin/controls/bound_input.h"
 #include "skin/controls/control_frame.h"
-#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkEdit : public TkSkinned<TEdit, TkCtrlSkinData> {
+class TkEdit : public TkBoundInput<TEdit> {
 public:
   explicit TkEdit(TComponent* AOwner);
   ~TkEdit() override;
-
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind Value);
-  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
 
   // The paint steps descendants change: the face into the cache (false while the parent's
   // background is not ready), the text on it, and the children left out of a copy.
@@ -38,13 +34,9 @@ protected:
   bool OpeningMessage(TMessage& Message) override;
   bool SkinnedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
-  void FollowUp(TMessage& Message) override;
 
 private:
   void PrintSkinned(TMessage& Message);
-
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
-  std::unique_ptr<TkBoundLabel> FBoundLabel;
 };
 
 // Makes TkEdit known to layouts (called by RegisterSkinControls).

@@ -487,12 +487,9 @@ void TkGauge::AnimationTick() {
 bool TkGauge::OpeningMessage(TMessage& M) {
   if (M.Msg != SuiteMessage) return false;
   TkCommonData* D = FSkinData.get();
+  if (const std::optional<bool> common = CommonSuiteAnswer(*D, M)) return *common;
   const bool own = FromOwnManager(*D, M.LParam);
   switch (BoxSubCommand(M)) {
-    case scSkinLoaded:
-      if (!own) return false;
-      CommonControlMessage(M, D);
-      return true;
     case scSkinUnloaded:
       if (!own) return false;
       if (FAnimated) FTimer->SetEnabled(false);
@@ -513,15 +510,9 @@ bool TkGauge::OpeningMessage(TMessage& M) {
         Repaint();
       }
       return true;
-    case scIsSkinned:
-      M.Result = 1;
-      return true;
     case scDropCaches:
       FBarCache.reset();
       return false;
-    case scAskApplication:
-      M.Result = reinterpret_cast<LRESULT>(Application);
-      return true;
     default:
       return false;
   }

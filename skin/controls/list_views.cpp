@@ -947,12 +947,9 @@ void TkTreeView::SkinCustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCu
 bool TkTreeView::OpeningMessage(TMessage& M) {
   if (M.Msg != SuiteMessage) return false;
   TkCtrlSkinData* D = FSkinData.get();
+  if (const std::optional<bool> common = CommonSuiteAnswer(*D, M)) return *common;
   const bool own = FromOwnManager(*D, M.LParam);
   switch (BoxSubCommand(M)) {
-    case scSkinLoaded:
-      if (!own) return false;
-      CommonControlMessage(M, D);
-      return true;
     case scSkinUnloaded:
       if (!own) return false;
       FAdapter.reset();
@@ -971,12 +968,6 @@ bool TkTreeView::OpeningMessage(TMessage& M) {
         D->SetUpdatingFlag(false);
         Perform(WM_NCPAINT, 0, 0);
       }
-      return true;
-    case scIsSkinned:
-      M.Result = 1;
-      return true;
-    case scAskApplication:
-      M.Result = reinterpret_cast<LRESULT>(Application);
       return true;
     default:
       return false;

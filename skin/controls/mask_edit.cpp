@@ -12,23 +12,16 @@
 
 namespace skin {
 
-TkMaskEdit::TkMaskEdit(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Edit, true) {
+TkMaskEdit::TkMaskEdit(TComponent* AOwner) : TkBoundInput(AOwner, TkControlKind::Edit) {
   SetControlStyle(ControlStyle() - TControlStyle{csSetCaption});
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("EDIT");
-  FDisabledKind = DefaultDisabledKind;
-  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  MakeBoundLabel();
   FSkinData->SetupSkinState();
 }
 
 TkMaskEdit::~TkMaskEdit() {
   Destroying();
   FBoundLabel.reset();
-}
-
-void TkMaskEdit::SetDisabledKind(TkDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FSkinData->RedrawOwner(false);
 }
 
 void TkMaskEdit::Change() {
@@ -43,11 +36,8 @@ int TkMaskEdit::Inset() const { return BorderStyle() != TBorderStyle::bsNone ? (
 
 bool TkMaskEdit::MaskSuiteCommand(TMessage& M) {
   TkCommonData& d = *FSkinData;
+  if (const std::optional<bool> common = CommonSuiteAnswer(d, M)) return *common;
   switch (SuiteSubCommand(uint32_t(M.WParam))) {
-    case scSkinLoaded:
-      if (!FromOwnManager(d, M.LParam)) return false;
-      CommonControlMessage(M, &d);
-      return true;
     case scSkinUnloaded:
       if (!FromOwnManager(d, M.LParam)) return false;
       CommonControlMessage(M, &d);
@@ -67,8 +57,6 @@ bool TkMaskEdit::MaskSuiteCommand(TMessage& M) {
         SendMessageA(Handle(), WM_NCPAINT, 0, 0);
       }
       return true;
-    case scIsSkinned: M.Result = 1; return true;
-    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
     default: return false;
   }
 }
@@ -78,8 +66,6 @@ bool TkMaskEdit::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && M
 void TkMaskEdit::UnskinnedMessage(TMessage& M) {
   if (!(M.Msg == WM_PAINT && PaintComposed(M))) TMaskEdit::WndProc(M);
 }
-
-void TkMaskEdit::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
 
 bool TkMaskEdit::SharedMessage(TMessage& M) {
   return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage;

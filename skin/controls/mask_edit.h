@@ -5,19 +5,15 @@
 #include <memory>
 
 #include "classlib/mask.h"
+#include "skin/controls/bound_input.h"
 #include "skin/controls/control_frame.h"
-#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkMaskEdit : public TkSkinned<TMaskEdit, TkCtrlSkinData> {
+class TkMaskEdit : public TkBoundInput<TMaskEdit> {
 public:
   explicit TkMaskEdit(TComponent* AOwner);
   ~TkMaskEdit() override;
-
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind Value);
-  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
 
   // The paint steps descendants change (a combo edit moves its text beside its button).
   virtual void AdjustEditRect() {}
@@ -39,14 +35,10 @@ protected:
   // The suite's answers given by the shared handler stand; the rest goes on to the standard edit.
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
-  void FollowUp(TMessage& Message) override;
 
 private:
   bool MaskSuiteCommand(TMessage& Message);
   bool PaintComposed(TMessage& Message);
-
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
-  std::unique_ptr<TkBoundLabel> FBoundLabel;
 };
 
 void RegisterMaskEditControls();

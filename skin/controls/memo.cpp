@@ -10,11 +10,10 @@
 
 namespace skin {
 
-TkMemo::TkMemo(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Memo, true) {
+TkMemo::TkMemo(TComponent* AOwner) : TkBoundInput(AOwner, TkControlKind::Memo) {
   SetControlStyle(ControlStyle() - TControlStyle{csOpaque});
   if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("EDIT");
-  FDisabledKind = DefaultDisabledKind;
-  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  MakeBoundLabel();
   FSkinData->SetupSkinState();
 }
 
@@ -29,12 +28,6 @@ void TkMemo::Loaded() {
   RefreshAdapter();
 }
 
-void TkMemo::SetDisabledKind(TkDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FSkinData->RedrawOwner(false);
-}
-
 void TkMemo::RefreshAdapter() {
   if (SkinServices().RefreshEditWndAdapter) SkinServices().RefreshEditWndAdapter(FSkinData.get(), FAdapter);
   else FAdapter.reset();
@@ -42,11 +35,8 @@ void TkMemo::RefreshAdapter() {
 
 bool TkMemo::MemoSuiteCommand(TMessage& M) {
   TkCommonData& d = *FSkinData;
+  if (const std::optional<bool> common = CommonSuiteAnswer(d, M)) return *common;
   switch (SuiteSubCommand(uint32_t(M.WParam))) {
-    case scSkinLoaded:
-      if (!FromOwnManager(d, M.LParam)) return false;
-      CommonControlMessage(M, &d);
-      return true;
     case scSkinUnloaded:
       if (!FromOwnManager(d, M.LParam)) return false;
       FAdapter.reset();
@@ -61,8 +51,6 @@ bool TkMemo::MemoSuiteCommand(TMessage& M) {
       if (HandleAllocated() && Visible())
         RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
       return true;
-    case scIsSkinned: M.Result = 1; return true;
-    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
     default: return false;
   }
 }
@@ -73,8 +61,6 @@ bool TkMemo::OpeningMessage(TMessage& M) {
     RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
   return M.Msg == SuiteMessage && MemoSuiteCommand(M);
 }
-
-void TkMemo::FollowUp(TMessage& M) { BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M); }
 
 bool TkMemo::SharedMessage(TMessage& M) { return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage; }
 

@@ -5,20 +5,17 @@
 #include <memory>
 
 #include "classlib/stdctrls.h"
+#include "skin/controls/bound_input.h"
 #include "skin/controls/control_frame.h"
-#include "skin/controls/skinned.h"
 
 namespace skin {
 
-class TkMemo : public TkSkinned<TMemo, TkCtrlSkinData> {
+class TkMemo : public TkBoundInput<TMemo> {
 public:
   explicit TkMemo(TComponent* AOwner);
   ~TkMemo() override;
 
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind Value);
   TNotifyEvent OnVScroll, OnScrollCaret;
-  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
   // The adapter that paints the frame and scroll bars (nil without a skin or without form skinning).
   TkControlAdapter* Adapter() const { return FAdapter.get(); }
 
@@ -32,14 +29,11 @@ protected:
   // The standard memo knows nothing of the suite message: an answer given there stands.
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
-  void FollowUp(TMessage& Message) override;
 
 private:
   bool MemoSuiteCommand(TMessage& Message);
 
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TkControlAdapter> FAdapter;
-  std::unique_ptr<TkBoundLabel> FBoundLabel;
 };
 
 void RegisterMemoControls();

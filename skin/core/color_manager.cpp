@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "skin/core/skin_bitmap.h"
+
 namespace skin {
 
 namespace {
@@ -15,7 +17,6 @@ const char* const SampleCountErrorText = "Sample count per pixel does not corres
 const char* const IndexedErrorText = "Conversion between indexed and non-indexed pixel formats is not supported.";
 const char* const NoConverterErrorText = "Color conversion failed. Could not find a proper method.";
 
-int RoundEvenD(double V) { return int(std::nearbyint(V)); }
 bool HasAlpha(PL L) { return L == PL::plGrayAlpha || L == PL::plRGBA || L == PL::plBGRA; }
 bool IsRgb(PL L) { return L == PL::plRGB || L == PL::plRGBA; }
 bool IsBgr(PL L) { return L == PL::plBGR || L == PL::plBGRA; }
@@ -81,7 +82,7 @@ void TColorManager::SetGammaPair(float ImageGamma, float ScreenGamma) {
   FImageGamma = ImageGamma > 0 ? ImageGamma : 1.0f;
   FScreenGamma = ScreenGamma > 0 ? ScreenGamma : 2.2f;
   const double e = 1.0 / (FImageGamma * FScreenGamma);
-  for (int i = 0; i < 256; ++i) FGamma[i] = ClampByte(RoundEvenD(255 * std::pow(i / 255.0, e)));
+  for (int i = 0; i < 256; ++i) FGamma[i] = ClampByte(RoundEven(255 * std::pow(i / 255.0, e)));
 }
 
 TPixelFormat TColorManager::TargetPixelFormat(bool Target) const {
@@ -105,10 +106,10 @@ void TColorManager::BuildYCbCrTables(int CrOffset, int CbOffset) {
   FCbToGreen.assign(256, 0);
   const double kr = FKr, kg = FKg, kb = FKb;
   for (int i = 0; i < 256; ++i) {
-    FCrToRed[size_t(i)] = RoundEvenD((2 - 2 * kr) * (i - CrOffset));
-    FCbToBlue[size_t(i)] = RoundEvenD((2 - 2 * kb) * (i - CbOffset));
-    FCrToGreen[size_t(i)] = -RoundEvenD(kr * (2 - 2 * kr) / kg * (i - CrOffset));
-    FCbToGreen[size_t(i)] = -RoundEvenD(kb * (2 - 2 * kb) / kg * (i - CbOffset));
+    FCrToRed[size_t(i)] = RoundEven((2 - 2 * kr) * (i - CrOffset));
+    FCbToBlue[size_t(i)] = RoundEven((2 - 2 * kb) * (i - CbOffset));
+    FCrToGreen[size_t(i)] = -RoundEven(kr * (2 - 2 * kr) / kg * (i - CrOffset));
+    FCbToGreen[size_t(i)] = -RoundEven(kb * (2 - 2 * kb) / kg * (i - CbOffset));
   }
 }
 
@@ -235,9 +236,9 @@ void TColorManager::ConvertColour(const std::vector<const void*>& S, void* T, ui
           Y = f * f * f;
           Z = std::pow(f - bb / 200, 3);
         }
-        r = up(ClampByte(RoundEvenD(255 * (2.998 * X - 1.458 * Y - 0.541 * Z))));
-        g = up(ClampByte(RoundEvenD(255 * (-0.952 * X + 1.893 * Y + 0.059 * Z))));
-        b = up(ClampByte(RoundEvenD(255 * (0.099 * X - 0.198 * Y + 1.099 * Z))));
+        r = up(ClampByte(RoundEven(255 * (2.998 * X - 1.458 * Y - 0.541 * Z))));
+        g = up(ClampByte(RoundEven(255 * (-0.952 * X + 1.893 * Y + 0.059 * Z))));
+        b = up(ClampByte(RoundEven(255 * (0.099 * X - 0.198 * Y + 1.099 * Z))));
         break;
       }
       default: {  // YCbCr and Photo YCC
@@ -245,7 +246,7 @@ void TColorManager::ConvertColour(const std::vector<const void*>& S, void* T, ui
         if (s16 && t16) {
           const double Yp = 1.3584 * Swap(uint16_t(in.Raw(si, 0)));
           const double C1 = double(Swap(uint16_t(in.Raw(si, 1)))) - 40092, C2 = double(Swap(uint16_t(in.Raw(si, 2)))) - 35209;
-          auto cl = [](double v) { return uint32_t(std::clamp(RoundEvenD(v), 0, 65535)); };
+          auto cl = [](double v) { return uint32_t(std::clamp(RoundEven(v), 0, 65535)); };
           b = cl(Yp + 2.2179 * C1);
           g = cl(Yp - 0.4302726 * C1 - 0.9271435 * C2);
           r = cl(Yp + 1.8215 * C2);

@@ -77,12 +77,10 @@ void TkcBorderWindowBase::FreeBorderWindow() {
 
 // ---- the fade while moving ----
 
-int RoundHalfEven(double V) { return int(std::nearbyint(V)); }
-
 uint8_t MoveAlphaStep(uint8_t TargetAlpha, int Time) {
   const int span = 255 - TargetAlpha;
   if (Time <= 12) return uint8_t(span);
-  return uint8_t(std::clamp(RoundHalfEven(span / (Time / 12.0)), 0, 255));
+  return uint8_t(std::clamp(RoundEven(span / (Time / 12.0)), 0, 255));
 }
 
 TkcMoveTimer::TkcMoveTimer(void* Owner) {

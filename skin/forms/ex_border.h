@@ -50,8 +50,6 @@ protected:
 
 // The alpha taken off per 12 ms tick while moving: all at once for a time of 12 ms or less.
 uint8_t MoveAlphaStep(uint8_t TargetAlpha, int Time);
-// Rounds to the nearest integer, halves to even.
-int RoundHalfEven(double V);
 
 // The fade while a window is dragged by its title: each 12 ms tick shows the border window's
 // picture with the shown alpha (the owner is dragged inside it), or without a border window sets

@@ -72,13 +72,13 @@ void TkcMinTimer::ComputeSteps() {
 
 void TkcMinTimer::ShowFrame() {
   const double w = std::max(0.0, FrameRight - FrameLeft), h = std::max(0.0, FrameBottom - FrameTop);
-  const int rw = RoundHalfEven(w), rh = RoundHalfEven(h);
+  const int rw = RoundEven(w), rh = RoundEven(h);
   if (!Snapshot.Empty() && rw > 0 && rh > 0)
     StretchRect(Stage, TRect((Stage.Width() - rw) / 2, (Stage.Height() - rh) / 2, (Stage.Width() - rw) / 2 + rw,
                              (Stage.Height() - rh) / 2 + rh),
                 Snapshot, TRect(0, 0, Snapshot.Width(), Snapshot.Height()));
-  const int x = RoundHalfEven(w / 2 + FrameLeft) - Stage.Width() / 2;
-  const int y = RoundHalfEven(h / 2 + FrameTop) - Stage.Height() / 2;
+  const int x = RoundEven(w / 2 + FrameLeft) - Stage.Width() / 2;
+  const int y = RoundEven(h / 2 + FrameTop) - Stage.Height() / 2;
   Carrier->Place(TRect(x, y, x + Stage.Width(), y + Stage.Height()), nullptr);
   Carrier->Update(Stage, Alpha);
 }
@@ -135,7 +135,7 @@ void TkcMinTimer::HandleTick() {
     FrameRight += StepX - ShrinkX;
     FrameTop += StepY + ShrinkY;
     FrameBottom += StepY - ShrinkY;
-    Alpha = uint8_t(std::max(RoundHalfEven(Alpha - AlphaStep), 0));
+    Alpha = uint8_t(std::max(RoundEven(Alpha - AlphaStep), 0));
     if (Alpha > 0) ShowFrame();
     else EndMinimize();
   } else {
@@ -143,7 +143,7 @@ void TkcMinTimer::HandleTick() {
     FrameRight = FrameRight - StepX + ShrinkX;
     FrameTop -= StepY + ShrinkY;
     FrameBottom = FrameBottom - StepY + ShrinkY;
-    Alpha = uint8_t(std::min(RoundHalfEven(Alpha + AlphaStep), 255));
+    Alpha = uint8_t(std::min(RoundEven(Alpha + AlphaStep), 255));
     if (Alpha < FullAlpha) ShowFrame();
     else EndRestore();
   }

@@ -20,6 +20,7 @@
 #include "skin/controls/shell_list_view.h"
 #include "skin/controls/shell_tree_view.h"
 #include "skin/core/dc_helpers.h"
+#include "tests/support/ui/keys.h"
 
 using namespace skin;
 namespace fs = std::filesystem;
@@ -149,15 +150,11 @@ TEST_F(ComboExTest, ReadOnlyComboIgnoresTypingClipboardAndDoesNotOpen) {
   EXPECT_EQ(f->ActiveControl(), c);
   EXPECT_FALSE(c->DroppedDown());
   EXPECT_FALSE(c->DroppedState);
-  for (UINT key : {UINT(VK_DOWN), UINT('S'), UINT(VK_END), UINT(VK_F4)}) {
-    InjectKey(key, true);
-    InjectKey(key, false);
-  }
+  orvalin_test::Keys({VK_DOWN, 'S', VK_END, VK_F4});
   // Ctrl+X and Ctrl+V leave the text as it is.
   for (UINT key : {UINT('X'), UINT('V')}) {
     InjectKey(VK_CONTROL, true);
-    InjectKey(key, true);
-    InjectKey(key, false);
+    orvalin_test::Key(key);
     InjectKey(VK_CONTROL, false);
   }
   Pump();
@@ -166,8 +163,7 @@ TEST_F(ComboExTest, ReadOnlyComboIgnoresTypingClipboardAndDoesNotOpen) {
   EXPECT_FALSE(c->DroppedDown());
   // Unlocked, the same arrow moves the choice.
   c->SetReadOnly(false);
-  InjectKey(VK_DOWN, true);
-  InjectKey(VK_DOWN, false);
+  orvalin_test::Key(VK_DOWN);
   Pump();
   EXPECT_EQ(c->ItemIndex(), 1);
 }
@@ -183,8 +179,7 @@ TEST_F(ComboExTest, OpeningTheListKeepsTheDroppedStateUntilItCloses) {
   Pump();
   EXPECT_TRUE(c->DroppedDown());
   EXPECT_TRUE(c->DroppedState);
-  InjectKey(VK_ESCAPE, true);
-  InjectKey(VK_ESCAPE, false);
+  orvalin_test::Key(VK_ESCAPE);
   Pump();
   EXPECT_FALSE(c->DroppedState);
 }
@@ -388,10 +383,7 @@ TEST_F(ShellComboTest, ChoosingAnItemTakesTheLinkedViewsThereAndTheyBringTheComb
   EXPECT_EQ(c->ShellTreeView(), tree);
   // the user chooses "Полёты" with the keyboard
   c->SetFocus();
-  InjectKey(VK_DOWN, true);
-  InjectKey(VK_DOWN, false);
-  InjectKey(VK_DOWN, true);
-  InjectKey(VK_DOWN, false);
+  orvalin_test::Keys({VK_DOWN, VK_DOWN});
   Pump();
   ASSERT_EQ(c->ItemIndex(), 2);
   EXPECT_EQ(l->RootFolder()->FullPath(), (Dir / "Полёты").string());
@@ -399,8 +391,7 @@ TEST_F(ShellComboTest, ChoosingAnItemTakesTheLinkedViewsThereAndTheyBringTheComb
   // the list opens a folder: the combo box shows its chain
   l->SetFocus();
   l->SetSelected(l->Items()->Item(0));
-  InjectKey(VK_RETURN, true);
-  InjectKey(VK_RETURN, false);
+  orvalin_test::Key(VK_RETURN);
   Pump();
   EXPECT_EQ(l->RootFolder()->FullPath(), (Dir / "Полёты" / "2024").string());
   ASSERT_GE(c->ItemIndex(), 0);

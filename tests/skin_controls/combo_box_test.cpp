@@ -1,11 +1,12 @@
 // The skinned combo box: its face from the skin, the chosen item's look, the read-only lock,
 // the item height and scaling, the list adapter's life, and the layout properties.
+#include "skin/controls/combo_box.h"
 #include "classlib/streaming.h"
 #include "control_fixture.h"
 #include "platform/controls/controls.h"
-#include "skin/controls/combo_box.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/edit.h"
+#include "tests/support/ui/keys.h"
 
 using namespace skin;
 
@@ -95,13 +96,9 @@ TEST_F(ComboTest, ReadOnlyComboOnlyTakesTheFocus) {
   Pump();
   EXPECT_TRUE(c->Focused());
   EXPECT_FALSE(c->DroppedDown());
-  for (UINT key : {UINT(VK_DOWN), UINT('S'), UINT(VK_END), UINT(VK_F4)}) {
-    InjectKey(key, true);
-    InjectKey(key, false);
-  }
+  orvalin_test::Keys({VK_DOWN, 'S', VK_END, VK_F4});
   InjectKey(VK_MENU, true);
-  InjectKey(VK_DOWN, true);
-  InjectKey(VK_DOWN, false);
+  orvalin_test::Key(VK_DOWN);
   InjectKey(VK_MENU, false);
   Pump();
   EXPECT_EQ(c->ItemIndex(), 0);
@@ -110,8 +107,7 @@ TEST_F(ComboTest, ReadOnlyComboOnlyTakesTheFocus) {
   EXPECT_EQ(dbl, 1);
   // Unlocked, the same keys move the choice.
   c->SetReadOnly(false);
-  InjectKey(VK_DOWN, true);
-  InjectKey(VK_DOWN, false);
+  orvalin_test::Key(VK_DOWN);
   Pump();
   EXPECT_EQ(c->ItemIndex(), 1);
 }

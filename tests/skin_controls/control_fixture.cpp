@@ -1,9 +1,11 @@
 #include "control_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "skin/core/skin_paint.h"
+#include "tests/support/ui/pixels.h"
 
 namespace ctltest {
 
@@ -49,35 +51,23 @@ void SkinControlTest::RemoveSkin() {
 }
 
 uint32_t SkinControlTest::ControlPixel(TWinControl* C, int X, int Y) {
-  RECT wr, fr;
-  GetWindowRect(C->Handle(), &wr);
-  HWND root = GetAncestor(C->Handle(), GA_ROOT);
-  GetWindowRect(root, &fr);
-  const uint32_t* px = nullptr;
-  int w = 0, h = 0;
-  if (!GetWindowSurface(root, &px, &w, &h)) return 0xDEADBEEF;
-  const int x = wr.left - fr.left + X, y = wr.top - fr.top + Y;
-  if (x < 0 || y < 0 || x >= w || y >= h) return 0xDEADBEEF;
-  return px[size_t(y) * size_t(w) + size_t(x)] & 0x00FFFFFFu;
+  return orvalin_test::WindowPartPixel(C->Handle(), X, Y);
 }
 
-int SkinControlTest::CountPixels(TControl* C, uint32_t Rgb) {
+std::vector<uint32_t> SkinControlTest::AreaImage(TControl* C) {
   TWinControl* p = C->Parent();
-  if (!p) return 0;
   HWND root = GetAncestor(p->Handle(), GA_ROOT);
   RECT fr;
   GetWindowRect(root, &fr);
   const TPoint o = p->ClientToScreen(TPoint(C->Left(), C->Top()));
-  const uint32_t* px = nullptr;
-  int w = 0, h = 0;
-  if (!GetWindowSurface(root, &px, &w, &h)) return 0;
-  int n = 0;
-  for (int y = 0; y < C->Height(); ++y)
-    for (int x = 0; x < C->Width(); ++x) {
-      const int X = o.X - fr.left + x, Y = o.Y - fr.top + y;
-      if (X >= 0 && Y >= 0 && X < w && Y < h) n += (px[size_t(Y) * size_t(w) + size_t(X)] & 0xFFFFFFu) == Rgb;
-    }
-  return n;
+  return orvalin_test::WindowArea(root, o.X - fr.left, o.Y - fr.top, C->Width(), C->Height());
+}
+
+int SkinControlTest::CountPixels(TControl* C, uint32_t Rgb) {
+  if (!C->Parent()) return 0;
+  const std::vector<uint32_t> area = AreaImage(C);
+  return int(std::count_if(area.begin(), area.end(),
+                           [Rgb](uint32_t P) { return P != orvalin_test::kNoPixel && (P & 0xFFFFFFu) == Rgb; }));
 }
 
 uint32_t SkinControlTest::Rgb(TColor C) {

@@ -37,6 +37,9 @@ protected:
 public:
   // One pixel of a window control's own image (window coordinates), 0x00RRGGBB.
   static uint32_t ControlPixel(TWinControl* C, int X, int Y);
+  // Every pixel of any control's rectangle (window-less too) in its form's window image, row by
+  // row and as stored.
+  static std::vector<uint32_t> AreaImage(TControl* C);
   // How many pixels of any control (window-less too) show exactly Rgb (0x00RRGGBB).
   static int CountPixels(TControl* C, uint32_t Rgb);
   // A colour as a screen pixel value (0x00RRGGBB).

@@ -37,34 +37,16 @@ protected:
     SysLocale.MiddleEast = WasMiddleEast;
     SkinControlTest::TearDown();
   }
-  // The control's rectangle in its form's window image, row by row (window-less controls too).
-  static std::vector<uint32_t> Image(TControl* C) {
-    TWinControl* p = C->Parent();
-    HWND root = GetAncestor(p->Handle(), GA_ROOT);
-    RECT fr;
-    GetWindowRect(root, &fr);
-    const TPoint o = p->ClientToScreen(TPoint(C->Left(), C->Top()));
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    std::vector<uint32_t> v(size_t(C->Width() * C->Height()), 0xDEADBEEF);
-    if (!GetWindowSurface(root, &px, &w, &h)) return v;
-    for (int y = 0; y < C->Height(); ++y)
-      for (int x = 0; x < C->Width(); ++x) {
-        const int X = o.X - fr.left + x, Y = o.Y - fr.top + y;
-        if (X >= 0 && Y >= 0 && X < w && Y < h) v[size_t(y * C->Width() + x)] = px[size_t(Y) * size_t(w) + size_t(X)];
-      }
-    return v;
-  }
   // Where C's picture changes between Before and After (each run, then the window repainted).
   TColumns Changed(TControl* C, const std::function<void()>& Before, const std::function<void()>& After) {
     Before();
     C->Invalidate();
     Pump();
-    const std::vector<uint32_t> a = Image(C);
+    const std::vector<uint32_t> a = AreaImage(C);
     After();
     C->Invalidate();
     Pump();
-    const std::vector<uint32_t> b = Image(C);
+    const std::vector<uint32_t> b = AreaImage(C);
     TColumns r{C->Width(), -1};
     for (size_t i = 0; i < a.size(); ++i)
       if (a[i] != b[i]) {
@@ -169,13 +151,13 @@ TEST_F(ReadingOrderTest, EditsComboBoxesAndLabelsPutTheirTextAtTheMirroredSide) 
     if (k.Text == Right) {
       EXPECT_GT(edit.Last, e->Width() - 12) << "right-aligned";
       EXPECT_GT(item.Last, combo->Width() - 12) << "right-aligned";
-      if (k.Mode == kRtl) rightToLeftCombo = Image(combo);
+      if (k.Mode == kRtl) rightToLeftCombo = AreaImage(combo);
     }
   }
   // a new reading order alone repaints the faces
   Read(f, true, kRtl);
   Pump();
-  EXPECT_EQ(Image(combo), rightToLeftCombo);
+  EXPECT_EQ(AreaImage(combo), rightToLeftCombo);
   Shot(f, "controls_right_to_left");
 }
 
@@ -218,7 +200,7 @@ TEST_F(ReadingOrderTest, GroupBoxCaptionsAndStatusPanelsMoveRightWhenReadRightTo
     for (TStatusPanel* p : panels) p->SetAlignment(k.Alignment);
     const TColumns caption = Changed(g, [&] { g->SetCaption(""); }, [&] { g->SetCaption("Группа"); });
     TColumns panel{s->Width(), -1};
-    const std::vector<uint32_t> plain = Image(bars[0]), text = Image(bars[1]);
+    const std::vector<uint32_t> plain = AreaImage(bars[0]), text = AreaImage(bars[1]);
     for (size_t i = 0; i < plain.size(); ++i)
       if (plain[i] != text[i]) {
         panel.First = std::min(panel.First, int(i % size_t(s->Width())));

@@ -142,15 +142,20 @@ protected:
     return nullptr;
   }
   static uint32_t PixelAt(HWND W, int X, int Y) { return orvalin_test::WindowPixel(W, X, Y); }
-  // The frame of the open dialog, painted; without one the dialog is ended with Command.
-  static TkcDialogWnd* PaintedFrameOrEnd(int Command = IDOK) {
+  // The frame of the open dialog, its window updated; without one the dialog is ended with Command.
+  static TkcDialogWnd* UpdatedFrameOrEnd(int Command = IDOK) {
     TkcDialogWnd* frame = FrameOfOpenDialog();
     if (!frame) {
       PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, WPARAM(Command), 0);
       return nullptr;
     }
     UpdateWindow(frame->AdaptedWnd);
-    Pump();
+    return frame;
+  }
+  // The same with every message the update leaves behind handled.
+  static TkcDialogWnd* PaintedFrameOrEnd(int Command = IDOK) {
+    TkcDialogWnd* frame = UpdatedFrameOrEnd(Command);
+    if (frame) Pump();
     return frame;
   }
   HWND Helper = nullptr;
@@ -164,13 +169,9 @@ TEST_F(DialogFrame, MessageBoxIsFramedByTheSkinAndClosedThroughItsCloseButton) {
   bool sysMenuStyleGone = false;
   std::string caption;
   formstest::Heard().OnLook = [&] {
-    frame = FrameOfOpenDialog();
-    if (!frame) {
-      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-      return;
-    }
+    frame = UpdatedFrameOrEnd();
+    if (!frame) return;
     box = frame->AdaptedWnd;
-    UpdateWindow(box);
     RECT wr{};
     GetWindowRect(box, &wr);
     caption = frame->CachedText;
@@ -240,13 +241,9 @@ TEST_F(DialogFrame, APositionedMessageBoxOpensWhereItWasAskedFor) {
 TEST_F(DialogFrame, ReleaseAwayFromThePressedButtonDoesNotClose) {
   bool stillOpen = false;
   formstest::Heard().OnLook = [&] {
-    TkcDialogWnd* frame = FrameOfOpenDialog();
-    if (!frame) {
-      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-      return;
-    }
+    TkcDialogWnd* frame = UpdatedFrameOrEnd();
+    if (!frame) return;
     HWND box = frame->AdaptedWnd;
-    UpdateWindow(box);
     RECT wr{};
     GetWindowRect(box, &wr);
     const TRect c = frame->CloseButtonState.Rect;
@@ -288,13 +285,9 @@ TEST_F(DialogFrame, TitleButtonFadesWhereLayeredWindowsAreComposed) {
     SetLayeredWindowsAvailable(composed);
     Seen seen;
     formstest::Heard().OnLook = [&] {
-      TkcDialogWnd* frame = FrameOfOpenDialog();
-      if (!frame) {
-        PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-        return;
-      }
+      TkcDialogWnd* frame = UpdatedFrameOrEnd();
+      if (!frame) return;
       HWND box = frame->AdaptedWnd;
-      UpdateWindow(box);
       RECT wr{};
       GetWindowRect(box, &wr);
       const TRect c = frame->CloseButtonState.Rect;
@@ -358,13 +351,9 @@ TEST_F(DialogFrame, HotCloseButtonGlowsWhereLayeredWindowsAreComposed) {
     bool aboveDialog = false;
     int indexAfterLeaving = 0;
     formstest::Heard().OnLook = [&] {
-      TkcDialogWnd* frame = FrameOfOpenDialog();
-      if (!frame) {
-        PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-        return;
-      }
+      TkcDialogWnd* frame = UpdatedFrameOrEnd();
+      if (!frame) return;
       HWND box = frame->AdaptedWnd;
-      UpdateWindow(box);
       RECT wr{};
       GetWindowRect(box, &wr);
       const TRect c = frame->CloseButtonState.Rect;

@@ -34,7 +34,35 @@ TEST(ToolButtonState, PaintStateFromTheDrawState) {
   EXPECT_EQ(ToolButtonPaintState(true, st({})), 2) << "marked or indeterminate";
 }
 
-class StatusBarAdapter : public formstest::FormsTest {
+// A bar of class TBar on a form with an adapter of class TAdapter over it, taken off again at the
+// end; the test makes the form and the bar, then calls Attach.
+template <class TBar, class TAdapter>
+class BarAdapterTest : public formstest::FormsTest {
+protected:
+  void Attach() {
+    Form->Show();
+    Pump();
+    Data = std::make_unique<TkCommonData>(Bar, nullptr, true);
+    Data->HostControl = Bar;
+    Data->SetSkinManager(M);
+    A = NewAdapter<TAdapter>(Bar->Handle(), Data.get(), M, "", true);
+    Repaint();
+  }
+  void TearDown() override {
+    if (A) DetachAdapter(Bar->Handle(), true, false, A);
+    FormsTest::TearDown();
+  }
+  void Repaint() {
+    RedrawWindow(Bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    Pump();
+  }
+  TForm* Form = nullptr;
+  TBar* Bar = nullptr;
+  std::unique_ptr<TkCommonData> Data;
+  TAdapter* A = nullptr;
+};
+
+class StatusBarAdapter : public BarAdapterTest<TStatusBar, TkcStatusBarWnd> {
 protected:
   // The panel mask's 10 x 10 corner of the master bitmap is yellow, the divider's part green.
   static std::vector<std::tuple<int, int, uint32_t>> PanelMaskPixels() {
@@ -61,21 +89,7 @@ protected:
       p->SetWidth(w);
       p->SetText("Панель");
     }
-    Form->Show();
-    Pump();
-    Data = std::make_unique<TkCommonData>(Bar, nullptr, true);
-    Data->HostControl = Bar;
-    Data->SetSkinManager(M);
-    A = NewAdapter<TkcStatusBarWnd>(Bar->Handle(), Data.get(), M, "", true);
-    Repaint();
-  }
-  void TearDown() override {
-    if (A) DetachAdapter(Bar->Handle(), true, false, A);
-    FormsTest::TearDown();
-  }
-  void Repaint() {
-    RedrawWindow(Bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-    Pump();
+    Attach();
   }
   uint32_t Shown(int X, int Y) { return ShownInClient(Bar->Handle(), X, Y); }
   RECT Part(int I) {
@@ -83,10 +97,6 @@ protected:
     SendMessageA(Bar->Handle(), SB_GETRECT, WPARAM(I), reinterpret_cast<LPARAM>(&r));
     return r;
   }
-  TForm* Form = nullptr;
-  TStatusBar* Bar = nullptr;
-  std::unique_ptr<TkCommonData> Data;
-  TkcStatusBarWnd* A = nullptr;
 };
 
 TEST_F(StatusBarAdapter, BackgroundDividersAndTexts) {
@@ -132,7 +142,7 @@ TEST_F(StatusBarAdapter, DetachingGivesTheNativeLookBack) {
   EXPECT_NE(Shown(Part(0).left + 1, 5), 0x0000FFu);
 }
 
-class ToolBarClsAdapter : public formstest::FormsTest {
+class ToolBarClsAdapter : public BarAdapterTest<TToolBar, TkcToolBarClsWnd> {
 protected:
   void Make(bool Flat) {
     ASSERT_EQ(skintest::LoadStoredSkin(*M,
@@ -149,21 +159,7 @@ protected:
       auto* b = new TToolButton(Form);
       b->SetParent(Bar);
     }
-    Form->Show();
-    Pump();
-    Data = std::make_unique<TkCommonData>(Bar, nullptr, true);
-    Data->HostControl = Bar;
-    Data->SetSkinManager(M);
-    A = NewAdapter<TkcToolBarClsWnd>(Bar->Handle(), Data.get(), M, "", true);
-    Repaint();
-  }
-  void TearDown() override {
-    if (A) DetachAdapter(Bar->Handle(), true, false, A);
-    FormsTest::TearDown();
-  }
-  void Repaint() {
-    RedrawWindow(Bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-    Pump();
+    Attach();
   }
   uint32_t ShownOnButton(int I) {  // a pixel near the button's lower left corner
     TToolButton* b = Bar->Buttons(I);
@@ -175,10 +171,6 @@ protected:
     ClientToScreen(Bar->Handle(), &p);
     return p;
   }
-  TForm* Form = nullptr;
-  TToolBar* Bar = nullptr;
-  std::unique_ptr<TkCommonData> Data;
-  TkcToolBarClsWnd* A = nullptr;
 };
 
 TEST_F(ToolBarClsAdapter, ButtonsFromTheSkinAndTheHotButtonOfANonFlatBar) {

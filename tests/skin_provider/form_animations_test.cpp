@@ -15,9 +15,9 @@ TEST(FormAnimations, MoveFadeStepsAndRounding) {
     int Target, Time, Step;
   } cases[] = {{170, 12, 85}, {170, 0, 85}, {170, 1000, 1}, {255, 1000, 0}, {0, 120, 26}, {128, 24, 64}, {129, 24, 63}};
   for (const auto& c : cases) EXPECT_EQ(MoveAlphaStep(uint8_t(c.Target), c.Time), c.Step) << c.Target << "/" << c.Time;
-  EXPECT_EQ(RoundHalfEven(2.5), 2);
-  EXPECT_EQ(RoundHalfEven(3.5), 4);
-  EXPECT_EQ(RoundHalfEven(-0.5), 0);
+  EXPECT_EQ(RoundEven(2.5), 2);
+  EXPECT_EQ(RoundEven(3.5), 4);
+  EXPECT_EQ(RoundEven(-0.5), 0);
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #pragma once
 // Pixels of windows as the headless screen last painted them (0x00RRGGBB), and a window's
 // picture written for looking at.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/user/display_backend.h"
 #include "platform/user/user.h"
@@ -24,6 +26,22 @@ inline uint32_t WindowPixel(HWND Top, int X, int Y) {
   if (!GetWindowSurface(Top, &Px, &W, &H)) return kNoPixel;
   if (X < 0 || Y < 0 || X >= W || Y >= H) return kNoPixel;
   return Px[size_t(Y) * size_t(W) + size_t(X)] & 0x00FFFFFFu;
+}
+
+// The W x H pixels whose top-left corner stands at X, Y of a top-level window's picture, row by
+// row and as stored (kNoPixel where the rectangle leaves the picture).
+inline std::vector<uint32_t> WindowArea(HWND Top, int X, int Y, int W, int H) {
+  std::vector<uint32_t> Out(size_t(std::max(W, 0)) * size_t(std::max(H, 0)), kNoPixel);
+  const uint32_t* Px = nullptr;
+  int PW = 0, PH = 0;
+  if (!GetWindowSurface(Top, &Px, &PW, &PH)) return Out;
+  for (int Y0 = 0; Y0 < H; ++Y0)
+    for (int X0 = 0; X0 < W; ++X0) {
+      const int PX = X + X0, PY = Y + Y0;
+      if (PX >= 0 && PY >= 0 && PX < PW && PY < PH)
+        Out[size_t(Y0) * size_t(W) + size_t(X0)] = Px[size_t(PY) * size_t(PW) + size_t(PX)];
+    }
+  return Out;
 }
 
 // Where a window's top-left corner (frame included) stands in the picture of its top-level window.
