@@ -28,9 +28,13 @@ function(orvalin_test name)
     ORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVALIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # The tests' own code is compiled for a short build; the code under test keeps the build's
-  # optimisation (and the sanitizers), which is what the test builds are there to check.
+  # optimisation (and the sanitizers), which is what the test builds are there to check. A
+  # sanitizer's report names the test function of a frame in the tests' code; the line tables
+  # are kept for the code under test.
   if(ORVALIN_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
+    target_compile_options(${name} PRIVATE -O0 -g0)
+  elseif(ORVALIN_TSAN)
+    target_compile_options(${name} PRIVATE -g0)
   elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${name} PRIVATE -O1)
   endif()
