@@ -689,6 +689,7 @@ void TLink::OnModemData(THidDevice&, uint8_t, const uint8_t* Data, uint16_t Size
   std::lock_guard<std::mutex> G(FInLock);
   if (FInQueue.size() >= MaxQueuedReplies) FInQueue.pop_front();
   FInQueue.emplace_back(Data, Data + Size);
+  ++FInQueued;
   FInReady.notify_all();
 }
 

@@ -170,6 +170,9 @@ public:
   // The data handler of the current device: a kind-2 input report (without its ID) waits
   // for WaitReply, which copies it into ReplyBuffer.
   void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
+  // How many input reports OnModemData has queued so far: a test clock holds its time until the
+  // reports a simulated device sent have come this far.
+  uint64_t InputReportsQueued() const { return FInQueued.load(); }
 
   // One exchange under the exchange lock: request bytes 1..Length-1 are copied into
   // RequestBuffer (the bytes after them keep what they held), the request is sent, the reply
@@ -236,6 +239,7 @@ private:
   std::mutex FInLock;
   std::condition_variable FInReady;
   std::deque<std::vector<uint8_t>> FInQueue;
+  std::atomic<uint64_t> FInQueued{0};
 
   // The rule that matches replies to requests (see reply_ledger.h), for the claim it was kept in.
   // Used under the exchange lock.

@@ -251,16 +251,19 @@ std::string TVirtualHidDevice::DevicePath() const {
 
 bool TVirtualHidDevice::Plugged() const { return FPlugged.load(); }
 
-void TVirtualHidDevice::PushInputReport(std::vector<uint8_t> Report) {
+bool TVirtualHidDevice::PushInputReport(std::vector<uint8_t> Report) {
   std::lock_guard<std::mutex> G(FLock);
-  if (!FPlugged) return;
+  if (!FPlugged) return false;
+  bool Taken = false;
   for (THidHandle* H : FHandles) {
     if (!H->ReadWrite) continue;
     std::lock_guard<std::mutex> HG(H->Lock);
     if (H->Pending.size() >= H->NumInputBuffers) H->Pending.pop_front();  // ring buffer
     H->Pending.push_back(Report);
     H->Ready.notify_all();
+    Taken = true;
   }
+  return Taken;
 }
 
 void VirtualHidPlug(const std::shared_ptr<TVirtualHidDevice>& Device) {

@@ -31,8 +31,9 @@ public:
   virtual bool OnSetFeature(const uint8_t* Buffer, size_t Length) { return false; }
   virtual bool OnWriteOutput(const uint8_t* Buffer, size_t Length) { return false; }
 
-  // Queues an input report (report ID first) for every handle open on the device.
-  void PushInputReport(std::vector<uint8_t> Report);
+  // Queues an input report (report ID first) for every handle open on the device for reading;
+  // false when there is none (the report is lost).
+  bool PushInputReport(std::vector<uint8_t> Report);
 
 private:
   friend HIDHANDLE HidOpenDevice(const std::string&, bool);

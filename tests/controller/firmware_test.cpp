@@ -261,7 +261,6 @@ TEST_F(FirmwareUpdateTest, InstallAnswerLostOrLateStillLetsTheStatePollsDecide) 
 // it holds the exchange lock, or the two wait for each other for good.
 TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
   TUiThread Ui;
-  Clock.Freeze();
   auto Ctl = devsim::MakeController(1, {1});
   Ctl->EraseBusyMs = 2000;
   auto Selka = Bench->PlugSelka(Ctl);
@@ -294,13 +293,11 @@ TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
 }
 
 TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
-  Clock.Freeze();
   auto Ctl = devsim::MakeController(1);
   auto Boot = Bench->PlugBootloader(Ctl);
   Settle();
-  std::thread Unplugger;
   Ctl->OnRequest = [&](const uint8_t* Q) {
-    if (Q[4] == 50 && Q[5] == 3 && Q[7] == 10) Unplugger = std::thread([&] { Bench->Unplug(Boot); });
+    if (Q[4] == 50 && Q[5] == 3 && Q[7] == 10) Bench->UnplugAfter(Boot, 0);
   };
   TFirmwareUpdater U(TFirmwareWindow::Selka);
   TFwRecorder R;
@@ -310,7 +307,6 @@ TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
   // Three unanswered sends of the packet, not the install's 15 s or more.
   EXPECT_LE(Clock.Now() - T0, 3000u);
   EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
-  Unplugger.join();
   Ctl->OnRequest = nullptr;
 }
 
@@ -335,18 +331,18 @@ TEST_F(FirmwareUpdateTest, ConnectRestartsTheSelkaIntoItsBootloaderAndLeaveBring
   EXPECT_EQ(R.Panels.back(), std::make_pair(uint32_t(0x008000), std::string("Контроллер подключен")));
   EXPECT_EQ(R.Progress.back(), 0);
   EXPECT_TRUE(U.LeaveBootloader(*Wire));
-  // The restart's pauses run on the test clock; wait for the re-plug as for an event.
-  for (int i = 0; i < 5000 && Wire->DeviceKind.load() != dkSelka; ++i) {
-    controller::PumpUiQueue();
-    Link->tmrFindDeviceTimer();
-    Clock.Sleep(5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(Wire->DeviceKind.load(), dkSelka);
+  // The restart's pauses run on the test clock (each sleep ends once the re-plug's steps due are
+  // made); the device change then comes through the UI queue.
+  orvalin_test::SpinUntil(
+      "the Selka back from its bootloader", [&] { return Wire->DeviceKind.load() == dkSelka; },
+      [&] {
+        controller::PumpUiQueue();
+        Link->tmrFindDeviceTimer();
+        Clock.Sleep(5);
+      });
 }
 
 TEST_F(FirmwareUpdateTest, ConnectGivesUpAfterTwentySecondsOrWhenStopped) {
-  Clock.Freeze();
   auto Modem = Bench->PlugModem();
   Modem->TarvoPowered = false;
   Settle();
@@ -495,12 +491,11 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       Settle();
       std::map<int, int> Sent;  // sends per packet
       uint64_t StallEnd = 0;
-      std::thread Unplugger;
       Ctl->OnRequest = [&](const uint8_t* Q) {
         if (Q[4] != 50) return;
         if (Q[5] == 3) ++Sent[Q[7]];
         if (C.Fault == fBadCrc && Q[5] == 4) Ctl->Image[40] ^= 1;  // what arrived differs from what was sent
-        if (C.Fault == fUnplug && IsPacket(Q, 3)) Unplugger = std::thread([&] { Bench->Unplug(Dev); });
+        if (C.Fault == fUnplug && IsPacket(Q, 3)) Bench->UnplugAfter(Dev, 0);
         if (C.Fault == fStall && IsPacket(Q, 2) && Sent[2] == 1) StallEnd = devsim::SimNow() + 700;
       };
       Ctl->LateBy = [&](const uint8_t* Q) {
@@ -516,7 +511,6 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       auto Image = MakeImage(5 * 32 - 7, Tarvo ? FirmwareIdModem : FirmwareIdUsbBootloader);
       ASSERT_TRUE(U.AcceptsImage(Image, Wire->DeviceKind.load()));
       bool Ok = Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); });
-      if (Unplugger.joinable()) Unplugger.join();
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;

@@ -19,22 +19,31 @@
 #include "support/devsim/devsim.h"
 #include "tests/test_watchdog.h"
 
-// The tests' clock, shared by the link and the simulated devices: the link's sleeps
-// advance it at once, so waits cost no real time and a device busy for a second is polled
-// as often as the link's pacing allows, however fast the machine is. Frozen, it moves
-// only by those sleeps and every count is exact.
+// The tests' clock, shared by the link and the simulated devices. It moves only by the link's
+// sleeps, which advance it at once: waits cost no real time, every count is exact, and a thread
+// the machine leaves waiting sees no time pass meanwhile. A sleep ends only once what the devices
+// have due by the new time has happened: the input reports they owe have reached the link's queue
+// (sent by the device's sender, read by the read thread, passed on by the UI thread) and the
+// re-plugs' steps are made; so a reply due within a wait is never missed because those threads
+// ran late. Reports lost on their way (their device unplugged or let go meanwhile) are written off
+// once nothing has come through for a while.
 class TTestClock {
 public:
-  uint64_t Now() const {
-    int64_t F = FFrozenAt.load();
-    return uint64_t(F >= 0 ? F : int64_t(Real())) + FOffset.load();
-  }
+  uint64_t Now() const { return FNow.load(); }
   void Sleep(uint32_t Ms) {
-    FOffset += Ms;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));  // let other threads run
+    FNow += Ms;
+    AwaitDueEvents();
   }
-  void Freeze() { FFrozenAt = int64_t(Real()); }
-  void Install() {
+  // Moves the clock on without waiting for what falls due: for a test that serves the UI thread
+  // itself meanwhile.
+  void Advance(uint32_t Ms) { FNow += Ms; }
+  // Link: the link whose queue the input reports reach.
+  void Install(const controller::TLink& Link) {
+    FLink = &Link;
+    FUiThread = std::this_thread::get_id();
+    FLost = 0;
+    FSentBase = devsim::InputReportsSent();
+    FQueuedBase = Link.InputReportsQueued();
     controller::SetLinkClock([this] { return uint32_t(Now()); }, [this](uint32_t Ms) { Sleep(Ms); });
     devsim::SetSimClock([this] { return Now(); });
   }
@@ -44,13 +53,44 @@ public:
   }
 
 private:
-  uint64_t Real() const {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart)
-                        .count());
+  // Input reports sent and not yet queued by the link (none lost on the way).
+  int64_t InFlight() const {
+    return int64_t(devsim::InputReportsSent() - FSentBase) - int64_t(FLink->InputReportsQueued() - FQueuedBase) -
+           FLost.load();
   }
-  const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-  std::atomic<uint64_t> FOffset{0};
-  std::atomic<int64_t> FFrozenAt{-1};
+  void AwaitDueEvents() {
+    // Only a report that was lost keeps this wait from ending by itself; it is written off after
+    // this long without any report coming through.
+    const auto WriteOffAfter = std::chrono::seconds(2);
+    auto Since = std::chrono::steady_clock::now();
+    uint64_t Queued = FLink->InputReportsQueued();
+    // The thread that installed the clock serves the UI queue: while it sleeps no report can
+    // reach the link's queue, and none is waited for.
+    const bool UiThread = std::this_thread::get_id() == FUiThread;
+    for (;;) {
+      const bool Due = devsim::SimEventsDue();
+      const int64_t Left = UiThread ? 0 : InFlight();
+      if (!Due && Left <= 0) {
+        if (Left < 0) FLost += Left;  // reports pushed by hand, not by a device's sender
+        break;
+      }
+      if (uint64_t Q = FLink->InputReportsQueued(); Q != Queued) {
+        Queued = Q;
+        Since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - Since > WriteOffAfter) {
+        if (!Due) FLost += Left;
+        break;
+      }
+      std::this_thread::yield();
+    }
+    // Device changes reach the link through the UI thread: a moment for it to serve them.
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  const controller::TLink* FLink = nullptr;
+  std::thread::id FUiThread;
+  std::atomic<uint64_t> FNow{0};
+  std::atomic<uint64_t> FSentBase{0}, FQueuedBase{0};
+  std::atomic<int64_t> FLost{0};
 };
 
 // A user-interface thread as the program has one: queued calls run there in order, and a
@@ -114,8 +154,8 @@ protected:
   // No controller connected yet; the devices' bench, the HID component and the link.
   void StartLink() {
     controller::SetLinkTimeScale(1.0);
-    Clock.Install();
     Wire = std::make_unique<controller::TLink>();
+    Clock.Install(*Wire);
     Bench = std::make_unique<devsim::TSimBench>();
     Hid = std::make_unique<controller::THidDeviceController>();
     Link = std::make_unique<controller::TDeviceLink>(*Hid, *Wire);
@@ -167,8 +207,8 @@ protected:
     orvalin_test::SpinUntil("a job on the worker thread", [&] { return Done.load(); }, [&] {
       controller::PumpUiQueue();
       if (Timer) Link->tmrFindDeviceTimer();
-      // Input reports wait here for the UI thread: served often, so that they reach the link
-      // in a few of its milliseconds however fast its clock runs.
+      // Input reports and device changes wait here for the UI thread (the clock holds its time
+      // until the reports have come through); a pause between rounds spares the worker the CPU.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     });
     T.join();

@@ -146,14 +146,13 @@ TEST_F(LinkTest, InputReportReplyThatArrivesBeforeTheWaitIsKept) {
   TExchangeLock L(*Wire);
   Request(*Wire, 3, 42, 18, 1, 1);
   Wire->SendRequest();
-  // Wait until the read thread's report has reached the UI thread: the reply is in before
-  // the wait starts.
+  // The reply falls due, and the read thread's report reaches the UI thread: the reply is in
+  // before the wait starts.
+  Clock.Advance(10);
   int Delivered = 0;
-  for (int i = 0; i < 2000 && Delivered == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    Delivered = controller::PumpUiQueue();
-  }
-  ASSERT_GT(Delivered, 0);
+  orvalin_test::SpinUntil(
+      "the reply to reach the UI thread", [&] { return Delivered > 0; },
+      [&] { Delivered += controller::PumpUiQueue(); });
   EXPECT_TRUE(Wire->WaitReply(1, 200));
   EXPECT_EQ(Wire->ReplyBuffer[2], 1);  // kind-2 replies stand one byte earlier
   EXPECT_EQ(Wire->ReplyBuffer[3], 1);
@@ -241,7 +240,6 @@ TEST_F(LinkTest, FailedSendDropsAndReclaimsAPresentDevice) {
 }
 
 TEST_F(LinkTest, NoCurrentDeviceFailsAtOnce) {
-  Clock.Freeze();
   TExchangeLock L(*Wire);
   Wire->SendRequest();
   uint64_t T0 = Clock.Now();
@@ -413,7 +411,6 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
 // to every exchange. The clock here oversleeps each sleep by 1 ms; the device answers within
 // 1 ms, so each exchange costs its one poll interval and a sequence its pauses besides.
 TEST_F(LinkTest, PollsKeepTheirIntervalWhenSleepsRunLate) {
-  Clock.Freeze();
   SetLinkClock([this] { return uint32_t(Clock.Now()); }, [this](uint32_t Ms) { Clock.Sleep(Ms + 1); });
   auto Ctl = devsim::MakeController(4);
   auto Modem = Bench->PlugModem(Ctl);

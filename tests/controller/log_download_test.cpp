@@ -275,7 +275,6 @@ TEST_F(LogDownloadTest, EraseIsPolledAtThePollIntervalUntilDoneOrTwentySeconds) 
   for (const TCase& C : Cases) {
     TearDown();
     SetUp();
-    Clock.Freeze();
     auto Ctl = devsim::MakeController(1, {1});
     Ctl->EraseBusyMs = C.BusyMs;
     auto Selka = Bench->PlugSelka(Ctl);
@@ -327,9 +326,8 @@ TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
   TLogRecorder R;
   ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
   int Seen = 0;
-  std::thread Unplugger;
   Ctl->OnRequest = [&](const uint8_t* Q) {
-    if (Q[4] == 7 && Q[5] == 3 && ++Seen == 20) Unplugger = std::thread([&] { Bench->Unplug(Selka); });
+    if (Q[4] == 7 && Q[5] == 3 && ++Seen == 20) Bench->UnplugAfter(Selka, 0);
   };
   EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
   EXPECT_EQ(R.Lines.back(), "Неполный файл сохранён: LOG00001.incomplete.log");
@@ -340,7 +338,6 @@ TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
   EXPECT_LT(Part.size(), Full.size());
   EXPECT_TRUE(std::equal(Part.begin(), Part.end(), Full.begin()));
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
-  Unplugger.join();
   Ctl->OnRequest = nullptr;
 }
 
@@ -416,12 +413,11 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
       std::map<uint32_t, int> Seen;  // block requests per offset
       std::atomic<uint64_t> StallEnd{0};
-      std::thread Unplugger;
       auto Block = [](const uint8_t* Q) { return int(OffsetOf(Q) / 50); };
       Ctl->OnRequest = [&](const uint8_t* Q) {
         if (!IsBlockRequest(Q)) return;
         int N = ++Seen[OffsetOf(Q)];
-        if (Block(Q) == C.Unplug && N == 1) Unplugger = std::thread([&] { Bench->Unplug(Dev); });
+        if (Block(Q) == C.Unplug && N == 1) Bench->UnplugAfter(Dev, 0);
         if (Block(Q) == C.Stall && N == 1) StallEnd = devsim::SimNow() + 350;
       };
       Ctl->LateBy = [&](const uint8_t* Q) {
@@ -440,7 +436,6 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       if (C.BadCrc >= 0) Ctl->BadCrcOffsets = {uint32_t(C.BadCrc * 50)};
       Ctl->Requests.clear();
       bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);
-      if (Unplugger.joinable()) Unplugger.join();
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;

@@ -346,7 +346,6 @@ TEST_F(SettingsExchangeTest, WrongBlocksAndSilenceAreRetriedThenReported) {
 }
 
 TEST_F(SettingsExchangeTest, NoDeviceEndsAtOnceAndChangesNothing) {
-  Clock.Freeze();
   TRecorder R;
   uint64_t T0 = Clock.Now();
   EXPECT_FALSE(ReadKeshSettings(*Wire, R.Callbacks()));

@@ -72,7 +72,6 @@ TEST_F(TestJobsTest, AnswerAndMissRules) {
   EXPECT_EQ(R.Labels["kLabel42"], "0,98 гр/сек");
   EXPECT_EQ(R.Labels["kLabel49"], "123,4 м");
   // Once the device is gone every poll ends at once; six misses drop the link.
-  Clock.Freeze();
   Bench->Unplug(Selka);
   controller::PumpUiQueue();
   uint64_t T0 = Clock.Now();

@@ -57,14 +57,13 @@ protected:
     W->N5Click(W);
   }
   // One tick of the job timer; the job runs to its end while the device search goes on (a
-  // restart re-plugs the controller under another name).
+  // restart re-plugs the controller under another name; its pauses run on the job's own waits).
   void Job(TFirmwareWindowBase* W) {
     Tick(500);
     orvalin_test::SpinUntil("the firmware job to end", [&] { return !W->FirmwareWorkerBusy; }, [&] {
       CheckSynchronize(1);
       controller::RunDeferredUiCalls();
       Link->tmrFindDeviceTimer();
-      Clock.Sleep(5);  // the re-plug's pauses run on the test clock
     });
     Pump();
   }

@@ -53,6 +53,8 @@ protected:
     });
     if (FLook == TWindowLook::ProgramSkin) Skin = orvalin_support::StartProgramSkin();
     skin::SetAnimationSleep([](int) {});
+    // Timers fire when the test steps them, never because the machine ran the test slowly.
+    HoldMessageClock(true);
     controller::InstallUiDispatcher(nullptr);  // Pump runs the UI thread's deferred calls
     MainLines.clear();
     controller::WindowHost().ConnectionLine = [this](const std::string& L) { MainLines.push_back(L); };
@@ -74,6 +76,7 @@ protected:
     controller::RemoveUiDispatcher();
     Bench.reset();
     skin::SetAnimationSleep(nullptr);
+    HoldMessageClock(false);
     Skin.reset();
     SetLayoutProvider(nullptr);
     TTestClock::Uninstall();

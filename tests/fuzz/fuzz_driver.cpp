@@ -4,12 +4,13 @@
 // sanitizer build checks the target within CI time. Long sessions use the libFuzzer build (see
 // the README of tests/fuzz).
 //
-// An input that crashes, runs longer than the time limit or drives the process's memory past the
+// An input that crashes, waits past the time limit or drives the process's memory past the
 // limit is written to "<program>-failing-input" in the working folder, so it can be replayed
 // (`<program> <file>` runs a single file as well as a folder).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,10 +40,16 @@ extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* Data, s
 
 namespace {
 
-// A hang (an input that waits rather than works: the targets' own budgets measure processor time)
-// or a machine so loaded that an input cannot finish. A long run at the lowest priority on a busy
-// machine gives more in FUZZ_DRIVER_SECONDS_PER_INPUT.
+// A hang is an input that waits rather than works: the targets' own budgets bound the processor
+// time an input may take, so this wall-clock limit only tells waiting from working. When it runs
+// out, an input that has used the processor meanwhile (a loaded machine gave it little) is given
+// the same time again; one that has used next to none is a hang. FUZZ_DRIVER_SECONDS_PER_INPUT
+// sets the limit.
 unsigned FuzzDriverSecondsPerInput = 60;
+// Processor time that shows an input working within one limit, and the process's processor time
+// when the limit was last set.
+constexpr long FuzzDriverWorkingCpuMs = 100;
+long FuzzDriverCpuMsAtAlarm = 0;
 constexpr long FuzzDriverMaxRssMb = 2048;
 
 const std::string* FuzzDriverCurrent = nullptr;
@@ -84,8 +91,24 @@ void FuzzDriverDumpCurrent(const char* Why) {
   ::write(2, "\n", 1);
 }
 
+// Async-signal-safe: the process's processor time (all threads), in milliseconds.
+long FuzzDriverCpuMs() {
+  timespec T{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return long(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+}
+
+void FuzzDriverArmAlarm() {
+  FuzzDriverCpuMsAtAlarm = FuzzDriverCpuMs();
+  ::alarm(FuzzDriverSecondsPerInput);
+}
+
 extern "C" void FuzzDriverOnTimeout(int) {
-  FuzzDriverDumpCurrent("fuzz driver: an input ran past the time limit");
+  if (FuzzDriverCpuMs() - FuzzDriverCpuMsAtAlarm >= FuzzDriverWorkingCpuMs) {
+    FuzzDriverArmAlarm();  // still working, only slowly
+    return;
+  }
+  FuzzDriverDumpCurrent("fuzz driver: an input waited past the time limit without working");
   ::_exit(3);
 }
 
@@ -104,7 +127,7 @@ extern "C" void FuzzDriverOnCrash(int Signal) {
 
 void FuzzDriverRun(const std::string& Input) {
   FuzzDriverCurrent = &Input;
-  ::alarm(FuzzDriverSecondsPerInput);
+  FuzzDriverArmAlarm();
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(Input.data()), Input.size());
   ::alarm(0);
   rusage Usage{};

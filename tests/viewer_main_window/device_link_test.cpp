@@ -134,7 +134,7 @@ TEST_F(MainWindowLinkTest, ALogDownloadedFromTheSimulatedControllerOpensInTheVie
   fs::create_directories(dir);
   struct TClockScope {  // the link's waits cost no real time
     TTestClock Clock;
-    TClockScope() { Clock.Install(); }
+    TClockScope() { Clock.Install(TForm1::ProgramLink()); }
     ~TClockScope() { TTestClock::Uninstall(); }
   } clock;
   auto selka = Bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));

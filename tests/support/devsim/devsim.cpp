@@ -17,6 +17,34 @@ std::function<uint64_t()> gNow;
 std::atomic<uint64_t> gClockGeneration{0};
 const auto gEpoch = std::chrono::steady_clock::now();
 
+// The devices alive, for the question whether input reports are due; a device leaves the list
+// before anything of it goes.
+std::mutex gDevicesLock;
+std::vector<TSimDevice*> gDevices;
+// Input reports taken from a device's due list and not yet pushed, and those pushed into a reader.
+std::atomic<int> gSending{0};
+std::atomic<uint64_t> gSent{0};
+// When the steps of the re-plugs under way fall due.
+std::mutex gStepsLock;
+std::multiset<uint64_t> gStepsDue;
+
+// A re-plug's next step, due At on the simulation's clock (0: none).
+class TDueStep {
+public:
+  explicit TDueStep(uint64_t At) { Set(At); }
+  ~TDueStep() { Set(0); }
+  void Set(uint64_t At) {
+    std::lock_guard<std::mutex> L(gStepsLock);
+    if (FAt) gStepsDue.erase(gStepsDue.find(FAt));
+    FAt = At;
+    if (FAt) gStepsDue.insert(FAt);
+  }
+  uint64_t At() const { return FAt; }
+
+private:
+  uint64_t FAt = 0;
+};
+
 uint32_t SimCrc32(const std::vector<uint8_t>& Data, size_t Size) {
   uint32_t C = 0xFFFFFFFFu;
   for (size_t i = 0; i < Size; ++i) {
@@ -66,10 +94,11 @@ uint64_t SimNow() {
                       .count());
 }
 
-bool SimSleepUnless(uint64_t Ms, const std::atomic<bool>& Stop) {
+// Waits until the simulation's clock reaches End; false when Stop is set or the clock is replaced
+// meanwhile.
+bool SimSleepUntilUnless(uint64_t End, const std::atomic<bool>& Stop) {
   // A wait measured on a clock that has since been replaced has no end on the new one.
   const uint64_t Generation = gClockGeneration.load();
-  const uint64_t End = SimNow() + Ms;
   while (SimNow() < End) {
     if (Stop.load() || gClockGeneration.load() != Generation) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -77,9 +106,33 @@ bool SimSleepUnless(uint64_t Ms, const std::atomic<bool>& Stop) {
   return !Stop.load();
 }
 
+bool SimSleepUnless(uint64_t Ms, const std::atomic<bool>& Stop) { return SimSleepUntilUnless(SimNow() + Ms, Stop); }
+
 void SimSleep(uint64_t Ms) {
   static const std::atomic<bool> Never{false};
   SimSleepUnless(Ms, Never);
+}
+
+bool SimEventsDue() {
+  if (gSending.load() > 0) return true;
+  const uint64_t Now = SimNow();
+  {
+    std::lock_guard<std::mutex> L(gStepsLock);
+    if (!gStepsDue.empty() && *gStepsDue.begin() <= Now) return true;
+  }
+  std::lock_guard<std::mutex> L(gDevicesLock);
+  for (TSimDevice* D : gDevices)
+    if (D->InputReportDue()) return true;
+  return false;
+}
+
+uint64_t InputReportsSent() { return gSent.load(); }
+
+bool TSimDevice::InputReportDue() {
+  std::lock_guard<std::mutex> G(FLock);
+  if (FStopping || FInputDue.empty()) return false;
+  const uint64_t Now = SimNow();
+  return std::any_of(FInputDue.begin(), FInputDue.end(), [Now](const TInputDue& R) { return R.At <= Now; });
 }
 
 TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, USHORT ReportLength)
@@ -87,9 +140,17 @@ TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, U
                         Role == Morvin ? 0 : ReportLength),
       FRole(Role), FController(std::move(Controller)), FReply(ReportLength, 0) {
   FReply[3] = NoCommand;
+  std::lock_guard<std::mutex> L(gDevicesLock);
+  gDevices.push_back(this);
 }
 
-TSimDevice::~TSimDevice() { StopReplies(); }
+TSimDevice::~TSimDevice() {
+  {
+    std::lock_guard<std::mutex> L(gDevicesLock);
+    gDevices.erase(std::remove(gDevices.begin(), gDevices.end(), this), gDevices.end());
+  }
+  StopReplies();
+}
 
 void TSimDevice::StopReplies() {
   FStopping = true;
@@ -112,10 +173,15 @@ void TSimDevice::SendInputReports() {
       if (Due != FInputDue.end() && Due->At <= Now) {
         Report = std::move(Due->Report);
         FInputDue.erase(Due);
+        ++gSending;
       }
     }
-    if (!Report.empty()) PushInputReport(Report);
-    else std::this_thread::sleep_for(std::chrono::microseconds(50));
+    if (!Report.empty()) {
+      if (PushInputReport(Report)) ++gSent;
+      --gSending;
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   }
 }
 
@@ -541,6 +607,15 @@ std::shared_ptr<TVirtualHidDevice> TSimBench::PlugOther(const std::u16string& Pr
 
 void TSimBench::Unplug(const std::shared_ptr<TVirtualHidDevice>& D) { VirtualHidUnplug(D); }
 
+void TSimBench::UnplugAfter(const std::shared_ptr<TVirtualHidDevice>& D, uint64_t Ms) {
+  std::lock_guard<std::mutex> G(FLock);
+  if (FStopping) return;
+  auto Step = std::make_shared<TDueStep>(SimNow() + Ms);
+  FThreads.emplace_back([this, D, Step] {
+    if (SimSleepUntilUnless(Step->At(), FStopping)) VirtualHidUnplug(D);
+  });
+}
+
 std::shared_ptr<TSimDevice> TSimBench::SelkaSide() const {
   std::lock_guard<std::mutex> G(FLock);
   for (auto It = FDevices.rbegin(); It != FDevices.rend(); ++It) {
@@ -557,10 +632,12 @@ void TSimBench::Restart(TSimDevice& Dev) {
   auto Self = std::static_pointer_cast<TSimDevice>(Dev.shared_from_this());
   std::lock_guard<std::mutex> G(FLock);
   if (FStopping || Dev.Restarting.exchange(true)) return;
-  FThreads.emplace_back([this, Self] {
-    if (!SimSleepUnless(120, FStopping) || !Self->Plugged()) return;
+  auto Step = std::make_shared<TDueStep>(SimNow() + 120);
+  FThreads.emplace_back([this, Self, Step] {
+    if (!SimSleepUntilUnless(Step->At(), FStopping) || !Self->Plugged()) return;
     VirtualHidUnplug(Self);
-    if (!SimSleepUnless(20, FStopping)) return;
+    Step->Set(Step->At() + 20);
+    if (!SimSleepUntilUnless(Step->At(), FStopping)) return;
     if (Self->Role() == TSimDevice::Selka)
       PlugBootloader(Self->Controller());
     else

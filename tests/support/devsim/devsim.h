@@ -30,6 +30,15 @@ void SimSleep(uint64_t Ms);
 // The same, ending early (false) when Stop is set or the clock is replaced meanwhile.
 bool SimSleepUnless(uint64_t Ms, const std::atomic<bool>& Stop);
 
+// Whether something the simulation has due by its clock has not happened yet: an input report its
+// device's sender has not pushed to the bus, a step of a re-plug (the device leaving the bus or
+// coming back) not made. And how many input reports the senders have pushed into a handle open
+// for reading so far. A test clock holds its time until what is due has happened and the reports
+// pushed have reached their reader, so that a thread the machine leaves waiting cannot make a
+// reply or a re-plug come late.
+bool SimEventsDue();
+uint64_t InputReportsSent();
+
 // One log file in the controller's memory.
 struct TSimLogFile {
   int Number = 0;
@@ -120,6 +129,8 @@ public:
   // Ends the replies still on their way (input reports a little after the write) and waits
   // for their threads; later writes get none.
   void StopReplies();
+  // Whether an input report is due by the simulation's clock and not yet sent.
+  bool InputReportDue();
 
   bool OnGetFeature(uint8_t* Buffer, size_t Length) override;
   bool OnSetFeature(const uint8_t* Buffer, size_t Length) override;
@@ -170,6 +181,9 @@ public:
   // Any other HID device (a keyboard, say).
   std::shared_ptr<TVirtualHidDevice> PlugOther(const std::u16string& Product);
   void Unplug(const std::shared_ptr<TVirtualHidDevice>& D);
+  // Unplugs D once Ms of the simulation's clock have passed, from a thread of the bench (so a
+  // device's request hook may call it); a test clock holds its time at that point until it is done.
+  void UnplugAfter(const std::shared_ptr<TVirtualHidDevice>& D, uint64_t Ms);
   // The Selka device currently plugged in (main program or bootloader), or none.
   std::shared_ptr<TSimDevice> SelkaSide() const;
 
