@@ -136,7 +136,13 @@ run_inner() {
   wait_until 100 program_ended
   if kill -0 $pid 2>/dev/null; then fail "the program did not end at its close box"; kill $pid; fi
   wait $pid 2>/dev/null
+  ended=$?
   grep -q "frmWidth=1100" "$work/settings.ini" 2>/dev/null || fail "settings.ini holds no window size"
+  # a failed path shows what the program said (a sanitizer report, a message it printed)
+  if [ "$failures" -gt 0 ] && [ -s "$work/log.txt" ]; then
+    echo "the program's output (it ended with status $ended):" >&2
+    tail -n 60 "$work/log.txt" >&2
+  fi
   return $failures
 }
 export -f run_inner fail shot wait_until wait_file window_shown wait_window no_window wait_gone more_windows_than windows_now \
