@@ -100,8 +100,6 @@ public:
     if (reinterpret_cast<const char*>(r + 1) > FWritableEnd) ReachChunks(r + 1);
     return *r;
   }
-  // Allocates the store now rather than at its first use.
-  void Allocate() { Records(); }
   // Hands the memory of the records from First on back to the system (they read as zeros
   // afterwards): after a long log, a shorter one keeps only what it uses.
   void ReleaseFrom(int32_t First);
