@@ -212,8 +212,10 @@ class FileDialogX11Test : public ::testing::Test {
       tm.tm_mday = 1;
       tm.tm_hour = 12;
       tm.tm_isdst = -1;
+      // exactly noon: a time taken from two clocks read one after the other lands a little
+      // before it, and the list shows the minute before
       auto when = std::chrono::system_clock::from_time_t(std::mktime(&tm));
-      fs::last_write_time(p, fs::file_time_type::clock::now() + (when - std::chrono::system_clock::now()));
+      fs::last_write_time(p, fs::file_time_type::clock::from_sys(when));
     };
     file(Root / "charlie.log", 3000, 2020);
     file(Root / "delta.log", 10, 2024);
