@@ -217,10 +217,11 @@ std::string DateText(std::time_t t) {
   return buf;
 }
 
+// The file clock converted exactly: going through both clocks' "now" (read one after the other)
+// lands a file stamped on the minute in the minute before.
 std::time_t ToTimeT(fs::file_time_type t) {
-  auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(t - fs::file_time_type::clock::now() +
-                                                                                std::chrono::system_clock::now());
-  return std::chrono::system_clock::to_time_t(sys);
+  return std::chrono::system_clock::to_time_t(
+      std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::to_sys(t)));
 }
 
 // Folders first, then by the chosen column (names break ties), either way round.
