@@ -208,23 +208,45 @@ bool TSettingsControls::Invalid(skin::TkDecimalSpinEdit* E) const {
 }
 
 skin::TkDecimalSpinEdit* TSettingsControls::FirstInvalid() const {
+  const std::vector<skin::TkDecimalSpinEdit*> Bad = AllInvalid();
+  return Bad.empty() ? nullptr : Bad[0];
+}
+
+std::vector<skin::TkDecimalSpinEdit*> TSettingsControls::AllInvalid() const {
+  std::vector<skin::TkDecimalSpinEdit*> Found;
   for (skin::TkDecimalSpinEdit* E : FValues) {
     if (std::find(Unchecked.begin(), Unchecked.end(), E->Name()) != Unchecked.end()) continue;
-    if (Invalid(E)) return E;
+    if (Invalid(E)) Found.push_back(E);
   }
-  return nullptr;
+  return Found;
 }
 
 bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Refusal) {
-  skin::TkDecimalSpinEdit* E = FirstInvalid();
-  if (!E) return true;
-  std::string Text = Refusal + "\rНедопустимое значение: " + FieldTitle(E);
-  if (OutOfRange(E)) Text += "\r" + controller::RangeText(RangeOf(E));
-  const bool Greyed = !E->Enabled();
+  const std::vector<skin::TkDecimalSpinEdit*> Bad = AllInvalid();
+  if (Bad.empty()) return true;
+  // Every refused field in one box, so that a read with many values out of range is mended in
+  // one round, not one field per attempt.
+  std::string Text = Refusal;
+  bool Greyed = false;
+  if (Bad.size() == 1) {
+    Text += "\rНедопустимое значение: " + FieldTitle(Bad[0]);
+    if (OutOfRange(Bad[0])) Text += "\r" + controller::RangeText(RangeOf(Bad[0]));
+  } else {
+    Text += "\rНедопустимые значения:";
+    for (skin::TkDecimalSpinEdit* E : Bad) {
+      Text += "\r" + FieldTitle(E);
+      if (OutOfRange(E)) {
+        const controller::TMinMax R = RangeOf(E);
+        Text += ": от " + controller::ShownBound(R.MinText) + " до " + controller::ShownBound(R.MaxText);
+      }
+    }
+  }
+  for (skin::TkDecimalSpinEdit* E : Bad) Greyed = Greyed || !E->Enabled();
   if (Greyed) Text += std::string("\r") + DisabledFieldMendText;
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
-  if (Greyed) OpenForMending(E);
-  if (E->CanFocus()) E->SetFocus();
+  for (skin::TkDecimalSpinEdit* E : Bad)
+    if (!E->Enabled()) OpenForMending(E);
+  if (Bad[0]->CanFocus()) Bad[0]->SetFocus();
   return false;
 }
 
