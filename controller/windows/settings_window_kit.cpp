@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "classlib/sysutils.h"
+#include "common/remembered_folders.h"
 #include "controller/windows/balloons.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/dialogs_suite.h"
@@ -428,8 +429,9 @@ bool TWindowPrompts::ChooseFileToSave(std::string& Name) {
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
   Dialog.FileName = "Settings";
-  Dialog.InitialDir = GetCurrentDir();
+  Dialog.InitialDir = RememberedFolder(kSettingsFileFolder, GetCurrentDir());
   if (!RunDialog(Dialog)) return false;
+  RememberFolderOfFile(kSettingsFileFolder, Dialog.FileName);
   if (FileExists(Dialog.FileName) &&
       Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
                   MB_YESNO | MB_ICONWARNING) != IDYES)
@@ -455,8 +457,9 @@ bool TWindowPrompts::ChooseFileToOpen(std::string& Name) {
   skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
-  Dialog.InitialDir = GetCurrentDir();
+  Dialog.InitialDir = RememberedFolder(kSettingsFileFolder, GetCurrentDir());
   if (!RunDialog(Dialog)) return false;
+  RememberFolderOfFile(kSettingsFileFolder, Dialog.FileName);
   Name = Dialog.FileName;
   return true;
 }
