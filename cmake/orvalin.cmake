@@ -19,13 +19,15 @@ set(ORVALIN_TEST_TIMEOUT 240 CACHE STRING "Seconds a GoogleTest suite may run un
 # destinations in place of CUPS themselves.
 set(ORVALIN_TEST_ENVIRONMENT "CUPS_SERVER=${PROJECT_BINARY_DIR}/tests/no-cups-server.sock")
 
-# orvalin_add_test(NAME <name> COMMAND ... [other add_test arguments])
-# add_test with the environment every test runs with (a test's own ENVIRONMENT is added to it
-# with set_property(TEST <name> APPEND PROPERTY ENVIRONMENT ...)).
-function(orvalin_add_test)
-  cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
-  add_test(${ARGV})
-  set_property(TEST ${ARG_NAME} APPEND PROPERTY ENVIRONMENT ${ORVALIN_TEST_ENVIRONMENT})
+# orvalin_test_environment()
+# Gives the tests registered so far with add_test in the calling folder the environment every
+# test runs with; a folder that registers tests with add_test calls it at its end (a test's own
+# ENVIRONMENT is added with set_property(TEST <name> APPEND PROPERTY ENVIRONMENT ...)).
+function(orvalin_test_environment)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_test IN LISTS _tests)
+    set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT ${ORVALIN_TEST_ENVIRONMENT})
+  endforeach()
 endfunction()
 
 # orvalin_test(<name> SOURCES <files...> DEPS <targets...> [PROPERTIES <name value>...])
