@@ -254,58 +254,6 @@ TEST_F(ReportWindowsTest, PrintDialogMapsThePrinterDuplexAndAsksForTheFile) {
   EXPECT_EQ(Printer->FileName, "");
 }
 
-// A printed report as the printouts print it: a CUPS printer chosen, then either "Print to file"
-// ticked in the dialog (the document goes into the chosen file, as PDF, and nothing to the
-// queue) or the PDF file printer whose file prompt is cancelled (nothing is written, and the
-// progress window closes with the print instead of staying over the preview).
-TEST_F(ReportWindowsTest, PrintToFileWritesTheFileAndACancelledPrintLeavesNothing) {
-  ReportStartup();
-  const std::vector<TPrinterInfo> Cups = {{"hostq", true, false}};
-  OverrideCupsDestinations(&Cups);
-  TrptPrinters* P = ReportPrinters();
-  P->FillPrinters(GetPrinterList());
-  const std::filesystem::path Dir =
-      std::filesystem::temp_directory_path() / ("orvalin_print_to_file_" + std::to_string(getpid()));
-  std::filesystem::create_directories(Dir);
-  TrptReport R;
-  R.EngineOptions()->NewSilentMode = simSilent;
-  R.ShowProgress = true;
-  auto* Pg = new TrptReportPage(&R);
-  Pg->SetName("Page1");
-  ASSERT_TRUE(R.Prepare()) << R.Errors.Text();
-  std::string Asked;
-  ReportWindowHooks().ShowPrintDialog = [&](TrptReport* Report) {
-    TrptPrintDialog* D = OpenPrintDialog(*Report);
-    D->PrintersCB->SetItemIndex(P->IndexOf(Asked.empty() ? "hostq" : PDF_FILE_PRINTER));
-    D->PrintersCBClick(D);
-    D->FileCB->SetChecked(Asked.empty());
-    D->AskFileName = [&](std::string& Name) {
-      Name = (Dir / "viaprn").string();
-      return true;
-    };
-    return Confirm(D);
-  };
-
-  EXPECT_TRUE(R.PreviewPages->Print());
-  EXPECT_EQ(ReadAll(Dir / "viaprn.prn").substr(0, 5), "%PDF-");
-  EXPECT_EQ(R.PrintOptions()->OutputFile, "");  // the next print asks again
-  EXPECT_EQ(OpenProgress(), nullptr);
-
-  Asked = "no";
-  SetPrintToFilePrompts({[&](const std::string&, std::string&) { return false; }, nullptr});
-  EXPECT_THROW(R.PreviewPages->Print(), EAbort);
-  SetPrintToFilePrompts({});
-  EXPECT_EQ(OpenProgress(), nullptr);
-  EXPECT_FALSE(P->Printer()->Printing);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 1);
-
-  std::filesystem::remove_all(Dir);
-  const std::vector<TPrinterInfo> None;
-  OverrideCupsDestinations(&None);
-  P->FillPrinters(GetPrinterList());
-  OverrideCupsDestinations(nullptr);
-}
-
 // Started in a program with windows, a report asks through these windows; the print dialog
 // runs modally and Enter confirms it, the duplex choice going back into the print options.
 TEST_F(ReportWindowsTest, StartupPlugsTheWindowsIntoTheReport) {
@@ -682,6 +630,60 @@ TEST_F(ReportWindowsTest, DialogPageIsShownBeforePreparingAndRunsItsScript) {
     EXPECT_FALSE(Dlg->Form()->Visible());
     EXPECT_EQ(Edit->Control()->Parent(), Dlg->Form());
   }
+}
+
+// A printed report as the printouts print it: a CUPS printer chosen, then either "Print to file"
+// ticked in the dialog (the document goes into the chosen file, as PDF, and nothing to the
+// queue) or the PDF file printer whose file prompt is cancelled (nothing is written, and the
+// progress window closes with the print instead of staying over the preview).
+// (After StartupPlugsTheWindowsIntoTheReport, which sees the first start of the report engine.)
+TEST_F(ReportWindowsTest, PrintToFileWritesTheFileAndACancelledPrintLeavesNothing) {
+  ReportStartup();
+  InstallReportWindows();
+  const std::vector<TPrinterInfo> Cups = {{"hostq", true, false}};
+  OverrideCupsDestinations(&Cups);
+  TrptPrinters* P = ReportPrinters();
+  P->FillPrinters(GetPrinterList());
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("orvalin_print_to_file_" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  TrptReport R;
+  R.EngineOptions()->NewSilentMode = simSilent;
+  R.ShowProgress = true;
+  auto* Pg = new TrptReportPage(&R);
+  Pg->SetName("Page1");
+  ASSERT_TRUE(R.Prepare()) << R.Errors.Text();
+  std::string Asked;
+  ReportWindowHooks().ShowPrintDialog = [&](TrptReport* Report) {
+    TrptPrintDialog* D = OpenPrintDialog(*Report);
+    D->PrintersCB->SetItemIndex(P->IndexOf(Asked.empty() ? "hostq" : PDF_FILE_PRINTER));
+    D->PrintersCBClick(D);
+    D->FileCB->SetChecked(Asked.empty());
+    D->AskFileName = [&](std::string& Name) {
+      Name = (Dir / "viaprn").string();
+      return true;
+    };
+    return Confirm(D);
+  };
+
+  EXPECT_TRUE(R.PreviewPages->Print());
+  EXPECT_EQ(ReadAll(Dir / "viaprn.prn").substr(0, 5), "%PDF-");
+  EXPECT_EQ(R.PrintOptions()->OutputFile, "");  // the next print asks again
+  EXPECT_EQ(OpenProgress(), nullptr);
+
+  Asked = "no";
+  SetPrintToFilePrompts({[&](const std::string&, std::string&) { return false; }, nullptr});
+  EXPECT_THROW(R.PreviewPages->Print(), EAbort);
+  SetPrintToFilePrompts({});
+  EXPECT_EQ(OpenProgress(), nullptr);
+  EXPECT_FALSE(P->Printer()->Printing);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 1);
+
+  std::filesystem::remove_all(Dir);
+  const std::vector<TPrinterInfo> None;
+  OverrideCupsDestinations(&None);
+  P->FillPrinters(GetPrinterList());
+  OverrideCupsDestinations(nullptr);
 }
 
 }  // namespace
