@@ -12,6 +12,24 @@ endfunction()
 
 set(ORVALIN_TEST_TIMEOUT 240 CACHE STRING "Seconds a GoogleTest suite may run under CTest")
 
+# What every test runs with. The printers: a CUPS server address of the build's own, where no
+# server listens, so that a test never sees the printers of the machine it runs on (nor its
+# default one, which changes the paper and the printer chosen) and never prints on them; it meets
+# what a machine without CUPS offers, the PDF file printer, and tests of printer choice put their
+# destinations in place of CUPS themselves.
+set(ORVALIN_TEST_ENVIRONMENT "CUPS_SERVER=${PROJECT_BINARY_DIR}/tests/no-cups-server.sock")
+
+# orvalin_test_environment()
+# Gives the tests registered so far with add_test in the calling folder the environment every
+# test runs with; a folder that registers tests with add_test calls it at its end (a test's own
+# ENVIRONMENT is added with set_property(TEST <name> APPEND PROPERTY ENVIRONMENT ...)).
+function(orvalin_test_environment)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_test IN LISTS _tests)
+    set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT ${ORVALIN_TEST_ENVIRONMENT})
+  endforeach()
+endfunction()
+
 # orvalin_test(<name> SOURCES <files...> DEPS <targets...> [PROPERTIES <name value>...])
 # A GoogleTest executable whose suites are registered one by one with CTest (a suite's tests run
 # in one process; gtest_suites.cmake says why); PROPERTIES go to every one of them (RESOURCE_LOCK
@@ -45,9 +63,10 @@ function(orvalin_test name)
     BYPRODUCTS ${_suites}
     VERBATIM)
   # CTest reads the suites when it runs; an executable that did not build shows as one failing test.
-  set(_props ENVIRONMENT "ORVALIN_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT ${ORVALIN_TEST_TIMEOUT}
-             ${ARG_PROPERTIES})
-  set(_quoted "")
+  set(_env "ORVALIN_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ORVALIN_TEST_ENVIRONMENT})
+  set(_props TIMEOUT ${ORVALIN_TEST_TIMEOUT} ${ARG_PROPERTIES})
+  # the environment is one property value, a list kept whole in one bracket argument
+  set(_quoted " ENVIRONMENT [==[${_env}]==]")
   foreach(_p IN LISTS _props)
     string(APPEND _quoted " [==[${_p}]==]")
   endforeach()

@@ -365,27 +365,33 @@ void TrptPreviewPages::PrintAllPages(TPrintJob& Job) {
 void TrptPreviewPages::PrintCopies(TPrintJob& Job) {
   Report->SetTerminated(false);
   Report->NotifyProgressStart(ptPrinting);
-  Job.Printer->Title = Report->ReportOptions()->Name.empty() ? Report->FileName : Report->ReportOptions()->Name;
-  if (Job.Options->Copies < 1) Job.Options->Copies = 1;
-  if (Job.Options->Collate) {
-    for (Job.Copy = 1; Job.Copy <= Job.Options->Copies && !Report->Terminated(); ++Job.Copy) {
-      PrintAllPages(Job);
-      if (Job.DuplexSide && Job.Started) {
-        // An odd number of two-sided pages: the next copy starts on a sheet of its own.
-        Job.Printer->BeginPage();
-        Job.Printer->EndPage();
-        Job.DuplexSide = false;
+  // However the print ends (the file of a print-to-file printer not chosen, a page that failed,
+  // Cancel), the progress window goes with it and an unfinished document is dropped.
+  try {
+    Job.Printer->Title = Report->ReportOptions()->Name.empty() ? Report->FileName : Report->ReportOptions()->Name;
+    if (Job.Options->Copies < 1) Job.Options->Copies = 1;
+    if (Job.Options->Collate) {
+      for (Job.Copy = 1; Job.Copy <= Job.Options->Copies && !Report->Terminated(); ++Job.Copy) {
+        PrintAllPages(Job);
+        if (Job.DuplexSide && Job.Started) {
+          // An odd number of two-sided pages: the next copy starts on a sheet of its own.
+          Job.Printer->BeginPage();
+          Job.Printer->EndPage();
+          Job.DuplexSide = false;
+        }
       }
+    } else {
+      PrintAllPages(Job);
     }
-  } else {
-    PrintAllPages(Job);
-  }
-  // The document exists only once it is written whole: a file that could not be finished (a full
-  // disk, a size limit) fails the print with the system's reason.
-  if (Job.Started && !Report->Terminated() && !Job.Printer->EndDoc()) {
-    const std::string Reason = SysErrorMessage(GetLastError());
+    if (Job.Started && Report->Terminated()) Job.Printer->Abort();
+    // The document exists only once it is written whole: a file that could not be finished (a
+    // full disk, a size limit) fails the print with the system's reason.
+    if (Job.Started && !Report->Terminated() && !Job.Printer->EndDoc())
+      throw EPrinter("Cannot print to \"" + Job.Printer->Name + "\": " + SysErrorMessage(GetLastError()));
+  } catch (...) {
+    if (Job.Printer->Printing) Job.Printer->Abort();
     Report->NotifyProgressStop(ptPrinting);
-    throw EPrinter("Cannot print to \"" + Job.Printer->Name + "\": " + Reason);
+    throw;
   }
   Report->NotifyProgressStop(ptPrinting);
 }

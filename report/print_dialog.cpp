@@ -213,8 +213,11 @@ TrptPrintDialog::TrptPrintDialog(TComponent* AOwner) : TForm(AOwner) {
 
   ShowError = [](const std::string& Text) { ErrorBox(Text); };
   AskFileName = [this](std::string& FileName) {
+    const TrptWindowHooks& Hooks = ReportWindowHooks();
+    if (Hooks.PrintFileFolder) FileDlg->InitialDir = Hooks.PrintFileFolder();
     if (!FileDlg->Execute()) return false;
     FileName = FileDlg->FileName;
+    if (Hooks.PrintFileChosen) Hooks.PrintFileChosen(FileName);
     return true;
   };
 }
@@ -348,6 +351,9 @@ void TrptPrintDialog::FormHide(TObject*) {
       if (AskFileName(Name)) P->Printer()->FileName = ChangeFileExt(Name, ".prn");
       else SetModalResult(mrCancel);
     }
+    // The print that follows hands the print options' output file to the printer: the file
+    // chosen here goes there too, or the document would go to the printer after all.
+    if (ModalResult() == mrOk) AReport->PrintOptions()->OutputFile = P->Printer()->FileName;
   }
   if (ModalResult() != mrOk) P->SetPrinterIndex(PrevPrinterIndex);
   if (ModalResult() == mrOk) {

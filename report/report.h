@@ -45,6 +45,11 @@ struct TrptWindowHooks {
   // when confirmed (the print options, their duplex override and the current printer then hold
   // the choices). Without it a print job goes straight to the report's printer.
   std::function<bool(TrptReport* Report)> ShowPrintDialog;
+  // Where the print dialog's "Print to file" starts its file dialog, and the file chosen there
+  // (the program keeps the folder of its printed files); unset, the dialog starts in the
+  // working folder.
+  std::function<std::string()> PrintFileFolder;
+  std::function<void(const std::string& FileName)> PrintFileChosen;
 };
 TrptWindowHooks& ReportWindowHooks();
 

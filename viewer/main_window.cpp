@@ -8,13 +8,15 @@
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "classlib/threads.h"
+#include "common/remembered_folders.h"
+#include "common/text_helpers.h"
 #include "controller/link.h"
 #include "controller/windows/balloons.h"
 #include "controller/windows/link_window.h"
-#include "common/text_helpers.h"
 #include "platform/print/print.h"
-#include "viewer/marker_windows.h"
+#include "report/report.h"
 #include "viewer/event_list_window.h"
+#include "viewer/marker_windows.h"
 #include "viewer/view_options_window.h"
 
 int32_t LogModel = 0;
@@ -119,6 +121,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   ShowFileWritten = [](const std::string& Text) {
     Application->MessageBox(Text, "Печать в файл", MB_OK | MB_ICONINFORMATION);
   };
+  InstallFolderStore();
   InstallPrintToFilePrompts();
   OpenLogDialog = [this](std::string& FileName) {
     kOpenDialog1->InitialDir = ".";
@@ -153,6 +156,9 @@ controller::TLink& TForm1::ProgramLink() {
 
 TForm1::~TForm1() {
   SetPrintToFilePrompts({});
+  SetFolderStore({});
+  ReportWindowHooks().PrintFileFolder = nullptr;
+  ReportWindowHooks().PrintFileChosen = nullptr;
   StopDeviceLink();
   controller::WindowHost() = {};
   controller::WindowHost().Link = &ProgramLink();  // the windows' workers that end later still reach it

@@ -186,6 +186,8 @@ class TForm1 : public TForm, public TViewerHost {
   // Printing to the PDF file printer (the chart, the settings printouts) asks for the file
   // through RunFileDialog and tells where it was written through ShowFileWritten.
   void InstallPrintToFilePrompts();
+  // The dialogs' folders kept in settings.ini (common/remembered_folders.h).
+  void InstallFolderStore();
 
   // The chart: opening a log, fitting the axes, navigation and the read-out.
   void N30Click(TObject* Sender);
@@ -353,6 +355,5 @@ class TForm1 : public TForm, public TViewerHost {
   bool FBalloonHintsOn = false;
   std::string FLastLogFile;
   // Where "Сохранить документ в файл" last saved (read from settings.ini at its first run).
-  std::string FPrintToFileFolder;
   int FLegendHeight = 0;
 };

@@ -5,9 +5,11 @@
 
 #include "classlib/graphics.h"
 #include "classlib/jpeg.h"
+#include "common/remembered_folders.h"
 #include "platform/core/synch.h"
 #include "platform/print/print.h"
 #include "png/png_picture.h"
+#include "report/report.h"
 #include "viewer/log_exports.h"
 #include "viewer/main_window.h"
 
@@ -110,26 +112,33 @@ void TForm1::InstallPrintToFilePrompts() {
     // the folder of the last document saved, in this run or an earlier one; else the proposed
     // one (the home folder)
     const std::filesystem::path proposed(Path);
-    if (FPrintToFileFolder.empty()) {
-      TSettingsIni ini(SettingsFile);
-      FPrintToFileFolder = ReadPrintToFileFolder(ini);
-    }
-    std::error_code ec;
-    const bool remembered = !FPrintToFileFolder.empty() && std::filesystem::is_directory(FPrintToFileFolder, ec);
-    dialog.InitialDir = remembered ? FPrintToFileFolder : proposed.parent_path().string();
+    dialog.InitialDir = RememberedFolder(kPrintToFileFolder, proposed.parent_path().string());
     dialog.FileName = proposed.filename().string();
     if (!RunFileDialog || !RunFileDialog(dialog)) return false;
     Path = dialog.FileName;
-    const std::string folder = std::filesystem::path(Path).parent_path().string();
-    if (!folder.empty() && folder != FPrintToFileFolder) {
-      FPrintToFileFolder = folder;
-      TSettingsIni ini(SettingsFile);
-      WriteSettingsQuietly([&] { WritePrintToFileFolder(ini, folder); });
-    }
+    RememberFolderOfFile(kPrintToFileFolder, Path);
     return true;
   };
   prompts.Written = [this](const std::string& Path) {
     if (ShowFileWritten) ShowFileWritten("Документ сохранен в файл\n" + Path);
   };
   SetPrintToFilePrompts(std::move(prompts));
+  // The printouts' "Print to file" shares the folder.
+  TrptWindowHooks& report = ReportWindowHooks();
+  report.PrintFileFolder = [] { return RememberedFolder(kPrintToFileFolder, GetCurrentDir()); };
+  report.PrintFileChosen = [](const std::string& File) { RememberFolderOfFile(kPrintToFileFolder, File); };
+}
+
+void TForm1::InstallFolderStore() {
+  // Each dialog's folder is a section of settings.ini: [PrintToFile] Folder=...
+  TFolderStore store;
+  store.Read = [this](const std::string& Kind) {
+    TSettingsIni ini(SettingsFile);
+    return ReadDialogFolder(ini, Kind);
+  };
+  store.Write = [this](const std::string& Kind, const std::string& Folder) {
+    TSettingsIni ini(SettingsFile);
+    WriteSettingsQuietly([&] { WriteDialogFolder(ini, Kind, Folder); });
+  };
+  SetFolderStore(std::move(store));
 }

@@ -265,10 +265,12 @@ std::string ChooseSettingsPath(const std::string& ProgramFolder, const std::stri
 
 std::string SettingsIniPath() { return ChooseSettingsPath(ExtractPathPart(GetCommandLineParam(0)), UserConfigHome()); }
 
-std::string ReadPrintToFileFolder(TCustomIniFile& Ini) { return Ini.ReadString("PrintToFile", "Folder", ""); }
+std::string ReadDialogFolder(TCustomIniFile& Ini, const std::string& Kind) {
+  return Ini.ReadString(Kind, "Folder", "");
+}
 
-void WritePrintToFileFolder(TCustomIniFile& Ini, const std::string& Folder) {
-  Ini.WriteString("PrintToFile", "Folder", Folder);
+void WriteDialogFolder(TCustomIniFile& Ini, const std::string& Kind, const std::string& Folder) {
+  Ini.WriteString(Kind, "Folder", Folder);
 }
 
 double ReadSettingsFloat(TCustomIniFile& Ini, const std::string& Section, const std::string& Key, double Default) {

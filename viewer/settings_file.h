@@ -153,10 +153,10 @@ void ReadMarkerChoices(TCustomIniFile& Ini, TProgramSettings& S);
 void WriteSelkaMarkers(TCustomIniFile& Ini, const TProgramSettings& S);
 void WriteTarvoMarkers(TCustomIniFile& Ini, const TProgramSettings& S);
 void WriteFormSize(TCustomIniFile& Ini, int32_t Width, int32_t Height);
-// The folder "Сохранить документ в файл" last saved a document in ("PrintToFile", "Folder";
-// empty when none was saved yet).
-std::string ReadPrintToFileFolder(TCustomIniFile& Ini);
-void WritePrintToFileFolder(TCustomIniFile& Ini, const std::string& Folder);
+// The folder a kind of file dialog last worked in (common/remembered_folders.h; section Kind,
+// key "Folder"; empty when none is known yet).
+std::string ReadDialogFolder(TCustomIniFile& Ini, const std::string& Kind);
+void WriteDialogFolder(TCustomIniFile& Ini, const std::string& Kind, const std::string& Folder);
 
 // Settings are saved without complaint: runs Write and reports false, without raising, when
 // the file could not be written (the settings then simply stay unsaved).

@@ -2,6 +2,8 @@
 
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
+#include "classlib/sysutils.h"
+#include "common/remembered_folders.h"
 #include "controller/link.h"
 #include "skin/controls/dialogs_suite.h"
 
@@ -24,6 +26,7 @@ TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TFirmwa
   OpenFirmwareDialog = [this](std::string& FileName) {
     skin::TkOpenDialog d(this);
     d.Filter = "Hex Files|*.hex";
+    d.InitialDir = FileName;
     if (!d.Execute()) return false;
     FileName = d.FileName;
     return true;
@@ -123,8 +126,10 @@ void TFirmwareWindowBase::TimerThreadTimer(TObject*) {
 }
 
 void TFirmwareWindowBase::N5Click(TObject*) {
-  std::string name;
+  // the dialog starts in the folder of the last firmware file chosen
+  std::string name = RememberedFolder(kFirmwareFileFolder, GetCurrentDir());
   if (!OpenFirmwareDialog || !OpenFirmwareDialog(name)) return;
+  RememberFolderOfFile(kFirmwareFileFolder, name);
   std::vector<std::string> memo;
   std::string error;
   Edit1->SetText(name);

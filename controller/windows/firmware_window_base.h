@@ -65,7 +65,8 @@ public:
   void TimerThreadTimer(TObject* Sender);
   void Timer1Timer(TObject* Sender);
 
-  // The firmware file dialog (filter "Hex Files|*.hex"). Tests replace it.
+  // The firmware file dialog (filter "Hex Files|*.hex"); FileName comes in as the folder to
+  // start in and goes out as the file chosen. Tests replace it.
   std::function<bool(std::string& FileName)> OpenFirmwareDialog;
   // "Выйти из загрузчика в основную программу?" answered "Да". Tests replace it.
   std::function<bool()> AskLeaveBootloader;

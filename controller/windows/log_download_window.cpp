@@ -3,6 +3,7 @@
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "classlib/sysutils.h"
+#include "common/remembered_folders.h"
 #include "controller/link.h"
 #include "skin/controls/controls_registry.h"
 
@@ -197,8 +198,10 @@ void TForm5::Button6Click(TObject*) {
     ShowLogStatus(true, refusal);
     return;
   }
-  std::string folder = GetCurrentDir();
+  // the dialog starts in the folder the last logs went to
+  std::string folder = RememberedFolder(kLogDownloadFolder, GetCurrentDir());
   if (!ChooseFolder || !ChooseFolder(folder) || LogWorkerBusy) return;
+  RememberFolder(kLogDownloadFolder, folder);
   FFolder = folder;
   FSelection.assign(size_t(ListView1->Items()->Count()), false);
   for (int i = 0; i < ListView1->Items()->Count(); ++i) FSelection[size_t(i)] = ListView1->Items()->Item(i)->Selected();

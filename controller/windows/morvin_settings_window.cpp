@@ -5,14 +5,15 @@
 
 #include "classlib/streaming.h"
 #include "classlib/sysutils.h"
+#include "common/remembered_folders.h"
 #include "controller/link.h"
 #include "controller/settings_exchange.h"
 #include "controller/settings_files.h"
 #include "controller/windows/balloons.h"
 #include "skin/controls/combo_box.h"
 #include "skin/controls/controls_registry.h"
-#include "skin/controls/label.h"
 #include "skin/controls/dialogs_suite.h"
+#include "skin/controls/label.h"
 
 std::atomic<bool> TForm12::Busy{false};
 
@@ -330,12 +331,15 @@ bool TForm12::LoadFile() {
   return true;
 }
 
-// The Morvin's file dialogs offer its settings files and all files, from the current folder.
+// The Morvin's file dialogs offer its settings files and all files, from the folder of the last
+// settings file chosen (the current folder before any).
 bool TForm12::RunFileDialog(TOpenDialog& Dialog) {
   Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
   Dialog.DefaultExt = "cfg";
-  Dialog.InitialDir = GetCurrentDir();
-  return Prompts.RunDialog(Dialog);
+  Dialog.InitialDir = RememberedFolder(kSettingsFileFolder, GetCurrentDir());
+  if (!Prompts.RunDialog(Dialog)) return false;
+  RememberFolderOfFile(kSettingsFileFolder, Dialog.FileName);
+  return true;
 }
 
 void TForm12::FormShow(TObject*) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "classlib/sysutils.h"
+#include "common/remembered_folders.h"
 #include "controller/windows/balloons.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/dialogs_suite.h"
@@ -208,23 +209,45 @@ bool TSettingsControls::Invalid(skin::TkDecimalSpinEdit* E) const {
 }
 
 skin::TkDecimalSpinEdit* TSettingsControls::FirstInvalid() const {
+  const std::vector<skin::TkDecimalSpinEdit*> Bad = AllInvalid();
+  return Bad.empty() ? nullptr : Bad[0];
+}
+
+std::vector<skin::TkDecimalSpinEdit*> TSettingsControls::AllInvalid() const {
+  std::vector<skin::TkDecimalSpinEdit*> Found;
   for (skin::TkDecimalSpinEdit* E : FValues) {
     if (std::find(Unchecked.begin(), Unchecked.end(), E->Name()) != Unchecked.end()) continue;
-    if (Invalid(E)) return E;
+    if (Invalid(E)) Found.push_back(E);
   }
-  return nullptr;
+  return Found;
 }
 
 bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Refusal) {
-  skin::TkDecimalSpinEdit* E = FirstInvalid();
-  if (!E) return true;
-  std::string Text = Refusal + "\rНедопустимое значение: " + FieldTitle(E);
-  if (OutOfRange(E)) Text += "\r" + controller::RangeText(RangeOf(E));
-  const bool Greyed = !E->Enabled();
+  const std::vector<skin::TkDecimalSpinEdit*> Bad = AllInvalid();
+  if (Bad.empty()) return true;
+  // Every refused field in one box, so that a read with many values out of range is mended in
+  // one round, not one field per attempt.
+  std::string Text = Refusal;
+  bool Greyed = false;
+  if (Bad.size() == 1) {
+    Text += "\rНедопустимое значение: " + FieldTitle(Bad[0]);
+    if (OutOfRange(Bad[0])) Text += "\r" + controller::RangeText(RangeOf(Bad[0]));
+  } else {
+    Text += "\rНедопустимые значения:";
+    for (skin::TkDecimalSpinEdit* E : Bad) {
+      Text += "\r" + FieldTitle(E);
+      if (OutOfRange(E)) {
+        const controller::TMinMax R = RangeOf(E);
+        Text += ": от " + controller::ShownBound(R.MinText) + " до " + controller::ShownBound(R.MaxText);
+      }
+    }
+  }
+  for (skin::TkDecimalSpinEdit* E : Bad) Greyed = Greyed || !E->Enabled();
   if (Greyed) Text += std::string("\r") + DisabledFieldMendText;
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
-  if (Greyed) OpenForMending(E);
-  if (E->CanFocus()) E->SetFocus();
+  for (skin::TkDecimalSpinEdit* E : Bad)
+    if (!E->Enabled()) OpenForMending(E);
+  if (Bad[0]->CanFocus()) Bad[0]->SetFocus();
   return false;
 }
 
@@ -406,8 +429,9 @@ bool TWindowPrompts::ChooseFileToSave(std::string& Name) {
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
   Dialog.FileName = "Settings";
-  Dialog.InitialDir = GetCurrentDir();
+  Dialog.InitialDir = RememberedFolder(kSettingsFileFolder, GetCurrentDir());
   if (!RunDialog(Dialog)) return false;
+  RememberFolderOfFile(kSettingsFileFolder, Dialog.FileName);
   if (FileExists(Dialog.FileName) &&
       Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
                   MB_YESNO | MB_ICONWARNING) != IDYES)
@@ -433,8 +457,9 @@ bool TWindowPrompts::ChooseFileToOpen(std::string& Name) {
   skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
-  Dialog.InitialDir = GetCurrentDir();
+  Dialog.InitialDir = RememberedFolder(kSettingsFileFolder, GetCurrentDir());
   if (!RunDialog(Dialog)) return false;
+  RememberFolderOfFile(kSettingsFileFolder, Dialog.FileName);
   Name = Dialog.FileName;
   return true;
 }

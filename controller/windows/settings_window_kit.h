@@ -81,12 +81,15 @@ public:
   // of its permitted range, or coloured light red by one of the window's rules. Controls named
   // in Unchecked (values the window never shows) are passed over. nullptr when all are valid.
   skin::TkDecimalSpinEdit* FirstInvalid() const;
+  // All of them, in the blocks' order.
+  std::vector<skin::TkDecimalSpinEdit*> AllInvalid() const;
   std::vector<std::string> Unchecked;
   // Before a write to the controller or a save to a file: with a field the window marks
-  // invalid, says which (Refusal is the first line, e.g. "Настройки не записаны в контроллер!"),
-  // puts the focus on it and gives false; nothing may be sent or written then. A field greyed
-  // with its switched-off section travels all the same: the refusal says so and opens that field
-  // alone for mending, until it is left holding a valid value while its section is still off.
+  // invalid, names every such field in one box (Refusal is the first line, e.g. "Настройки не
+  // записаны в контроллер!"), puts the focus on the first and gives false; nothing may be sent
+  // or written then. A field greyed with its switched-off section travels all the same: the
+  // refusal says so and opens such fields alone for mending, each until it is left holding a
+  // valid value while its section is still off.
   bool AllValid(TWindowPrompts& Prompts, const std::string& Refusal);
   // The values read from a settings file put into the controls key by key in the file's order:
   // a switch runs its handler, and the keys after it win over what that handler set. Keys that

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "classlib/sysutils.h"
 #include "controller/firmware_image.h"
 #include "controller/windows/selka_firmware_window.h"
 #include "controller/windows/tarvo_firmware_window.h"
@@ -149,7 +150,18 @@ TEST_F(FirmwareWindowTest, RefusesAMissingOrForeignFile) {
   // found on its own, the bootloader is named as what it is
   EXPECT_EQ(w->panDevState3->Caption(), "Контроллер в режиме загрузчика");
   w->N8Click(w);
-  OpenFile(w, WriteHex(controller::FirmwareIdModem, 100));
+  // the file dialog starts in the working folder, then where the last file was chosen
+  std::vector<std::string> starts;
+  const fs::path foreign = WriteHex(controller::FirmwareIdModem, 100);
+  for (const fs::path& chosen : {foreign, fs::path()}) {
+    w->OpenFirmwareDialog = [&](std::string& Name) {
+      starts.push_back(Name);
+      Name = chosen.string();
+      return !chosen.empty();
+    };
+    w->N5Click(w);
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{GetCurrentDir(), Dir.string()}));
   w->N8Click(w);
   EXPECT_EQ(Notices, (std::vector<std::string>{"Не выбран файл прошивки!", "Выбран не верный файл прошивки!"}));
   EXPECT_EQ(w->FirmwareJobPending.load(), TFirmwareWindowBase::fjStatusPoll);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "classlib/sysutils.h"
 #include "controller/windows/log_download_window.h"
 #include "window_fixture.h"
 
@@ -17,12 +18,14 @@ protected:
     auto* f = new TForm5(Application);
     f->BindLinkHooks(Link->Hooks);
     f->ChooseFolder = [this](std::string& Folder) {
+      Starts.push_back(Folder);
       Folder = Dir.string();
       return true;
     };
     f->ConfirmErase = [] { return true; };
     return f;
   }
+  std::vector<std::string> Starts;  // the folders the folder dialog started in
   using ControllerWindowTest::Settle;
   // The window's worker ended and its status panel up to date.
   static void Settle(TForm5* F) {
@@ -120,6 +123,13 @@ TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
   Shot(f, "TForm5_downloaded");
   f->Button2->Click();
   EXPECT_TRUE(f->Button6->Enabled()) << "the chosen files stay chosen";
+  // the folder dialog started in the working folder; now it starts where the logs went
+  f->ChooseFolder = [this](std::string& Folder) {
+    Starts.push_back(Folder);
+    return false;
+  };
+  f->Button6->Click();
+  EXPECT_EQ(Starts, (std::vector<std::string>{GetCurrentDir(), Dir.string()}));
 
   f->Button1->Click();
   Settle(f);

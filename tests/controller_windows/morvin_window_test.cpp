@@ -1,5 +1,6 @@
 // The Morvin settings window against a simulated Morvin: the two blocks read and written back
 // unchanged, the key and delay marks, and its settings file.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -127,10 +128,18 @@ TEST_F(MorvinWindowTest, ValuesReadOutOfRangeAreShownRedAndStopAWrite) {
   Run(2);
   EXPECT_EQ(C->Requests.size(), Requests) << "nothing is sent";
   ASSERT_FALSE(Asked.empty());
-  EXPECT_EQ(Asked.back(), "Настройки не записаны в контроллер!\rНедопустимое значение: «Ускорение торможения» "
-                          "(Определение окончания работы двигателя)\rДопустимый диапазон от 0,01 до 0,99");
+  // Both red fields are named in the one box, the first taking the focus.
+  const size_t Boxes = Asked.size();
+  EXPECT_EQ(Asked.back().rfind("Настройки не записаны в контроллер!\rНедопустимые значения:\r«Ускорение торможения» "
+                               "(Определение окончания работы двигателя): от 0,01 до 0,99\r«Высота",
+                               0),
+            0u)
+      << Asked.back();
+  EXPECT_EQ(std::count(Asked.back().begin(), Asked.back().end(), '\r'), 3) << Asked.back();
+  EXPECT_EQ(Window->ActiveControl(), Field("kDecimalSpinEdit11"));
   Type(Field("kDecimalSpinEdit11"), "0,5");
   Run(2);
+  EXPECT_EQ(Asked.size(), Boxes + 1);
   EXPECT_EQ(Asked.back().rfind("Настройки не записаны в контроллер!\rНедопустимое значение: «Высота", 0), 0u)
       << Asked.back();
   Type(Field("kDecimalSpinEdit21"), "300");

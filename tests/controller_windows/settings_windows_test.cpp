@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "classlib/sysutils.h"
 #include "controller/settings_files.h"
 #include "controller/windows/first_stage_settings_window.h"
 #include "controller/windows/morvin_settings_window.h"
@@ -107,7 +108,9 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
   }
 }
 
-// The three windows share one Save, Save As and Open; what each shows of its file stays its own.
+// The three windows share one Save, Save As and Open; what each shows of its file stays its own,
+// and their dialogs start in the folder of the last settings file chosen (the working folder
+// before any, whatever folder a failed save named).
 // Save As into a folder that does not exist fails with the error box and changes nothing; Save
 // then asks for a name, writes the window's model and values and names the file in the caption;
 // a second Save writes the same file without asking; Open gives back what was saved.
@@ -145,6 +148,7 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
        controller::FirstStageCfgKeys(), "kDecimalSpinEdit14",
        "Настройки контроллера полета (Файл: ", "Настройки контроллера полета первой ступени (Файл: ", nullptr},
   };
+  Folders.clear();
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const std::string Saved = ScratchFile(std::string("shared_") + C.Name[0] + ".cfg");
@@ -177,6 +181,7 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     Click("NSaveAs");
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_EQ(Asked[0].rfind("Unable to write to", 0), 0u) << Asked[0];
+    if (&C == &Cases[0]) EXPECT_EQ(Folders, std::vector<std::string>{GetCurrentDir()});
     EXPECT_EQ(*Shown.FileName, "");
     EXPECT_EQ(W->Caption(), NewCaption);
     EXPECT_TRUE(Fields.Modified);
@@ -206,15 +211,26 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     EXPECT_EQ(StoredValue(), 0.7);
     EXPECT_FALSE(Fields.Modified);
 
-    // Open gives back what was saved.
+    // Open gives back what was saved, its dialog starting where the file was saved.
     Type(E, "0,9");
+    Folders.clear();
     Click("NOpen");
+    EXPECT_EQ(Folders, std::vector<std::string>{Dir.string()});
     EXPECT_EQ(double(E->Value()), 0.7);
     EXPECT_FALSE(Fields.Modified);
     EXPECT_EQ(*Shown.FileName, Saved);
     EXPECT_EQ(W->Caption(), C.OpenedCaption + NameOnly + ")");
     W->Hide();
   }
+  // The Morvin window's dialogs share the folder.
+  auto* Morvin = new TForm12(nullptr);
+  Forms.push_back(Morvin);
+  HookPrompts(Morvin->Prompts);
+  Morvin->Show();
+  Folders.clear();
+  NextFile.clear();
+  Morvin->NLoadFile->OnClick(Morvin->NLoadFile);
+  EXPECT_EQ(Folders, std::vector<std::string>{Dir.string()});
 }
 
 }  // namespace

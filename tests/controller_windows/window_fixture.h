@@ -22,6 +22,7 @@
 
 #include "assets/embedded.h"
 #include "classlib/threads.h"
+#include "common/remembered_folders.h"
 #include "controller/hid_controller.h"
 #include "controller/link.h"
 #include "controller/link_fixture.h"  // the tests' clock
@@ -64,6 +65,7 @@ protected:
     Dir = std::filesystem::temp_directory_path() / ("orvalin_windows_" + std::to_string(getpid()));
     std::filesystem::remove_all(Dir);
     std::filesystem::create_directories(Dir);
+    SetFolderStore({});  // the dialogs start where no earlier test left them
   }
   void TearDown() override {
     Settle();
@@ -144,6 +146,7 @@ protected:
     };
     P.RunDialog = [this](TOpenDialog& D) {
       Dialogs.push_back(D.FileName);
+      Folders.push_back(D.InitialDir);
       if (NextFile.empty()) return false;
       D.FileName = NextFile;
       return true;
@@ -262,6 +265,7 @@ protected:
   int Answer = IDYES;
   std::string NextFile;              // what the next file dialog returns ("" cancels)
   std::vector<std::string> Dialogs;  // the file names the dialogs were opened with
+  std::vector<std::string> Folders;  // and the folders they started in
   int Notices = 0;
 
 private:

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "classlib/comctrls.h"
+#include "platform/print/print.h"
 #include "report/bands.h"
 #include "report/memo_view.h"
 #include "report/preview_dialogs.h"
@@ -21,6 +22,7 @@
 #include "report/resources.h"
 #include "report/startup.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/test_files.h"
 #include "tests/test_watchdog.h"
 
 namespace {
@@ -628,6 +630,60 @@ TEST_F(ReportWindowsTest, DialogPageIsShownBeforePreparingAndRunsItsScript) {
     EXPECT_FALSE(Dlg->Form()->Visible());
     EXPECT_EQ(Edit->Control()->Parent(), Dlg->Form());
   }
+}
+
+// A printed report as the printouts print it: a CUPS printer chosen, then either "Print to file"
+// ticked in the dialog (the document goes into the chosen file, as PDF, and nothing to the
+// queue) or the PDF file printer whose file prompt is cancelled (nothing is written, and the
+// progress window closes with the print instead of staying over the preview).
+// (After StartupPlugsTheWindowsIntoTheReport, which sees the first start of the report engine.)
+TEST_F(ReportWindowsTest, PrintToFileWritesTheFileAndACancelledPrintLeavesNothing) {
+  ReportStartup();
+  InstallReportWindows();
+  const std::vector<TPrinterInfo> Cups = {{"hostq", true, false}};
+  OverrideCupsDestinations(&Cups);
+  TrptPrinters* P = ReportPrinters();
+  P->FillPrinters(GetPrinterList());
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("orvalin_print_to_file_" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  TrptReport R;
+  R.EngineOptions()->NewSilentMode = simSilent;
+  R.ShowProgress = true;
+  auto* Pg = new TrptReportPage(&R);
+  Pg->SetName("Page1");
+  ASSERT_TRUE(R.Prepare()) << R.Errors.Text();
+  std::string Asked;
+  ReportWindowHooks().ShowPrintDialog = [&](TrptReport* Report) {
+    TrptPrintDialog* D = OpenPrintDialog(*Report);
+    D->PrintersCB->SetItemIndex(P->IndexOf(Asked.empty() ? "hostq" : PDF_FILE_PRINTER));
+    D->PrintersCBClick(D);
+    D->FileCB->SetChecked(Asked.empty());
+    D->AskFileName = [&](std::string& Name) {
+      Name = (Dir / "viaprn").string();
+      return true;
+    };
+    return Confirm(D);
+  };
+
+  EXPECT_TRUE(R.PreviewPages->Print());
+  EXPECT_EQ(ReadAll(Dir / "viaprn.prn").substr(0, 5), "%PDF-");
+  EXPECT_EQ(R.PrintOptions()->OutputFile, "");  // the next print asks again
+  EXPECT_EQ(OpenProgress(), nullptr);
+
+  Asked = "no";
+  SetPrintToFilePrompts({[&](const std::string&, std::string&) { return false; }, nullptr});
+  EXPECT_THROW(R.PreviewPages->Print(), EAbort);
+  SetPrintToFilePrompts({});
+  EXPECT_EQ(OpenProgress(), nullptr);
+  EXPECT_FALSE(P->Printer()->Printing);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 1);
+
+  std::filesystem::remove_all(Dir);
+  const std::vector<TPrinterInfo> None;
+  OverrideCupsDestinations(&None);
+  P->FillPrinters(GetPrinterList());
+  OverrideCupsDestinations(nullptr);
 }
 
 }  // namespace

@@ -827,7 +827,10 @@ TEST_F(MainWindowTest, TheRightPanelHoldsItsGroupsAboveTheMemoAndTogglesAway) {
   EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,00");
   EXPECT_TRUE(Form->kRadioButton1->Checked());
   EXPECT_EQ(Form->edt1->Text(), "0,000");
-  EXPECT_EQ(int(Form->DateTimePicker1->Date()), int(Date()));
+  // the window was made before this line reads the clock: on the same day, or the day before
+  // when midnight fell between the two
+  const int picked = int(Form->DateTimePicker1->Date()), today = int(Date());
+  EXPECT_TRUE(picked == today || picked == today - 1) << picked << " " << today;
   // hidden, the panel shows none of its controls: the scroll box has no room left
   Form->SpeedButton1Click(Form->SpeedButton1);
   EXPECT_EQ(Form->kScrollBox1->Width(), 0);

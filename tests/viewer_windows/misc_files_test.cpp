@@ -12,6 +12,7 @@
 #include "misc_fixture.h"
 #include "platform/controls/controls.h"
 #include "png/png_picture.h"
+#include "report/report.h"
 #include "tests/skin_controls/dialog_steps.h"
 #include "tests/support/command/run_command.h"
 
@@ -349,7 +350,8 @@ TEST_F(FilesTest, TheWindowsChartKeepsItsLayoutWhileThePagePrints) {
 // "Сохранить документ в файл" starts in the folder the last document went to: at once in the
 // same run, and after a new start from settings.ini. Before any, it starts in the home folder.
 TEST_F(FilesTest, ThePrintToFileDialogStartsWhereTheLastDocumentWent) {
-  const std::string folder = Base + "docs";
+  // (as the program names folders: whole and normal)
+  const std::string folder = std::filesystem::path(Base + "docs").lexically_normal().string();
   std::filesystem::create_directories(folder);
   std::vector<std::string> starts;
   auto print = [&] {
@@ -386,6 +388,9 @@ TEST_F(FilesTest, ThePrintToFileDialogStartsWhereTheLastDocumentWent) {
   ini << in.rdbuf();
   EXPECT_NE(ini.str().find("[PrintToFile]"), std::string::npos) << ini.str();
   EXPECT_NE(ini.str().find("Folder=" + folder), std::string::npos) << ini.str();
+  // the printouts' "Print to file" starts there too
+  ASSERT_TRUE(ReportWindowHooks().PrintFileFolder);
+  EXPECT_EQ(ReportWindowHooks().PrintFileFolder(), folder);
   std::filesystem::remove_all(folder);
 }
 
