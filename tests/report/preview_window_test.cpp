@@ -123,6 +123,12 @@ TEST_F(PreviewWindowTest, ARightToLeftWindowMirrorsItsControlsAndPages) {
         ASSERT_NE(mirrored, laidOut[i]) << c->Name() << " would not show the flip";
         EXPECT_EQ(c->Left(), C.OutlineAtRight ? mirrored : laidOut[i]) << c->Owner()->ClassName() << "." << c->Name();
       }
+      if (C.OutlineAtRight) {
+        for (TForm* Dialog : {static_cast<TForm*>(&d.Search), static_cast<TForm*>(&d.Password)}) Dialog->Show();
+        Pump();
+        Shot(&d.Search, "search_right_to_left");
+        Shot(&d.Password, "password_right_to_left");
+      }
     }
     Report->PreviewOptions()->OutlineVisible = true;
     Report->PreviewOptions()->RTLPreview = C.OutlineAtRight;
