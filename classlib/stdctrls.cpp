@@ -20,6 +20,21 @@ void CreateSubClass(TCreateParams& P, const char* ControlClassName) {
 
 namespace {
 
+// The caption at the left of the box: a left-justified button, or a right-justified one laid out
+// right to left (its box then stands at the right).
+DWORD LeftTextStyle(TAlignment Alignment, bool RightToLeft) {
+  return ((Alignment == TAlignment::taLeftJustify) != RightToLeft) ? DWORD(BS_LEFTTEXT) : 0;
+}
+
+// A new reading order keeps the window: its box changes sides through the style alone.
+void FollowLeftTextStyle(TWinControl* Button, TAlignment Alignment) {
+  if (!Button->HandleAllocated()) return;
+  const DWORD style = DWORD(GetWindowLongA(Button->Handle(), GWL_STYLE)) & ~DWORD(BS_LEFTTEXT);
+  SetWindowLongA(Button->Handle(), GWL_STYLE,
+                 LONG(style | LeftTextStyle(Alignment, Button->UseRightToLeftAlignment())));
+  Button->Invalidate();
+}
+
 TOwnerDrawState DrawStates(UINT s) {
   TOwnerDrawState r;
   if (s & ODS_SELECTED) r.Include(TOwnerDrawStateItem::odSelected);
@@ -184,7 +199,7 @@ void TCustomCheckBox::CreateParams(TCreateParams& P) {
   TButtonControl::CreateParams(P);
   CreateSubClass(P, "BUTTON");
   // not an auto style: the state is ours and the window only shows it
-  P.Style |= BS_3STATE | (FAlignment == TAlignment::taLeftJustify ? BS_LEFTTEXT : 0);
+  P.Style |= BS_3STATE | LeftTextStyle(FAlignment, UseRightToLeftAlignment());
 }
 
 void TCustomCheckBox::CreateWnd() {
@@ -224,6 +239,7 @@ void TCustomCheckBox::WndProc(TMessage& M) {
     return;
   }
   TButtonControl::WndProc(M);
+  if (M.Msg == CM_BIDIMODECHANGED) FollowLeftTextStyle(this, FAlignment);
 }
 
 // ---- TRadioButton ----
@@ -236,7 +252,7 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
 void TRadioButton::CreateParams(TCreateParams& P) {
   TButtonControl::CreateParams(P);
   CreateSubClass(P, "BUTTON");
-  P.Style |= BS_RADIOBUTTON | (FAlignment == TAlignment::taLeftJustify ? BS_LEFTTEXT : 0);
+  P.Style |= BS_RADIOBUTTON | LeftTextStyle(FAlignment, UseRightToLeftAlignment());
 }
 
 void TRadioButton::CreateWnd() {
@@ -271,6 +287,7 @@ void TRadioButton::WndProc(TMessage& M) {
     return;
   }
   TButtonControl::WndProc(M);
+  if (M.Msg == CM_BIDIMODECHANGED) FollowLeftTextStyle(this, FAlignment);
 }
 
 // ---- TCustomEdit ----

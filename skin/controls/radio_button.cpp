@@ -312,10 +312,11 @@ void TkRadioGroup::ArrangeButtons() {
     b->SetShowFocus(ShowFocus);
     // the buttons follow the group's reading order as its children
     if (b->BiDiMode() != BiDiMode()) b->SetBiDiMode(BiDiMode());
+    // A right-to-left button keeps its right edge at its column's right edge. It takes the
+    // column's width here, so it starts where a left-to-right one does (reckoned from the width it
+    // had before, a new button would stand partly outside the group until the next arrangement).
     const TRect r = RadioGroupButtonRect(i, ButtonCount(), FColumns, Width(), Height(), tm.tmHeight);
-    // a right-to-left button keeps its right edge at its column's right edge
-    const int x = b->UseRightToLeftAlignment() ? r.Right - b->Width() : r.Left;
-    b->SetBounds(x, r.Top, r.Width(), r.Height());
+    b->SetBounds(r.Right - r.Width(), r.Top, r.Width(), r.Height());
     b->SetVisible(true);
   }
 }

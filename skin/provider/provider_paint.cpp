@@ -580,12 +580,37 @@ void TkSkinProvider::PaintClientDC(HDC Dc) {
   const TkcFrameGeometry g = Geometry();
   if (!SkinData->NeedsCachedPaint()) {
     FillDcRect(Dc, TRect(0, 0, g.ClientWidth, g.ClientHeight), SkinData->EffectiveBackColor(0));
+    PaintBorderInsideClient(Dc);
     return;
   }
   if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareFormImage();
   if (!SkinData->CacheBitmap) return;
   const TRect src(g.ClientLeft, g.ClientTop, g.ClientLeft + g.ClientWidth, g.ClientTop + g.ClientHeight);
   CopyCacheExceptChildren(OwnerForm, SkinData.get(), src, TRect(0, 0, g.ClientWidth, g.ClientHeight), Dc, false, 0, 0);
+}
+
+// A fixed frame is the system's dialog frame wide; a skin whose border mask is wider reaches into
+// the client area. Over a plain background those inner strips of the border come from the form
+// image, so that the border keeps its width.
+void TkSkinProvider::PaintBorderInsideClient(HDC Dc) {
+  TkSkinManager* M = SkinManager();
+  if (!M || !FDrawNonClientArea || !SkinData->CacheBitmap || OwnerForm->BorderStyle() != TBorderStyle::bsSingle ||
+      !M->IsMaskIndexValid(SkinData->BorderMaskIndex))
+    return;
+  const TkBitmap32& img = *SkinData->CacheBitmap;
+  const TkcFrameGeometry g = Geometry();
+  if (img.Width() != g.Width || img.Height() != g.Height) return;
+  const int idx = SkinData->BorderMaskIndex;
+  const int left = M->MaskMarginLeft(idx) - g.ClientLeft, top = M->MaskMarginTop(idx) - g.ClientTop;
+  const int right = M->MaskMarginRight(idx) - (g.Width - g.ClientLeft - g.ClientWidth);
+  const int bottom = M->MaskMarginBottom(idx) - (g.Height - g.ClientTop - g.ClientHeight);
+  const int cw = g.ClientWidth, ch = g.ClientHeight, cx = g.ClientLeft, cy = g.ClientTop;
+  if (top > 0) BlitToDc(Dc, 0, 0, cw, std::min(top, ch), img, cx, cy);
+  if (left > 0) BlitToDc(Dc, 0, 0, std::min(left, cw), ch, img, cx, cy);
+  if (right > 0)
+    BlitToDc(Dc, std::max(0, cw - right), 0, std::min(right, cw), ch, img, cx + std::max(0, cw - right), cy);
+  if (bottom > 0)
+    BlitToDc(Dc, 0, std::max(0, ch - bottom), cw, std::min(bottom, ch), img, cx, cy + std::max(0, ch - bottom));
 }
 
 void TkSkinProvider::RepaintNonClient() {

@@ -50,9 +50,27 @@ LRESULT TkSkinProvider::CallWndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
 void TkSkinProvider::ProviderWindowProc(TMessage& Message) {
   // the owned border window goes before the form's window does
   if (Message.Msg == WM_DESTROY) BorderForm.reset();
+  if (ShowAnimationPending && PaintHeldForAnimation(Message)) return;
   if (Stage1(Message)) return;
   if (Stage2(Message)) return;
   Stage3(Message);
+}
+
+// While the show animation is still to come the client area is validated, not painted.
+bool TkSkinProvider::PaintHeldForAnimation(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(OwnerForm->Handle(), &ps);
+      EndPaint(OwnerForm->Handle(), &ps);
+      return true;
+    }
+    case WM_ERASEBKGND:
+      Message.Result = 1;
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---- stage 1: the suite answers that hold whatever the skin's state ----
@@ -248,7 +266,12 @@ void TkSkinProvider::WMNcPaint(TMessage& Message) {
     PassOn(Message);
     return;
   }
-  if (IsIconic(OwnerForm->Handle())) MarkBackgroundChanged();
+  if (IsIconic(OwnerForm->Handle())) {
+    // A minimised window of its own on the taskbar is only its taskbar button: nothing of it
+    // shows until it is restored, which rebuilds its region.
+    if (RegionDirty && (GetWindowLongA(OwnerForm->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW)) return;
+    MarkBackgroundChanged();
+  }
   if (!OwnerForm->HandleAllocated() || !IsWindowVisible(OwnerForm->Handle()) || !SkinApplied ||
       OwnerForm->ComponentState().Contains(csLoading) || RedrawLockCount > 0)
     return;
@@ -325,6 +348,8 @@ void TkSkinProvider::WMWindowPosChanging(TMessage& Message) {
   if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam)) {
     if (pos->flags & SWP_HIDEWINDOW) PrepareHideAnimation();
     else ShrinkBorderAhead(*pos);
+    if ((pos->flags & SWP_SHOWWINDOW) && !IsWindowVisible(OwnerForm->Handle()) && ShowAnimationWanted())
+      ShowAnimationPending = true;
   }
   PassOn(Message);
 }
@@ -338,6 +363,9 @@ void TkSkinProvider::WMWindowPosChanged(TMessage& Message) {
     if (BorderForm) BorderForm->Busy = false;
   }
   PassOn(Message);
+  // the show's own message ends the wait (a move or activation nested in the show does not)
+  const bool pending = ShowAnimationPending && pos && (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+  if (pending) ShowAnimationPending = false;
   if (pos && (pos->flags & SWP_HIDEWINDOW) && (ProviderState & fsImageReady) && HideAnimationWanted()) {
     RunHideAnimation();
     return;
@@ -346,6 +374,8 @@ void TkSkinProvider::WMWindowPosChanged(TMessage& Message) {
     RunShowAnimation();
     return;
   }
+  // the animation did not come after all: the form shows itself as it is
+  if (pending) RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   // a form that is shown gets its border window; it follows every move, size and hide, goes
   // while the form is minimized and comes back with it
   const bool iconic = IsIconic(OwnerForm->Handle()) != 0;

@@ -193,6 +193,11 @@ public:
   // Right after the form was shown or hidden: the animation of the manager's FormShow or FormHide.
   void RunShowAnimation();
   void RunHideAnimation();
+  // From the moment the form is made visible with a show animation to come until the animation
+  // takes over: the form paints no client area of its own (a paint asked for meanwhile, by a
+  // handler that updates the form on activation, say, would show the form before it fades in).
+  bool ShowAnimationPending = false;
+  bool PaintHeldForAnimation(TMessage& Message);
 
   // ---- the extended border window (desktops with a compositor only) ----
   // The layered window behind the form with its shadow; owned, nil without one.
@@ -306,6 +311,7 @@ public:
   void PaintTitleButtons();
   void PaintNonClient(HDC Dc);
   void PaintClientDC(HDC Dc);
+  void PaintBorderInsideClient(HDC Dc);
   void RepaintNonClient();
   // The menu line (MENULINE and the bar's items where the menu tracking has them) into Img.
   void PaintMenuLine(TkBitmap32& Img);

@@ -14,7 +14,9 @@
 #include "platform/print/print.h"
 #include "report/bands.h"
 #include "report/memo_view.h"
+#include "report/preview_dialogs.h"
 #include "report/preview_window.h"
+#include "report/print_dialog.h"
 #include "report/report.h"
 #include "report/report_windows.h"
 #include "report/startup.h"
@@ -88,10 +90,46 @@ TEST_F(PreviewWindowTest, ARightToLeftWindowMirrorsItsControlsAndPages) {
       {true, TBiDiMode::bdRightToLeftReadingOnly, false},
       {true, TBiDiMode::bdRightToLeft, true},
   };
+  // The preview's dialogs and the report's progress and password windows: the places of a few of
+  // their controls as their layouts have them.
+  struct TDialogs {
+    TrptSearchDialog Search{nullptr};
+    TrptPrintDialog Print{nullptr};
+    TrptProgress Progress{nullptr};
+    TrptPasswordForm Password{nullptr};
+    std::vector<TControl*> Watched() {
+      return {Search.OkB,       Search.CancelB,    Search.TextE, Print.OkB,          Print.CancelB,  Print.NameL,
+              Progress.CancelB, Progress.LMessage, Password.OkB, Password.PasswordE, Password.Image1};
+    }
+  };
+  std::vector<int> laidOut;
+  {
+    SysLocale.MiddleEast = false;
+    Application->SetBiDiMode(TBiDiMode::bdLeftToRight);
+    TDialogs usual;
+    for (TControl* c : usual.Watched()) laidOut.push_back(c->Left());
+  }
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << "middle east " << C.MiddleEast << ", mode " << int(C.Mode));
     SysLocale.MiddleEast = C.MiddleEast;
     Application->SetBiDiMode(C.Mode);
+    {
+      // mirrored when the outline is: each control as far from its parent's right edge as it was from the left
+      TDialogs d;
+      const std::vector<TControl*> watched = d.Watched();
+      for (size_t i = 0; i < watched.size(); ++i) {
+        TControl* c = watched[i];
+        const int mirrored = c->Parent()->ClientWidth() - laidOut[i] - c->Width();
+        ASSERT_NE(mirrored, laidOut[i]) << c->Name() << " would not show the flip";
+        EXPECT_EQ(c->Left(), C.OutlineAtRight ? mirrored : laidOut[i]) << c->Owner()->ClassName() << "." << c->Name();
+      }
+      if (C.OutlineAtRight) {
+        for (TForm* Dialog : {static_cast<TForm*>(&d.Search), static_cast<TForm*>(&d.Password)}) Dialog->Show();
+        Pump();
+        Shot(&d.Search, "search_right_to_left");
+        Shot(&d.Password, "password_right_to_left");
+      }
+    }
     Report->PreviewOptions()->OutlineVisible = true;
     Report->PreviewOptions()->RTLPreview = C.OutlineAtRight;
     TrptPreviewForm* F = Open();

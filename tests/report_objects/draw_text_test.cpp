@@ -207,12 +207,28 @@ TEST_F(DrawTextTest, JustifiedLinesReachTheRightEdgeAndRightAlignedTextEndsThere
     D.PaintLines(B.Canvas(), Align, TrptVAlign::vaTop);
     return RightmostInk(B);
   };
-  std::u16string Two = u"a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m n o p";
-  int Left = Paint(TrptHAlign::haLeft, u"a b c");
-  EXPECT_LT(Left, 60);
-  EXPECT_NEAR(Paint(TrptHAlign::haRight, u"a b c"), 278, 3);
-  // The first line of a wrapped paragraph is justified to the edge; the paragraph's last line is not.
-  EXPECT_NEAR(Paint(TrptHAlign::haBlock, Two), 279, 3);
+  const std::u16string Two = u"a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m n o p";
+  const struct {
+    TrptHAlign Align;
+    const char16_t* Text;
+    bool RightToLeft;
+    int Low, High;  // where the rightmost ink lies
+  } Cases[] = {
+      {TrptHAlign::haLeft, u"a b c", false, 5, 59},
+      {TrptHAlign::haRight, u"a b c", false, 275, 281},
+      // the first line of a wrapped paragraph is justified to the edge
+      {TrptHAlign::haBlock, Two.c_str(), false, 276, 282},
+      // a paragraph's last line is not: it stands at the left, or at the right when read right to left
+      {TrptHAlign::haBlock, u"a b c", false, 5, 59},
+      {TrptHAlign::haBlock, u"a b c", true, 275, 281},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "alignment " << int(C.Align) << ", right to left " << C.RightToLeft);
+    D.ApplyOptions(true, false, 0, true, true, false, C.RightToLeft);
+    const int Right = Paint(C.Align, C.Text);
+    EXPECT_GE(Right, C.Low);
+    EXPECT_LE(Right, C.High);
+  }
 }
 
 // Painting lays out only what the rectangle shows: a memo of two million characters took 20 s

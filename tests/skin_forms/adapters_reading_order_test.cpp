@@ -5,15 +5,19 @@
 #include <functional>
 #include <memory>
 
+#include "classlib/extctrls.h"
 #include "classlib/forms.h"
 #include "classlib/stdctrls.h"
 #include "classlib/sysutils.h"
+#include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
 #include "skin/core/common_data.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/forms/button_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/group_box_wnd.h"
+#include "skin/forms/speed_button_handler.h"
 #include "tests/skin_forms/forms_fixture.h"
 
 using namespace skin;
@@ -29,7 +33,8 @@ protected:
     ASSERT_EQ(skintest::LoadStoredSkin(*M,
                                        formstest::TestSkinOptions() +
                                            "[GROUPBOX]\nCOLOR=65280\nFONTCOLOR=0\n[COMBOBOX]\nCOLOR=16777215\n"
-                                           "[COMBOBTN]\nCOLOR=255\n",
+                                           "[COMBOBTN]\nCOLOR=255\n[CHECKBOX]\nCOLOR=12632256\nFONTCOLOR=0\n"
+                                           "[SPEEDBUTTON]\nCOLOR=8421376\nFONTCOLOR=0\n",
                                        {{"M.BMP", skintest::MakeBmp(40, 10, 0x224466)}}),
               "");
   }
@@ -59,7 +64,7 @@ protected:
     return a;
   }
   // The columns of C's window image that differ between Before and After.
-  std::pair<int, int> Changed(TForm* F, TWinControl* C, const std::function<void()>& Before,
+  std::pair<int, int> Changed(TForm* F, TControl* C, const std::function<void()>& Before,
                               const std::function<void()>& After) {
     const auto image = [&] {
       RedrawWindow(F->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -69,7 +74,12 @@ protected:
       int w = 0, h = 0;
       if (!GetWindowSurface(F->Handle(), &px, &w, &h)) return v;
       RECT r{}, f{};
-      GetWindowRect(C->Handle(), &r);
+      if (auto* w = dynamic_cast<TWinControl*>(C)) {
+        GetWindowRect(w->Handle(), &r);
+      } else {
+        const TPoint at = C->Parent()->ClientToScreen(TPoint(C->Left(), C->Top()));
+        r = RECT{at.X, at.Y, at.X + C->Width(), at.Y + C->Height()};
+      }
       GetWindowRect(F->Handle(), &f);
       for (int y = 0; y < C->Height(); ++y)
         for (int x = 0; x < C->Width(); ++x)
@@ -96,12 +106,13 @@ TEST_F(AdapterReadingOrder, GroupBoxCaptionComboButtonAndDisabledEditTextChangeS
   struct Case {
     bool MiddleEast;
     TBiDiMode Mode;
-    bool Right;  // the caption, the combo's text and the disabled edit's text at the right
+    bool Right;     // the caption, the combo's text and the disabled edit's text at the right
+    bool Mirrored;  // the check box's box at the right, its caption right-aligned beside it
   } cases[] = {
-      {false, TBiDiMode::bdRightToLeft, false},
-      {true, TBiDiMode::bdLeftToRight, false},
-      {true, TBiDiMode::bdRightToLeft, true},
-      {true, TBiDiMode::bdRightToLeftReadingOnly, true},
+      {false, TBiDiMode::bdRightToLeft, false, false},
+      {true, TBiDiMode::bdLeftToRight, false, false},
+      {true, TBiDiMode::bdRightToLeft, true, true},
+      {true, TBiDiMode::bdRightToLeftReadingOnly, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "middle east " << c.MiddleEast << ", mode " << int(c.Mode));
@@ -120,6 +131,16 @@ TEST_F(AdapterReadingOrder, GroupBoxCaptionComboButtonAndDisabledEditTextChangeS
     edit->SetParent(form);
     edit->SetBounds(10, 150, 180, 22);
     edit->SetEnabled(false);
+    auto* check = new TCheckBox(form);
+    check->SetParent(form);
+    check->SetBounds(220, 10, 180, 24);
+    auto* speed = new TSpeedButton(form);
+    speed->SetParent(form);
+    speed->SetBounds(220, 50, 180, 40);
+    TBitmap glyph(16, 16, TPixelFormat::pf24bit);
+    glyph.Canvas()->Brush()->SetColor(TColor(0x0000FF));
+    glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+    speed->Glyph()->Assign(&glyph);
     form->Show();
     Pump();
     EXPECT_EQ((GetWindowLongA(combo->Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) != 0, c.Right);
@@ -127,6 +148,12 @@ TEST_F(AdapterReadingOrder, GroupBoxCaptionComboButtonAndDisabledEditTextChangeS
     auto* ca = Attach<TkcComboBoxWnd>(combo, "COMBOBOX");
     Attach<TkcEditWnd>(edit, "EDIT");
     TkCommonData* editSkin = Data.back()->Skin.get();
+    Attach<TkcCheckBoxWnd>(check, "CHECKBOX");
+    TkCommonData speedSkin(speed);
+    speedSkin.HostControl = speed;
+    speedSkin.HostObject = speed;
+    speedSkin.OwnManager = M;
+    auto handler = std::make_unique<TkcSpeedButtonHandler>(speed, &speedSkin, M, "SPEEDBUTTON", true);
 
     // digits of one width: the band keeps its height and the caption its place, only the text changes
     const auto caption = Changed(form, box, [&] { box->SetCaption("1111"); }, [&] { box->SetCaption("2222"); });
@@ -154,8 +181,34 @@ TEST_F(AdapterReadingOrder, GroupBoxCaptionComboButtonAndDisabledEditTextChangeS
         });
     ASSERT_LE(text.first, text.second) << "a disabled edit shows its text";
     EXPECT_EQ((text.first + text.second) / 2 > edit->Width() / 2, c.Right) << text.first << ".." << text.second;
+
+    // A check box laid out right to left has its box at the right (the skin has no box masks
+    // here, so the box is laid out 16 pixels wide), its caption right-aligned 6 pixels before it.
+    EXPECT_EQ((GetWindowLongA(check->Handle(), GWL_STYLE) & BS_LEFTTEXT) != 0, c.Mirrored);
+    const auto checkText = Changed(
+        form, check, [&] { check->SetCaption("1111"); }, [&] { check->SetCaption("2222"); });
+    ASSERT_LE(checkText.first, checkText.second);
+    if (c.Mirrored) {
+      EXPECT_LT(checkText.second, check->Width() - 16 - 6);
+      EXPECT_GE(checkText.second, check->Width() - 16 - 6 - 3) << "right-aligned at the box";
+    } else {
+      EXPECT_GE(checkText.first, 16) << "right of the box";
+      EXPECT_LT(checkText.second, check->Width() / 2);
+    }
+
+    // The speed button's caption stays centred under any reading order (only its reading is
+    // right to left), and its glyph stays at the left of it.
+    const auto speedText = Changed(
+        form, speed, [&] { speed->SetCaption("1111"); }, [&] { speed->SetCaption("2222"); });
+    ASSERT_LE(speedText.first, speedText.second);
+    const TRect bounds = handler->CaptionBounds(), glyphRect = handler->GlyphRect();
+    EXPECT_LE(glyphRect.Right, bounds.Left);
+    EXPECT_GE(speedText.first, bounds.Left);
+    EXPECT_LE(speedText.second, bounds.Right);
+    EXPECT_NEAR((speedText.first + speedText.second) / 2, (bounds.Left + bounds.Right) / 2, 3);
     if (c.Right && c.Mode == TBiDiMode::bdRightToLeft) formstest::ShotWindow(form->Handle(), "adapters_right_to_left");
 
+    handler.reset();
     for (auto& d : Data) DetachAdapter(d->Wnd, true, false, d->Adapter);
     Data.clear();
     delete form;

@@ -731,6 +731,63 @@ TEST_F(DialogFrame, SystemMenuFollowsTheDialogsCaption) {
   }
 }
 
+// A dialog read right to left has its title at the right end of the caption band.
+TEST_F(DialogFrame, ARightToLeftDialogHasItsTitleAtTheRight) {
+  const struct {
+    const char* Name;
+    DWORD ExStyle;
+    bool Right;
+  } cases[] = {
+      {"left to right", 0, false},
+      {"read right to left", WS_EX_RTLREADING, true},
+      {"laid out right to left", WS_EX_LAYOUTRTL, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDialogTemplate t;
+    t.Caption = "1111";
+    t.Style |= WS_VISIBLE;
+    t.ExStyle |= c.ExStyle;
+    t.Width = 320;
+    t.Height = 80;
+    t.Add("Button", "OK", IDOK, 0, 10, 10, 60, 24);
+    HWND d = CreateDialogIndirectParamA(
+        nullptr, t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
+    ASSERT_NE(d, nullptr);
+    auto* frame = dynamic_cast<TkcDialogWnd*>(GetWindowAdapter(d));
+    ASSERT_NE(frame, nullptr);
+    RECT wr;
+    GetWindowRect(d, &wr);
+    const int w = wr.right - wr.left, band = frame->TitleBandHeight();
+    ASSERT_GT(band, 0);
+    // the band's picture; digits of one width, so only the text's own columns change
+    const auto title = [&](const char* Text) {
+      SetWindowTextA(d, Text);
+      RedrawWindow(d, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+      Pump();
+      std::vector<uint32_t> v;
+      for (int y = 0; y < band; ++y)
+        for (int x = 0; x < w; ++x) v.push_back(PixelAt(d, x, y));
+      return v;
+    };
+    const std::vector<uint32_t> a = title("1111"), b = title("2222");
+    int lo = w, hi = -1;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) {
+        lo = std::min(lo, int(i % size_t(w)));
+        hi = std::max(hi, int(i % size_t(w)));
+      }
+    ASSERT_LE(lo, hi) << "the title is painted";
+    EXPECT_EQ((lo + hi) / 2 > w / 2, c.Right) << lo << ".." << hi;
+    if (c.Right) {
+      EXPECT_GT(hi, w - frame->ButtonsWidth() - 6 - 12) << "against the title buttons";
+    }
+    if (c.ExStyle == WS_EX_RTLREADING) formstest::ShotWindow(d, "dialog_right_to_left");
+    DestroyWindow(d);
+    Pump();
+  }
+}
+
 // The program's own skin on a message box and on the open dialog: each is framed by the skin,
 // hit-tested by its skinned caption and closed through the skin's close button.
 class ProgramSkinDialogs : public DialogFrame {

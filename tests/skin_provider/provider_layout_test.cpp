@@ -3,12 +3,14 @@
 // tells when a show or hide animation of its form has ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "classlib/streaming.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/title_bar.h"
 #include "tests/skin_provider/provider_fixture.h"
+#include "tests/support/ui/pixels.h"
 
 namespace {
 
@@ -301,6 +303,59 @@ TEST_F(ProviderLayoutTest, TheProviderTellsWhenItsShowAndHideAnimationsEnd) {
   EXPECT_EQ(Ended, (std::vector<TkcAnimEvent>{TkcAnimEvent::aeShowing, TkcAnimEvent::aeHiding}));
   p->GetShadowSize(shadow);
   EXPECT_EQ(shadow, TRect()) << "no border window, no shadow";
+  HoldMessageClock(false);
+  FollowDisplayLayeredWindows();
+}
+
+// Between being made visible and its show animation the form paints no client area of its own,
+// even when asked to at once (as a handler that updates the form on activation would); without
+// an animation to come it paints as usual.
+TEST_F(ProviderLayoutTest, AFormAboutToFadeInPaintsNoClientAreaOfItsOwn) {
+  FollowDisplayLayeredWindows();
+  Display->Compositor = true;
+  M->AnimEffects.FormShow.Time = 36;
+  HoldMessageClock(true);
+  for (const bool animated : {true, false}) {
+    SCOPED_TRACE(animated ? "fades in" : "no animation");
+    M->AnimEffects.FormShow.Active = animated;
+    TForm* f = ReadForm("Form1 : TForm {\n  Caption = \"Проба\"\n  SkinProvider1 : TkSkinProvider { }\n}\n");
+    int paints = 0;
+    f->OnPaint = [&](TObject*) { ++paints; };
+    bool asked = false;
+    uint32_t background = 0;
+    int paintsThen = -1;
+    auto saved = f->WindowProc;
+    f->WindowProc = [&](TMessage& Msg) {
+      const auto* pos = Msg.Msg == WM_WINDOWPOSCHANGED ? reinterpret_cast<const WINDOWPOS*>(Msg.LParam) : nullptr;
+      if (pos && (pos->flags & SWP_SHOWWINDOW) && !asked) {
+        // shown, the animation still to come: the client marked, then painted at once
+        asked = true;
+        HDC dc = GetDC(f->Handle());
+        HBRUSH marker = CreateSolidBrush(RGB(255, 0, 255));
+        RECT r{0, 0, f->ClientWidth(), f->ClientHeight()};
+        FillRect(dc, &r, marker);
+        DeleteObject(marker);
+        SendMessageA(f->Handle(), WM_ERASEBKGND, WPARAM(dc), 0);
+        ReleaseDC(f->Handle(), dc);
+        InvalidateRect(f->Handle(), nullptr, FALSE);
+        UpdateWindow(f->Handle());
+        background = orvalin_test::ClientPixel(f->Handle(), 5, 5);
+        paintsThen = paints;
+      }
+      saved(Msg);
+    };
+    f->Show();
+    Pump();
+    f->WindowProc = saved;
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(background == 0xFF00FFu, animated) << std::hex << background;
+    EXPECT_EQ(paintsThen == 0, animated) << paintsThen;
+    if (animated) EXPECT_GT(paints, 0) << "painted after the animation";
+    EXPECT_NE(orvalin_test::ClientPixel(f->Handle(), 5, 5), 0xFF00FFu) << "the form shows itself in the end";
+    delete f;
+    Forms.erase(std::remove(Forms.begin(), Forms.end(), f), Forms.end());
+    Pump();
+  }
   HoldMessageClock(false);
   FollowDisplayLayeredWindows();
 }

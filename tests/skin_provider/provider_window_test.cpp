@@ -7,10 +7,11 @@
 #include "classlib/sysutils.h"
 #include "skin/controls/fade.h"
 #include "skin/core/broadcasts.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/skin_regions.h"
 #include "skin/core/suite_helpers.h"
-#include "skin/core/dc_helpers.h"
 #include "tests/skin_provider/provider_fixture.h"
+#include "tests/support/ui/pixels.h"
 
 using namespace skin;
 using providertest::ProviderTest;
@@ -379,6 +380,102 @@ TEST_F(ProviderTest, TheFormRegionCutsTheSkinCorners) {
   EXPECT_TRUE(PtInRegion(rgn, 200, 2));
   EXPECT_TRUE(PtInRegion(rgn, 200, 150));
   DeleteObject(rgn);
+}
+
+// The skin's border is wider than a fixed frame: over a plain client background its inner part
+// still shows at the client's edges, as the form image has it. A dialog frame of the same width
+// keeps the plain fill there.
+TEST_F(ProviderTest, AFixedFramesSkinnedBorderReachesIntoAPlainClientArea) {
+  const struct {
+    TBorderStyle Style;
+    bool Border;  // the client's edge columns and rows show the border
+  } cases[] = {{TBorderStyle::bsSingle, true}, {TBorderStyle::bsDialog, false}};
+  // a plain grey form framed by a green border 6 pixels wide
+  ASSERT_EQ(skintest::LoadStoredSkin(*M,
+                                     "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\n[FORM]\nCOLOR=12632256\n"
+                                     "BORDERSMASK=^0000^0000^0030^0020^0006^0006^0006^0006^1^0^0^0\n"
+                                     "[FORMTITLE]\nCOLOR=8404992\n[DIALOG]\nCOLOR=12632256\n",
+                                     {{"M.BMP", skintest::MakeBmp(40, 20, 0x00C000)}}),
+            "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Style));
+    TForm* f = NewForm(300, 200);
+    f->SetBorderStyle(c.Style);
+    f->SetCaption("Проба");
+    f->Show();
+    Pump();
+    TkSkinProvider* p = ProviderOf(f);
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->SkinData->NeedsCachedPaint()) << "a plain background";
+    const int mask = p->SkinData->BorderMaskIndex;
+    ASSERT_TRUE(M->IsMaskIndexValid(mask));
+    const TkcFrameGeometry g = p->Geometry();
+    const int inner = M->MaskMarginLeft(mask) - g.ClientLeft;
+    ASSERT_GT(inner, 0) << "the border is wider than the frame";
+    RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    const TkBitmap32& img = *p->CacheBitmap();
+    const uint32_t fill = orvalin_test::ClientPixel(f->Handle(), g.ClientWidth / 2, g.ClientHeight / 2);
+    // the strips along the left, right and bottom edges, as wide as the border reaches in
+    int shown = 0, plain = 0, strip = 0;
+    const auto look = [&](int X, int Y) {
+      const uint32_t screen = orvalin_test::ClientPixel(f->Handle(), X, Y);
+      const uint32_t border = img.At(g.ClientLeft + X, g.ClientTop + Y) & 0xFFFFFFu;
+      ++strip;
+      if (border != fill && screen == border) ++shown;
+      if (screen == fill) ++plain;
+    };
+    for (int y = 0; y < g.ClientHeight; ++y)
+      for (int i = 0; i < inner; ++i) {
+        look(i, y);
+        look(g.ClientWidth - 1 - i, y);
+      }
+    for (int x = 0; x < g.ClientWidth; ++x)
+      for (int i = 0; i < inner; ++i) look(x, g.ClientHeight - 1 - i);
+    if (c.Border) {
+      EXPECT_GT(shown, 0) << "where the border differs from the background, it shows";
+      EXPECT_EQ(shown + plain, strip) << "nothing else";
+      EXPECT_EQ(orvalin_test::ClientPixel(f->Handle(), inner, g.ClientHeight / 2), fill) << "only the border's width";
+    } else {
+      EXPECT_EQ(plain, strip);
+    }
+    delete f;
+    Forms.erase(std::remove(Forms.begin(), Forms.end(), f), Forms.end());
+    Pump();
+  }
+}
+
+// A minimised form with a taskbar button of its own is only that button: the provider paints
+// none of its frame until it is restored. One without paints its frame as usual.
+TEST_F(ProviderTest, AMinimisedFormWithItsOwnTaskbarButtonPaintsNoFrame) {
+  const struct { bool AppWindow, Painted; } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.AppWindow);
+    TForm* f = ShownForm(300, 200);
+    const HWND h = f->Handle();
+    if (c.AppWindow) SetWindowLongA(h, GWL_EXSTYLE, GetWindowLongA(h, GWL_EXSTYLE) | LONG(WS_EX_APPWINDOW));
+    ShowWindow(h, SW_MINIMIZE);
+    Pump();
+    ASSERT_TRUE(IsIconic(h));
+    TkSkinProvider* p = ProviderOf(f);
+    ASSERT_NE(p, nullptr);
+    // the frame marked, then asked for with the region due for rebuilding
+    HDC dc = GetWindowDC(h);
+    HBRUSH marker = CreateSolidBrush(RGB(255, 0, 255));
+    RECT r{0, 0, 40, 10};
+    FillRect(dc, &r, marker);
+    DeleteObject(marker);
+    ReleaseDC(h, dc);
+    p->RegionDirty = true;
+    SendMessageA(h, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(orvalin_test::WindowPixel(h, 20, 5) != 0xFF00FFu, c.Painted);
+    ShowWindow(h, SW_RESTORE);
+    Pump();
+    EXPECT_NE(orvalin_test::WindowPixel(h, 20, 5), 0xFF00FFu) << "restored, the frame is painted";
+    delete f;
+    Forms.erase(std::remove(Forms.begin(), Forms.end(), f), Forms.end());
+    Pump();
+  }
 }
 
 TEST_F(ProviderTest, MenuLineItemsArePaintedWhereTheMenuTrackingFindsThem) {
