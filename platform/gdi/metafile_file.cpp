@@ -1117,9 +1117,9 @@ void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector
   MfXform frame;
   if (f.Wmf) {
     // Logical units of the box map onto the rectangle.
-    double bw = f.Win.Right - f.Win.Left, bh = f.Win.Bottom - f.Win.Top;
-    frame.A = (R.right - R.left) / bw;
-    frame.D = (R.bottom - R.top) / bh;
+    double bw = double(f.Win.Right) - f.Win.Left, bh = double(f.Win.Bottom) - f.Win.Top;
+    frame.A = (double(R.right) - R.left) / bw;
+    frame.D = (double(R.bottom) - R.top) / bh;
     frame.E = R.left - f.Win.Left * frame.A;
     frame.F = R.top - f.Win.Top * frame.D;
     MfPlayer p(Dc, frame, 96 / 25.4, 96 / 25.4, true);
@@ -1136,8 +1136,8 @@ void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector
   // The frame (0.01 mm) in reference-device pixels maps onto the rectangle.
   double fl = f.Emf.Frame.left * f.Emf.PxPerMmX / 100, ft = f.Emf.Frame.top * f.Emf.PxPerMmY / 100;
   double fr = f.Emf.Frame.right * f.Emf.PxPerMmX / 100, fb = f.Emf.Frame.bottom * f.Emf.PxPerMmY / 100;
-  frame.A = (R.right - R.left) / (fr - fl);
-  frame.D = (R.bottom - R.top) / (fb - ft);
+  frame.A = (double(R.right) - R.left) / (fr - fl);
+  frame.D = (double(R.bottom) - R.top) / (fb - ft);
   frame.E = R.left - fl * frame.A;
   frame.F = R.top - ft * frame.D;
   MfPlayer p(Dc, frame, f.Emf.PxPerMmX, f.Emf.PxPerMmY, false);
@@ -1282,10 +1282,14 @@ HENHMETAFILE GdiReadMetafile(const uint8_t* Data, size_t Size, size_t* Used, std
     MfPlayer check(nullptr, MfXform{}, 1, 1, f.Wmf);
     if (f.Wmf) WmfWalk(MfBytes{data.data(), data.size()}, f.Win, check);
     else EmfWalk(MfBytes{data.data(), data.size()}, f.Emf, check);
+    RECT frame = MfFrame(f);
+    // A picture larger than ten metres is no picture.
+    const int64_t fw = int64_t(frame.right) - frame.left, fh = int64_t(frame.bottom) - frame.top;
+    if (fw > 1000000 || fh > 1000000) MfFail("the metafile's picture is implausibly large");
     auto* m = new Metafile;
-    m->Frame = MfFrame(f);
-    m->Width = std::max(1, int(std::lround((m->Frame.right - m->Frame.left) * 96 / 2540.0)));
-    m->Height = std::max(1, int(std::lround((m->Frame.bottom - m->Frame.top) * 96 / 2540.0)));
+    m->Frame = frame;
+    m->Width = std::max(1, int(std::lround(double(fw) * 96 / 2540.0)));
+    m->Height = std::max(1, int(std::lround(double(fh) * 96 / 2540.0)));
     m->Wmf = f.Wmf;
     m->Data = std::move(data);
     if (Used) *Used = bytes;
