@@ -306,8 +306,14 @@ public:
     }
     Polygon(Dc, p.data(), int(p.size()));
   }
+  // A box more than a million pixels across is no part of a picture: such shapes are left out
+  // (the layer walks the outline of a styled ellipse row by row).
+  bool Absurd(double l, double t, double r, double b) const {
+    const double lim = 1 << 20;
+    return std::fabs(r - l) * ScaleX() > lim || std::fabs(b - t) * ScaleY() > lim;
+  }
   void Shape(int Kind, double l, double t, double r, double b, double cw = 0, double ch = 0) {
-    if (!Dc) return;
+    if (!Dc || Absurd(l, t, r, b)) return;
     if (!Axis() && Kind != 3) return TurnedBox(l, t, r, b, Kind == 2);
     RECT q = Box(l, t, r, b);
     if (Kind == 0) Rectangle(Dc, q.left, q.top, q.right, q.bottom);
@@ -316,7 +322,7 @@ public:
       RoundRect(Dc, q.left, q.top, q.right, q.bottom, Clamp(std::fabs(cw * ScaleX())), Clamp(std::fabs(ch * ScaleY())));
   }
   void ArcShape(int Kind, double l, double t, double r, double b, double x1, double y1, double x2, double y2) {
-    if (!Dc) return;
+    if (!Dc || Absurd(l, t, r, b)) return;
     RECT q = Box(l, t, r, b);
     POINT a = Pt(x1, y1), z = Pt(x2, y2);
     switch (Kind) {
@@ -384,9 +390,10 @@ constexpr uint32_t kEmrHeader = 1, kEmrPolyBezier = 2, kEmrPolygon = 3, kEmrPoly
                    kEmrLineTo = 54, kEmrArcTo = 55, kEmrSetArcDirection = 57, kEmrBeginPath = 59, kEmrEndPath = 60,
                    kEmrCloseFigure = 61, kEmrFillPath = 62, kEmrStrokeAndFillPath = 63, kEmrStrokePath = 64,
                    kEmrSelectClipPath = 67, kEmrAbortPath = 68, kEmrExtSelectClipRgn = 75, kEmrBitBlt = 76,
-                   kEmrStretchBlt = 77, kEmrStretchDIBits = 81, kEmrExtCreateFontIndirectW = 82, kEmrExtTextOutW = 84,
-                   kEmrPolyBezier16 = 85, kEmrPolygon16 = 86, kEmrPolyline16 = 87, kEmrPolyBezierTo16 = 88,
-                   kEmrPolylineTo16 = 89, kEmrPolyPolyline16 = 90, kEmrPolyPolygon16 = 91, kEmrExtCreatePen = 95;
+                   kEmrStretchBlt = 77, kEmrStretchDIBits = 81, kEmrExtCreateFontIndirectW = 82, kEmrExtTextOutA = 83,
+                   kEmrExtTextOutW = 84, kEmrCreateDibPatternBrushPt = 94, kEmrPolyBezier16 = 85, kEmrPolygon16 = 86,
+                   kEmrPolyline16 = 87, kEmrPolyBezierTo16 = 88, kEmrPolylineTo16 = 89, kEmrPolyPolyline16 = 90,
+                   kEmrPolyPolygon16 = 91, kEmrExtCreatePen = 95;
 
 struct EmfInfo {
   size_t Bytes = 0;
@@ -425,6 +432,19 @@ EmfInfo EmfHead(const MfBytes& D) {
   if (!(h.PxPerMmX > 0.01 && h.PxPerMmX < 1e4 && h.PxPerMmY > 0.01 && h.PxPerMmY < 1e4))
     MfFail("the enhanced metafile's reference device is implausible");
   return h;
+}
+
+// The text of a WMF record in the code page the selected font names.
+std::u16string WmfText(const MfBytes& R, size_t At, size_t Len, UINT CharSet) {
+  std::string raw(reinterpret_cast<const char*>(R.P + At), Len);
+  std::string utf8;
+  if (CharSet == 204) utf8 = Cp1251ToUtf8(raw);
+  else
+    for (unsigned char c : raw) {
+      if (c < 0x80) utf8 += char(c);
+      else utf8 += char(0xC0 | (c >> 6)), utf8 += char(0x80 | (c & 0x3F));
+    }
+  return Utf8ToUtf16(utf8);
 }
 
 std::string EmfWhere(size_t Index, uint32_t Type) {
@@ -655,6 +675,25 @@ void EmfWalk(const MfBytes& D, const EmfInfo& H, MfPlayer& P) {
         P.FontCharSets[R.U32(8)] = f.lfCharSet;
         break;
       }
+      case kEmrCreateDibPatternBrushPt: {
+        need(32);
+        P.CheckIndex(R.U32(8));
+        MfDib dib;
+        HGDIOBJ made = nullptr;
+        if (MfReadDib(R, R.U32(16), R.U32(20), R.U32(24), R.U32(28), dib) && dc) {
+          // The brush keeps its own copy of the pattern's pixels.
+          void* bits = nullptr;
+          HBITMAP bmp = CreateDIBSection(nullptr, &dib.Info, DIB_RGB_COLORS, &bits, nullptr, 0);
+          if (bmp) {
+            size_t stride = (size_t(dib.W) * dib.Info.bmiHeader.biBitCount + 31) / 32 * 4;
+            std::memcpy(bits, dib.Bits, stride * size_t(dib.H));
+            made = ToObj(CreatePatternBrush(bmp));
+            DeleteObject(ToObj(bmp));
+          }
+        }
+        P.Put(R.U32(8), made);
+        break;
+      }
       case kEmrEllipse:
       case kEmrRectangle:
         need(24);
@@ -757,16 +796,20 @@ void EmfWalk(const MfBytes& D, const EmfInfo& H, MfPlayer& P) {
                 R.U32(68));
         break;
       }
+      case kEmrExtTextOutA:
       case kEmrExtTextOutW: {
         need(76);
+        const size_t unit = type == kEmrExtTextOutW ? 2 : 1;
         uint32_t n = R.U32(44), offStr = R.U32(48), opts = R.U32(52), offDx = R.U32(72);
-        if (n > size || offStr > size || size_t(n) * 2 > size - offStr)
+        if (n > size || offStr > size || size_t(n) * unit > size - offStr)
           MfFail(EmfWhere(index, type) + " has its text outside the record");
         if (offDx && (offDx > size || size_t(n) * 4 > size - offDx))
           MfFail(EmfWhere(index, type) + " has its character advances outside the record");
         if (!dc) break;
         std::u16string s(n, u'\0');
-        for (uint32_t i = 0; i < n; ++i) s[i] = char16_t(R.U16(offStr + i * 2));
+        if (unit == 1) s = WmfText(R, offStr, n, P.CharSet);
+        else
+          for (uint32_t i = 0; i < n; ++i) s[i] = char16_t(R.U16(offStr + i * 2));
         std::vector<double> dx;
         if (offDx)
           for (uint32_t i = 0; i < n; ++i) dx.push_back(R.I32(offDx + i * 4));
@@ -810,19 +853,6 @@ WmfInfo WmfHead(const MfBytes& D) {
   if (h.Right == h.Left || h.Bottom == h.Top) MfFail("the Windows metafile's bounding box is empty");
   if (h.Inch == 0) MfFail("the Windows metafile has no unit size");
   return h;
-}
-
-// The text of a WMF record in the code page the selected font names.
-std::u16string WmfText(const MfBytes& R, size_t At, size_t Len, UINT CharSet) {
-  std::string raw(reinterpret_cast<const char*>(R.P + At), Len);
-  std::string utf8;
-  if (CharSet == 204) utf8 = Cp1251ToUtf8(raw);
-  else
-    for (unsigned char c : raw) {
-      if (c < 0x80) utf8 += char(c);
-      else utf8 += char(0xC0 | (c >> 6)), utf8 += char(0x80 | (c & 0x3F));
-    }
-  return Utf8ToUtf16(utf8);
 }
 
 void WmfWalk(const MfBytes& D, const WmfInfo& H, MfPlayer& P) {

@@ -190,6 +190,12 @@ void SeedMetafiles() {
   E.Text(20, 20, u"Высота 1234 m");
   E.StretchDib(400, 300, 200, 150, 3, 2, MfDib24(3, 2, Tile), 0x00CC0020);
   E.Rec(76, {0, 0, 0, 0, 0, 0, 20, 20, 0x00F00021, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 0, 0, 0, 0});
+  std::string Pattern(8, '\0');
+  for (uint32_t V : {6u, 0u, 32u, 40u, 72u, uint32_t(MfDib24(3, 2, Tile).size() - 40)}) MfPut32(Pattern, V);
+  E.Raw(94, Pattern.substr(8) + MfDib24(3, 2, Tile)).Select(6).Rec(43, {0, 0, 640, 40});  // pattern brush
+  std::string Ansi(16, '\0');
+  for (uint32_t V : {1u, 0u, 0u, 20u, 420u, 4u, 76u, 0u, 0u, 0u, 0u, 0u, 0u}) MfPut32(Ansi, V);
+  E.Raw(83, Ansi + "Land");  // text in single bytes
   E.Rec(37, {int32_t(0x80000000u | 5)}).Rec(40, {2});
   SeedWrite("metafile", "emf-every-record", E.Bytes());
   SeedWrite("metafile", "emf-picture",
