@@ -1513,14 +1513,17 @@ TMetafile::~TMetafile() {
   if (FHandle) DeleteEnhMetaFile(FHandle);
 }
 
+// The size in screen pixels is the frame's (0.01 mm) at 96 pixels per inch.
 int TMetafile::Width() const {
   ENHMETAHEADER h;
-  if (FHandle && GetEnhMetaFileHeader(FHandle, sizeof h, &h)) return h.szlDevice.cx;
+  if (FHandle && GetEnhMetaFileHeader(FHandle, sizeof h, &h))
+    return int(std::lround((h.rclFrame.right - h.rclFrame.left) * 96 / 2540.0));
   return FWidth;
 }
 int TMetafile::Height() const {
   ENHMETAHEADER h;
-  if (FHandle && GetEnhMetaFileHeader(FHandle, sizeof h, &h)) return h.szlDevice.cy;
+  if (FHandle && GetEnhMetaFileHeader(FHandle, sizeof h, &h))
+    return int(std::lround((h.rclFrame.bottom - h.rclFrame.top) * 96 / 2540.0));
   return FHeight;
 }
 void TMetafile::SetWidth(int Value) {
@@ -1546,8 +1549,36 @@ void TMetafile::Draw(TCanvas& ACanvas, const TRect& R) {
   PlayEnhMetaFile(ACanvas.Handle(), FHandle, R.AsRECT());
 }
 
-void TMetafile::LoadFromStream(TStream&) { throw EInvalidGraphic("Metafile files are not supported"); }
-void TMetafile::SaveToStream(TStream&) { throw EInvalidGraphic("Metafile files are not supported"); }
+void TMetafile::LoadFromStream(TStream& Stream) {
+  int64_t start = Stream.Position();
+  int64_t left = Stream.Size() - start;
+  if (left <= 0) throw EInvalidGraphic("The metafile is empty");
+  std::vector<uint8_t> data(static_cast<size_t>(left));
+  Stream.ReadBuffer(data.data(), int32_t(std::min<int64_t>(left, INT32_MAX)));
+  size_t used = 0;
+  std::string why;
+  HENHMETAFILE mf = GdiReadMetafile(data.data(), data.size(), &used, &why);
+  if (!mf) {
+    Stream.SetPosition(start);
+    throw EInvalidGraphic("Invalid metafile: " + why);
+  }
+  Stream.SetPosition(start + int64_t(used));
+  Enhanced = !GdiIsWindowsMetafile(mf);
+  SetHandle(mf);
+}
+
+void TMetafile::SaveToStream(TStream& Stream) {
+  if (!FHandle) return;
+  std::vector<uint8_t> data = GdiWriteMetafile(FHandle, Enhanced);
+  if (data.empty()) throw EInvalidGraphic("The metafile cannot be written");
+  Stream.WriteBuffer(data.data(), int32_t(data.size()));
+}
+
+void TMetafile::SaveToFile(const std::string& FileName) {
+  size_t dot = FileName.rfind('.');
+  Enhanced = !(dot != std::string::npos && AsciiLowerCase(FileName.substr(dot)) == ".wmf");
+  TGraphic::SaveToFile(FileName);
+}
 
 void TMetafile::Assign(TPersistent* Source) {
   if (!Source) {

@@ -477,17 +477,23 @@ private:
   std::vector<uint8_t> FData;  // the file as loaded, for saving unchanged
 };
 
-// A metafile: what a TMetafileCanvas drew, with its text outputs enumerable as records
-// (EnumEnhMetaFile). Metafiles live in memory; metafile files are not read or written.
+// A metafile: what a TMetafileCanvas drew (with its text outputs enumerable as records,
+// EnumEnhMetaFile), or an enhanced (EMF) or placeable Windows (WMF) metafile file, drawn by
+// playing its records scaled from its frame to the rectangle.
 class TMetafile : public TGraphic {
 public:
   TMetafile();
   ~TMetafile() override;
   void Assign(TPersistent* Source) override;
   void Draw(TCanvas& ACanvas, const TRect& R) override;
-  // Raises EInvalidGraphic: metafile files are not supported.
+  // Reads an EMF or placeable WMF file from the stream's position (Enhanced tells which it
+  // was); a malformed file raises EInvalidGraphic with the reason and leaves the metafile as it
+  // was.
   void LoadFromStream(TStream& Stream) override;
+  // Writes EMF when Enhanced, else placeable WMF.
   void SaveToStream(TStream& Stream) override;
+  // Writes the format the extension names (".wmf": WMF, else EMF).
+  void SaveToFile(const std::string& FileName) override;
   int Width() const override;
   int Height() const override;
   // The size (in screen pixels) a new metafile canvas records at.

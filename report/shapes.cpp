@@ -320,7 +320,7 @@ int32_t TrptPictureView::LoadPictureFromStream(TStream& Stream, bool FromStart) 
   else if (Left >= 8 && std::equal(PngSig, PngSig + 8, B))
     G = std::make_unique<TPngPicture>();
   else if ((Left >= 22 && U32(0) == 0x9AC6CDD7) || (Left >= 100 && U32(40) == 0x464D4520))
-    return Refuse("Windows metafile pictures are not supported");
+    G = std::make_unique<TMetafile>();
   else if (Left >= 6 && (U16(2) == 0 || U16(2) == 1))
     G = std::make_unique<TIcon>();
   if (!G) return Refuse("Unknown picture format");

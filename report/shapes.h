@@ -68,8 +68,8 @@ public:
   void FetchData() override;
   std::string DiffAgainstOriginal(TrptComponent* T) override;
 
-  // 0, or E_INVALIDARG when the data is of no format a picture is made of. Metafiles are
-  // recognised but refused: there is no metafile reader here.
+  // 0, or E_INVALIDARG when the data is of no format a picture is made of (or is a malformed
+  // file of one).
   int32_t LoadPictureFromStream(TStream& Stream, bool FromStart);
   // Why the last LoadPictureFromStream refused the data; empty after a success.
   const std::string& LoadError() const { return FLoadError; }

@@ -4,6 +4,8 @@
 // that interface draws here unchanged. Handles are table indices with a generation, so a stale
 // or forged handle is refused with FALSE/0 and the last error, never dereferenced.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/core/windef.h"
 
@@ -584,6 +586,18 @@ BOOL PlayEnhMetaFile(HDC Dc, HENHMETAFILE Mf, const RECT* Rect);
 // returns 0 (and then returns FALSE).
 BOOL EnumEnhMetaFile(HDC Dc, HENHMETAFILE Mf, ENHMFENUMPROC Proc, LPVOID Data, const RECT* Rect);
 UINT GetEnhMetaFileHeader(HENHMETAFILE Mf, UINT Size, ENHMETAHEADER* Header);
+
+// Metafile files: an enhanced metafile (EMF) or a placeable Windows metafile (WMF, key
+// 0x9AC6CDD7) read from the start of Data (the file may be shorter than Size; *Used gets its
+// length). Every record is checked first; a malformed file gives null with the reason in *Error.
+// Playing maps the picture's frame (WMF: its bounding box) onto the rectangle given to
+// PlayEnhMetaFile and keeps the drawing inside it.
+HENHMETAFILE GdiReadMetafile(const uint8_t* Data, size_t Size, size_t* Used, std::string* Error);
+bool GdiIsWindowsMetafile(HENHMETAFILE Mf);
+// Mf as a file of either format. A file read in that format is given back unchanged; anything
+// else (a recording, or a file of the other format) is written as its picture at its own size,
+// the untouched pixels left transparent by a mask.
+std::vector<uint8_t> GdiWriteMetafile(HENHMETAFILE Mf, bool Enhanced);
 
 // ---- layer internals the window layer and printing may ask for ----
 // Direct access to the pixels of the bitmap selected into a DC (or of a surface DC):

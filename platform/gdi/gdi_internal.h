@@ -146,13 +146,16 @@ struct Region : Object {
   Rgn R;
 };
 
-// A recorded metafile: its picture and its text records (each a complete record).
+// A metafile: either recorded here (its picture and its text records, each a complete record)
+// or read from a file (the file's bytes, checked, played record by record).
 struct Metafile : Object {
   Metafile() : Object(Kind::Metafile) {}
   HBITMAP Picture = nullptr;  // 32-bit; alpha 0xFF marks pixels nothing was drawn on
-  int Width = 0, Height = 0;
+  int Width = 0, Height = 0;  // pixels of the picture (at 96 per inch for a file)
   RECT Frame;  // 0.01 mm
   std::vector<std::vector<uint8_t>> Records;  // text-output records
+  std::vector<uint8_t> Data;                  // a file's bytes
+  bool Wmf = false;                           // the file is a placeable Windows metafile
   ~Metafile() override;
 };
 
@@ -428,8 +431,10 @@ void PathLine(DC* dc, POINT p);
 void PathClose(DC* dc);
 void PathRect(DC* dc, POINT a, POINT b);
 
-// Metafiles (metafile.cpp)
+// Metafiles (metafile.cpp, metafile_file.cpp)
 void DiscardRecording(DC* dc);
+// Plays a metafile file's checked bytes into R (logical units of Dc), clipped to R.
+void PlayMetafileData(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R);
 void RecordText(DC* dc, const std::u16string& text, POINT ref, RECT bounds, UINT options);
 
 // Text (text.cpp)

@@ -1,4 +1,5 @@
-// Enhanced metafiles kept in memory: a picture of what was drawn plus the text-output records.
+// Enhanced metafiles recorded in memory (a picture of what was drawn plus the text-output
+// records) and the handles of metafiles read from files (metafile_file.cpp).
 #include <algorithm>
 #include <cmath>
 
@@ -114,6 +115,15 @@ HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE Mf, LPCSTR File) {
     Fail(m ? 50 : kInvalidHandle);
     return nullptr;
   }
+  if (!m->Data.empty()) {
+    auto* c = new Metafile;
+    c->Width = m->Width;
+    c->Height = m->Height;
+    c->Frame = m->Frame;
+    c->Data = m->Data;
+    c->Wmf = m->Wmf;
+    return reinterpret_cast<HENHMETAFILE>(Register(c));
+  }
   GdiPixels src;
   if (!GdiGetBitmapPixels(m->Picture, &src)) return nullptr;
   BITMAPINFO bi = TopDownInfo32(m->Width, m->Height);
@@ -138,6 +148,10 @@ BOOL PlayEnhMetaFile(HDC Dc, HENHMETAFILE Mf, const RECT* Rect) {
   if (!dc || !m || !Rect) {
     Fail(kInvalidHandle);
     return FALSE;
+  }
+  if (!m->Data.empty()) {
+    PlayMetafileData(Dc, m->Data, *Rect);
+    return TRUE;
   }
   if (dc->ClipDirty) dc->Refresh();
   if (!dc->Surf.Row0) return TRUE;
@@ -171,6 +185,31 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE Mf, UINT Size, ENHMETAHEADER* Header) {
   }
   if (!Header) return UINT(sizeof(ENHMETAHEADER));
   if (Size < sizeof(ENHMETAHEADER)) return 0;
+  if (!m->Data.empty() && !m->Wmf) {
+    // The file's own header, field by field.
+    const uint8_t* d = m->Data.data();
+    auto u32 = [&](size_t o) {
+      return uint32_t(d[o]) | uint32_t(d[o + 1]) << 8 | uint32_t(d[o + 2]) << 16 | uint32_t(d[o + 3]) << 24;
+    };
+    auto i32 = [&](size_t o) { return LONG(int32_t(u32(o))); };
+    ENHMETAHEADER h{};
+    h.iType = EMR_HEADER;
+    h.nSize = u32(4);
+    h.rclBounds = RECTL{i32(8), i32(12), i32(16), i32(20)};
+    h.rclFrame = RECTL{i32(24), i32(28), i32(32), i32(36)};
+    h.dSignature = ENHMETA_SIGNATURE;
+    h.nVersion = u32(44);
+    h.nBytes = u32(48);
+    h.nRecords = u32(52);
+    h.nHandles = WORD(d[56] | d[57] << 8);
+    h.nDescription = u32(60);
+    h.offDescription = u32(64);
+    h.nPalEntries = u32(68);
+    h.szlDevice = SIZEL{i32(72), i32(76)};
+    h.szlMillimeters = SIZEL{i32(80), i32(84)};
+    *Header = h;
+    return UINT(sizeof(ENHMETAHEADER));
+  }
   ENHMETAHEADER h{};
   h.iType = EMR_HEADER;
   h.nSize = sizeof(ENHMETAHEADER);
@@ -196,6 +235,21 @@ BOOL EnumEnhMetaFile(HDC Dc, HENHMETAFILE Mf, ENHMFENUMPROC Proc, LPVOID Data, c
     return FALSE;
   }
   HANDLETABLE table{{nullptr}};
+  if (!m->Data.empty() && !m->Wmf) {
+    // A file's records as they are (checked when it was read); copied first, as below.
+    std::vector<uint8_t> data = m->Data;
+    for (size_t off = 0; off + 8 <= data.size();) {
+      uint32_t size = uint32_t(data[off + 4]) | uint32_t(data[off + 5]) << 8 | uint32_t(data[off + 6]) << 16 |
+                      uint32_t(data[off + 7]) << 24;
+      if (size < 8 || size > data.size() - off) break;
+      std::vector<uint32_t> aligned(size / 4);
+      std::memcpy(aligned.data(), data.data() + off, size);
+      if (!Proc(Dc, &table, reinterpret_cast<const ENHMETARECORD*>(aligned.data()), 1, LPARAM(Data))) return FALSE;
+      if (aligned[0] == EMR_EOF) break;
+      off += size;
+    }
+    return TRUE;
+  }
   ENHMETAHEADER h;
   GetEnhMetaFileHeader(Mf, sizeof h, &h);
   if (!Proc(Dc, &table, reinterpret_cast<const ENHMETARECORD*>(&h), 1, LPARAM(Data))) return FALSE;

@@ -401,9 +401,27 @@ void StrokePolyline(DC* dc, const Painter& p, const std::vector<POINT>& pts, boo
       // zero-length dash with round ends is a dot.
       const bool user = pen->Kind() == PS_USERSTYLE;
       double period = 0;
-      for (double d : dashes) period += d;
+      for (double d : dashes) period += user ? d : std::max(d, 1.0);
       if (period <= 0) continue;
-      while (pos < L) {
+      // Only the part of the segment near the clip is cut into dashes: whole cycles of the
+      // pattern before it are stepped over, and cutting stops after it.
+      const pixman_box32_t& cb = dc->ClipBound;
+      double t0 = 0, t1 = 1;
+      auto edge = [&](double q, double r) {  // keeps the t where q * t <= r
+        if (q == 0) return r >= 0;
+        double t = r / q;
+        if (q < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        return true;
+      };
+      double m = w + 2;
+      if (!edge(-dx, a.x - (cb.x1 - m)) || !edge(dx, (cb.x2 + m) - a.x) || !edge(-dy, a.y - (cb.y1 - m)) ||
+          !edge(dy, (cb.y2 + m) - a.y) || t0 > t1)
+        continue;
+      double cycle = period * (dashes.size() % 2 ? 2 : 1);
+      pos = std::floor(t0 * L / cycle) * cycle;
+      const double stop = t1 * L;
+      while (pos < L && pos <= stop) {
         double len = dashes[k % dashes.size()];
         if (!user) len = std::max(len, 1.0);
         double e = std::min(L, pos + len);

@@ -264,6 +264,9 @@ void ArcShape(DC* dc, ArcKind kind, int64_t l, int64_t t, int64_t r, int64_t b, 
     int64_t ox0, ox1, ix0 = 0, ix1 = 0;
     if (!RoundRectRow(l, t, r, b, r - l, b - t, y, ox0, ox1)) continue;
     bool inner = il < ir && it < ib && RoundRectRow(il, it, ir, ib, ir - il, ib - it, y, ix0, ix1);
+    // Only the columns the coverage holds (a huge arc is mostly outside the clip).
+    ox0 = std::max<int64_t>(ox0, cov.X0);
+    ox1 = std::min<int64_t>(ox1, int64_t(cov.X0) + cov.W);
     for (int64_t x = ox0; x < ox1; ++x) {
       bool ring = !inner || x < ix0 || x >= ix1;
       if (kind == ArcKind::Chord) {

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "classlib/graphics.h"
 #include "classlib/jpeg.h"
@@ -521,6 +523,117 @@ TEST(GraphicsMetafile, RecordsTextOutputsAndPlaysBackOnlyWhatWasDrawn) {
   Found g;
   EnumEnhMetaFile(nullptr, copy.Handle(), CollectText, &g, nullptr);
   EXPECT_EQ(g.Texts, f.Texts);
+}
+
+// The same drawing through any canvas: shapes, a line and text over what was there.
+void DrawSample(TCanvas& C) {
+  C.Pen()->SetColor(clNavy);
+  C.Brush()->SetColor(clYellow);
+  C.Rectangle(10, 10, 70, 50);
+  C.Brush()->SetColor(clRed);
+  C.Ellipse(80, 20, 150, 90);
+  C.MoveTo(5, 95);
+  C.LineTo(190, 60);
+}
+
+// A 200 x 100 picture on teal with G drawn over it at its size.
+std::vector<TColor> PlayedOnTeal(const std::function<void(TCanvas&)>& Draw) {
+  TBitmap B(200, 100, pf24bit);
+  B.Canvas()->Brush()->SetColor(clTeal);
+  B.Canvas()->FillRect(Rect(0, 0, 200, 100));
+  Draw(*B.Canvas());
+  std::vector<TColor> Px;
+  for (int Y = 0; Y < 100; ++Y)
+    for (int X = 0; X < 200; ++X) Px.push_back(B.Canvas()->Pixels(X, Y));
+  return Px;
+}
+
+TEST(GraphicsMetafile, SavedInEitherFormatReadsBackAndDrawsAsTheCanvasDrewDirectly) {
+  // Shapes come back exactly as drawing them directly; text (smoothed against the recording's
+  // own background) exactly as the recording itself plays.
+  for (bool Text : {false, true}) {
+    TMetafile Mf;
+    Mf.SetWidth(200);
+    Mf.SetHeight(100);
+    {
+      TMetafileCanvas C(&Mf, nullptr);
+      DrawSample(C);
+      if (Text) {
+        C.Font()->SetName("Arial");
+        C.Font()->SetHeight(-14);
+        C.Brush()->SetStyle(bsClear);
+        C.TextOut(20, 60, "Apogee");
+      }
+    }
+    std::vector<TColor> Expected =
+        Text ? PlayedOnTeal([&](TCanvas& C) { C.Draw(0, 0, &Mf); }) : PlayedOnTeal([](TCanvas& C) { DrawSample(C); });
+    for (bool Enhanced : {true, false}) {
+      SCOPED_TRACE(std::string(Enhanced ? "EMF" : "WMF") + (Text ? " with text" : ""));
+      Mf.Enhanced = Enhanced;
+      TMemoryStream S;
+      Mf.SaveToStream(S);
+      S.WriteBuffer("tail", 4);  // data after the file is not read
+      S.SetPosition(0);
+      TMetafile Back;
+      Back.LoadFromStream(S);
+      EXPECT_EQ(S.Position(), S.Size() - 4);
+      EXPECT_EQ(Back.Enhanced, Enhanced);
+      EXPECT_EQ(Back.Width(), 200);
+      EXPECT_EQ(Back.Height(), 100);
+      EXPECT_TRUE(PlayedOnTeal([&](TCanvas& C) { C.Draw(0, 0, &Back); }) == Expected);
+    }
+  }
+}
+
+TEST(GraphicsMetafile, FilesOpenAndSaveThroughThePictureByTheirExtension) {
+  TMetafile Mf;
+  Mf.SetWidth(40);
+  Mf.SetHeight(30);
+  {
+    TMetafileCanvas C(&Mf, nullptr);
+    C.Brush()->SetColor(clRed);
+    C.FillRect(Rect(5, 5, 20, 20));
+  }
+  TPicture P;
+  P.SetGraphic(&Mf);
+  for (const char* Ext : {".wmf", ".emf"}) {
+    SCOPED_TRACE(Ext);
+    std::string Path = TempPath(std::string("picture") + Ext);
+    P.SaveToFile(Path);
+    TPicture Q;
+    Q.LoadFromFile(Path);
+    auto* Back = dynamic_cast<TMetafile*>(Q.Graphic());
+    ASSERT_NE(Back, nullptr);
+    EXPECT_EQ(Back->Enhanced, std::string(Ext) == ".emf");
+    EXPECT_EQ(Q.Width(), 40);
+    // The first bytes tell the format too.
+    TFileStream F(Path, fmOpenRead);
+    TPicture R;
+    R.LoadFromStream(F);
+    EXPECT_NE(dynamic_cast<TMetafile*>(R.Graphic()), nullptr);
+    std::remove(Path.c_str());
+  }
+}
+
+TEST(GraphicsMetafile, AMalformedFileIsRefusedWithItsReasonAndKeepsThePicture) {
+  TMetafile Mf;
+  Mf.SetWidth(10);
+  Mf.SetHeight(10);
+  { TMetafileCanvas C(&Mf, nullptr); }
+  HENHMETAFILE Before = Mf.Handle();
+  TMemoryStream S;
+  Mf.SaveToStream(S);
+  S.SetSize(S.Size() - 8);
+  S.SetPosition(0);
+  try {
+    Mf.LoadFromStream(S);
+    ADD_FAILURE() << "a truncated metafile was read";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_NE(E.Message().find("Invalid metafile: the enhanced metafile is truncated"), std::string::npos)
+        << E.Message();
+  }
+  EXPECT_EQ(Mf.Handle(), Before);
+  EXPECT_EQ(S.Position(), 0);
 }
 
 }  // namespace

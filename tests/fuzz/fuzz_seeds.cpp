@@ -19,6 +19,7 @@
 #include "report/memo_view.h"
 #include "support/hex/hex_record.h"
 #include "support/logwriter/log_writer.h"
+#include "support/metafile/metafile_writer.h"
 #include "viewer/settings_file.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +165,59 @@ void SeedHidReplies() {
   SeedWrite("hid_replies", "log_download", std::string(1, '\1') + std::string(4096, '\0'));
 }
 
+// Metafiles with a record of every kind the reader plays, in both formats.
+void SeedMetafiles() {
+  using namespace orvalin_test;
+  std::vector<uint32_t> Tile = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0, 0x808080};
+  TEmfWriter E(64, 48);
+  E.Rec(17, {8}).Rec(9, {640, 480}).Rec(11, {64, 48}).Rec(10, {0, 0}).Rec(12, {0, 0});  // anisotropic
+  E.Pen(1, 0x10000 | 2, 30, 0x0000FF).Brush(2, 0, 0x00FF00).Select(1).Select(2);
+  E.Rec(43, {50, 50, 300, 200}).Rec(42, {320, 40, 600, 240}).Rec(44, {20, 260, 300, 460, 60, 60});
+  E.Rec(45, {320, 260, 620, 460, 320, 300, 620, 300}).Rec(47, {330, 270, 610, 450, 600, 360, 330, 360});
+  E.Rec(46, {340, 280, 600, 440, 340, 360, 600, 360});
+  E.Rec(27, {10, 10}).Rec(54, {630, 470});
+  std::string Poly16(16, '\0');
+  for (uint32_t V : {2u, 6u, 3u, 3u}) MfPut32(Poly16, V);
+  for (int V : {10, 10, 100, 10, 50, 90, 200, 200, 300, 200, 250, 300}) MfPut16(Poly16, uint32_t(V));
+  E.Raw(91, Poly16);                                             // poly-polygon, 16-bit points
+  E.Points(2, {{10, 400}, {100, 300}, {200, 470}, {300, 400}});  // Bezier
+  E.Rec(33, {})
+      .Rec(30, {100, 100, 500, 400})
+      .Rec(35, {0x3F3504F3, 0x3F3504F3, int32_t(0xBF3504F3), 0x3F3504F3, 320, 0});
+  E.Rec(59, {}).Points(4, {{0, 0}, {100, 0}, {100, 100}}).Rec(61, {}).Rec(60, {}).Rec(62, {0, 0, 0, 0});
+  E.Rec(34, {-1});
+  E.Font(3, -40, u"Arial").Select(3).Rec(22, {0}).Rec(24, {0x000080}).Rec(25, {0xC0C0C0}).Rec(18, {2});
+  E.Text(20, 20, u"Высота 1234 m");
+  E.StretchDib(400, 300, 200, 150, 3, 2, MfDib24(3, 2, Tile), 0x00CC0020);
+  E.Rec(76, {0, 0, 0, 0, 0, 0, 20, 20, 0x00F00021, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 0, 0, 0, 0});
+  std::string Pattern(8, '\0');
+  for (uint32_t V : {6u, 0u, 32u, 40u, 72u, uint32_t(MfDib24(3, 2, Tile).size() - 40)}) MfPut32(Pattern, V);
+  E.Raw(94, Pattern.substr(8) + MfDib24(3, 2, Tile)).Select(6).Rec(43, {0, 0, 640, 40});  // pattern brush
+  std::string Ansi(16, '\0');
+  for (uint32_t V : {1u, 0u, 0u, 20u, 420u, 4u, 76u, 0u, 0u, 0u, 0u, 0u, 0u}) MfPut32(Ansi, V);
+  E.Raw(83, Ansi + "Land");  // text in single bytes
+  E.Rec(37, {int32_t(0x80000000u | 5)}).Rec(40, {2});
+  SeedWrite("metafile", "emf-every-record", E.Bytes());
+  SeedWrite("metafile", "emf-picture",
+            TEmfWriter(8, 8).StretchDib(0, 0, 8, 8, 3, 2, MfDib24(3, 2, Tile), 0x00CC0020).Bytes());
+
+  TWmfWriter W(64, 48);
+  W.Rec(0x020B, {0, 0}).Rec(0x020C, {480, 640});
+  W.Pen(0, 3, 0x0000FF).Brush(2, 0x00FF00, 3).Select(0).Select(1);
+  W.Rec(0x041B, {200, 300, 50, 50}).Rec(0x0418, {240, 600, 40, 320}).Rec(0x061C, {60, 60, 460, 300, 260, 20});
+  W.Rec(0x0817, {300, 620, 300, 320, 460, 620, 260, 320}).Rec(0x081A, {360, 330, 360, 600, 450, 610, 270, 330});
+  W.Rec(0x0214, {10, 10}).Rec(0x0213, {470, 630});
+  W.Points(0x0324, {{10, 10}, {100, 10}, {50, 90}}).Points(0x0325, {{200, 200}, {300, 200}, {250, 300}});
+  W.Rec(0x0538, {2, 3, 3, 10, 10, 100, 10, 50, 90, 200, 200, 300, 200, 250, 300});
+  W.Rec(0x001E, {}).Rec(0x0416, {400, 500, 100, 100}).Rec(0x0127, {-1});
+  W.Font(-40, "Arial").Select(2).Rec(0x0209, {0x0080, 0}).Rec(0x0102, {1});
+  W.TextOut(20, 20, "Apogee 1234");
+  W.Rec(0x0A32, {60, 20, 4, 0}, "Land");
+  W.StretchDib(400, 300, 200, 150, 3, 2, MfDib24(3, 2, Tile), 0x00CC0020);
+  W.Rec(0x01F0, {1});
+  SeedWrite("metafile", "wmf-every-record", W.Bytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,5 +231,6 @@ int main(int argc, char** argv) {
   SeedSettingsFiles();
   SeedReports();
   SeedHidReplies();
+  SeedMetafiles();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "png/png_picture.h"
 #include "report/report.h"
 #include "report/shapes.h"
+#include "support/metafile/metafile_writer.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(ShapeTest, PictureStreamsAreRecognisedByTheirFirstBytes) {
   EXPECT_EQ(LoadBytes(V, std::string(reinterpret_cast<const char*>(PM.Memory()), size_t(PM.Size()))), 0);
   EXPECT_NE(dynamic_cast<TPngPicture*>(V.Picture()->Graphic()), nullptr);
   EXPECT_TRUE(V.PictureChanged);
-  // Short JPEG data is taken as JPEG (and fails as one); garbage and metafiles are refused.
+  // Short JPEG data is taken as JPEG (and fails as one); garbage and broken metafiles are refused.
   EXPECT_EQ(LoadBytes(V, std::string("\xFF\xD8\x01\x02", 4)), E_INVALIDARG_RESULT);
   EXPECT_NE(V.LoadError(), "Unknown picture format");
   EXPECT_EQ(LoadBytes(V, "abcde"), E_INVALIDARG_RESULT);
@@ -136,8 +137,30 @@ TEST_F(ShapeTest, PictureStreamsAreRecognisedByTheirFirstBytes) {
   std::string Wmf(22, '\0');
   Wmf[0] = char(0xD7), Wmf[1] = char(0xCD), Wmf[2] = char(0xC6), Wmf[3] = char(0x9A);
   EXPECT_EQ(LoadBytes(V, Wmf), E_INVALIDARG_RESULT);
-  EXPECT_EQ(V.LoadError(), "Windows metafile pictures are not supported");
+  EXPECT_EQ(V.LoadError(), "Invalid metafile: the Windows metafile is truncated before its header");
   EXPECT_EQ(LoadBytes(V, ""), E_INVALIDARG_RESULT);
+}
+
+TEST_F(ShapeTest, MetafilePicturesLoadAndDrawScaledIntoTheirArea) {
+  // A 40 x 40 picture with a red block at (10, 10)-(30, 20), drawn into an area of 80 x 80.
+  orvalin_test::TEmfWriter E(40, 40);
+  E.Pen(1, PS_NULL, 0, 0).Select(1).Brush(2, BS_SOLID, 0x0000FF).Select(2).Rec(43, {10, 10, 30, 20});
+  orvalin_test::TWmfWriter W(40, 40);
+  W.Pen(PS_NULL, 0, 0).Select(0).Brush(BS_SOLID, 0x0000FF).Select(1).Rec(0x041B, {20, 30, 10, 10});
+  for (const std::string& Bytes : {E.Bytes(), W.Bytes()}) {
+    TrptPictureView V(nullptr);
+    ASSERT_EQ(LoadBytes(V, Bytes), 0) << V.LoadError();
+    ASSERT_NE(dynamic_cast<TMetafile*>(V.Picture()->Graphic()), nullptr);
+    EXPECT_EQ(V.Picture()->Width(), 40);
+    V.SetBounds(0, 0, 80, 80);
+    TPaper P;
+    V.RenderTo(P.C(), 1, 1, 0, 0);
+    EXPECT_EQ(P.At(21, 21), clRed);
+    EXPECT_EQ(P.At(56, 36), clRed);
+    EXPECT_EQ(P.At(18, 30), clWhite);
+    EXPECT_EQ(P.At(61, 30), clWhite);
+    EXPECT_EQ(P.At(30, 41), clWhite);
+  }
 }
 
 TEST_F(ShapeTest, PicturesKeepTheirAspectAndCentre) {

@@ -1,0 +1,1403 @@
+// Metafile files: enhanced metafiles (EMF) and placeable Windows metafiles (WMF) read, checked,
+// played through this layer and written.
+//
+// Reading walks every record once before anything is drawn: record sizes against the file and
+// against what each record's fields need, counts and offsets inside their record, object indices
+// inside the declared table. Playing walks the same code with a DC; records of no interest here
+// are skipped. Coordinates are mapped by the metafile's own mapping (map mode, window and
+// viewport, world transform) and then from the picture's frame to the destination rectangle.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/codepage.h"
+#include "platform/core/errors.h"
+#include "platform/gdi/gdi_internal.h"
+
+namespace gdi {
+
+namespace {
+
+// Read failures carry the message the caller shows.
+struct MfBad {
+  std::string Why;
+};
+
+[[noreturn]] void MfFail(const std::string& Why) { throw MfBad{Why}; }
+
+// A bounded little-endian view of a byte range.
+struct MfBytes {
+  const uint8_t* P = nullptr;
+  size_t N = 0;
+  void Need(size_t Off, size_t Len, const char* What) const {
+    if (Off > N || Len > N - Off) MfFail(std::string(What));
+  }
+  uint8_t U8(size_t O) const { return O < N ? P[O] : 0; }
+  uint16_t U16(size_t O) const { return uint16_t(U8(O) | U8(O + 1) << 8); }
+  int16_t I16(size_t O) const { return int16_t(U16(O)); }
+  uint32_t U32(size_t O) const { return uint32_t(U16(O)) | uint32_t(U16(O + 2)) << 16; }
+  int32_t I32(size_t O) const { return int32_t(U32(O)); }
+  float F32(size_t O) const {
+    uint32_t v = U32(O);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return std::isfinite(f) ? f : 0.0f;
+  }
+};
+
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr size_t kMaxObjects = 65535;
+constexpr int kMaxSavedStates = 256;
+
+struct MfXform {
+  double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;  // x' = A x + C y + E, y' = B x + D y + F
+  MfXform Then(const MfXform& o) const {            // this first, then o
+    return MfXform{o.A * A + o.C * B, o.B * A + o.D * B,       o.A * C + o.C * D,
+                   o.B * C + o.D * D, o.A * E + o.C * F + o.E, o.B * E + o.D * F + o.F};
+  }
+};
+
+struct MfPage {
+  int MapMode = MM_TEXT;
+  double WOx = 0, WOy = 0, WEx = 1, WEy = 1, VOx = 0, VOy = 0, VEx = 1, VEy = 1;
+  MfXform World;
+};
+
+// A decoded DIB of a record: header and colours copied into a whole BITMAPINFO, bits in place.
+struct MfDib {
+  BITMAPINFO Info;
+  const uint8_t* Bits = nullptr;
+  int W = 0, H = 0;
+};
+
+// Reads a BITMAPINFO at [Off, Off + Len) and the bits at [BitsOff, BitsOff + BitsLen) of R.
+bool MfReadDib(const MfBytes& R, size_t Off, size_t Len, size_t BitsOff, size_t BitsLen, MfDib& Out) {
+  R.Need(Off, Len, "a bitmap header lies outside its record");
+  R.Need(BitsOff, BitsLen, "bitmap bits lie outside their record");
+  if (Len < 40) MfFail("a bitmap header is too short");
+  BITMAPINFOHEADER& h = Out.Info.bmiHeader;
+  h.biSize = R.U32(Off);
+  h.biWidth = R.I32(Off + 4);
+  h.biHeight = R.I32(Off + 8);
+  h.biPlanes = R.U16(Off + 12);
+  h.biBitCount = R.U16(Off + 14);
+  h.biCompression = R.U32(Off + 16);
+  h.biSizeImage = R.U32(Off + 20);
+  h.biClrUsed = R.U32(Off + 32);
+  if (h.biSize < 40 || h.biSize > Len) MfFail("a bitmap header is malformed");
+  int bpp = h.biBitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;  // RLE, JPEG, PNG: skipped
+  if (h.biWidth <= 0 || h.biWidth > 0x8000 || h.biHeight == 0 || h.biHeight > 0x8000 || h.biHeight < -0x8000)
+    MfFail("a bitmap has an impossible size");
+  size_t colours = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : size_t(1) << bpp) : 0;
+  if (h.biCompression == BI_BITFIELDS) colours = 3;
+  if (colours > 256) MfFail("a bitmap's colour table is too long");
+  size_t tableBytes = std::min(Len - h.biSize, colours * 4);
+  std::fill(std::begin(Out.Info.bmiColors), std::end(Out.Info.bmiColors), RGBQUAD{});
+  for (size_t i = 0; i < tableBytes / 4; ++i) {
+    size_t o = Off + h.biSize + i * 4;
+    Out.Info.bmiColors[i] = RGBQUAD{R.U8(o), R.U8(o + 1), R.U8(o + 2), R.U8(o + 3)};
+  }
+  Out.W = h.biWidth;
+  Out.H = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (BitsOff == 0 && BitsLen == 0) return true;  // the header only: the bits' place is not known yet
+  uint64_t stride = (uint64_t(Out.W) * uint64_t(bpp) + 31) / 32 * 4;
+  if (stride * uint64_t(Out.H) > BitsLen) MfFail("a bitmap has fewer bits than its size needs");
+  Out.Bits = R.P + BitsOff;
+  return true;
+}
+
+// Plays (or, without a DC, only checks) a metafile's records.
+class MfPlayer {
+public:
+  MfPlayer(HDC Dc, const MfXform& Frame, double PxPerMmX, double PxPerMmY, bool Wmf)
+      : Dc(Dc), Frame(Frame), PxPerMmX(PxPerMmX), PxPerMmY(PxPerMmY), Wmf(Wmf) {
+    Update();
+  }
+  // The objects made are handed to Made, to be deleted once the DC no longer selects them.
+  void Release(std::vector<HGDIOBJ>& Made) {
+    for (HGDIOBJ o : Objects)
+      if (o) Made.push_back(o);
+    Made.insert(Made.end(), Retired.begin(), Retired.end());
+    Objects.clear();
+    Retired.clear();
+  }
+
+  HDC Dc;
+  MfXform Frame;
+  double PxPerMmX, PxPerMmY;
+  bool Wmf;
+  MfPage S;
+  std::vector<MfPage> Stack;
+  int Depth = 0;  // SaveDC calls beyond the kept states are counted only
+  std::vector<HGDIOBJ> Objects;
+  std::vector<bool> Used;  // WMF: which slots hold an object (placeholders included)
+  std::vector<HGDIOBJ> Retired;
+  MfXform T;
+  UINT CharSet = 0;  // of the selected font, for WMF text in a code page
+
+  void Update() {
+    MfXform page;
+    double sx = 1, sy = 1;
+    switch (S.MapMode) {
+      case MM_LOMETRIC:
+        sx = PxPerMmX * 0.1, sy = -PxPerMmY * 0.1;
+        break;
+      case MM_HIMETRIC:
+        sx = PxPerMmX * 0.01, sy = -PxPerMmY * 0.01;
+        break;
+      case MM_LOENGLISH:
+        sx = PxPerMmX * 0.254, sy = -PxPerMmY * 0.254;
+        break;
+      case MM_HIENGLISH:
+        sx = PxPerMmX * 0.0254, sy = -PxPerMmY * 0.0254;
+        break;
+      case MM_TWIPS:
+        sx = PxPerMmX * 25.4 / 1440, sy = -PxPerMmY * 25.4 / 1440;
+        break;
+      case MM_ISOTROPIC:
+      case MM_ANISOTROPIC:
+        sx = S.VEx / S.WEx;
+        sy = S.VEy / S.WEy;
+        if (S.MapMode == MM_ISOTROPIC) {
+          double m = std::min(std::fabs(sx), std::fabs(sy));
+          sx = std::copysign(m, sx);
+          sy = std::copysign(m, sy);
+        }
+        break;
+      default:
+        break;
+    }
+    page.A = sx;
+    page.D = sy;
+    page.E = S.VOx - S.WOx * sx;
+    page.F = S.VOy - S.WOy * sy;
+    T = S.World.Then(page).Then(Frame);
+  }
+
+  static int Clamp(double v) { return int(std::clamp(std::nearbyint(v), -1073741824.0, 1073741824.0)); }
+  POINT Pt(double x, double y) const { return POINT{Clamp(T.A * x + T.C * y + T.E), Clamp(T.B * x + T.D * y + T.F)}; }
+  bool Axis() const { return std::fabs(T.B) < 1e-12 && std::fabs(T.C) < 1e-12; }
+  double ScaleX() const { return std::hypot(T.A, T.B); }
+  double ScaleY() const { return std::hypot(T.C, T.D); }
+  double Scale() const { return std::sqrt(std::fabs(T.A * T.D - T.B * T.C)); }
+  RECT Box(double l, double t, double r, double b) const {
+    POINT p = Pt(l, t), q = Pt(r, b);
+    return RECT{p.x, p.y, q.x, q.y};
+  }
+
+  // ---- state ----
+  void SaveState() {
+    if (Depth++ >= kMaxSavedStates) return;
+    Stack.push_back(S);
+    if (Dc) SaveDC(Dc);
+  }
+  void RestoreState(int Which) {
+    // Negative: that many states back; positive: the state of that absolute number.
+    int back = Which < 0 ? -Which : Depth - Which + 1;
+    if (back <= 0 || back > Depth) return;
+    for (int i = 0; i < back; ++i) {
+      if (Depth-- > kMaxSavedStates) continue;
+      S = Stack.back();
+      Stack.pop_back();
+      if (Dc) RestoreDC(Dc, -1);
+    }
+    Update();
+  }
+
+  // ---- objects ----
+  void CheckIndex(uint32_t Index) const {
+    if (Index >= Objects.size()) MfFail("an object index lies outside the object table");
+  }
+  void Put(uint32_t Index, HGDIOBJ Obj) {
+    CheckIndex(Index);
+    if (Objects[Index]) Retired.push_back(Objects[Index]);
+    Objects[Index] = Obj;
+  }
+  // WMF objects take the lowest free slot.
+  void PutNext(HGDIOBJ Obj) {
+    auto it = std::find(Used.begin(), Used.end(), false);
+    if (it == Used.end()) {
+      if (Obj) Retired.push_back(Obj);
+      return;
+    }
+    size_t i = size_t(it - Used.begin());
+    Used[i] = true;
+    Objects[i] = Obj;
+  }
+  void Select(uint32_t Index) {
+    if (!Dc) return;
+    if (!Wmf && (Index & 0x80000000u)) {
+      uint32_t stock = Index & 0x7FFFFFFF;
+      if (stock <= DC_PEN && stock != 9) {
+        HGDIOBJ o = GetStockObject(int(stock));
+        if (o) SelectObject(Dc, o);
+      }
+      return;
+    }
+    if (Index < Objects.size() && Objects[Index]) {
+      SelectObject(Dc, Objects[Index]);
+      if (GetObjectType(Objects[Index]) == OBJ_FONT) CharSet = FontCharSet(Index);
+    }
+  }
+  std::vector<uint8_t> FontCharSets;
+  UINT FontCharSet(uint32_t Index) const { return Index < FontCharSets.size() ? FontCharSets[Index] : 0; }
+  void Delete(uint32_t Index) {
+    if (Index >= Objects.size()) return;
+    if (Objects[Index]) Retired.push_back(Objects[Index]);  // it may still be selected
+    Objects[Index] = nullptr;
+    if (Wmf) Used[Index] = false;
+  }
+  HGDIOBJ MakePen(UINT Style, double Width, COLORREF Color, const std::vector<DWORD>& Dashes) {
+    if (!Dc) return nullptr;
+    int w = Width <= 0 ? 0 : std::max(1, Clamp(Width * Scale()));
+    if ((Style & PS_TYPE_MASK) == PS_GEOMETRIC || !Dashes.empty()) {
+      LOGBRUSH lb{BS_SOLID, Color, 0};
+      std::vector<DWORD> d;
+      for (DWORD e : Dashes) d.push_back(DWORD(std::max(1, Clamp(e * Scale()))));
+      HPEN p = ExtCreatePen(Style | PS_GEOMETRIC, DWORD(std::max(w, 1)), &lb, DWORD(d.size()),
+                            d.empty() ? nullptr : d.data());
+      if (p) return ToObj(p);
+    }
+    UINT kind = Style & PS_STYLE_MASK;
+    if (kind == PS_USERSTYLE || kind == PS_ALTERNATE) kind = PS_SOLID;
+    return ToObj(CreatePen(int(kind > PS_INSIDEFRAME ? PS_SOLID : kind), w, Color));
+  }
+  HGDIOBJ MakeBrush(UINT Style, COLORREF Color, uint32_t Hatch) {
+    if (!Dc) return nullptr;
+    if (Style == BS_NULL) {
+      LOGBRUSH lb{BS_NULL, 0, 0};
+      return ToObj(CreateBrushIndirect(&lb));
+    }
+    if (Style == BS_HATCHED && Hatch <= 5) return ToObj(CreateHatchBrush(int(Hatch), Color));
+    return ToObj(CreateSolidBrush(Color));
+  }
+  HGDIOBJ MakeFont(LOGFONTW f) {
+    if (!Dc) return nullptr;
+    f.lfHeight = Clamp(f.lfHeight * ScaleY());
+    f.lfWidth = Clamp(f.lfWidth * ScaleX());
+    if (T.D < 0) {  // a y axis that points up turns angles the other way
+      f.lfEscapement = -f.lfEscapement;
+      f.lfOrientation = -f.lfOrientation;
+    }
+    return ToObj(CreateFontIndirectW(&f));
+  }
+
+  // ---- drawing ----
+  std::vector<POINT> Pts(const std::vector<std::pair<double, double>>& In) const {
+    std::vector<POINT> out;
+    out.reserve(In.size());
+    for (auto& [x, y] : In) out.push_back(Pt(x, y));
+    return out;
+  }
+  // An axis-aligned box shape turned by the world transform becomes a polygon.
+  void TurnedBox(double l, double t, double r, double b, bool Ellipse) {
+    std::vector<POINT> p;
+    if (Ellipse) {
+      double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
+      for (int i = 0; i < 64; ++i) {
+        double a = i * 2 * M_PI / 64;
+        p.push_back(Pt(cx + rx * std::cos(a), cy + ry * std::sin(a)));
+      }
+    } else {
+      p = {Pt(l, t), Pt(r, t), Pt(r, b), Pt(l, b)};
+    }
+    Polygon(Dc, p.data(), int(p.size()));
+  }
+  // A box more than a million pixels across is no part of a picture: such shapes are left out
+  // (the layer walks the outline of a styled ellipse row by row).
+  bool Absurd(double l, double t, double r, double b) const {
+    const double lim = 1 << 20;
+    return std::fabs(r - l) * ScaleX() > lim || std::fabs(b - t) * ScaleY() > lim;
+  }
+  void Shape(int Kind, double l, double t, double r, double b, double cw = 0, double ch = 0) {
+    if (!Dc || Absurd(l, t, r, b)) return;
+    if (!Axis() && Kind != 3) return TurnedBox(l, t, r, b, Kind == 2);
+    RECT q = Box(l, t, r, b);
+    if (Kind == 0) Rectangle(Dc, q.left, q.top, q.right, q.bottom);
+    else if (Kind == 2) Ellipse(Dc, q.left, q.top, q.right, q.bottom);
+    else if (Kind == 1)
+      RoundRect(Dc, q.left, q.top, q.right, q.bottom, Clamp(std::fabs(cw * ScaleX())), Clamp(std::fabs(ch * ScaleY())));
+  }
+  void ArcShape(int Kind, double l, double t, double r, double b, double x1, double y1, double x2, double y2) {
+    if (!Dc || Absurd(l, t, r, b)) return;
+    RECT q = Box(l, t, r, b);
+    POINT a = Pt(x1, y1), z = Pt(x2, y2);
+    switch (Kind) {
+      case 0:
+        Arc(Dc, q.left, q.top, q.right, q.bottom, a.x, a.y, z.x, z.y);
+        break;
+      case 1:
+        Pie(Dc, q.left, q.top, q.right, q.bottom, a.x, a.y, z.x, z.y);
+        break;
+      case 2:
+        Chord(Dc, q.left, q.top, q.right, q.bottom, a.x, a.y, z.x, z.y);
+        break;
+      default:
+        ArcTo(Dc, q.left, q.top, q.right, q.bottom, a.x, a.y, z.x, z.y);
+        break;
+    }
+  }
+  void Clip(double l, double t, double r, double b, bool Exclude) {
+    if (!Dc) return;
+    RECT q = Box(l, t, r, b);
+    if (q.left > q.right) std::swap(q.left, q.right);
+    if (q.top > q.bottom) std::swap(q.top, q.bottom);
+    if (Exclude) ExcludeClipRect(Dc, q.left, q.top, q.right, q.bottom);
+    else IntersectClipRect(Dc, q.left, q.top, q.right, q.bottom);
+  }
+  void Text(double x, double y, UINT Options, const RECT* Rect, const std::u16string& Str,
+            const std::vector<double>& Dx) {
+    if (!Dc) return;
+    POINT p = Pt(x, y);
+    RECT r{};
+    if (Rect) {
+      r = Box(Rect->left, Rect->top, Rect->right, Rect->bottom);
+      if (r.left > r.right) std::swap(r.left, r.right);
+      if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    }
+    std::vector<INT> dx;
+    for (double d : Dx) dx.push_back(Clamp(d * ScaleX()));
+    ExtTextOutW(Dc, p.x, p.y, Options & (ETO_OPAQUE | ETO_CLIPPED | ETO_RTLREADING), Rect ? &r : nullptr,
+                reinterpret_cast<LPCWSTR>(Str.data()), UINT(Str.size()), dx.empty() ? nullptr : dx.data());
+  }
+  void Dib(double x, double y, double w, double h, int sx, int sy, int sw, int sh, const MfDib& D, UINT Usage,
+           DWORD Rop) {
+    if (!Dc) return;
+    RECT q = Box(x, y, x + w, y + h);
+    StretchDIBits(Dc, q.left, q.top, q.right - q.left, q.bottom - q.top, sx, sy, sw, sh, D.Bits, &D.Info,
+                  Usage == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS, Rop);
+  }
+  void Pat(double x, double y, double w, double h, DWORD Rop) {
+    if (!Dc) return;
+    RECT q = Box(x, y, x + w, y + h);
+    PatBlt(Dc, q.left, q.top, q.right - q.left, q.bottom - q.top, Rop);
+  }
+};
+
+// ---- EMF ----
+constexpr uint32_t kEmrHeader = 1, kEmrPolyBezier = 2, kEmrPolygon = 3, kEmrPolyline = 4, kEmrPolyBezierTo = 5,
+                   kEmrPolylineTo = 6, kEmrPolyPolyline = 7, kEmrPolyPolygon = 8, kEmrSetWindowExtEx = 9,
+                   kEmrSetWindowOrgEx = 10, kEmrSetViewportExtEx = 11, kEmrSetViewportOrgEx = 12, kEmrEof = 14,
+                   kEmrSetPixelV = 15, kEmrSetMapMode = 17, kEmrSetBkMode = 18, kEmrSetPolyFillMode = 19,
+                   kEmrSetRop2 = 20, kEmrSetStretchBltMode = 21, kEmrSetTextAlign = 22, kEmrSetTextColor = 24,
+                   kEmrSetBkColor = 25, kEmrMoveToEx = 27, kEmrExcludeClipRect = 29, kEmrIntersectClipRect = 30,
+                   kEmrSaveDC = 33, kEmrRestoreDC = 34, kEmrSetWorldTransform = 35, kEmrModifyWorldTransform = 36,
+                   kEmrSelectObject = 37, kEmrCreatePen = 38, kEmrCreateBrushIndirect = 39, kEmrDeleteObject = 40,
+                   kEmrEllipse = 42, kEmrRectangle = 43, kEmrRoundRect = 44, kEmrArc = 45, kEmrChord = 46, kEmrPie = 47,
+                   kEmrLineTo = 54, kEmrArcTo = 55, kEmrSetArcDirection = 57, kEmrBeginPath = 59, kEmrEndPath = 60,
+                   kEmrCloseFigure = 61, kEmrFillPath = 62, kEmrStrokeAndFillPath = 63, kEmrStrokePath = 64,
+                   kEmrSelectClipPath = 67, kEmrAbortPath = 68, kEmrExtSelectClipRgn = 75, kEmrBitBlt = 76,
+                   kEmrStretchBlt = 77, kEmrStretchDIBits = 81, kEmrExtCreateFontIndirectW = 82, kEmrExtTextOutA = 83,
+                   kEmrExtTextOutW = 84, kEmrCreateDibPatternBrushPt = 94, kEmrPolyBezier16 = 85, kEmrPolygon16 = 86,
+                   kEmrPolyline16 = 87, kEmrPolyBezierTo16 = 88, kEmrPolylineTo16 = 89, kEmrPolyPolyline16 = 90,
+                   kEmrPolyPolygon16 = 91, kEmrExtCreatePen = 95;
+
+struct EmfInfo {
+  size_t Bytes = 0;
+  RECTL Frame;
+  SIZEL Device, Mm;
+  double PxPerMmX = 96 / 25.4, PxPerMmY = 96 / 25.4;
+  uint32_t Handles = 1;
+};
+
+EmfInfo EmfHead(const MfBytes& D) {
+  if (D.N < 88) MfFail("the enhanced metafile header is truncated");
+  if (D.U32(0) != kEmrHeader || D.U32(40) != ENHMETA_SIGNATURE) MfFail("not an enhanced metafile");
+  uint32_t headSize = D.U32(4), bytes = D.U32(48);
+  if (headSize < 88 || headSize % 4 || headSize > D.N) MfFail("the enhanced metafile header has a wrong size");
+  if (bytes < headSize || bytes % 4) MfFail("the enhanced metafile declares an impossible size");
+  if (bytes > D.N)
+    MfFail("the enhanced metafile is truncated: it declares " + std::to_string(bytes) + " bytes, " +
+           std::to_string(D.N) + " are there");
+  uint32_t records = D.U32(52);
+  if (records < 2 || records > bytes / 8) MfFail("the enhanced metafile declares an impossible number of records");
+  EmfInfo h;
+  h.Bytes = bytes;
+  h.Frame = RECTL{D.I32(24), D.I32(28), D.I32(32), D.I32(36)};
+  h.Handles = D.U16(56);
+  if (h.Handles == 0) MfFail("the enhanced metafile declares no object table");
+  h.Device = SIZEL{D.I32(72), D.I32(76)};
+  h.Mm = SIZEL{D.I32(80), D.I32(84)};
+  if (h.Frame.right <= h.Frame.left || h.Frame.bottom <= h.Frame.top)
+    MfFail("the enhanced metafile's picture frame is empty");
+  double umx = h.Mm.cx * 1000.0, umy = h.Mm.cy * 1000.0;
+  if (headSize >= 108 && D.I32(100) > 0 && D.I32(104) > 0) umx = D.I32(100), umy = D.I32(104);
+  if (h.Device.cx > 0 && h.Device.cy > 0 && umx > 0 && umy > 0) {
+    h.PxPerMmX = h.Device.cx * 1000.0 / umx;
+    h.PxPerMmY = h.Device.cy * 1000.0 / umy;
+  }
+  if (!(h.PxPerMmX > 0.01 && h.PxPerMmX < 1e4 && h.PxPerMmY > 0.01 && h.PxPerMmY < 1e4))
+    MfFail("the enhanced metafile's reference device is implausible");
+  return h;
+}
+
+// The text of a WMF record in the code page the selected font names.
+std::u16string WmfText(const MfBytes& R, size_t At, size_t Len, UINT CharSet) {
+  std::string raw(reinterpret_cast<const char*>(R.P + At), Len);
+  std::string utf8;
+  if (CharSet == 204) utf8 = Cp1251ToUtf8(raw);
+  else
+    for (unsigned char c : raw) {
+      if (c < 0x80) utf8 += char(c);
+      else utf8 += char(0xC0 | (c >> 6)), utf8 += char(0x80 | (c & 0x3F));
+    }
+  return Utf8ToUtf16(utf8);
+}
+
+std::string EmfWhere(size_t Index, uint32_t Type) {
+  return "record " + std::to_string(Index) + " (type " + std::to_string(Type) + ")";
+}
+
+// Walks the records of an enhanced metafile whose header was read; P plays or checks.
+void EmfWalk(const MfBytes& D, const EmfInfo& H, MfPlayer& P) {
+  P.Objects.assign(H.Handles, nullptr);
+  P.FontCharSets.assign(H.Handles, 0);
+  size_t off = 0, index = 0;
+  bool eof = false;
+  while (off < H.Bytes && !eof) {
+    if (H.Bytes - off < 8) MfFail("the enhanced metafile ends inside a record");
+    uint32_t type = D.U32(off), size = D.U32(off + 4);
+    if (size < 8 || size % 4) MfFail(EmfWhere(index, type) + " has an impossible size " + std::to_string(size));
+    if (size > H.Bytes - off) MfFail(EmfWhere(index, type) + " runs past the end of the metafile");
+    MfBytes R{D.P + off, size};
+    auto need = [&](size_t n) {
+      if (size < n) MfFail(EmfWhere(index, type) + " is shorter than its fields");
+    };
+    auto points = [&](size_t at, uint32_t count, bool small) {
+      size_t each = small ? 4 : 8;
+      if (count > (size - std::min<size_t>(size, at)) / each)
+        MfFail(EmfWhere(index, type) + " holds fewer points than it counts");
+      std::vector<std::pair<double, double>> pts(count);
+      for (uint32_t i = 0; i < count; ++i)
+        pts[i] = small ? std::pair<double, double>(R.I16(at + i * 4), R.I16(at + i * 4 + 2))
+                       : std::pair<double, double>(R.I32(at + i * 8), R.I32(at + i * 8 + 4));
+      return pts;
+    };
+    if (index == 0 && type != kEmrHeader) MfFail("the enhanced metafile does not start with its header");
+    HDC dc = P.Dc;
+    switch (type) {
+      case kEmrEof:
+        eof = true;
+        break;
+      case kEmrPolyBezier:
+      case kEmrPolygon:
+      case kEmrPolyline:
+      case kEmrPolyBezierTo:
+      case kEmrPolylineTo:
+      case kEmrPolyBezier16:
+      case kEmrPolygon16:
+      case kEmrPolyline16:
+      case kEmrPolyBezierTo16:
+      case kEmrPolylineTo16: {
+        need(28);
+        bool small = type >= kEmrPolyBezier16;
+        std::vector<POINT> pts = P.Pts(points(28, R.U32(24), small));
+        if (!dc || pts.empty()) break;
+        int n = int(pts.size());
+        switch (small ? type - kEmrPolyBezier16 + kEmrPolyBezier : type) {
+          case kEmrPolyBezier:
+            if (n % 3 == 1) PolyBezier(dc, pts.data(), DWORD(n));
+            break;
+          case kEmrPolygon:
+            Polygon(dc, pts.data(), n);
+            break;
+          case kEmrPolyline:
+            Polyline(dc, pts.data(), n);
+            break;
+          case kEmrPolyBezierTo:
+            if (n % 3 == 0) PolyBezierTo(dc, pts.data(), DWORD(n));
+            break;
+          default:
+            PolylineTo(dc, pts.data(), DWORD(n));
+            break;
+        }
+        break;
+      }
+      case kEmrPolyPolyline:
+      case kEmrPolyPolygon:
+      case kEmrPolyPolyline16:
+      case kEmrPolyPolygon16: {
+        need(32);
+        uint32_t polys = R.U32(24), total = R.U32(28);
+        if (polys > (size - 32) / 4) MfFail(EmfWhere(index, type) + " holds fewer figures than it counts");
+        std::vector<INT> counts(polys);
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < polys; ++i) sum += counts[i] = INT(std::min<uint32_t>(R.U32(32 + i * 4), 0x7FFFFFFF));
+        if (sum != total) MfFail(EmfWhere(index, type) + " counts its points two ways that differ");
+        bool small = type >= kEmrPolyPolyline16;
+        std::vector<POINT> pts = P.Pts(points(32 + size_t(polys) * 4, total, small));
+        if (!dc || pts.empty()) break;
+        if (type == kEmrPolyPolygon || type == kEmrPolyPolygon16) {
+          std::vector<INT> ok;
+          for (INT c : counts) ok.push_back(c);
+          PolyPolygon(dc, pts.data(), ok.data(), int(ok.size()));
+        } else {
+          std::vector<DWORD> c(counts.begin(), counts.end());
+          PolyPolyline(dc, pts.data(), c.data(), DWORD(c.size()));
+        }
+        break;
+      }
+      case kEmrSetWindowExtEx:
+      case kEmrSetViewportExtEx: {
+        need(16);
+        double x = R.I32(8), y = R.I32(12);
+        if (x == 0 || y == 0) break;
+        if (type == kEmrSetWindowExtEx) P.S.WEx = x, P.S.WEy = y;
+        else P.S.VEx = x, P.S.VEy = y;
+        P.Update();
+        break;
+      }
+      case kEmrSetWindowOrgEx:
+      case kEmrSetViewportOrgEx:
+        need(16);
+        if (type == kEmrSetWindowOrgEx) P.S.WOx = R.I32(8), P.S.WOy = R.I32(12);
+        else P.S.VOx = R.I32(8), P.S.VOy = R.I32(12);
+        P.Update();
+        break;
+      case kEmrSetPixelV: {
+        need(20);
+        POINT p = P.Pt(R.I32(8), R.I32(12));
+        if (dc) SetPixelV(dc, p.x, p.y, R.U32(16) & 0xFFFFFF);
+        break;
+      }
+      case kEmrSetMapMode:
+        need(12);
+        if (R.U32(8) >= UINT(MM_TEXT) && R.U32(8) <= MM_ANISOTROPIC) P.S.MapMode = int(R.U32(8));
+        P.Update();
+        break;
+      case kEmrSetBkMode:
+        need(12);
+        if (dc) SetBkMode(dc, int(R.U32(8)));
+        break;
+      case kEmrSetPolyFillMode:
+        need(12);
+        if (dc) SetPolyFillMode(dc, int(R.U32(8)));
+        break;
+      case kEmrSetRop2:
+        need(12);
+        if (dc) SetROP2(dc, int(R.U32(8)));
+        break;
+      case kEmrSetStretchBltMode:
+        need(12);
+        if (dc) SetStretchBltMode(dc, int(R.U32(8)));
+        break;
+      case kEmrSetTextAlign:
+        need(12);
+        if (dc) SetTextAlign(dc, R.U32(8));
+        break;
+      case kEmrSetTextColor:
+        need(12);
+        if (dc) SetTextColor(dc, R.U32(8) & 0xFFFFFF);
+        break;
+      case kEmrSetBkColor:
+        need(12);
+        if (dc) SetBkColor(dc, R.U32(8) & 0xFFFFFF);
+        break;
+      case kEmrSetArcDirection:
+        need(12);
+        if (dc) SetArcDirection(dc, int(R.U32(8)));
+        break;
+      case kEmrMoveToEx:
+      case kEmrLineTo: {
+        need(16);
+        POINT p = P.Pt(R.I32(8), R.I32(12));
+        if (dc) type == kEmrLineTo ? void(LineTo(dc, p.x, p.y)) : void(MoveToEx(dc, p.x, p.y, nullptr));
+        break;
+      }
+      case kEmrExcludeClipRect:
+      case kEmrIntersectClipRect:
+        need(24);
+        P.Clip(R.I32(8), R.I32(12), R.I32(16), R.I32(20), type == kEmrExcludeClipRect);
+        break;
+      case kEmrSaveDC:
+        P.SaveState();
+        break;
+      case kEmrRestoreDC:
+        need(12);
+        P.RestoreState(R.I32(8));
+        break;
+      case kEmrSetWorldTransform:
+      case kEmrModifyWorldTransform: {
+        need(type == kEmrSetWorldTransform ? 32 : 36);
+        MfXform x{R.F32(8), R.F32(12), R.F32(16), R.F32(20), R.F32(24), R.F32(28)};
+        if (type == kEmrSetWorldTransform) P.S.World = x;
+        else if (R.U32(32) == 1) P.S.World = MfXform{};
+        else if (R.U32(32) == 2) P.S.World = x.Then(P.S.World);
+        else if (R.U32(32) == 3) P.S.World = P.S.World.Then(x);
+        else if (R.U32(32) == 4) P.S.World = x;
+        P.Update();
+        break;
+      }
+      case kEmrSelectObject:
+        need(12);
+        P.Select(R.U32(8));
+        break;
+      case kEmrDeleteObject:
+        need(12);
+        P.Delete(R.U32(8));
+        break;
+      case kEmrCreatePen:
+        need(28);
+        P.CheckIndex(R.U32(8));
+        P.Put(R.U32(8), P.MakePen(R.U32(12), R.I32(16), R.U32(24) & 0xFFFFFF, {}));
+        break;
+      case kEmrExtCreatePen: {
+        need(52);
+        P.CheckIndex(R.U32(8));
+        uint32_t n = R.U32(48);
+        if (n > (size - 52) / 4) MfFail(EmfWhere(index, type) + " holds fewer dashes than it counts");
+        std::vector<DWORD> dashes;
+        if ((R.U32(28) & PS_STYLE_MASK) == PS_USERSTYLE)
+          for (uint32_t i = 0; i < std::min<uint32_t>(n, 16); ++i) dashes.push_back(R.U32(52 + i * 4));
+        UINT style = R.U32(28);
+        if (R.U32(36) == BS_NULL) style = (style & ~PS_STYLE_MASK) | PS_NULL;
+        P.Put(R.U32(8), P.MakePen(style, R.U32(32), R.U32(40) & 0xFFFFFF, dashes));
+        break;
+      }
+      case kEmrCreateBrushIndirect:
+        need(24);
+        P.CheckIndex(R.U32(8));
+        P.Put(R.U32(8), P.MakeBrush(R.U32(12), R.U32(16) & 0xFFFFFF, R.U32(20)));
+        break;
+      case kEmrExtCreateFontIndirectW: {
+        need(104);
+        P.CheckIndex(R.U32(8));
+        LOGFONTW f;
+        f.lfHeight = R.I32(12), f.lfWidth = R.I32(16), f.lfEscapement = R.I32(20), f.lfOrientation = R.I32(24);
+        f.lfWeight = R.I32(28), f.lfItalic = R.U8(32), f.lfUnderline = R.U8(33), f.lfStrikeOut = R.U8(34);
+        f.lfCharSet = R.U8(35), f.lfOutPrecision = R.U8(36), f.lfClipPrecision = R.U8(37), f.lfQuality = R.U8(38);
+        f.lfPitchAndFamily = R.U8(39);
+        for (int i = 0; i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = char16_t(R.U16(40 + i * 2));
+        P.Put(R.U32(8), P.MakeFont(f));
+        P.FontCharSets[R.U32(8)] = f.lfCharSet;
+        break;
+      }
+      case kEmrCreateDibPatternBrushPt: {
+        need(32);
+        P.CheckIndex(R.U32(8));
+        MfDib dib;
+        HGDIOBJ made = nullptr;
+        if (MfReadDib(R, R.U32(16), R.U32(20), R.U32(24), R.U32(28), dib) && dc) {
+          // The brush keeps its own copy of the pattern's pixels.
+          void* bits = nullptr;
+          HBITMAP bmp = CreateDIBSection(nullptr, &dib.Info, DIB_RGB_COLORS, &bits, nullptr, 0);
+          if (bmp) {
+            size_t stride = (size_t(dib.W) * dib.Info.bmiHeader.biBitCount + 31) / 32 * 4;
+            std::memcpy(bits, dib.Bits, stride * size_t(dib.H));
+            made = ToObj(CreatePatternBrush(bmp));
+            DeleteObject(ToObj(bmp));
+          }
+        }
+        P.Put(R.U32(8), made);
+        break;
+      }
+      case kEmrEllipse:
+      case kEmrRectangle:
+        need(24);
+        P.Shape(type == kEmrEllipse ? 2 : 0, R.I32(8), R.I32(12), R.I32(16), R.I32(20));
+        break;
+      case kEmrRoundRect:
+        need(32);
+        P.Shape(1, R.I32(8), R.I32(12), R.I32(16), R.I32(20), R.I32(24), R.I32(28));
+        break;
+      case kEmrArc:
+      case kEmrChord:
+      case kEmrPie:
+      case kEmrArcTo:
+        need(40);
+        P.ArcShape(type == kEmrArc     ? 0
+                   : type == kEmrPie   ? 1
+                   : type == kEmrChord ? 2
+                                       : 3,
+                   R.I32(8), R.I32(12), R.I32(16), R.I32(20), R.I32(24), R.I32(28), R.I32(32), R.I32(36));
+        break;
+      case kEmrBeginPath:
+        if (dc) BeginPath(dc);
+        break;
+      case kEmrEndPath:
+        if (dc) EndPath(dc);
+        break;
+      case kEmrCloseFigure:
+        if (dc) CloseFigure(dc);
+        break;
+      case kEmrFillPath:
+        if (dc) FillPath(dc);
+        break;
+      case kEmrStrokeAndFillPath:
+        if (dc) StrokeAndFillPath(dc);
+        break;
+      case kEmrStrokePath:
+        if (dc) StrokePath(dc);
+        break;
+      case kEmrAbortPath:
+        if (dc) AbortPath(dc);
+        break;
+      case kEmrSelectClipPath:
+        need(12);
+        if (dc) SelectClipPath(dc, int(R.U32(8)));
+        break;
+      case kEmrExtSelectClipRgn: {
+        need(16);
+        uint32_t cb = R.U32(8), mode = R.U32(12);
+        if (cb > size - 16) MfFail(EmfWhere(index, type) + " holds less region data than it counts");
+        if (mode == RGN_COPY && cb < 32) {
+          if (dc) SelectClipRgn(dc, nullptr);
+          break;
+        }
+        if (cb < 32) MfFail(EmfWhere(index, type) + " has a truncated region");
+        uint32_t n = R.U32(16 + 8);
+        if (n > (cb - 32) / 16) MfFail(EmfWhere(index, type) + " holds fewer rectangles than it counts");
+        if (!dc || mode < RGN_AND || mode > RGN_COPY) break;
+        // The region is in device units of the reference device: only the frame mapping applies.
+        HRGN all = CreateRectRgn(0, 0, 0, 0);
+        for (uint32_t i = 0; i < n; ++i) {
+          size_t o = 48 + i * 16;
+          auto fx = [&](double x, double y) {
+            const MfXform& F = P.Frame;
+            return POINT{MfPlayer::Clamp(F.A * x + F.C * y + F.E), MfPlayer::Clamp(F.B * x + F.D * y + F.F)};
+          };
+          POINT a = fx(R.I32(o), R.I32(o + 4)), b = fx(R.I32(o + 8), R.I32(o + 12));
+          RECT q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+          // Regions are in the destination's device units: map the logical corners first.
+          LPtoDP(dc, reinterpret_cast<POINT*>(&q), 2);
+          HRGN one = CreateRectRgn(q.left, q.top, q.right, q.bottom);
+          CombineRgn(all, all, one, RGN_OR);
+          DeleteObject(one);
+        }
+        ExtSelectClipRgn(dc, all, int(mode));
+        DeleteObject(all);
+        break;
+      }
+      case kEmrBitBlt:
+      case kEmrStretchBlt: {
+        bool stretch = type == kEmrStretchBlt;
+        need(stretch ? 108 : 100);
+        double x = R.I32(24), y = R.I32(28), w = R.I32(32), h = R.I32(36);
+        DWORD rop = R.U32(40);
+        int sx = R.I32(44), sy = R.I32(48);
+        uint32_t usage = R.U32(80), offBmi = R.U32(84), cbBmi = R.U32(88), offBits = R.U32(92), cbBits = R.U32(96);
+        int sw = stretch ? R.I32(100) : int(w), sh = stretch ? R.I32(104) : int(h);
+        if (cbBmi == 0) {
+          P.Pat(x, y, w, h, rop);
+          break;
+        }
+        MfDib dib;
+        if (MfReadDib(R, offBmi, cbBmi, offBits, cbBits, dib)) P.Dib(x, y, w, h, sx, sy, sw, sh, dib, usage, rop);
+        break;
+      }
+      case kEmrStretchDIBits: {
+        need(80);
+        MfDib dib;
+        if (MfReadDib(R, R.U32(48), R.U32(52), R.U32(56), R.U32(60), dib))
+          P.Dib(R.I32(24), R.I32(28), R.I32(72), R.I32(76), R.I32(32), R.I32(36), R.I32(40), R.I32(44), dib, R.U32(64),
+                R.U32(68));
+        break;
+      }
+      case kEmrExtTextOutA:
+      case kEmrExtTextOutW: {
+        need(76);
+        const size_t unit = type == kEmrExtTextOutW ? 2 : 1;
+        uint32_t n = R.U32(44), offStr = R.U32(48), opts = R.U32(52), offDx = R.U32(72);
+        if (n > size || offStr > size || size_t(n) * unit > size - offStr)
+          MfFail(EmfWhere(index, type) + " has its text outside the record");
+        if (offDx && (offDx > size || size_t(n) * 4 > size - offDx))
+          MfFail(EmfWhere(index, type) + " has its character advances outside the record");
+        if (!dc) break;
+        std::u16string s(n, u'\0');
+        if (unit == 1) s = WmfText(R, offStr, n, P.CharSet);
+        else
+          for (uint32_t i = 0; i < n; ++i) s[i] = char16_t(R.U16(offStr + i * 2));
+        std::vector<double> dx;
+        if (offDx)
+          for (uint32_t i = 0; i < n; ++i) dx.push_back(R.I32(offDx + i * 4));
+        RECT rc{R.I32(56), R.I32(60), R.I32(64), R.I32(68)};
+        P.Text(R.I32(36), R.I32(40), opts, (opts & (ETO_OPAQUE | ETO_CLIPPED)) ? &rc : nullptr, s, dx);
+        break;
+      }
+      default:
+        break;  // records of no interest here
+    }
+    off += size;
+    ++index;
+  }
+}
+
+// ---- WMF ----
+struct WmfInfo {
+  size_t Start = 0;  // of the metafile header, after the placeable header
+  size_t Bytes = 0;  // the whole file
+  int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  uint16_t Inch = 1440;
+  uint16_t Objects = 0;
+};
+
+WmfInfo WmfHead(const MfBytes& D) {
+  if (D.N < 22 + 18) MfFail("the Windows metafile is truncated before its header");
+  if (D.U32(0) != kPlaceableKey) MfFail("not a placeable Windows metafile");
+  WmfInfo h;
+  h.Left = D.I16(6), h.Top = D.I16(8), h.Right = D.I16(10), h.Bottom = D.I16(12);
+  h.Inch = D.U16(14);
+  h.Start = 22;
+  uint16_t type = D.U16(22), headWords = D.U16(24);
+  if ((type != 1 && type != 2) || headWords != 9) MfFail("the Windows metafile header is malformed");
+  uint64_t words = D.U32(22 + 6);
+  if (words < 9 + 3) MfFail("the Windows metafile declares an impossible size");
+  if (22 + words * 2 > D.N)
+    MfFail("the Windows metafile is truncated: it declares " + std::to_string(22 + words * 2) + " bytes, " +
+           std::to_string(D.N) + " are there");
+  h.Bytes = size_t(22 + words * 2);
+  h.Objects = D.U16(22 + 10);
+  if (h.Right == h.Left || h.Bottom == h.Top) MfFail("the Windows metafile's bounding box is empty");
+  if (h.Inch == 0) MfFail("the Windows metafile has no unit size");
+  return h;
+}
+
+void WmfWalk(const MfBytes& D, const WmfInfo& H, MfPlayer& P) {
+  P.Objects.assign(H.Objects, nullptr);
+  P.Used.assign(H.Objects, false);
+  P.FontCharSets.assign(H.Objects, 0);
+  size_t off = H.Start + 18, index = 0;
+  while (off < H.Bytes) {
+    if (H.Bytes - off < 6) MfFail("the Windows metafile ends inside a record");
+    uint64_t words = D.U32(off);
+    uint16_t fn = D.U16(off + 4);
+    std::string where = "record " + std::to_string(index) + " (function 0x" + [&] {
+      char b[8];
+      std::snprintf(b, sizeof b, "%04X", fn);
+      return std::string(b);
+    }() + ")";
+    if (words < 3) MfFail(where + " has an impossible size");
+    if (words * 2 > H.Bytes - off) MfFail(where + " runs past the end of the metafile");
+    size_t size = size_t(words * 2);
+    MfBytes R{D.P + off, size};
+    auto need = [&](size_t params) {
+      if (size < 6 + params * 2) MfFail(where + " is shorter than its fields");
+    };
+    auto w = [&](int i) { return double(R.I16(6 + i * 2)); };  // the i-th 16-bit parameter
+    HDC dc = P.Dc;
+    if (fn == 0) break;  // META_EOF
+    switch (fn) {
+      case 0x0201:
+        need(2);
+        if (dc) SetBkColor(dc, R.U32(6) & 0xFFFFFF);
+        break;
+      case 0x0209:
+        need(2);
+        if (dc) SetTextColor(dc, R.U32(6) & 0xFFFFFF);
+        break;
+      case 0x0102:
+        need(1);
+        if (dc) SetBkMode(dc, R.U16(6));
+        break;
+      case 0x0104:
+        need(1);
+        if (dc) SetROP2(dc, R.U16(6));
+        break;
+      case 0x0106:
+        need(1);
+        if (dc) SetPolyFillMode(dc, R.U16(6));
+        break;
+      case 0x0107:
+        need(1);
+        if (dc) SetStretchBltMode(dc, R.U16(6));
+        break;
+      case 0x012E:
+        need(1);
+        if (dc) SetTextAlign(dc, R.U16(6));
+        break;
+      case 0x0103:
+        need(1);
+        break;  // the map mode: the placeable header's box decides
+      case 0x020B:
+        need(2);
+        P.S.WOy = w(0), P.S.WOx = w(1), P.Update();
+        break;
+      case 0x020C:
+        need(2);
+        if (w(0) != 0 && w(1) != 0) P.S.WEy = w(0), P.S.WEx = w(1), P.Update();
+        break;
+      case 0x020F:
+        need(2);
+        P.S.WOy += w(0), P.S.WOx += w(1), P.Update();
+        break;
+      case 0x020D:
+      case 0x020E:
+        need(2);
+        break;  // viewport: the destination decides
+      case 0x0213:
+      case 0x0214: {
+        need(2);
+        POINT p = P.Pt(w(1), w(0));
+        if (dc) fn == 0x0213 ? void(LineTo(dc, p.x, p.y)) : void(MoveToEx(dc, p.x, p.y, nullptr));
+        break;
+      }
+      case 0x0415:
+      case 0x0416:
+        need(4);
+        P.Clip(w(3), w(2), w(1), w(0), fn == 0x0415);
+        break;
+      case 0x0418:
+        need(4);
+        P.Shape(2, w(3), w(2), w(1), w(0));
+        break;
+      case 0x041B:
+        need(4);
+        P.Shape(0, w(3), w(2), w(1), w(0));
+        break;
+      case 0x061C:
+        need(6);
+        P.Shape(1, w(5), w(4), w(3), w(2), w(1), w(0));
+        break;
+      case 0x0817:
+      case 0x081A:
+      case 0x0830:
+        need(8);
+        P.ArcShape(fn == 0x0817 ? 0 : fn == 0x081A ? 1 : 2, w(7), w(6), w(5), w(4), w(3), w(2), w(1), w(0));
+        break;
+      case 0x041F: {
+        need(4);
+        POINT p = P.Pt(w(3), w(2));
+        if (dc) SetPixelV(dc, p.x, p.y, R.U32(6) & 0xFFFFFF);
+        break;
+      }
+      case 0x001E:
+        P.SaveState();
+        break;
+      case 0x0127:
+        need(1);
+        P.RestoreState(R.I16(6));
+        break;
+      case 0x0324:
+      case 0x0325: {
+        need(1);
+        size_t n = R.U16(6);
+        if (n > (size - 8) / 4) MfFail(where + " holds fewer points than it counts");
+        std::vector<std::pair<double, double>> in(n);
+        for (size_t i = 0; i < n; ++i) in[i] = {R.I16(8 + i * 4), R.I16(10 + i * 4)};
+        std::vector<POINT> pts = P.Pts(in);
+        if (dc && n) fn == 0x0324 ? void(Polygon(dc, pts.data(), int(n))) : void(Polyline(dc, pts.data(), int(n)));
+        break;
+      }
+      case 0x0538: {
+        need(1);
+        size_t polys = R.U16(6);
+        if (polys > (size - 8) / 2) MfFail(where + " holds fewer figures than it counts");
+        std::vector<INT> counts(polys);
+        size_t total = 0;
+        for (size_t i = 0; i < polys; ++i) total += counts[i] = R.U16(8 + i * 2);
+        size_t at = 8 + polys * 2;
+        if (total > (size - at) / 4) MfFail(where + " holds fewer points than it counts");
+        std::vector<std::pair<double, double>> in(total);
+        for (size_t i = 0; i < total; ++i) in[i] = {R.I16(at + i * 4), R.I16(at + i * 4 + 2)};
+        std::vector<POINT> pts = P.Pts(in);
+        if (dc && total) PolyPolygon(dc, pts.data(), counts.data(), int(polys));
+        break;
+      }
+      case 0x012D:
+        need(1);
+        P.Select(R.U16(6));
+        break;
+      case 0x01F0:
+        need(1);
+        P.Delete(R.U16(6));
+        break;
+      case 0x02FA:  // META_CREATEPENINDIRECT
+        need(5);
+        P.PutNext(P.MakePen(R.U16(6), R.I16(8), R.U32(12) & 0xFFFFFF, {}));
+        break;
+      case 0x02FC: {  // META_CREATEBRUSHINDIRECT
+        need(4);
+        P.PutNext(P.MakeBrush(R.U16(6), R.U32(8) & 0xFFFFFF, R.U16(12)));
+        break;
+      }
+      case 0x02FB: {  // META_CREATEFONTINDIRECT
+        need(9);
+        LOGFONTW f;
+        f.lfHeight = R.I16(6), f.lfWidth = R.I16(8), f.lfEscapement = R.I16(10), f.lfOrientation = R.I16(12);
+        f.lfWeight = R.I16(14), f.lfItalic = R.U8(16), f.lfUnderline = R.U8(17), f.lfStrikeOut = R.U8(18);
+        f.lfCharSet = R.U8(19), f.lfOutPrecision = R.U8(20), f.lfClipPrecision = R.U8(21), f.lfQuality = R.U8(22);
+        f.lfPitchAndFamily = R.U8(23);
+        size_t len = 0;
+        while (len < LF_FACESIZE - 1 && 24 + len < size && R.U8(24 + len)) ++len;
+        std::u16string face = WmfText(R, 24, len, f.lfCharSet);
+        for (size_t i = 0; i < face.size() && i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = face[i];
+        auto it = std::find(P.Used.begin(), P.Used.end(), false);
+        if (it != P.Used.end()) P.FontCharSets[size_t(it - P.Used.begin())] = f.lfCharSet;
+        P.PutNext(P.MakeFont(f));
+        break;
+      }
+      // Objects this reader does not make still take their slot, so later indices stay right.
+      case 0x00F7:
+      case 0x01F9:
+      case 0x0142:
+      case 0x06FF:
+        P.PutNext(nullptr);
+        break;
+      case 0x0521: {  // META_TEXTOUT
+        need(1);
+        size_t n = R.U16(6), padded = (n + 1) & ~size_t(1);
+        if (8 + padded + 4 > size) MfFail(where + " has its text outside the record");
+        std::u16string s = WmfText(R, 8, n, P.CharSet);
+        P.Text(R.I16(8 + padded + 2), R.I16(8 + padded), 0, nullptr, s, {});
+        break;
+      }
+      case 0x0A32: {  // META_EXTTEXTOUT
+        need(4);
+        double y = w(0), x = w(1);
+        size_t n = R.U16(10);
+        UINT opts = R.U16(12);
+        size_t at = 14;
+        RECT rc{};
+        bool hasRect = opts & (ETO_OPAQUE | ETO_CLIPPED);
+        if (hasRect) {
+          if (size < at + 8) MfFail(where + " is shorter than its fields");
+          rc = RECT{R.I16(at), R.I16(at + 2), R.I16(at + 4), R.I16(at + 6)};
+          at += 8;
+        }
+        size_t padded = (n + 1) & ~size_t(1);
+        if (n > size || at + n > size) MfFail(where + " has its text outside the record");
+        std::u16string s = WmfText(R, at, n, P.CharSet);
+        std::vector<double> dx;
+        if (at + padded + n * 2 <= size)
+          for (size_t i = 0; i < n; ++i) dx.push_back(R.I16(at + padded + i * 2));
+        P.Text(x, y, opts, hasRect ? &rc : nullptr, s, dx);
+        break;
+      }
+      case 0x0F43: {  // META_STRETCHDIB
+        need(11);
+        MfDib dib;
+        if (MfReadDib(R, 28, size - 28, 0, 0, dib)) {
+          size_t head = dib.Info.bmiHeader.biSize, bpp = dib.Info.bmiHeader.biBitCount;
+          size_t colours =
+              bpp <= 8 ? (dib.Info.bmiHeader.biClrUsed ? dib.Info.bmiHeader.biClrUsed : size_t(1) << bpp) : 0;
+          if (dib.Info.bmiHeader.biCompression == BI_BITFIELDS) colours = 3;
+          size_t bits = 28 + head + colours * (R.U16(10) == DIB_PAL_COLORS ? 2 : 4);
+          if (bits > size) MfFail(where + " has a bitmap outside the record");
+          MfReadDib(R, 28, size - 28, bits, size - bits, dib);
+          P.Dib(w(10), w(9), w(8), w(7), int(w(6)), int(w(5)), int(w(4)), int(w(3)), dib, R.U16(10), R.U32(6));
+        }
+        break;
+      }
+      case 0x0B41:
+      case 0x0940: {  // META_DIBSTRETCHBLT, META_DIBBITBLT
+        bool stretch = fn == 0x0B41;
+        size_t fixed = stretch ? 10 : 8;  // parameters before the bitmap
+        need(fixed);
+        // Without a bitmap the record has a reserved word before the destination and fills
+        // with the brush.
+        if (size == 6 + (fixed + 1) * 2) {
+          int d = stretch ? 7 : 5;
+          P.Pat(w(d + 3), w(d + 2), w(d + 1), w(d), R.U32(6));
+          break;
+        }
+        size_t at = 6 + fixed * 2;
+        MfDib dib;
+        if (MfReadDib(R, at, size - at, 0, 0, dib)) {
+          size_t head = dib.Info.bmiHeader.biSize, bpp = dib.Info.bmiHeader.biBitCount;
+          size_t colours =
+              bpp <= 8 ? (dib.Info.bmiHeader.biClrUsed ? dib.Info.bmiHeader.biClrUsed : size_t(1) << bpp) : 0;
+          if (dib.Info.bmiHeader.biCompression == BI_BITFIELDS) colours = 3;
+          size_t bits = at + head + colours * 4;
+          if (bits > size) MfFail(where + " has a bitmap outside the record");
+          MfReadDib(R, at, size - at, bits, size - bits, dib);
+          if (stretch)
+            P.Dib(w(9), w(8), w(7), w(6), int(w(5)), int(w(4)), int(w(3)), int(w(2)), dib, DIB_RGB_COLORS, R.U32(6));
+          else P.Dib(w(7), w(6), w(5), w(4), int(w(3)), int(w(2)), int(w(5)), int(w(4)), dib, DIB_RGB_COLORS, R.U32(6));
+        }
+        break;
+      }
+      default:
+        break;  // records of no interest here
+    }
+    off += size;
+    ++index;
+  }
+}
+
+// ---- the metafile object ----
+struct MfFile {
+  bool Wmf = false;
+  EmfInfo Emf;
+  WmfInfo Win;
+};
+
+MfFile MfParse(const std::vector<uint8_t>& Data) {
+  MfBytes D{Data.data(), Data.size()};
+  MfFile f;
+  f.Wmf = D.N >= 4 && D.U32(0) == kPlaceableKey;
+  if (f.Wmf) f.Win = WmfHead(D);
+  else f.Emf = EmfHead(D);
+  return f;
+}
+
+// Frame of a loaded metafile in 0.01 mm.
+RECT MfFrame(const MfFile& F) {
+  if (!F.Wmf) return RECT{F.Emf.Frame.left, F.Emf.Frame.top, F.Emf.Frame.right, F.Emf.Frame.bottom};
+  auto mm = [&](int v) { return LONG(std::lround(v * 2540.0 / F.Win.Inch)); };
+  return RECT{mm(std::min(F.Win.Left, F.Win.Right)), mm(std::min(F.Win.Top, F.Win.Bottom)),
+              mm(std::max(F.Win.Left, F.Win.Right)), mm(std::max(F.Win.Top, F.Win.Bottom))};
+}
+
+void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector<HGDIOBJ>& Made) {
+  MfFile f = MfParse(Data);
+  MfBytes D{Data.data(), Data.size()};
+  MfXform frame;
+  if (f.Wmf) {
+    // Logical units of the box map onto the rectangle.
+    double bw = double(f.Win.Right) - f.Win.Left, bh = double(f.Win.Bottom) - f.Win.Top;
+    frame.A = (double(R.right) - R.left) / bw;
+    frame.D = (double(R.bottom) - R.top) / bh;
+    frame.E = R.left - f.Win.Left * frame.A;
+    frame.F = R.top - f.Win.Top * frame.D;
+    MfPlayer p(Dc, frame, 96 / 25.4, 96 / 25.4, true);
+    p.S.MapMode = MM_ANISOTROPIC;
+    p.S.WOx = p.S.VOx = f.Win.Left, p.S.WOy = p.S.VOy = f.Win.Top;
+    p.S.WEx = p.S.VEx = bw, p.S.WEy = p.S.VEy = bh;
+    p.Update();
+    try {
+      WmfWalk(D, f.Win, p);
+    } catch (const MfBad&) {}
+    p.Release(Made);
+    return;
+  }
+  // The frame (0.01 mm) in reference-device pixels maps onto the rectangle.
+  double fl = f.Emf.Frame.left * f.Emf.PxPerMmX / 100, ft = f.Emf.Frame.top * f.Emf.PxPerMmY / 100;
+  double fr = f.Emf.Frame.right * f.Emf.PxPerMmX / 100, fb = f.Emf.Frame.bottom * f.Emf.PxPerMmY / 100;
+  frame.A = (double(R.right) - R.left) / (fr - fl);
+  frame.D = (double(R.bottom) - R.top) / (fb - ft);
+  frame.E = R.left - fl * frame.A;
+  frame.F = R.top - ft * frame.D;
+  MfPlayer p(Dc, frame, f.Emf.PxPerMmX, f.Emf.PxPerMmY, false);
+  try {
+    EmfWalk(D, f.Emf, p);
+  } catch (const MfBad&) {}
+  p.Release(Made);
+}
+
+// ---- writing a picture as a metafile file ----
+void Put16(std::vector<uint8_t>& O, uint32_t V) {
+  O.push_back(uint8_t(V));
+  O.push_back(uint8_t(V >> 8));
+}
+void Put32(std::vector<uint8_t>& O, uint32_t V) {
+  Put16(O, V & 0xFFFF);
+  Put16(O, V >> 16);
+}
+void Set32(std::vector<uint8_t>& O, size_t At, uint32_t V) {
+  for (int i = 0; i < 4; ++i) O[At + i] = uint8_t(V >> (8 * i));
+}
+
+// A 24-bit bottom-up DIB (header and bits) of the picture's pixels: the drawn colours with the
+// untouched pixels black (Mask false), or black where drawn and white elsewhere (Mask true).
+std::vector<uint8_t> MfDibOf(const GdiPixels& Px, bool Mask) {
+  std::vector<uint8_t> o;
+  Put32(o, 40), Put32(o, uint32_t(Px.Width)), Put32(o, uint32_t(Px.Height)), Put16(o, 1), Put16(o, 24);
+  for (int i = 0; i < 6; ++i) Put32(o, 0);
+  size_t stride = (size_t(Px.Width) * 3 + 3) & ~size_t(3);
+  size_t start = o.size();
+  o.resize(start + stride * size_t(Px.Height), 0);
+  for (int y = 0; y < Px.Height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(Px.Bits + ptrdiff_t(y) * Px.Stride);
+    uint8_t* out = o.data() + start + size_t(Px.Height - 1 - y) * stride;
+    for (int x = 0; x < Px.Width; ++x) {
+      bool drawn = (row[x] >> 24) != 0xFF;
+      uint32_t v = Mask ? (drawn ? 0 : 0xFFFFFF) : (drawn ? row[x] & 0xFFFFFF : 0);
+      out[x * 3] = uint8_t(v), out[x * 3 + 1] = uint8_t(v >> 8), out[x * 3 + 2] = uint8_t(v >> 16);
+    }
+  }
+  return o;
+}
+
+std::vector<uint8_t> MfWriteEmf(const GdiPixels& Px, const RECT& Frame) {
+  std::vector<uint8_t> o(108, 0);
+  Set32(o, 0, kEmrHeader), Set32(o, 4, 108);
+  Set32(o, 16, uint32_t(Px.Width - 1)), Set32(o, 20, uint32_t(Px.Height - 1));
+  Set32(o, 24, uint32_t(Frame.left)), Set32(o, 28, uint32_t(Frame.top));
+  Set32(o, 32, uint32_t(Frame.right)), Set32(o, 36, uint32_t(Frame.bottom));
+  Set32(o, 40, ENHMETA_SIGNATURE), Set32(o, 44, 0x10000);
+  o[56] = 1;  // one handle: the table's reserved slot
+  Set32(o, 72, uint32_t(Px.Width)), Set32(o, 76, uint32_t(Px.Height));
+  Set32(o, 80, uint32_t((Frame.right - Frame.left) / 100)), Set32(o, 84, uint32_t((Frame.bottom - Frame.top) / 100));
+  Set32(o, 100, uint32_t((Frame.right - Frame.left) * 10)), Set32(o, 104, uint32_t((Frame.bottom - Frame.top) * 10));
+  uint32_t records = 2;
+  bool any = false, all = true;
+  for (int y = 0; y < Px.Height; ++y)
+    for (int x = 0; x < Px.Width; ++x) {
+      bool drawn = (reinterpret_cast<const uint32_t*>(Px.Bits + ptrdiff_t(y) * Px.Stride)[x] >> 24) != 0xFF;
+      any = any || drawn;
+      all = all && drawn;
+    }
+  auto blit = [&](bool Mask, DWORD Rop) {
+    std::vector<uint8_t> dib = MfDibOf(Px, Mask);
+    size_t at = o.size();
+    o.resize(at + 80, 0);
+    Set32(o, at, kEmrStretchDIBits), Set32(o, at + 4, uint32_t(80 + dib.size()));
+    Set32(o, at + 16, uint32_t(Px.Width - 1)), Set32(o, at + 20, uint32_t(Px.Height - 1));
+    Set32(o, at + 40, uint32_t(Px.Width)), Set32(o, at + 44, uint32_t(Px.Height));
+    Set32(o, at + 48, 80), Set32(o, at + 52, 40), Set32(o, at + 56, 120), Set32(o, at + 60, uint32_t(dib.size() - 40));
+    Set32(o, at + 68, Rop);
+    Set32(o, at + 72, uint32_t(Px.Width)), Set32(o, at + 76, uint32_t(Px.Height));
+    o.insert(o.end(), dib.begin(), dib.end());
+    ++records;
+  };
+  if (any && all) blit(false, SRCCOPY);
+  else if (any) blit(true, SRCAND), blit(false, SRCPAINT);
+  Put32(o, kEmrEof), Put32(o, 20), Put32(o, 0), Put32(o, 16), Put32(o, 20);
+  Set32(o, 48, uint32_t(o.size())), Set32(o, 52, records);
+  return o;
+}
+
+std::vector<uint8_t> MfWriteWmf(const GdiPixels& Px) {
+  int w = std::min(Px.Width, 0x7FFF), h = std::min(Px.Height, 0x7FFF);
+  std::vector<uint8_t> o;
+  Put32(o, kPlaceableKey), Put16(o, 0), Put16(o, 0), Put16(o, 0), Put16(o, uint32_t(w)), Put16(o, uint32_t(h));
+  Put16(o, 96), Put32(o, 0);
+  uint16_t sum = 0;
+  for (int i = 0; i < 10; ++i) sum ^= uint16_t(o[i * 2] | o[i * 2 + 1] << 8);
+  Put16(o, sum);
+  size_t head = o.size();
+  Put16(o, 1), Put16(o, 9), Put16(o, 0x300), Put32(o, 0), Put16(o, 0), Put32(o, 0), Put16(o, 0);
+  uint32_t largest = 5;
+  auto record = [&](uint16_t Fn, const std::vector<uint16_t>& Params, const std::vector<uint8_t>& Tail) {
+    uint32_t words = uint32_t(3 + Params.size() + Tail.size() / 2);
+    largest = std::max(largest, words);
+    Put32(o, words), Put16(o, Fn);
+    for (uint16_t v : Params) Put16(o, v);
+    o.insert(o.end(), Tail.begin(), Tail.end());
+  };
+  record(0x020B, {0, 0}, {});
+  record(0x020C, {uint16_t(h), uint16_t(w)}, {});
+  bool any = false, all = true;
+  for (int y = 0; y < Px.Height; ++y)
+    for (int x = 0; x < Px.Width; ++x) {
+      bool drawn = (reinterpret_cast<const uint32_t*>(Px.Bits + ptrdiff_t(y) * Px.Stride)[x] >> 24) != 0xFF;
+      any = any || drawn;
+      all = all && drawn;
+    }
+  auto blit = [&](bool Mask, DWORD Rop) {
+    std::vector<uint8_t> dib = MfDibOf(Px, Mask);
+    if (dib.size() % 2) dib.push_back(0);
+    record(0x0F43,
+           {uint16_t(Rop), uint16_t(Rop >> 16), DIB_RGB_COLORS, uint16_t(Px.Height), uint16_t(Px.Width), 0, 0,
+            uint16_t(h), uint16_t(w), 0, 0},
+           dib);
+  };
+  if (any && all) blit(false, SRCCOPY);
+  else if (any) blit(true, SRCAND), blit(false, SRCPAINT);
+  record(0, {}, {});
+  Set32(o, head + 6, uint32_t((o.size() - head) / 2));
+  Set32(o, head + 12, largest);
+  return o;
+}
+
+}  // namespace
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HENHMETAFILE GdiReadMetafile(const uint8_t* Data, size_t Size, size_t* Used, std::string* Error) {
+  try {
+    MfBytes D{Data, Size};
+    size_t bytes = 0;
+    if (Size >= 4 && D.U32(0) == kPlaceableKey) bytes = WmfHead(D).Bytes;
+    else if (Size >= 44 && D.U32(0) == kEmrHeader && D.U32(40) == ENHMETA_SIGNATURE) bytes = EmfHead(D).Bytes;
+    else MfFail("not a metafile");
+    std::vector<uint8_t> data(Data, Data + bytes);
+    // Check every record once, without drawing.
+    MfFile f = MfParse(data);
+    MfPlayer check(nullptr, MfXform{}, 1, 1, f.Wmf);
+    if (f.Wmf) WmfWalk(MfBytes{data.data(), data.size()}, f.Win, check);
+    else EmfWalk(MfBytes{data.data(), data.size()}, f.Emf, check);
+    RECT frame = MfFrame(f);
+    // A picture larger than ten metres is no picture.
+    const int64_t fw = int64_t(frame.right) - frame.left, fh = int64_t(frame.bottom) - frame.top;
+    if (fw > 1000000 || fh > 1000000) MfFail("the metafile's picture is implausibly large");
+    auto* m = new Metafile;
+    m->Frame = frame;
+    m->Width = std::max(1, int(std::lround(double(fw) * 96 / 2540.0)));
+    m->Height = std::max(1, int(std::lround(double(fh) * 96 / 2540.0)));
+    m->Wmf = f.Wmf;
+    m->Data = std::move(data);
+    if (Used) *Used = bytes;
+    return reinterpret_cast<HENHMETAFILE>(Register(m));
+  } catch (const MfBad& E) {
+    if (Error) *Error = E.Why;
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+}
+
+bool GdiIsWindowsMetafile(HENHMETAFILE Mf) {
+  auto* m = As<Metafile>(Mf, Kind::Metafile);
+  return m && m->Wmf;
+}
+
+std::vector<uint8_t> GdiWriteMetafile(HENHMETAFILE Mf, bool Enhanced) {
+  auto* m = As<Metafile>(Mf, Kind::Metafile);
+  if (!m) {
+    Fail(kInvalidHandle);
+    return {};
+  }
+  if (!m->Data.empty() && m->Wmf != Enhanced) return m->Data;
+  // Anything else is written as its picture: a recording's own, or a loaded file played at its size.
+  HBITMAP pic = m->Picture;
+  HBITMAP made = nullptr;
+  int w = std::clamp(m->Width, 1, 4096), h = std::clamp(m->Height, 1, 4096);
+  if (!pic) {
+    BITMAPINFO bi = TopDownInfo32(w, h);
+    void* bits = nullptr;
+    made = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!made) return {};
+    std::fill(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(w) * size_t(h), 0xFFFFFFFFu);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, ToObj(made));
+    RECT r{0, 0, w, h};
+    PlayEnhMetaFile(dc, Mf, &r);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    pic = made;
+  }
+  GdiPixels px;
+  std::vector<uint8_t> out;
+  if (GdiGetBitmapPixels(pic, &px)) {
+    RECT frame = m->Frame;
+    if (made) frame = RECT{0, 0, LONG(std::lround(w * 2540.0 / 96)), LONG(std::lround(h * 2540.0 / 96))};
+    out = Enhanced ? MfWriteEmf(px, RECT{0, 0, frame.right - frame.left, frame.bottom - frame.top}) : MfWriteWmf(px);
+  }
+  if (made) DeleteObject(ToObj(made));
+  return out;
+}
+
+namespace gdi {
+void PlayMetafileData(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R) {
+  int saved = SaveDC(Dc);
+  if (saved == 0) return;
+  // The picture stays inside its rectangle, whatever its records say, and starts from the
+  // default state of a new DC.
+  RECT box{std::min(R.left, R.right), std::min(R.top, R.bottom), std::max(R.left, R.right), std::max(R.top, R.bottom)};
+  IntersectClipRect(Dc, box.left, box.top, box.right, box.bottom);
+  SetMetaRgn(Dc);
+  SelectObject(Dc, GetStockObject(BLACK_PEN));
+  SelectObject(Dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(Dc, GetStockObject(SYSTEM_FONT));
+  SetTextColor(Dc, 0);
+  SetBkColor(Dc, 0xFFFFFF);
+  SetBkMode(Dc, OPAQUE);
+  SetTextAlign(Dc, TA_LEFT | TA_TOP);
+  SetPolyFillMode(Dc, ALTERNATE);
+  SetROP2(Dc, R2_COPYPEN);
+  SetArcDirection(Dc, AD_COUNTERCLOCKWISE);
+  std::vector<HGDIOBJ> made;
+  try {
+    MfPlay(Dc, Data, R, made);
+  } catch (const MfBad&) {
+    // Checked when it was read: nothing to report here.
+  }
+  RestoreDC(Dc, saved);
+  for (HGDIOBJ o : made) DeleteObject(o);
+}
+}  // namespace gdi

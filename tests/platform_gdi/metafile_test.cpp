@@ -1,0 +1,230 @@
+// Metafile files: what a file draws, at its own size and scaled into a frame, and what a
+// malformed file is refused with.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform_gdi/gdi_test_support.h"
+#include "support/metafile/metafile_writer.h"
+
+using orvalin_test::MfDib24;
+using orvalin_test::MfSet32;
+using orvalin_test::TEmfWriter;
+using orvalin_test::TWmfWriter;
+
+namespace {
+
+constexpr COLORREF Red = 0x0000FF, Blue = 0xFF0000, Green = 0x00A000;
+
+HENHMETAFILE Read(const std::string& Bytes, std::string* Error = nullptr) {
+  size_t Used = 0;
+  std::string Why;
+  HENHMETAFILE Mf = GdiReadMetafile(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size(), &Used, &Why);
+  if (Error) *Error = Why;
+  if (Mf) EXPECT_EQ(Used, Bytes.size());
+  return Mf;
+}
+
+std::vector<uint32_t> Played(const std::string& Bytes, int W, int H, RECT Frame) {
+  TestCanvas C(W, H);
+  HENHMETAFILE Mf = Read(Bytes);
+  EXPECT_NE(Mf, nullptr);
+  if (Mf) {
+    EXPECT_TRUE(PlayEnhMetaFile(C.Dc(), Mf, &Frame));
+    DeleteEnhMetaFile(Mf);
+  }
+  return C.Snapshot();
+}
+
+const std::vector<uint32_t> kTile = {Red, Blue, Green, 0x00FFFF, Blue, Red, 0x808080, 0, Green, 0xFFFFFF, Red, Blue};
+
+// The same picture as EMF and WMF records, and as direct calls, all in pixels of a 120 x 80 frame.
+std::string EmfPicture(bool WithUnknown) {
+  TEmfWriter W(120, 80);
+  W.Pen(1, PS_SOLID, 1, Blue).Brush(2, BS_SOLID, Red).Select(1).Select(2);
+  W.Rec(43, {10, 10, 50, 40});  // rectangle
+  if (WithUnknown) W.Raw(0x7123, std::string(12, 'x'));
+  W.Brush(3, BS_HATCHED, Green, HS_DIAGCROSS).Select(3);
+  W.Rec(42, {60, 8, 110, 44});                    // ellipse
+  W.Rec(44, {5, 50, 45, 75, 12, 12});             // rounded rectangle
+  W.Points(4, {{60, 50}, {100, 78}, {115, 52}});  // polyline
+  W.Points(3, {{70, 60}, {90, 60}, {80, 75}});    // polygon
+  W.StretchDib(100, 2, 16, 12, 4, 3, MfDib24(4, 3, kTile), SRCCOPY);
+  W.Font(4, -12, u"Arial").Select(4).Rec(18, {TRANSPARENT}).Rec(24, {int32_t(Blue)});
+  W.Text(12, 20, u"Ap");
+  return W.Bytes();
+}
+
+std::string WmfPicture(bool WithUnknown) {
+  TWmfWriter W(120, 80);
+  W.Pen(PS_SOLID, 1, Blue).Brush(BS_SOLID, Red).Select(0).Select(1);
+  W.Rec(0x041B, {40, 50, 10, 10});  // rectangle: bottom, right, top, left
+  if (WithUnknown) W.Rec(0x0777, {1, 2, 3});
+  W.Brush(BS_HATCHED, Green, HS_DIAGCROSS).Select(2);
+  W.Rec(0x0418, {44, 110, 8, 60});         // ellipse
+  W.Rec(0x061C, {12, 12, 75, 45, 50, 5});  // rounded rectangle
+  W.Points(0x0325, {{60, 50}, {100, 78}, {115, 52}});
+  W.Points(0x0324, {{70, 60}, {90, 60}, {80, 75}});
+  W.StretchDib(100, 2, 16, 12, 4, 3, MfDib24(4, 3, kTile), SRCCOPY);
+  W.Font(-12, "Arial").Select(3).Rec(0x0102, {TRANSPARENT}).Rec(0x0209, {int(Blue & 0xFFFF), int(Blue >> 16)});
+  W.TextOut(12, 20, "Ap");
+  return W.Bytes();
+}
+
+std::vector<uint32_t> DrawnDirectly() {
+  TestCanvas C(120, 80);
+  HDC Dc = C.Dc();
+  HPEN Pen = CreatePen(PS_SOLID, 1, Blue);
+  HBRUSH Solid = CreateSolidBrush(Red), Hatch = CreateHatchBrush(HS_DIAGCROSS, Green);
+  SelectObject(Dc, Pen);
+  SelectObject(Dc, Solid);
+  Rectangle(Dc, 10, 10, 50, 40);
+  SelectObject(Dc, Hatch);
+  Ellipse(Dc, 60, 8, 110, 44);
+  RoundRect(Dc, 5, 50, 45, 75, 12, 12);
+  POINT Line[] = {{60, 50}, {100, 78}, {115, 52}};
+  Polyline(Dc, Line, 3);
+  POINT Tri[] = {{70, 60}, {90, 60}, {80, 75}};
+  Polygon(Dc, Tri, 3);
+  std::vector<uint8_t> Dib;
+  std::string D = MfDib24(4, 3, kTile);
+  BITMAPINFO Bi{};
+  Bi.bmiHeader.biWidth = 4, Bi.bmiHeader.biHeight = 3, Bi.bmiHeader.biBitCount = 24;
+  StretchDIBits(Dc, 100, 2, 16, 12, 0, 0, 4, 3, D.data() + 40, &Bi, DIB_RGB_COLORS, SRCCOPY);
+  LOGFONTW F;
+  F.lfHeight = -12, F.lfWeight = 400;
+  std::u16string Face = u"Arial";
+  std::copy(Face.begin(), Face.end(), F.lfFaceName);
+  HFONT Font = CreateFontIndirectW(&F);
+  SelectObject(Dc, Font);
+  SetBkMode(Dc, TRANSPARENT);
+  SetTextColor(Dc, Blue);
+  ExtTextOutW(Dc, 12, 20, 0, nullptr, reinterpret_cast<LPCWSTR>(u"Ap"), 2, nullptr);
+  SelectObject(Dc, GetStockObject(BLACK_PEN));
+  SelectObject(Dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(Dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(Pen), DeleteObject(Solid), DeleteObject(Hatch), DeleteObject(Font);
+  return C.Snapshot();
+}
+
+TEST(MetafileFile, PlaysAtItsOwnSizeAsTheSameCallsDrawDirectlyAndSkipsUnknownRecords) {
+  const std::vector<uint32_t> Direct = DrawnDirectly();
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  } Cases[] = {
+      {"EMF", EmfPicture(false)},
+      {"EMF with an unknown record", EmfPicture(true)},
+      {"WMF", WmfPicture(false)},
+      {"WMF with an unknown record", WmfPicture(true)},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(Played(C.Bytes, 120, 80, RECT{0, 0, 120, 80}), Direct);
+  }
+}
+
+TEST(MetafileFile, PlaysScaledFromItsFrameIntoTheRectangleAndStaysInside) {
+  // A red block in a 40 x 40 picture and a blue one that reaches far beyond the picture, played
+  // twice as large at (100, 50).
+  TEmfWriter E(40, 40);
+  E.Pen(1, PS_NULL, 0, 0).Select(1).Brush(2, BS_SOLID, Red).Select(2).Rec(43, {10, 10, 30, 20});
+  E.Brush(3, BS_SOLID, Blue).Select(3).Rec(43, {-100, 35, 500, 500});
+  TWmfWriter W(40, 40);
+  W.Pen(PS_NULL, 0, 0).Select(0).Brush(BS_SOLID, Red).Select(1).Rec(0x041B, {20, 30, 10, 10});
+  W.Brush(BS_SOLID, Blue).Select(2).Rec(0x041B, {500, 500, 35, -100});
+  for (const std::string& Bytes : {E.Bytes(), W.Bytes()}) {
+    TestCanvas C(200, 200);
+    HENHMETAFILE Mf = Read(Bytes);
+    ASSERT_NE(Mf, nullptr);
+    RECT Frame{100, 50, 180, 130};
+    PlayEnhMetaFile(C.Dc(), Mf, &Frame);
+    DeleteEnhMetaFile(Mf);
+    // Without an outline a rectangle fills one pixel less at the right and bottom.
+    EXPECT_EQ(C.CountOf(Red), 39 * 19);
+    EXPECT_EQ(C.At(120, 70), Red);
+    EXPECT_EQ(C.At(158, 88), Red);
+    EXPECT_EQ(C.At(119, 75), White);
+    EXPECT_EQ(C.At(160, 75), White);
+    EXPECT_EQ(C.At(130, 90), White);
+    // The blue block is cut at the frame: rows 120 to 129, columns 100 to 179.
+    EXPECT_EQ(C.CountOf(Blue), 80 * 10);
+    EXPECT_EQ(C.At(100, 129), Blue);
+  }
+}
+
+TEST(MetafileFile, RefusesTruncatedAndLyingFilesWithTheReason) {
+  std::string Emf = TEmfWriter(40, 40).Rec(43, {1, 1, 5, 5}).Points(4, {{1, 1}, {9, 9}}).Bytes();
+  const size_t First = 108, Second = 108 + 24;
+  auto Patched = [](std::string B, size_t At, uint32_t V) {
+    MfSet32(B, At, V);
+    return B;
+  };
+  std::string Wmf = TWmfWriter(40, 40).Rec(0x041B, {5, 5, 1, 1}).Points(0x0325, {{1, 1}, {9, 9}}).Bytes();
+  const size_t WFirst = 40, WSecond = 40 + 14;
+  auto Patched16 = [](std::string B, size_t At, uint16_t V) {
+    B[At] = char(V & 0xFF), B[At + 1] = char(V >> 8);
+    return B;
+  };
+  std::string TextOutside = TEmfWriter(40, 40).Text(1, 1, u"ab").Bytes();
+  MfSet32(TextOutside, First + 48, 4000);
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Reason;
+  } Cases[] = {
+      {"EMF cut short", Emf.substr(0, Emf.size() - 12), "is truncated: it declares"},
+      {"EMF header only", Emf.substr(0, 60), "header is truncated"},
+      {"EMF record size not a multiple of four", Patched(Emf, First + 4, 26),
+       "record 1 (type 43) has an impossible size"},
+      {"EMF record past the end", Patched(Emf, First + 4, 0x10000), "record 1 (type 43) runs past the end"},
+      {"EMF record too short for its fields", Patched(Patched(Emf, First + 4, 16), First + 16, 43),
+       "shorter than its fields"},
+      {"EMF point count that lies", Patched(Emf, Second + 24, 1000), "fewer points than it counts"},
+      {"EMF text outside its record", TextOutside, "text outside the record"},
+      {"EMF object beyond the table", TEmfWriter(40, 40, 4).Pen(9, PS_SOLID, 1, 0).Bytes(), "outside the object table"},
+      {"EMF figure counts that disagree", TEmfWriter(40, 40).Rec(8, {0, 0, 0, 0, 1, 5, 3, 0, 0, 1, 1, 2, 2}).Bytes(),
+       "two ways that differ"},
+      {"EMF with a billion records", Patched(Emf, 52, 1000000000), "impossible number of records"},
+      {"WMF cut short", Wmf.substr(0, Wmf.size() - 6), "is truncated: it declares"},
+      {"WMF record past the end", Patched16(Wmf, WFirst, 0x4000), "record 0 (function 0x041B) runs past the end"},
+      {"WMF record of no size", Patched16(Wmf, WFirst, 1), "impossible size"},
+      {"WMF point count that lies", Patched16(Wmf, WSecond + 6, 900), "fewer points than it counts"},
+      {"WMF without a box", Patched16(Wmf, 10, 0), "bounding box is empty"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Why;
+    HENHMETAFILE Mf = Read(C.Bytes, &Why);
+    EXPECT_EQ(Mf, nullptr);
+    if (Mf) DeleteEnhMetaFile(Mf);
+    EXPECT_NE(Why.find(C.Reason), std::string::npos) << Why;
+  }
+}
+
+TEST(MetafileFile, WritesAFileBackUnchangedAndTheOtherFormatAsItsPicture) {
+  std::string Emf = EmfPicture(false);
+  HENHMETAFILE Mf = Read(Emf);
+  ASSERT_NE(Mf, nullptr);
+  std::vector<uint8_t> Same = GdiWriteMetafile(Mf, true);
+  EXPECT_EQ(std::string(Same.begin(), Same.end()), Emf);
+  // As WMF it is its picture: the same pixels where it drew, the background left alone.
+  std::vector<uint8_t> Other = GdiWriteMetafile(Mf, false);
+  std::string Wmf(Other.begin(), Other.end());
+  DeleteEnhMetaFile(Mf);
+  EXPECT_EQ(Played(Wmf, 120, 80, RECT{0, 0, 120, 80}), DrawnDirectly());
+  TestCanvas C(120, 80, Green);
+  HENHMETAFILE Back = Read(Wmf);
+  ASSERT_NE(Back, nullptr);
+  EXPECT_TRUE(GdiIsWindowsMetafile(Back));
+  RECT R{0, 0, 120, 80};
+  PlayEnhMetaFile(C.Dc(), Back, &R);
+  DeleteEnhMetaFile(Back);
+  EXPECT_EQ(C.At(2, 2), Green);
+  EXPECT_EQ(C.At(40, 35), Red);
+}
+
+}  // namespace
