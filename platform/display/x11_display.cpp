@@ -111,6 +111,12 @@ struct TX11Display::TImpl {
   // is read only when it has data: an idle program makes no empty reads.
   bool EventsWaiting();
   void TakeKeyboard(HWND h);
+  // The serial of the program's last request to move the keyboard. Focus events the server made
+  // before that request describe a focus the request replaced: following one would move the
+  // keyboard back, and the events of that move would be out of date in turn, so that two windows
+  // would trade the keyboard without end.
+  unsigned long KeyboardAskedAt = 0;
+  bool Outdated(const XFocusChangeEvent& f) const { return f.serial < KeyboardAskedAt; }
 
   HWND Find(::Window x) {
     auto it = ByX.find(x);
@@ -727,6 +733,7 @@ void TX11Display::TImpl::TakeKeyboard(HWND h) {
   // the window may be going away on the server meanwhile: that error is no fault of ours
   XSync(Dpy, False);
   XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  KeyboardAskedAt = NextRequest(Dpy);
   XSetInputFocus(Dpy, it->second.X, RevertToPointerRoot, CurrentTime);
   XSync(Dpy, False);
   XSetErrorHandler(previous);
@@ -1138,14 +1145,14 @@ void TX11Display::TImpl::OnFocusIn(HWND h, const XFocusChangeEvent& f) {
   int rx, ry, wx, wy;
   unsigned mask = 0;
   if (XQueryPointer(Dpy, Root, &root, &child, &rx, &ry, &wx, &wy, &mask)) InjectHeldKeys(HeldFromState(mask));
-  if (f.mode != NotifyNormal) return;
+  if (f.mode != NotifyNormal || Outdated(f)) return;
   EnsureIc(Wins[h]);
   if (Wins[h].Ic) XSetICFocus(Wins[h].Ic);
   InjectActivation(h, true);
 }
 
 void TX11Display::TImpl::OnFocusOut(HWND h, const XFocusChangeEvent& f) {
-  if (!h || f.mode != NotifyNormal || f.detail == NotifyInferior) return;
+  if (!h || f.mode != NotifyNormal || f.detail == NotifyInferior || Outdated(f)) return;
   if (Wins[h].Ic) XUnsetICFocus(Wins[h].Ic);
   InjectActivation(h, false);
 }

@@ -36,6 +36,7 @@ std::vector<std::pair<UINT, WPARAM>> g_log;
 std::map<HWND, COLORREF> g_colours;  // windows painted in another colour than the default
 std::vector<WPARAM> g_commands;      // the system commands windows received
 std::map<HWND, POINT> g_minTrack;    // the smallest size windows answer to WM_GETMINMAXINFO
+int g_activations = 0;                       // WM_ACTIVATE that made a window active
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -52,6 +53,9 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_LBUTTONDOWN: case WM_KEYDOWN: case WM_CHAR:
       g_log.push_back({m, w});
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(w) != WA_INACTIVE) ++g_activations;
       break;
     case WM_SYSCOMMAND:
       g_commands.push_back(w & 0xFFF0);
@@ -89,6 +93,7 @@ class X11Test : public ::testing::Test {
     }
     g_log.clear();
     g_commands.clear();
+    g_activations = 0;
   }
   void TearDown() override {
     for (HWND h : Windows)
@@ -124,17 +129,34 @@ class X11Test : public ::testing::Test {
     XFree(prop.value);
     return name;
   }
-  // The X window that shows a top-level window: the one whose name is Title.
-  ::Window FindByTitle(const char* Title) {
-    ::Window root = DefaultRootWindow(Peer), parent, *kids = nullptr;
+  // The X window that shows a top-level window: the one whose name is Title, a child of the
+  // root or of the frame a window manager put it in.
+  ::Window FindByTitle(const char* Title, ::Window Under = 0, int Depth = 0) {
+    ::Window root = Under ? Under : DefaultRootWindow(Peer), parent, *kids = nullptr;
     unsigned n = 0;
     ::Window found = 0;
     if (XQueryTree(Peer, root, &root, &parent, &kids, &n)) {
       for (unsigned i = 0; i < n && !found; ++i)
         if (WmName(kids[i]) == Title) found = kids[i];
+      for (unsigned i = 0; i < n && !found && Depth < 1; ++i) found = FindByTitle(Title, kids[i], Depth + 1);
       if (kids) XFree(kids);
     }
     return found;
+  }
+  // The X window that has the keyboard.
+  ::Window XFocus() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Peer, &focus, &revert);
+    return focus;
+  }
+  bool WindowManagerRuns() { return XGetSelectionOwner(Peer, XInternAtom(Peer, "WM_S0", False)) != None; }
+  // A press and release of the left button at a screen point, as a user's hand makes them.
+  void ClickAt(POINT At) {
+    XTestFakeMotionEvent(Peer, -1, At.x, At.y, CurrentTime);
+    XTestFakeButtonEvent(Peer, 1, True, CurrentTime);
+    XTestFakeButtonEvent(Peer, 1, False, CurrentTime);
+    XSync(Peer, False);
   }
   HWND Make(const char* Title, DWORD Style, DWORD Ex, int X, int Y, int W, int H) {
     HWND h = CreateWindowExA(Ex, "X11TestWindow", Title, Style, X, Y, W, H, nullptr, nullptr, nullptr, nullptr);
@@ -476,6 +498,56 @@ TEST_F(X11Test, WithoutAWindowManagerTheActiveWindowTakesTheKeyboard) {
         return focus == xo;
       },
       3));
+  XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(Peer, False);
+}
+
+// A box over one window of the program closes while the pointer rests on another, disabled
+// until then (a click there was refused): on a bare server the keyboard goes where the pointer is
+// as the box goes, and the program gives it to the box's owner. What the server said before the
+// program's choice must not undo that choice: each such undoing answers an older event in turn,
+// and the two windows would trade the keyboard without end.
+TEST_F(X11Test, WithoutAWindowManagerTheKeyboardSettlesWhenAModalBoxCloses) {
+  if (WindowManagerRuns()) GTEST_SKIP() << "a window manager gives the keyboard on this screen";
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  HWND main = Make("Главное окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 40, 300, 200);
+  HWND settings = Make("Окно настроек", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 400, 40, 300, 200);
+  HWND box = CreateWindowExA(0, "X11TestWindow", "Вопрос", WS_POPUP | WS_CAPTION | WS_VISIBLE, 450, 100, 200, 100,
+                             settings, nullptr, nullptr, nullptr);
+  Windows.push_back(box);
+  EnableWindow(main, FALSE);
+  EnableWindow(settings, FALSE);
+  SetFocus(box);
+  Settle(100);
+  const ::Window xs = FindByTitle("Окно настроек"), xb = FindByTitle("Вопрос");
+  ASSERT_NE(xb, 0u);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return XFocus() == xb;
+      },
+      3));
+  ClickAt(POINT{150, 150});
+  Settle(100);
+  g_activations = 0;
+  EnableWindow(main, TRUE);
+  EnableWindow(settings, TRUE);
+  DestroyWindow(box);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return XFocus() == xs && GetActiveWindow() == settings;
+      },
+      3));
+  // settled: nothing moves the keyboard any more
+  const int settledAt = g_activations;
+  Settle(300);
+  EXPECT_EQ(g_activations, settledAt);
+  EXPECT_LE(g_activations, 2);
+  EXPECT_EQ(XFocus(), xs);
+  EXPECT_EQ(GetActiveWindow(), settings);
+  XTestFakeMotionEvent(Peer, -1, 1200, 1000, CurrentTime);
   XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(Peer, False);
 }
