@@ -36,6 +36,7 @@ std::vector<std::pair<UINT, WPARAM>> g_log;
 std::map<HWND, COLORREF> g_colours;  // windows painted in another colour than the default
 std::vector<WPARAM> g_commands;      // the system commands windows received
 std::map<HWND, POINT> g_minTrack;    // the smallest size windows answer to WM_GETMINMAXINFO
+std::vector<std::pair<HWND, UINT>> g_input;  // presses and keys, with the window that got them
 int g_activations = 0;                       // WM_ACTIVATE that made a window active
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -53,6 +54,10 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_LBUTTONDOWN: case WM_KEYDOWN: case WM_CHAR:
       g_log.push_back({m, w});
+      g_input.push_back({h, m});
+      break;
+    case WM_NCLBUTTONDOWN:
+      g_input.push_back({h, m});
       break;
     case WM_ACTIVATE:
       if (LOWORD(w) != WA_INACTIVE) ++g_activations;
@@ -93,6 +98,7 @@ class X11Test : public ::testing::Test {
     }
     g_log.clear();
     g_commands.clear();
+    g_input.clear();
     g_activations = 0;
   }
   void TearDown() override {
@@ -550,6 +556,86 @@ TEST_F(X11Test, WithoutAWindowManagerTheKeyboardSettlesWhenAModalBoxCloses) {
   XTestFakeMotionEvent(Peer, -1, 1200, 1000, CurrentTime);
   XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(Peer, False);
+}
+
+// A click on a window that a modal one blocks leaves the keyboard with the modal window and starts
+// nothing in either: no press, no move. A window manager is told which window the modal one
+// belongs to; one that activates the clicked window anyway (it need not know the two belong
+// together) sees the program hand the keyboard on. Typing goes on in the modal window. The test
+// runs again under openbox.
+TEST_F(X11Test, AClickOnAWindowAModalOneBlocksLeavesTheKeyboardWithIt) {
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  for (bool owned : {true, false}) {
+    SCOPED_TRACE(owned ? "the modal window belongs to the blocked one" : "the modal window belongs to no window");
+    HWND main = Make("Заблокированное окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 40, 500, 400);
+    HWND box = CreateWindowExA(0, "X11TestWindow", "Модальное окно", WS_POPUP | WS_CAPTION | WS_SYSMENU, 300, 120, 200,
+                               120, owned ? main : nullptr, nullptr, nullptr, nullptr);
+    Windows.push_back(box);
+    EnableWindow(main, FALSE);
+    ShowWindow(box, SW_SHOW);
+    SetFocus(box);
+    ::Window xb = 0, xm = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          PumpMessagesUntilIdle();
+          xb = FindByTitle("Модальное окно");
+          xm = FindByTitle("Заблокированное окно");
+          return xb && XFocus() == xb && GetActiveWindow() == box;
+        },
+        5));
+    if (owned) {
+      ::Window transientFor = 0;
+      EXPECT_TRUE(XGetTransientForHint(Peer, xb, &transientFor) && transientFor == xm);
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* data = nullptr;
+      const Atom modal = XInternAtom(Peer, "_NET_WM_STATE_MODAL", False);
+      bool marked = false;
+      if (XGetWindowProperty(Peer, xb, XInternAtom(Peer, "_NET_WM_STATE", False), 0, 32, False, XA_ATOM, &type, &format,
+                             &items, &left, &data) == Success &&
+          data) {
+        for (unsigned long i = 0; i < items; ++i) marked |= Atom(reinterpret_cast<long*>(data)[i]) == modal;
+        XFree(data);
+      }
+      EXPECT_TRUE(marked) << "no _NET_WM_STATE_MODAL";
+    }
+    const RECT placed = [&] {
+      RECT r;
+      GetWindowRect(box, &r);
+      return r;
+    }();
+    g_input.clear();
+    g_commands.clear();
+    ClickAt(POINT{100, 300});  // on the blocked window, away from the modal one
+    Settle(300);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          PumpMessagesUntilIdle();
+          return XFocus() == xb && GetActiveWindow() == box;
+        },
+        3));
+    const KeyCode a = XKeysymToKeycode(Peer, XK_a);
+    XTestFakeKeyEvent(Peer, a, True, CurrentTime);
+    XTestFakeKeyEvent(Peer, a, False, CurrentTime);
+    XSync(Peer, False);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          PumpMessagesUntilIdle();
+          return g_input.size() >= 2;
+        },
+        3));
+    const std::vector<std::pair<HWND, UINT>> want = {{box, WM_KEYDOWN}, {box, WM_CHAR}};
+    EXPECT_EQ(g_input, want);
+    EXPECT_TRUE(g_commands.empty());
+    RECT now;
+    GetWindowRect(box, &now);
+    EXPECT_TRUE(EqualRect(&now, &placed));
+    DestroyWindow(box);
+    DestroyWindow(main);
+    Settle(100);
+  }
 }
 
 // A second start of the program asks the running one forward: its window comes back from the
