@@ -40,7 +40,7 @@ struct TX11Display::TImpl {
   Atom WmProtocols, WmDeleteWindow, NetWmName, Utf8String, Clipboard, Targets, MotifHints, NetWmWindowType,
       NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWorkArea, PropTransfer, NetWmTypeMenu, WmState,
       WmChangeState, NetWmStateHidden, NetWmStateMaxVert, NetWmStateMaxHorz, NetSupported, NetWmMoveResize, NetWmPid,
-      ComeForward, NetActiveWindow;
+      ComeForward, NetActiveWindow, NetWmStateModal;
   struct TWin {
     ::Window X = 0;
     XIC Ic = nullptr;    // made when the window first has the keyboard
@@ -58,6 +58,7 @@ struct TX11Display::TImpl {
     bool IconicPending = false, MaxPending = false;
     bool XMapped = false;
     bool AwaitingMap = false;  // shown by the program, not yet mapped by the server
+    bool Modal = false;        // mapped last with _NET_WM_STATE_MODAL
     // the window's X parent: the root, or the frame a reparenting manager put it in
     ::Window Parent = 0;
   };
@@ -111,6 +112,18 @@ struct TX11Display::TImpl {
   // is read only when it has data: an idle program makes no empty reads.
   bool EventsWaiting();
   void TakeKeyboard(HWND h);
+  // The serial of the program's last request to move the keyboard. Focus events the server made
+  // before that request describe a focus the request replaced: following one would move the
+  // keyboard back, and the events of that move would be out of date in turn, so that two windows
+  // would trade the keyboard without end.
+  unsigned long KeyboardAskedAt = 0;
+  bool Outdated(const XFocusChangeEvent& f) const { return f.serial < KeyboardAskedAt; }
+  // The program's X window that has the keyboard, as the focus events say (0: another client's).
+  ::Window KeyboardAt = 0;
+  // A window shown while the window it belongs to is disabled is modal to it (a message box, a
+  // dialog): the window manager is told, so that it keeps the window above that one and gives
+  // it the keyboard when that one is clicked.
+  bool ShownModal(HWND Top);
 
   HWND Find(::Window x) {
     auto it = ByX.find(x);
@@ -259,6 +272,7 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   impl->NetWmPid = atom("_NET_WM_PID");
   impl->ComeForward = atom(kComeForwardAtom);
   impl->NetActiveWindow = atom("_NET_ACTIVE_WINDOW");
+  impl->NetWmStateModal = atom("_NET_WM_STATE_MODAL");
   impl->Helper = XCreateSimpleWindow(d, impl->Root, -10, -10, 1, 1, 0, 0, 0);
   return std::unique_ptr<TX11Display>(new TX11Display(std::move(impl)));
 }
@@ -437,6 +451,7 @@ void TX11Display::TImpl::DestroyX(TWin& win) {
   if (win.Ic) XDestroyIC(win.Ic);
   if (win.Gc) XFreeGC(Dpy, win.Gc);
   ByX.erase(win.X);
+  if (KeyboardAt == win.X) KeyboardAt = 0;
   XDestroyWindow(Dpy, win.X);
   win.Ic = nullptr;
   win.Gc = nullptr;
@@ -551,7 +566,12 @@ void TX11Display::WindowShown(HWND Top, bool Shown) {
     if (!it->second.XMapped) {
       it->second.AwaitingMap = true;
       // placed again since it was made (a dialog centred over its owner): the hints say so
-      if (!it->second.Popup) I.PlaceHints(it->second, r);
+      if (!it->second.Popup) {
+        I.PlaceHints(it->second, r);
+        const bool modal = I.ShownModal(Top);
+        if (modal != it->second.Modal) I.SendNetWmState(it->second, modal, I.NetWmStateModal, 0);
+        it->second.Modal = modal;
+      }
     }
     XMapWindow(I.Dpy, it->second.X);
     it->second.Mapped = true;
@@ -707,6 +727,11 @@ bool TX11Display::BringOtherInstanceForward() {
   return target != 0;
 }
 
+bool TX11Display::TImpl::ShownModal(HWND Top) {
+  HWND owner = GetWindow(Top, GW_OWNER);
+  return owner && IsWindowVisible(owner) && !IsWindowEnabled(owner) && IsWindowEnabled(Top);
+}
+
 // A window manager owns the WM_S<screen> selection.
 bool TX11Display::TImpl::WmRuns() {
   char name[32];
@@ -723,10 +748,15 @@ void TX11Display::TImpl::TakeKeyboard(HWND h) {
   // only a window the server has mapped can take it; a window shown just now takes it when the
   // server reports it mapped
   if (it == Wins.end() || it->second.Popup || !it->second.XMapped || !it->second.Mapped) return;
-  if (GetActiveWindow() != h || WmRuns()) return;
+  if (GetActiveWindow() != h) return;
+  // Under a window manager the keyboard is the manager's to give. While one of the program's
+  // windows has it, the program passes it on among its own windows (as the ICCCM lets a client):
+  // a modal window takes it from the window it blocks when the manager activated that one.
+  if (KeyboardAt == it->second.X || (!KeyboardAt && WmRuns())) return;
   // the window may be going away on the server meanwhile: that error is no fault of ours
   XSync(Dpy, False);
   XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  KeyboardAskedAt = NextRequest(Dpy);
   XSetInputFocus(Dpy, it->second.X, RevertToPointerRoot, CurrentTime);
   XSync(Dpy, False);
   XSetErrorHandler(previous);
@@ -762,10 +792,9 @@ void TX11Display::TImpl::SendNetWmState(TWin& win, bool add, Atom a, Atom b) {
     std::vector<Atom> have;
     ReadAtoms(win.X, NetWmState, &have);
     have.erase(std::remove_if(have.begin(), have.end(), [&](Atom x) { return x == a || x == b; }), have.end());
-    if (add) {
-      have.push_back(a);
-      have.push_back(b);
-    }
+    if (add)
+      for (Atom x : {a, b})
+        if (x) have.push_back(x);
     XChangeProperty(Dpy, win.X, NetWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(have.data()), int(have.size()));
     return;
@@ -1138,14 +1167,16 @@ void TX11Display::TImpl::OnFocusIn(HWND h, const XFocusChangeEvent& f) {
   int rx, ry, wx, wy;
   unsigned mask = 0;
   if (XQueryPointer(Dpy, Root, &root, &child, &rx, &ry, &wx, &wy, &mask)) InjectHeldKeys(HeldFromState(mask));
-  if (f.mode != NotifyNormal) return;
+  if (f.mode != NotifyNormal || Outdated(f)) return;
+  if (f.detail != NotifyPointer) KeyboardAt = f.window;
   EnsureIc(Wins[h]);
   if (Wins[h].Ic) XSetICFocus(Wins[h].Ic);
   InjectActivation(h, true);
 }
 
 void TX11Display::TImpl::OnFocusOut(HWND h, const XFocusChangeEvent& f) {
-  if (!h || f.mode != NotifyNormal || f.detail == NotifyInferior) return;
+  if (!h || f.mode != NotifyNormal || f.detail == NotifyInferior || Outdated(f)) return;
+  if (KeyboardAt == f.window) KeyboardAt = 0;
   if (Wins[h].Ic) XUnsetICFocus(Wins[h].Ic);
   InjectActivation(h, false);
 }

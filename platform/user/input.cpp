@@ -369,11 +369,21 @@ void InjectDesktopState(HWND top, bool iconic, bool maximized) {
 void InjectActivation(HWND top, bool active) {
   TWnd* w = FromHandle(top);
   if (!w) return;
-  if (active) {
-    if (ActiveWindow() != top && !(w->Style & WS_DISABLED)) SetActiveInternal(w, false);
-  } else if (ActiveWindow() == top) {
-    SetActiveInternal(nullptr, false);
+  if (!active) {
+    if (ActiveWindow() == top) SetActiveInternal(nullptr, false);
+    return;
   }
+  if (!(w->Style & WS_DISABLED)) {
+    if (ActiveWindow() != top) SetActiveInternal(w, false);
+    return;
+  }
+  // The desktop activated a window a modal one blocks (a window manager gives the keyboard to the
+  // window clicked): the modal window comes forward and takes the keyboard instead. It is enabled,
+  // so its own activation ends here.
+  TWnd* modal = BlockingWindow(w);
+  if (!modal) return;
+  if (ActiveWindow() != modal->Handle) SetActiveInternal(modal, false);
+  else if (GetDisplayBackend()) GetDisplayBackend()->WindowActivated(modal->Handle);
 }
 
 HWND InjectComeForward() {

@@ -121,6 +121,23 @@ void WindowGoingAway(TWnd* w) {
   if (g_capture == w->Handle) g_capture = nullptr;
 }
 
+TWnd* BlockingWindow(TWnd* w) {
+  const std::vector<TWnd*> tops = TopLevels();
+  TWnd* front = nullptr;
+  for (TWnd* t : tops) {
+    if (t == w || t->Dead || t->Destroying || t->ThreadId != w->ThreadId || !(t->Style & WS_VISIBLE) ||
+        (t->Style & (WS_DISABLED | WS_CHILD | WS_MINIMIZE)) || (t->Style & WS_CAPTION) != WS_CAPTION ||
+        (t->ExStyle & WS_EX_NOACTIVATE) || t->Class->Atom == MENU_CLASS_ATOM)
+      continue;
+    // owners are set freely (GWLP_HWNDPARENT): a chain that loops is followed once round
+    size_t steps = 0;
+    for (TWnd* o = t->Owner; o && steps < tops.size(); o = o->Owner, ++steps)
+      if (o == w) return t;
+    if (!front) front = t;
+  }
+  return front;
+}
+
 namespace {
 // The next window to activate when w stops being active.
 TWnd* NextToActivate(TWnd* w) {

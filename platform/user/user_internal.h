@@ -226,6 +226,10 @@ RECT WorkAreaOf(TWnd* w);
 // activation and focus
 HWND ActiveWindow();
 void SetActiveInternal(TWnd* w, bool mouse);
+// The window that takes input in place of a disabled top-level window: the front one it owns,
+// else the program's front window that takes input (a modal box may belong to another window);
+// NULL when none is shown.
+TWnd* BlockingWindow(TWnd* w);
 void WindowGoingAway(TWnd* w);
 HWND FocusWindow();
 void ClearFocusIfInside(TWnd* w);

@@ -36,6 +36,8 @@ std::vector<std::pair<UINT, WPARAM>> g_log;
 std::map<HWND, COLORREF> g_colours;  // windows painted in another colour than the default
 std::vector<WPARAM> g_commands;      // the system commands windows received
 std::map<HWND, POINT> g_minTrack;    // the smallest size windows answer to WM_GETMINMAXINFO
+std::vector<std::pair<HWND, UINT>> g_input;  // presses and keys, with the window that got them
+int g_activations = 0;                       // WM_ACTIVATE that made a window active
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -52,6 +54,13 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_LBUTTONDOWN: case WM_KEYDOWN: case WM_CHAR:
       g_log.push_back({m, w});
+      g_input.push_back({h, m});
+      break;
+    case WM_NCLBUTTONDOWN:
+      g_input.push_back({h, m});
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(w) != WA_INACTIVE) ++g_activations;
       break;
     case WM_SYSCOMMAND:
       g_commands.push_back(w & 0xFFF0);
@@ -89,6 +98,8 @@ class X11Test : public ::testing::Test {
     }
     g_log.clear();
     g_commands.clear();
+    g_input.clear();
+    g_activations = 0;
   }
   void TearDown() override {
     for (HWND h : Windows)
@@ -124,17 +135,34 @@ class X11Test : public ::testing::Test {
     XFree(prop.value);
     return name;
   }
-  // The X window that shows a top-level window: the one whose name is Title.
-  ::Window FindByTitle(const char* Title) {
-    ::Window root = DefaultRootWindow(Peer), parent, *kids = nullptr;
+  // The X window that shows a top-level window: the one whose name is Title, a child of the
+  // root or of the frame a window manager put it in.
+  ::Window FindByTitle(const char* Title, ::Window Under = 0, int Depth = 0) {
+    ::Window root = Under ? Under : DefaultRootWindow(Peer), parent, *kids = nullptr;
     unsigned n = 0;
     ::Window found = 0;
     if (XQueryTree(Peer, root, &root, &parent, &kids, &n)) {
       for (unsigned i = 0; i < n && !found; ++i)
         if (WmName(kids[i]) == Title) found = kids[i];
+      for (unsigned i = 0; i < n && !found && Depth < 1; ++i) found = FindByTitle(Title, kids[i], Depth + 1);
       if (kids) XFree(kids);
     }
     return found;
+  }
+  // The X window that has the keyboard.
+  ::Window XFocus() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Peer, &focus, &revert);
+    return focus;
+  }
+  bool WindowManagerRuns() { return XGetSelectionOwner(Peer, XInternAtom(Peer, "WM_S0", False)) != None; }
+  // A press and release of the left button at a screen point, as a user's hand makes them.
+  void ClickAt(POINT At) {
+    XTestFakeMotionEvent(Peer, -1, At.x, At.y, CurrentTime);
+    XTestFakeButtonEvent(Peer, 1, True, CurrentTime);
+    XTestFakeButtonEvent(Peer, 1, False, CurrentTime);
+    XSync(Peer, False);
   }
   HWND Make(const char* Title, DWORD Style, DWORD Ex, int X, int Y, int W, int H) {
     HWND h = CreateWindowExA(Ex, "X11TestWindow", Title, Style, X, Y, W, H, nullptr, nullptr, nullptr, nullptr);
@@ -478,6 +506,136 @@ TEST_F(X11Test, WithoutAWindowManagerTheActiveWindowTakesTheKeyboard) {
       3));
   XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(Peer, False);
+}
+
+// A box over one window of the program closes while the pointer rests on another, disabled
+// until then (a click there was refused): on a bare server the keyboard goes where the pointer is
+// as the box goes, and the program gives it to the box's owner. What the server said before the
+// program's choice must not undo that choice: each such undoing answers an older event in turn,
+// and the two windows would trade the keyboard without end.
+TEST_F(X11Test, WithoutAWindowManagerTheKeyboardSettlesWhenAModalBoxCloses) {
+  if (WindowManagerRuns()) GTEST_SKIP() << "a window manager gives the keyboard on this screen";
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  HWND main = Make("Главное окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 40, 300, 200);
+  HWND settings = Make("Окно настроек", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 400, 40, 300, 200);
+  HWND box = CreateWindowExA(0, "X11TestWindow", "Вопрос", WS_POPUP | WS_CAPTION | WS_VISIBLE, 450, 100, 200, 100,
+                             settings, nullptr, nullptr, nullptr);
+  Windows.push_back(box);
+  EnableWindow(main, FALSE);
+  EnableWindow(settings, FALSE);
+  SetFocus(box);
+  Settle(100);
+  const ::Window xs = FindByTitle("Окно настроек"), xb = FindByTitle("Вопрос");
+  ASSERT_NE(xb, 0u);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return XFocus() == xb;
+      },
+      3));
+  ClickAt(POINT{150, 150});
+  Settle(100);
+  g_activations = 0;
+  EnableWindow(main, TRUE);
+  EnableWindow(settings, TRUE);
+  DestroyWindow(box);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return XFocus() == xs && GetActiveWindow() == settings;
+      },
+      3));
+  // settled: nothing moves the keyboard any more
+  const int settledAt = g_activations;
+  Settle(300);
+  EXPECT_EQ(g_activations, settledAt);
+  EXPECT_LE(g_activations, 2);
+  EXPECT_EQ(XFocus(), xs);
+  EXPECT_EQ(GetActiveWindow(), settings);
+  XTestFakeMotionEvent(Peer, -1, 1200, 1000, CurrentTime);
+  XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(Peer, False);
+}
+
+// A click on a window that a modal one blocks leaves the keyboard with the modal window and starts
+// nothing in either: no press, no move. A window manager is told which window the modal one
+// belongs to; one that activates the clicked window anyway (it need not know the two belong
+// together) sees the program hand the keyboard on. Typing goes on in the modal window. The test
+// runs again under openbox.
+TEST_F(X11Test, AClickOnAWindowAModalOneBlocksLeavesTheKeyboardWithIt) {
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  for (bool owned : {true, false}) {
+    SCOPED_TRACE(owned ? "the modal window belongs to the blocked one" : "the modal window belongs to no window");
+    HWND main = Make("Заблокированное окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 40, 500, 400);
+    HWND box = CreateWindowExA(0, "X11TestWindow", "Модальное окно", WS_POPUP | WS_CAPTION | WS_SYSMENU, 300, 120, 200,
+                               120, owned ? main : nullptr, nullptr, nullptr, nullptr);
+    Windows.push_back(box);
+    EnableWindow(main, FALSE);
+    ShowWindow(box, SW_SHOW);
+    SetFocus(box);
+    ::Window xb = 0, xm = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          PumpMessagesUntilIdle();
+          xb = FindByTitle("Модальное окно");
+          xm = FindByTitle("Заблокированное окно");
+          return xb && XFocus() == xb && GetActiveWindow() == box;
+        },
+        5));
+    if (owned) {
+      ::Window transientFor = 0;
+      EXPECT_TRUE(XGetTransientForHint(Peer, xb, &transientFor) && transientFor == xm);
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* data = nullptr;
+      const Atom modal = XInternAtom(Peer, "_NET_WM_STATE_MODAL", False);
+      bool marked = false;
+      if (XGetWindowProperty(Peer, xb, XInternAtom(Peer, "_NET_WM_STATE", False), 0, 32, False, XA_ATOM, &type, &format,
+                             &items, &left, &data) == Success &&
+          data) {
+        for (unsigned long i = 0; i < items; ++i) marked |= Atom(reinterpret_cast<long*>(data)[i]) == modal;
+        XFree(data);
+      }
+      EXPECT_TRUE(marked) << "no _NET_WM_STATE_MODAL";
+    }
+    const RECT placed = [&] {
+      RECT r;
+      GetWindowRect(box, &r);
+      return r;
+    }();
+    g_input.clear();
+    g_commands.clear();
+    ClickAt(POINT{100, 300});  // on the blocked window, away from the modal one
+    Settle(300);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          PumpMessagesUntilIdle();
+          return XFocus() == xb && GetActiveWindow() == box;
+        },
+        3));
+    const KeyCode a = XKeysymToKeycode(Peer, XK_a);
+    XTestFakeKeyEvent(Peer, a, True, CurrentTime);
+    XTestFakeKeyEvent(Peer, a, False, CurrentTime);
+    XSync(Peer, False);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          PumpMessagesUntilIdle();
+          return g_input.size() >= 2;
+        },
+        3));
+    const std::vector<std::pair<HWND, UINT>> want = {{box, WM_KEYDOWN}, {box, WM_CHAR}};
+    EXPECT_EQ(g_input, want);
+    EXPECT_TRUE(g_commands.empty());
+    RECT now;
+    GetWindowRect(box, &now);
+    EXPECT_TRUE(EqualRect(&now, &placed));
+    DestroyWindow(box);
+    DestroyWindow(main);
+    Settle(100);
+  }
 }
 
 // A second start of the program asks the running one forward: its window comes back from the

@@ -344,6 +344,45 @@ TEST_F(WindowTest, ActivationMovesBetweenWindowsInOrder) {
   EXPECT_EQ(GetActiveWindow(), a);
 }
 
+// The desktop activates a window that a modal one blocks (a window manager activates what was
+// clicked): the modal window stays or becomes active instead, whichever window it belongs to.
+// Owners that own each other in a ring do not keep the search from ending.
+TEST_F(WindowTest, TheDesktopActivatingABlockedWindowActivatesTheModalOne) {
+  HWND main = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND other = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 0, 300, 200);
+  struct TCase {
+    const char* Name;
+    HWND Owner;
+    bool Ring;
+  };
+  for (const TCase& c : {TCase{"owned by the clicked window", main, false}, TCase{"owned by another", other, false},
+                         TCase{"owners in a ring", other, true}}) {
+    SCOPED_TRACE(c.Name);
+    HWND box = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 50, 150, 100, c.Owner);
+    if (c.Ring) SetWindowLongPtrA(other, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(box));
+    EnableWindow(main, FALSE);
+    EnableWindow(other, FALSE);
+    SetActiveWindow(box);
+    // the manager takes the keyboard from the box for the window clicked, or gives it there at once
+    for (bool leftFirst : {true, false}) {
+      if (leftFirst) InjectActivation(box, false);
+      InjectActivation(main, true);
+      PumpMessagesUntilIdle();
+      EXPECT_EQ(GetActiveWindow(), box);
+    }
+    SetWindowLongPtrA(other, GWLP_HWNDPARENT, 0);
+    EnableWindow(main, TRUE);
+    EnableWindow(other, TRUE);
+    DestroyWindow(box);
+  }
+  // with no window to take it, nothing is activated
+  EnableWindow(other, FALSE);
+  EnableWindow(main, FALSE);
+  InjectActivation(GetActiveWindow(), false);
+  InjectActivation(main, true);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
 TEST_F(WindowTest, FocusMovesBetweenChildrenWithKillBeforeSet) {
   HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200);
   HWND c1 = Make(WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, top);
