@@ -467,7 +467,7 @@ TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
 // the modem) with the faults real hardware shows. Either the controller holds exactly the image
 // and the update says it is done, or the window says it failed and nothing is installed.
 TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
-  enum TFault { fNone, fLate, fStale, fBadCrc, fSilent, fUnplug, fStall };
+  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall };
   struct TCase {
     const char* Name;
     TFault Fault;
@@ -477,6 +477,8 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       {"no fault", fNone, true},
       {"a packet's answer 600 ms late", fLate, true},
       {"a packet's answer lost, the one before still shown", fStale, true},
+      {"a packet lost, the acknowledgement before it sent again in its place", fCopy, true},
+      {"every reply 0-400 ms late", fJitter, true},
       {"a packet corrupted (the checksum differs)", fBadCrc, false},
       {"no reply at all", fSilent, false},
       {"unplugged in the middle", fUnplug, false},
@@ -506,8 +508,15 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
         return StallEnd > Now ? int(StallEnd - Now) : 0;
       };
       Ctl->Ignore = [&](const uint8_t* Q) {
-        return (C.Fault == fStale && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent;
+        return ((C.Fault == fStale || C.Fault == fCopy) && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent;
       };
+      if (C.Fault == fCopy) {
+        // packet 1's acknowledgement comes again with packet 2 (after the status read between them)
+        Ctl->CopyTimes = 1;
+        Ctl->CopyAfter = 2;
+        Ctl->CopyWhich = [&](const uint8_t* Q) { return IsPacket(Q, 1); };
+      }
+      if (C.Fault == fJitter) Ctl->JitterMs = 400;
       TFirmwareUpdater U(Tarvo ? TFirmwareWindow::Tarvo : TFirmwareWindow::Selka);
       TFwRecorder R;
       auto Image = MakeImage(5 * 32 - 7, Tarvo ? FirmwareIdModem : FirmwareIdUsbBootloader);
@@ -516,6 +525,7 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;
+      Ctl->CopyWhich = nullptr;
       EXPECT_EQ(Ok, C.Ok);
       EXPECT_EQ(U.UpdateFinished, C.Ok);
       EXPECT_EQ(R.Count("Обновление успешно закончено"), C.Ok ? 1 : 0);
