@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +27,12 @@ static std::atomic<bool> gCustomClock{false};
 
 // Input reports kept for WaitReply at most (the oldest go first).
 constexpr size_t MaxQueuedReplies = 32;
-// How long a clearing request may take to show its reply.
+// How long a clearing request may take to show its reply (longer on a wire seen to answer later).
 constexpr int ClearTimeoutMs = 200;
+// The longest the link waits for a reply because the wire's replies were seen to come late, and
+// how many times a wait without a reply may double the next.
+constexpr int MaxRetryTimeoutMs = 3000;
+constexpr int MaxBackoff = 16;
 
 // Byte 3 of a reply to some request of the protocol (command echoes and the modem's set-up).
 static bool IsCommandEcho(uint8_t B) {
@@ -207,7 +212,7 @@ bool TLink::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Requ
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
   const TReplyKey ClearKey = ExpectedKey(Buffer);
-  FLedger.Sent(Buffer, Length, ClearKey);
+  const bool FirstSend = FLedger.Sent(Buffer, Length, ClearKey);
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
   TPollPacer Pacer(*this);
@@ -221,15 +226,51 @@ bool TLink::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Requ
         if (FLedger.Judge(Seen, Length, Doubt) != TReplyLedger::vStale) {
           FLedger.Taken(Seen, Length);
           ClearAnswered = true;
+          if (FirstSend) NoteRoundTrip(LinkTicks() - Start);
         }
       }
       std::memcpy(FShown, Seen, LinkBufferSize);
       FShownLength = Length;
       if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
     }
-    if (LinkTicks() - Start > ScaledMs(ClearTimeoutMs)) return true;  // stays unclear: no reply will count
+    if (LinkTicks() - Start > std::max(ScaledMs(ClearTimeoutMs), RetryTimeout())) {
+      if (!ClearAnswered) NoteNoReply();
+      return true;  // stays unclear: no reply will count
+    }
     Pacer.Wait();
   }
+}
+
+// Round trips are measured as TCP measures them (RFC 6298): a smoothed time and its mean
+// deviation, from replies proven the answer to a request sent once (a request sent again cannot
+// tell which send its reply answers).
+void TLink::NoteRoundTrip() {
+  if (!FTimeFirstSend || FDoubt > 0) return;
+  NoteRoundTrip(LinkTicks() - FSentTick);
+}
+
+void TLink::NoteRoundTrip(uint32_t Ticks) {
+  const double R = double(Ticks);
+  FBackoff = 1;
+  if (FSrtt < 0) {
+    FSrtt = R;
+    FRttVar = R / 2;
+  } else {
+    FRttVar = 0.75 * FRttVar + 0.25 * std::abs(FSrtt - R);
+    FSrtt = 0.875 * FSrtt + 0.125 * R;
+  }
+}
+
+// A wait that ended without a reply doubles the next one's, until a reply is measured again (a
+// wire that has slowed down is waited for longer and longer instead of being asked again and again).
+void TLink::NoteNoReply() {
+  if (FSrtt >= 0 && FBackoff < MaxBackoff) FBackoff *= 2;
+}
+
+uint32_t TLink::RetryTimeout() const {
+  if (FSrtt < 0) return 0;
+  const double Rto = (FSrtt + std::max(double(PollIntervalMs), 4 * FRttVar)) * FBackoff;
+  return std::min(uint32_t(Rto + 0.5), ScaledMs(MaxRetryTimeoutMs));
 }
 
 bool TLink::Booked(const uint8_t* Report, size_t Length) const {
@@ -254,12 +295,17 @@ bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
       break;
     case TReplyLedger::vAnswer:
       FDoubt = 0;
-      FLedger.Taken(Report, Length);
       break;
   }
   FTakenLength = Length;
   FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
   FLastTaken.assign(Report, Report + Length);
+  // The same request sent before got nothing in its waits: when its answer equals the reply taken
+  // before (the report those sends found shown), their replies may have come unseen, equal to it.
+  // They are owed no more: one that still comes is equal to the answer and is judged as a reply
+  // of a request answered lately.
+  FUnseen = FEqualRun && FeatureKind(DeviceKind.load()) ? FSilentRepeats : 0;
+  if (V == TReplyLedger::vAnswer) FLedger.Learn(Report, Length, 1 + FUnseen);
   return true;
 }
 
@@ -317,11 +363,12 @@ void TLink::SettleInputReports(THidDevice& D, uint32_t Length) {
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, C.Bytes, C.Length);
   const TReplyKey Key = ExpectedKey(Buffer);
-  FLedger.Sent(Buffer, Length, Key);
+  const bool FirstSend = FLedger.Sent(Buffer, Length, Key);
   uint32_t Written = 0;
   if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
   const uint32_t Start = LinkTicks();
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(ClearTimeoutMs) + 1);
+  const uint32_t Timeout = std::max(ScaledMs(ClearTimeoutMs), RetryTimeout());
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
   std::unique_lock<std::mutex> G(FInLock);
   for (;;) {
     while (!FInQueue.empty()) {
@@ -332,11 +379,15 @@ void TLink::SettleInputReports(THidDevice& D, uint32_t Length) {
       if (R.size() > 3 && R[2] == uint8_t(Key.Command) && R[3] == uint8_t(Key.Sub) &&
           FLedger.Judge(R.data(), R.size(), Doubt) != TReplyLedger::vStale) {
         FLedger.Taken(R.data(), R.size());
+        if (FirstSend) NoteRoundTrip(LinkTicks() - Start);
         return;
       }
       FLedger.Outside(R.data(), R.size());
     }
-    if (!AwaitInputReport(G, Start, ScaledMs(ClearTimeoutMs), Deadline)) return;
+    if (!AwaitInputReport(G, Start, Timeout, Deadline)) {
+      NoteNoReply();
+      return;
+    }
   }
 }
 
@@ -442,6 +493,8 @@ void TLink::SendRequest() {
     FRepeatSkipped = false;
     FLastTaken.clear();
     FEqualRun = false;
+    FSrtt = -1;
+    FBackoff = 1;
   }
   FBooked.clear();
   FDoubt = 0;
@@ -465,7 +518,8 @@ void TLink::SendRequest() {
       FLastRequestClaim = FSentClaim;
       if (!K.None() && !FSentToClearingDevice)
         Ok = ClearShownReport(*D, Length, RequestBuffer, K, FSilentRepeats, AfterReply);
-      FLedger.Sent(RequestBuffer, Length, K);
+      FTimeFirstSend = FLedger.Sent(RequestBuffer, Length, K);
+      FSentTick = LinkTicks();
       if (Ok) Ok = D->SetFeatureReport(RequestBuffer, Length);
     }
   } else if (Kind == dkMorvin) {
@@ -473,7 +527,8 @@ void TLink::SendRequest() {
     uint32_t Written = 0;
     if (LengthFits(Length)) {
       SettleInputReports(*D, Length);
-      FLedger.Sent(RequestBuffer, Length, ExpectedKey(RequestBuffer));
+      FTimeFirstSend = FLedger.Sent(RequestBuffer, Length, ExpectedKey(RequestBuffer));
+      FSentTick = LinkTicks();
       Ok = D->WriteOutputReport(RequestBuffer, Length, &Written);
     } else {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -502,7 +557,9 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
     return false;
   }
   int Kind = DeviceKind.load();
-  uint32_t Timeout = ScaledMs(TimeoutMs);
+  // Never shorter than the wire's replies are seen to take: a wire that answers late but
+  // answers is waited for instead of being asked again.
+  uint32_t Timeout = std::max(ScaledMs(TimeoutMs), RetryTimeout());
   uint32_t Start = LinkTicks();
   if (FeatureKind(Kind)) {
     // What the wait compares with: the report shown before the request (none for a device
@@ -530,6 +587,7 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
           FExaminedLength = Length;
           if (TakeReply(ReplyBuffer, Length)) {
             Pacer.NoteReplyDue();
+            NoteRoundTrip();
             FLastWaitTook = true;
             return true;
           }
@@ -539,6 +597,7 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
       }
       if (LinkTicks() - Start > Timeout) {
         FReplyDueValid = false;
+        NoteNoReply();
         return false;
       }
       Pacer.Wait();
@@ -558,15 +617,20 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
         std::memcpy(ReplyBuffer, R.data(), R.size());
         if (ReplyBuffer[2] != uint8_t(Command)) continue;
         if (Again) {
-          // The previous report sent again, or a late reply equal to it: never this request's.
-          if (!Booked(R.data(), R.size())) {
-            int Doubt = 0;
-            if (FLedger.Judge(R.data(), R.size(), Doubt) == TReplyLedger::vStale) FBooked.push_back(R);
+          // The previous report sent again, or a late reply equal to it: never this request's on
+          // its word. Equal to the answer of another request taken lately, it may be this one's
+          // answer all the same (neighbouring log blocks of equal content): it is confirmed.
+          int Doubt = 0;
+          TReplyLedger::TVerdict V = TReplyLedger::vAnswer;
+          if (!Booked(R.data(), R.size())) V = FLedger.Judge(R.data(), R.size(), Doubt);
+          if (V == TReplyLedger::vStale) FBooked.push_back(R);
+          if (V != TReplyLedger::vUnproven) {
+            FRepeatSkipped = true;
+            continue;
           }
-          FRepeatSkipped = true;
-          continue;
         }
         if (!TakeReply(R.data(), R.size())) continue;
+        NoteRoundTrip();
         FPrevInputTook = true;
         FReplyDueValid = true;  // due now: input reports are not polled
         FReplyDueTick = LinkTicks();
@@ -575,6 +639,7 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
       }
       if (!AwaitInputReport(G, Start, Timeout, Deadline)) break;
     }
+    NoteNoReply();
   }
   FReplyDueValid = false;
   return false;
@@ -628,6 +693,7 @@ bool TLink::SendOnly(const TRequestFrame& Request, bool Wait) {
 // of the agreeing ones is the answer) or a reply comes that is proven. False when none agree.
 bool TLink::ConfirmReply(int Command, int TimeoutMs) {
   std::vector<std::vector<uint8_t>> Seen{{ReplyBuffer, ReplyBuffer + FTakenLength}};
+  const int Unseen = FUnseen;
   int Need = FDoubt + 1;
   bool Ok = false;
   FConfirming = true;
@@ -636,7 +702,7 @@ bool TLink::ConfirmReply(int Command, int TimeoutMs) {
       if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
       std::memset(ReplyBuffer, 0, LinkBufferSize);
       std::memcpy(ReplyBuffer, V.data(), V.size());
-      FLedger.Learn(V.data(), V.size());
+      FLedger.Learn(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + (V == Seen[0] ? Unseen : 0));
       Ok = true;
       break;
     }
@@ -644,7 +710,7 @@ bool TLink::ConfirmReply(int Command, int TimeoutMs) {
     std::memcpy(RequestBuffer, FSentRequest.data(), FSentRequest.size());
     SendRequest();
     if (!WaitReply(Command, TimeoutMs)) continue;
-    if (FDoubt == 0) Ok = true;
+    if (FDoubt == 0) Ok = true;  // the ledger took it
     Seen.emplace_back(ReplyBuffer, ReplyBuffer + FTakenLength);
     Need = std::max(Need, FDoubt + 1);
   }

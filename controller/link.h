@@ -216,6 +216,10 @@ private:
                         std::chrono::steady_clock::time_point Deadline);
   void SettleInputReports(THidDevice& D, uint32_t Length);
   bool ConfirmReply(int Command, int TimeoutMs);
+  void NoteRoundTrip();
+  void NoteRoundTrip(uint32_t Ticks);
+  void NoteNoReply();
+  uint32_t RetryTimeout() const;
   void AskUnknownAnswers();
 
   std::recursive_mutex FExchangeMutex, FJobMutex;
@@ -275,6 +279,8 @@ private:
   // next may be equal too, so the shown report is cleared before it is asked (see MayPassFor).
   std::vector<uint8_t> FLastTaken;
   bool FEqualRun = false;
+  // Sends of the newest reply's request whose replies may have come unseen (see TakeReply).
+  int FUnseen = 0;
 
   // The feature report the device showed last before the newest request (see SendRequest).
   // Used under the exchange lock.
@@ -306,6 +312,14 @@ private:
   std::atomic<uint64_t> FClaims{0};
   // The claim the newest request was sent in (used under the exchange lock).
   uint64_t FSentClaim = 0;
+
+  // How late the wire's replies come (see NoteRoundTrip): smoothed round trip and its mean
+  // deviation in link ticks (FSrtt < 0: none measured since the claim). A wait lasts at least
+  // their RetryTimeout. When the newest request went out, and whether it was owed already.
+  double FSrtt = -1, FRttVar = 0;
+  int FBackoff = 1;
+  uint32_t FSentTick = 0;
+  bool FTimeFirstSend = false;
 
   // The poll that was due last (both clocks), see TPollPacer.
   bool FGridValid = false;

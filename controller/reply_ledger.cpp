@@ -32,15 +32,32 @@ TReplyLedger::TEntry* TReplyLedger::Current() {
 
 void TReplyLedger::Drop(size_t Index) { FEntries.erase(FEntries.begin() + std::ptrdiff_t(Index)); }
 
-void TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key) {
-  FCurrent = QuestionOf(Request, Length);
-  if (Key.None()) return;  // no reply comes
-  if (TEntry* E = Current()) {
-    ++E->Count;
-    return;
+void TReplyLedger::Answered(size_t Index, const uint8_t* Report, size_t Length) {
+  TEntry E = std::move(FEntries[Index]);
+  Drop(Index);
+  E.Count = 0;
+  E.Answer.assign(Report, Report + Length);
+  E.Asked = false;
+  FEntries.push_back(std::move(E));
+  int Recent = 0;
+  for (const TEntry& X : FEntries) Recent += X.Count == 0;
+  for (size_t i = 0; Recent > RecentAnswers && i < FEntries.size();) {
+    if (FEntries[i].Count == 0) {
+      Drop(i);
+      --Recent;
+    } else {
+      ++i;
+    }
   }
+}
+
+bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key) {
+  FCurrent = QuestionOf(Request, Length);
+  if (Key.None()) return true;  // no reply comes
+  if (TEntry* E = Current()) return E->Count++ == 0;
   if (FEntries.size() >= MaxEntries) Drop(0);
   FEntries.push_back({FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false});
+  return true;
 }
 
 TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length, int& Doubt) {
@@ -49,7 +66,12 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Question == FCurrent || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
-    if (--E.Count <= 0) Drop(i);
+    if (E.Count == 0) {
+      // Another request's answer, taken already: sent again, or this request's answer is equal.
+      Doubt = 1;
+      continue;
+    }
+    if (--E.Count == 0) Answered(i, Report, Length);
     return vStale;
   }
   for (const TEntry& E : FEntries)
@@ -61,17 +83,28 @@ void TReplyLedger::Taken(const uint8_t* Report, size_t Length) {
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Question != FCurrent) continue;
-    if (--E.Count <= 0) {
-      Drop(i);
+    if (E.Count <= 1) {
+      Answered(i, Report, Length);
     } else {
+      --E.Count;
       E.Answer.assign(Report, Report + Length);
     }
     return;
   }
 }
 
-void TReplyLedger::Learn(const uint8_t* Report, size_t Length) {
-  if (TEntry* E = Current()) E->Answer.assign(Report, Report + Length);
+void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies) {
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    TEntry& E = FEntries[i];
+    if (E.Question != FCurrent) continue;
+    if (E.Count <= Replies) {
+      Answered(i, Report, Length);
+    } else {
+      E.Count -= Replies;
+      E.Answer.assign(Report, Report + Length);
+    }
+    return;
+  }
 }
 
 void TReplyLedger::Outside(const uint8_t* Report, size_t Length) {
@@ -79,8 +112,8 @@ void TReplyLedger::Outside(const uint8_t* Report, size_t Length) {
   // sent again, and booking it would let the real late reply pass later.
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
-    if (E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
-    if (--E.Count <= 0) Drop(i);
+    if (E.Count == 0 || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
+    if (--E.Count == 0) Answered(i, Report, Length);
     return;
   }
 }
@@ -110,7 +143,7 @@ bool OnlyReads(const std::vector<uint8_t>& R) {
 
 bool TReplyLedger::UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request) {
   for (TEntry& E : FEntries) {
-    if (E.Asked || !E.Answer.empty() || !E.Key.Overlaps(Key) || !OnlyReads(E.Request)) continue;
+    if (E.Asked || E.Count == 0 || !E.Answer.empty() || !E.Key.Overlaps(Key) || !OnlyReads(E.Request)) continue;
     if (E.Question.size() <= Except.size() && QuestionOf(Except.data(), E.Question.size()) == E.Question) continue;
     E.Asked = true;
     Request = E.Request;

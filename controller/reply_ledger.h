@@ -8,10 +8,14 @@
 // Requests that ask the same (equal bytes but for the report ID and byte 2) share one entry:
 // any of their replies answers each of them. Once an owed request's answer has been taken (a
 // retry that got through), its late replies are recognised by their bytes wherever they come.
-// A report with the current request's key is judged:
+// The answers of the requests answered lately are kept too (RecentAnswers of them): a device or
+// a radio modem may send a reply again after it was taken. A report with the current request's
+// key is judged:
 // - equal to the known answer of another owed request: that request's late reply (stale);
-// - otherwise, while another request of the same key is owed whose answer is not known: it may
-//   be that one's (unproven; the caller reads again until Doubt + 1 replies agree);
+// - otherwise, while another request of the same key is owed whose answer is not known, or when
+//   it equals the answer of another request answered lately (a copy of that reply, or the true
+//   answer that happens to be equal): it may be that one's (unproven; the caller reads again
+//   until Doubt + 1 replies agree);
 // - otherwise: the answer.
 #include <cstddef>
 #include <cstdint>
@@ -35,16 +39,19 @@ public:
   // Forgets everything (another device was claimed: nothing it owed will come from the next).
   void Reset();
   // A request (bytes 0..Length-1) goes out and owes a reply with Key; it becomes the current
-  // request.
-  void Sent(const uint8_t* Request, size_t Length, TReplyKey Key);
+  // request. False when the same request was owed already (a reply to come cannot tell which
+  // send it answers).
+  bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key);
   // Judges a report (Length bytes) that carries the current request's key. A stale one is
   // booked as the late reply it is. Doubt: for an unproven one, how many replies of other
   // requests of the key may still come.
   TVerdict Judge(const uint8_t* Report, size_t Length, int& Doubt);
   // The report is taken as the current request's answer.
   void Taken(const uint8_t* Report, size_t Length);
-  // The current request's answer is known (proven by agreeing reads), without booking a reply.
-  void Learn(const uint8_t* Report, size_t Length);
+  // The current request's answer is known (proven by Replies agreeing reads, each taken as its own:
+  // should one have been another's, the current request's own reply, equal to it, is judged
+  // unproven when it comes, as the answer of a request answered lately).
+  void Learn(const uint8_t* Report, size_t Length, int Replies);
   // A report that came while no wait was taking one (queued before a request): booked as the
   // late reply of the owed request whose known answer it is.
   void Outside(const uint8_t* Report, size_t Length);
@@ -55,20 +62,24 @@ public:
   // Replies still owed (for tests and the README's figures).
   int Owed() const;
 
-  // At most this many different requests are remembered; the oldest go first.
+  // At most this many different requests are remembered; the oldest go first. Of those that owe
+  // nothing any more, the RecentAnswers answered last.
   static constexpr size_t MaxEntries = 4096;
+  static constexpr int RecentAnswers = 8;
 
 private:
   struct TEntry {
     std::vector<uint8_t> Question;
     TReplyKey Key;
-    int Count = 0;
+    int Count = 0;                // replies owed (0: answered lately, owes nothing)
     std::vector<uint8_t> Answer;  // empty: not known
     std::vector<uint8_t> Request;  // as first sent
     bool Asked = false;            // offered by UnknownToAsk
   };
   TEntry* Current();
   void Drop(size_t Index);
+  // Entry Index got its last owed reply, Report: kept last among the answers of lately.
+  void Answered(size_t Index, const uint8_t* Report, size_t Length);
   std::vector<TEntry> FEntries;
   std::vector<uint8_t> FCurrent;  // the current request's question
 };

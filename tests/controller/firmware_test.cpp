@@ -167,8 +167,10 @@ TEST_F(FirmwareUpdateTest, UpdateThroughTheUsbBootloaderInstallsTheImage) {
     EXPECT_TRUE(U.UpdateFinished);
     EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + std::ptrdiff_t(Size)));
     size_t Blocks = (Size + 31) / 32;
-    ASSERT_EQ(Ctl->PacketSequence.size(), Blocks);
-    for (size_t b = 0; b + 1 < Blocks; ++b) EXPECT_EQ(Ctl->PacketSequence[b], int(b % 8));
+    // Every packet's acknowledgement is the same: each one after the first could be the previous
+    // one's sent again, so it is confirmed by sending the packet once more.
+    ASSERT_EQ(Ctl->PacketSequence.size(), 2 * Blocks - 1);
+    for (size_t b = 0; b + 1 < Blocks; ++b) EXPECT_EQ(Ctl->PacketSequence[b ? 2 * b - 1 : 0], int(b % 8));
     EXPECT_EQ(Ctl->PacketSequence.back(), 7);
     EXPECT_EQ(R.Count("Обновление успешно закончено"), 1);
     EXPECT_EQ(R.Count("  Блоков:" + std::to_string(Blocks)), 1);
@@ -465,7 +467,7 @@ TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
 // the modem) with the faults real hardware shows. Either the controller holds exactly the image
 // and the update says it is done, or the window says it failed and nothing is installed.
 TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
-  enum TFault { fNone, fLate, fStale, fBadCrc, fSilent, fUnplug, fStall };
+  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall };
   struct TCase {
     const char* Name;
     TFault Fault;
@@ -475,6 +477,8 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       {"no fault", fNone, true},
       {"a packet's answer 600 ms late", fLate, true},
       {"a packet's answer lost, the one before still shown", fStale, true},
+      {"a packet lost, the acknowledgement before it sent again in its place", fCopy, true},
+      {"every reply 0-400 ms late", fJitter, true},
       {"a packet corrupted (the checksum differs)", fBadCrc, false},
       {"no reply at all", fSilent, false},
       {"unplugged in the middle", fUnplug, false},
@@ -504,8 +508,15 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
         return StallEnd > Now ? int(StallEnd - Now) : 0;
       };
       Ctl->Ignore = [&](const uint8_t* Q) {
-        return (C.Fault == fStale && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent;
+        return ((C.Fault == fStale || C.Fault == fCopy) && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent;
       };
+      if (C.Fault == fCopy) {
+        // packet 1's acknowledgement comes again with packet 2 (after the status read between them)
+        Ctl->CopyTimes = 1;
+        Ctl->CopyAfter = 2;
+        Ctl->CopyWhich = [&](const uint8_t* Q) { return IsPacket(Q, 1); };
+      }
+      if (C.Fault == fJitter) Ctl->JitterMs = 400;
       TFirmwareUpdater U(Tarvo ? TFirmwareWindow::Tarvo : TFirmwareWindow::Selka);
       TFwRecorder R;
       auto Image = MakeImage(5 * 32 - 7, Tarvo ? FirmwareIdModem : FirmwareIdUsbBootloader);
@@ -514,6 +525,7 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;
+      Ctl->CopyWhich = nullptr;
       EXPECT_EQ(Ok, C.Ok);
       EXPECT_EQ(U.UpdateFinished, C.Ok);
       EXPECT_EQ(R.Count("Обновление успешно закончено"), C.Ok ? 1 : 0);

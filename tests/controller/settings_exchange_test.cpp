@@ -69,50 +69,54 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
        {"Поток записи запущен", "Блок 1 успешно записан!", "Блок 2 успешно записан!",
         "Выход с потока записи"}},
   };
-  for (const auto& M : Models) {
-    TearDown();
-    SetUp();
-    auto Ctl = devsim::MakeController(M.Model);
-    if (M.Model == 4) Bench->PlugModem(Ctl);
-    if (M.Model == 1) Bench->PlugSelka(Ctl);
-    if (M.Model == 2) Bench->PlugMorvin(Ctl);
-    Settle();
-    TRecorder R;
-    ASSERT_TRUE(Worker([&] { return M.Read(*Wire, R.Callbacks()); })) << M.Name;
-    EXPECT_EQ(R.Lines, M.ReadLines) << M.Name;
-    for (int b = 1; b <= M.Blocks; ++b) {
-      TSettingsValues Expected;
-      DecodeBlock(M.Layout(b), Ctl->Blocks[b].data(), Expected);
-      EXPECT_EQ(R.Read[b], Expected) << M.Name << " block " << b;
+  // On a clean wire, and on one whose every reply comes 0-400 ms late (the link waits for them).
+  for (int JitterMs : {0, 400})
+    for (const auto& M : Models) {
+      SCOPED_TRACE(JitterMs);
+      TearDown();
+      SetUp();
+      auto Ctl = devsim::MakeController(M.Model);
+      Ctl->JitterMs = JitterMs;
+      if (M.Model == 4) Bench->PlugModem(Ctl);
+      if (M.Model == 1) Bench->PlugSelka(Ctl);
+      if (M.Model == 2) Bench->PlugMorvin(Ctl);
+      Settle();
+      TRecorder R;
+      ASSERT_TRUE(Worker([&] { return M.Read(*Wire, R.Callbacks()); })) << M.Name;
+      EXPECT_EQ(R.Lines, M.ReadLines) << M.Name;
+      for (int b = 1; b <= M.Blocks; ++b) {
+        TSettingsValues Expected;
+        DecodeBlock(M.Layout(b), Ctl->Blocks[b].data(), Expected);
+        EXPECT_EQ(R.Read[b], Expected) << M.Name << " block " << b;
+      }
+      // Write sample values; the controller's memory holds exactly their coding.
+      TRecorder W;
+      for (int b = 1; b <= M.Blocks; ++b) {
+        auto S = Sample(M.Layout(b));
+        W.ToWrite.insert(S.begin(), S.end());
+      }
+      Ctl->Requests.clear();
+      ASSERT_TRUE(Worker([&] { return M.Write(*Wire, W.Callbacks()); })) << M.Name;
+      EXPECT_EQ(W.Lines, M.WriteLines) << M.Name;
+      for (int b = 1; b <= M.Blocks; ++b) {
+        std::vector<uint8_t> Expected(size_t(M.Layout(b).Size));
+        EncodeBlock(M.Layout(b), W.ToWrite, Expected.data());
+        EXPECT_EQ(Ctl->Blocks[b], Expected) << M.Name << " block " << b;
+        // Request frame: 0, 3, 42, 18, 2, block; nothing stale after the data.
+        std::vector<uint8_t> Req;
+        for (const auto& Q : Ctl->Requests)
+          if (Q[4] == 2 && Q[5] == b) Req = Q;
+        ASSERT_FALSE(Req.empty());
+        EXPECT_EQ(std::vector<uint8_t>(Req.begin(), Req.begin() + 6),
+                  (std::vector<uint8_t>{0, 3, 42, 18, 2, uint8_t(b)}));
+        for (size_t i = 6 + Expected.size(); i < Req.size(); ++i) EXPECT_EQ(Req[i], 0) << i;
+      }
+      if (M.Model != 2) {
+        ASSERT_EQ(W.Statuses.size(), 1u);
+        EXPECT_EQ(W.Statuses[0], std::make_pair(true, std::string("Настройки успешно записаны!")));
+        EXPECT_EQ(R.Statuses[0], std::make_pair(true, std::string("Настройки успешно прочитаны!")));
+      }
     }
-    // Write sample values; the controller's memory holds exactly their coding.
-    TRecorder W;
-    for (int b = 1; b <= M.Blocks; ++b) {
-      auto S = Sample(M.Layout(b));
-      W.ToWrite.insert(S.begin(), S.end());
-    }
-    Ctl->Requests.clear();
-    ASSERT_TRUE(Worker([&] { return M.Write(*Wire, W.Callbacks()); })) << M.Name;
-    EXPECT_EQ(W.Lines, M.WriteLines) << M.Name;
-    for (int b = 1; b <= M.Blocks; ++b) {
-      std::vector<uint8_t> Expected(size_t(M.Layout(b).Size));
-      EncodeBlock(M.Layout(b), W.ToWrite, Expected.data());
-      EXPECT_EQ(Ctl->Blocks[b], Expected) << M.Name << " block " << b;
-      // Request frame: 0, 3, 42, 18, 2, block; nothing stale after the data.
-      std::vector<uint8_t> Req;
-      for (const auto& Q : Ctl->Requests)
-        if (Q[4] == 2 && Q[5] == b) Req = Q;
-      ASSERT_FALSE(Req.empty());
-      EXPECT_EQ(std::vector<uint8_t>(Req.begin(), Req.begin() + 6),
-                (std::vector<uint8_t>{0, 3, 42, 18, 2, uint8_t(b)}));
-      for (size_t i = 6 + Expected.size(); i < Req.size(); ++i) EXPECT_EQ(Req[i], 0) << i;
-    }
-    if (M.Model != 2) {
-      ASSERT_EQ(W.Statuses.size(), 1u);
-      EXPECT_EQ(W.Statuses[0], std::make_pair(true, std::string("Настройки успешно записаны!")));
-      EXPECT_EQ(R.Statuses[0], std::make_pair(true, std::string("Настройки успешно прочитаны!")));
-    }
-  }
 }
 
 // Writes sample values to a Selka on a worker thread; between the two blocks, with the write

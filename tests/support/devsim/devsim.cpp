@@ -189,6 +189,44 @@ uint64_t TSimDevice::LateBy(const uint8_t* Request) const {
   return FController->LateBy ? uint64_t(std::max(0, FController->LateBy(Request))) : 0;
 }
 
+// How much later than the device's usual delay the reply to Request comes: the test's lateness,
+// the seeded jitter and the late pings. Called once a request, under FLock.
+uint64_t TSimDevice::Lateness(const uint8_t* Request) {
+  const TSimController& C = *FController;
+  uint64_t Ms = LateBy(Request);
+  if (C.JitterMs > 0) {
+    if (FJitterState == 0) FJitterState = C.JitterSeed ? C.JitterSeed : 1;
+    FJitterState = FJitterState * 1664525u + 1013904223u;
+    Ms += (FJitterState >> 8) % uint32_t(C.JitterMs + 1);
+  }
+  if (C.LatePingEvery > 0 && Request[1] == 3 && Request[4] == 8 && Request[5] == 1 && ++FPings % C.LatePingEvery == 0)
+    Ms += uint64_t(std::max(0, C.LatePingMs));
+  return Ms;
+}
+
+// The copies that fall due with the request just received (it is the CopyAfter-th since their
+// replies). Under FLock.
+std::vector<std::vector<uint8_t>> TSimDevice::TakeDueCopies() {
+  std::vector<std::vector<uint8_t>> Due;
+  for (auto It = FCopies.begin(); It != FCopies.end();) {
+    if (--It->RequestsLeft > 0) {
+      ++It;
+      continue;
+    }
+    Due.push_back(std::move(It->Reply));
+    It = FCopies.erase(It);
+  }
+  return Due;
+}
+
+// The reply to Request is to be sent again later when the copy fault chooses it. Under FLock.
+void TSimDevice::NoteCopy(const uint8_t* Request, const std::vector<uint8_t>& Reply) {
+  const TSimController& C = *FController;
+  if (FCopiesMade >= C.CopyTimes || (C.CopyWhich && !C.CopyWhich(Request))) return;
+  ++FCopiesMade;
+  FCopies.push_back({Reply, std::max(1, C.CopyAfter)});
+}
+
 void TSimDevice::ShowDueReplies(uint64_t Now) {
   // A reply that falls due is shown over whatever was shown, also over the reply to a newer
   // request that fell due before it.
@@ -225,6 +263,7 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   std::vector<uint8_t> Reply(FReply.size(), 0);
   std::lock_guard<std::mutex> G(FLock);
   ShowDueReplies(SimNow());
+  const auto Copies = TakeDueCopies();
   bool Has = Answer(Buffer, Reply);
   if (ClearsReply) {
     FReply.assign(FReply.size(), 0);
@@ -233,13 +272,17 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   }
   // A cautious device keeps showing its last report until the new reply is ready, and
   // for good when there is none. Replies still on their way are kept: each is shown when it
-  // falls due.
+  // falls due. A copy due now comes first, the reply a moment after it.
+  uint64_t At = SimNow() + uint64_t(std::max(0, ReplyDelayMs.load()));
+  for (const auto& Copy : Copies) FPending.push_back({Copy, At, false});
+  if (!Copies.empty()) At += uint64_t(std::max(0, FController->CopyGapMs));
   if (Has) {
     TPending P;
     P.Reply = Reply;
-    P.ReadyAt = SimNow() + uint64_t(std::max(0, ReplyDelayMs.load())) + LateBy(Buffer);
+    P.ReadyAt = At + Lateness(Buffer);
     P.Erase = Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4;
     FPending.push_back(std::move(P));
+    NoteCopy(Buffer, Reply);
   }
   return true;
 }
@@ -248,18 +291,25 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   if (FRole != Morvin) return false;
   std::vector<uint8_t> Reply(FReply.size(), 0);
   bool Has;
+  std::vector<std::vector<uint8_t>> Copies;
   {
     std::lock_guard<std::mutex> G(FLock);
+    Copies = TakeDueCopies();
     Has = Answer(Buffer, Reply);
   }
-  if (!Has) return true;
   bool Erase = Buffer[4] == 7 && Buffer[5] == 4;
   int Polls = FController->ErasePolls;
   std::lock_guard<std::mutex> G(FLock);
   if (FStopping) return true;
   // Every reply is kept and sent when it falls due: a late one comes behind the reports of
-  // newer requests.
-  uint64_t At = SimNow() + uint64_t(std::max(3, ReplyDelayMs.load())) + LateBy(Buffer);
+  // newer requests. A copy due now comes first, the reply a moment after it.
+  uint64_t At = SimNow() + uint64_t(std::max(3, ReplyDelayMs.load()));
+  for (auto& Copy : Copies) FInputDue.push_back({At, std::move(Copy)});
+  if (!Copies.empty()) At += uint64_t(std::max(0, FController->CopyGapMs));
+  if (!Copies.empty() && !FSender.joinable()) FSender = std::thread([this] { SendInputReports(); });
+  if (!Has) return true;
+  At += Lateness(Buffer);
+  NoteCopy(Buffer, Reply);
   if (!Erase) {
     FInputDue.push_back({At, Reply});
   } else {

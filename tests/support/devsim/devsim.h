@@ -89,6 +89,17 @@ struct TSimController {
   // Requests answered with the previous report again (the one the device produced last, a
   // feature report shown anew or an input report sent again) instead of their own reply.
   std::function<bool(const uint8_t* Request)> RepeatPrevious;
+  // A reply sent again CopyAfter requests later, after it was answered (what a radio modem does
+  // when it retransmits a packet whose acknowledgement it missed): the copy comes when the
+  // CopyAfter-th request after it is received, CopyGapMs before that request's own reply. Done
+  // for the first CopyTimes replies to requests that CopyWhich accepts (any when unset).
+  int CopyAfter = 2, CopyTimes = 0, CopyGapMs = 10;
+  std::function<bool(const uint8_t* Request)> CopyWhich;
+  // Every reply later by a seeded random 0..JitterMs milliseconds (replies overtake each other).
+  int JitterMs = 0;
+  uint32_t JitterSeed = 1;
+  // Every LatePingEvery-th ping reply (8/1) LatePingMs later (0: none).
+  int LatePingEvery = 0, LatePingMs = 900;
   std::function<void(const uint8_t* Request)> OnRequest;  // sees every request
 
   // Every request as received (bytes 0..), while KeepRequests is set. The program's own
@@ -155,6 +166,19 @@ private:
   };
   std::vector<TPending> FPending;
   std::vector<uint8_t> FLastProduced;  // the reply produced last (what a repeat sends again)
+  // Replies to be sent again (CopyAfter): each with the requests still to come before it.
+  struct TCopy {
+    std::vector<uint8_t> Reply;
+    int RequestsLeft = 0;
+  };
+  std::vector<TCopy> FCopies;
+  int FCopiesMade = 0;
+  uint32_t FJitterState = 0;
+  int FPings = 0;
+  // The faults of the request just received: the copies due before its reply, and how late it is.
+  std::vector<std::vector<uint8_t>> TakeDueCopies();
+  uint64_t Lateness(const uint8_t* Request);
+  void NoteCopy(const uint8_t* Request, const std::vector<uint8_t>& Reply);
   bool FEraseRunning = false;
   uint64_t FEraseStart = 0;
   int FErasePollsLeft = 0;
