@@ -849,6 +849,7 @@ bool TDeviceLink::HIDEnumerate(THidDevice& HidDev, int Idx) {
       CallIfSet(Hooks.TarvoFirmwareLinkUp);
     } else {
       FLink.DeviceKind = dkMorvin;
+      CallIfSet(Hooks.MorvinLinkUp);
     }
     CallIfSet(Hooks.ConnectionMessage, "Подключено: " + P);
     int Kind = FLink.DeviceKind.load();

@@ -344,7 +344,7 @@ struct TLinkHooks {
   std::function<void()> SelkaTestLinkUp, SelkaTestLinkDown; // Selka test window
   std::function<void()> TarvoTestLinkUp, TarvoTestLinkDown; // Tarvo test window
   std::function<void()> TarvoFirmwareLinkUp, TarvoFirmwareLinkDown;
-  std::function<void()> MorvinLinkDown;                     // Morvin window's panel
+  std::function<void()> MorvinLinkUp, MorvinLinkDown;       // Morvin window's panel
   // Panels: log window, Selka test window, Selka firmware window (colour 0xBBGGRR, text).
   std::function<void(uint32_t, const std::string&)> LogPanel, SelkaTestPanel, SelkaFirmwarePanel;
   std::function<void(const std::string&)> SelkaFirmwareVersionLabel;  // kLabel13

@@ -125,11 +125,13 @@ void TTestJobs::TestStatusJob(TLink& Link, const TTestCallbacks& C) {
   uint8_t Reply[LinkBufferSize];
   bool Good = false;
   int Counted = 0, Immediate = 0;
+  uint32_t Asked = 0;  // the outputs the answered request carried
   // A wait that fails within 50 ms of the send (no device, a failed send) is repeated at
   // once, but only a few times, so that a missing device cannot keep the worker spinning.
   while (!Good && Counted < 4) {
     uint32_t Sent = LinkTicks();
-    Good = Link.Transact(TestStatusRequest(uint8_t(TestOutputState.load())), 10, 500, Reply) && Reply[4] == 1;
+    Asked = TestOutputState.load();
+    Good = Link.Transact(TestStatusRequest(uint8_t(Asked)), 10, 500, Reply) && Reply[4] == 1;
     if (Good) break;
     if (LinkTicks() - Sent <= ScaledMs(50) && Immediate < MaxImmediateResends)
       ++Immediate;
@@ -144,16 +146,21 @@ void TTestJobs::TestStatusJob(TLink& Link, const TTestCallbacks& C) {
   bool Apply = !Tarvo || Link.ControllerConnected;
   int Bits = Tarvo ? 2 : 3;
   if (Apply) {
-    uint32_t State = TestOutputState.load();
-    for (int Bit = 0; Bit < Bits; ++Bit) {
-      bool On = (Reply[5] & (1 << Bit)) != 0;
-      if (On != TestBitIsSet(State, Bit)) {
-        if (On) SetTestBit(State, Bit);
+    // The outputs follow the reply, but for one the user switched while the poll was on its way
+    // (the UI thread may switch one at any moment): the reply is older than the switch, whose
+    // command goes next and whose result the next poll shows.
+    uint32_t Before = TestOutputState.load(), State;
+    do {
+      State = Before;
+      for (int Bit = 0; Bit < Bits; ++Bit) {
+        if (TestBitIsSet(Before, Bit) != TestBitIsSet(Asked, Bit)) continue;
+        if (Reply[5] & (1 << Bit)) SetTestBit(State, Bit);
         else ClearTestBit(State, Bit);
-        CallIfSet(C.OutputChanged, Bit, On);
       }
-    }
-    TestOutputState = (TestOutputState.load() & ~7u) | (State & 7u);
+    } while (!TestOutputState.compare_exchange_weak(Before, State));
+    for (int Bit = 0; Bit < Bits; ++Bit)
+      if (TestBitIsSet(State, Bit) != TestBitIsSet(Before, Bit))
+        CallIfSet(C.OutputChanged, Bit, TestBitIsSet(State, Bit));
     IgnitersActive = (State & 7u) != 0;
     CallIfSet(C.ProgressBar, 1, TestBitIsSet(State, tbRecording) ? Reply[6] + 5 : 0);
     CallIfSet(C.ProgressBar, 2, TestBitIsSet(State, tbIgniter1) ? Reply[7] + 5 : 0);

@@ -35,6 +35,12 @@ void CentreOnWorkArea(TCustomForm& Form) {
                  Form.Width(), Form.Height());
 }
 
+void StartConnectionOver() {
+  TLink& L = HostLink();
+  L.ControllerConnected = false;
+  L.PingCounter = 0;
+}
+
 void InstallUiDispatcher(std::function<void()> Wake) {
   {
     std::lock_guard<std::mutex> g(gDeferredLock);

@@ -35,6 +35,18 @@ TCustomForm* HostWindow(const std::string& ClassName);
 // Puts the window in the middle of the screen's work area, as every controller window shows.
 void CentreOnWorkArea(TCustomForm& Form);
 
+// What a controller window says when a command finds the window's own job running (one that is
+// not a ping or poll the command can wait for): nothing is sent and nothing is left pending.
+inline constexpr const char* ControllerBusyText = "Контроллер занят, повторите команду";
+
+// The controller's connection as the link windows count it (the link's ControllerConnected and
+// PingCounter) starts over: called by every window that counts pings when its device or the
+// modem goes or comes, so that the controller behind a device plugged back in, however quickly,
+// is connected only by answers that come after it. A ping that ended on the claim before may
+// still report on the UI thread after this; the windows paint a connection only while the flag
+// says so.
+void StartConnectionOver();
+
 // A window that takes part in the link's connect and disconnect notices.
 class TLinkWindow {
 public:

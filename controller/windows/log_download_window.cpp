@@ -13,14 +13,11 @@ TnewThread::~TnewThread() {
   if (!Suspended() && !Finished()) WaitFor();
 }
 
-// The job is taken and a ping left pending: the timer's next worker pings unless a button leaves
-// another job.
 void TnewThread::Execute() {
   TForm5* w = FWindow;
-  w->LogWorkerBusy = true;
-  int job = w->LogJobPending.exchange(TForm5::ljPing);
-  w->RunJob(job);
+  w->RunJob(FJob);
   Synchronize([w] { w->Gauge1->Invalidate(); });
+  w->LogJobRunning = TForm5::ljPing;
   w->LogWorkerBusy = false;
 }
 
@@ -81,18 +78,40 @@ void TForm5::BindLinkHooks(controller::TLinkHooks& Hooks) {
 
 // ---- workers ----
 
+// The pending job is taken and a ping left pending: the timer's next worker pings unless a button
+// leaves another job.
 void TForm5::StartWorker() {
   LogWorkerBusy = true;
   FWorker.reset();  // the previous one has ended (its busy flag was cleared)
-  FWorker = std::make_unique<TnewThread>(this);
+  const int job = LogJobPending.exchange(ljPing);
+  LogJobRunning = job;
+  FWorkerOutlivedDevice = false;
+  FWorker = std::make_unique<TnewThread>(this, job);
   FWorker->Start();
 }
 
-void TForm5::StartLogJob(int Job, bool FromButton) {
-  if (LogWorkerBusy) return;
+// A click while the ping runs is taken when the ping ends; a list, a download or an erase is not
+// queued behind another (what it works on may change under the one before it): the user asks again.
+bool TForm5::MayAskLogJob(int Job) {
+  const int pending = LogJobPending.load();
+  if ((LogWorkerBusy && LogJobRunning.load() != ljPing) || (pending != ljPing && pending != Job)) {
+    Memo1->Lines()->Add(controller::ControllerBusyText);
+    return false;
+  }
+  return true;
+}
+
+void TForm5::AskLogJob(int Job) {
   LogJobPending = Job;
-  if (FromButton && controller::HostLink().DeviceKind.load() == controller::dkModem) return;  // the timer starts it
-  StartWorker();
+  if (!LogWorkerBusy && controller::HostLink().DeviceKind.load() != controller::dkModem) StartWorker();
+  else tmrFindDevice->SetEnabled(true);  // its next tick after the running ping starts it
+}
+
+// The device's files are listed unless their listing runs already; the listing of a device that
+// went in the meantime does not count.
+void TForm5::ListFiles() {
+  if (LogWorkerBusy && LogJobRunning.load() == ljList && !FWorkerOutlivedDevice) return;
+  AskLogJob(ljList);
 }
 
 controller::TLogCallbacks TForm5::WorkerCallbacks() {
@@ -104,14 +123,20 @@ controller::TLogCallbacks TForm5::WorkerCallbacks() {
   c.Progress = OnUiThread<int>([this](int P) { ProgressBar1->SetPosition(P); });
   c.ClearList = OnUiThread<>([this] { ListView1->Items()->Clear(); });
   c.AddItem = OnUiThread<const std::string&>([this](const std::string& S) { ListView1->Items()->Add()->SetCaption(S); });
+  // A ping that ended after its device went counts for nothing (the connection started over):
+  // the window shows a connection only while the link's flag says so.
   c.Connected = OnUiThread<>([this] {
+    if (!controller::HostLink().ControllerConnected.load()) return;
     SetButtons(true);
     panDevState->SetColor(TColor(controller::kLogGreen));
     panDevState->SetCaption("Контроллер подключен");
-    LogJobPending = ljList;  // the next timer tick lists the logs
+    // the next timer tick lists the logs, unless a job the user asked for goes first
+    int idle = ljPing;
+    LogJobPending.compare_exchange_strong(idle, ljList);
     if (controller::HostLink().DeviceKind.load() == controller::dkSelka) ShowLogStatus(false, "Загрузка списка файлов");
   });
   c.Disconnected = OnUiThread<>([this] {
+    if (controller::HostLink().ControllerConnected.load()) return;
     SetButtons(false);
     ProgressBar1->SetPosition(0);
     ListView1->Items()->Clear();
@@ -162,15 +187,11 @@ void TForm5::FormShow(TObject*) {
   bool modem = controller::HostLink().DeviceKind.load() == controller::dkModem;
   if (current && !modem) ShowLogStatus(false, "Загрузка списка файлов");
   SetButtons(controller::HostLink().ControllerConnected.load());
-  if (current && !LogWorkerBusy && !modem) {
-    LogJobPending = ljList;
-    StartWorker();
-  }
+  if (current && !modem) ListFiles();
   if (modem) {
     panDevState->SetColor(TColor(controller::kLogOrange));
     panDevState->SetCaption("Контроллер не подключен");
-    controller::HostLink().ControllerConnected = false;
-    controller::HostLink().PingCounter = 0;
+    controller::StartConnectionOver();
     tmrFindDevice->SetEnabled(true);
   } else if (current) {
     Timer1->SetEnabled(true);
@@ -180,13 +201,13 @@ void TForm5::FormShow(TObject*) {
 void TForm5::FormClose(TObject*, TCloseAction&) { tmrFindDevice->SetEnabled(false); }
 
 void TForm5::Button9Click(TObject*) {
-  if (LogWorkerBusy) return;
+  if (!MayAskLogJob(ljList)) return;
   ShowLogStatus(false, "Загрузка списка файлов");
-  StartLogJob(ljList, true);
+  AskLogJob(ljList);
 }
 
 // Nothing to download, or nothing chosen, is said in the list and in the status panel. The folder
-// is asked before the job starts; a job that started meanwhile wins.
+// is asked before the job starts; a job that started meanwhile makes the window say it is busy.
 void TForm5::Button6Click(TObject*) {
   std::string refusal;
   if (ListView1->Items()->Count() == 0)
@@ -200,16 +221,18 @@ void TForm5::Button6Click(TObject*) {
   }
   // the dialog starts in the folder the last logs went to
   std::string folder = RememberedFolder(kLogDownloadFolder, GetCurrentDir());
-  if (!ChooseFolder || !ChooseFolder(folder) || LogWorkerBusy) return;
+  if (!ChooseFolder || !ChooseFolder(folder)) return;
   RememberFolder(kLogDownloadFolder, folder);
+  if (!MayAskLogJob(ljDownload)) return;
+  // no download runs: what it takes is not read by a worker now
   FFolder = folder;
   FSelection.assign(size_t(ListView1->Items()->Count()), false);
   for (int i = 0; i < ListView1->Items()->Count(); ++i) FSelection[size_t(i)] = ListView1->Items()->Item(i)->Selected();
-  StartLogJob(ljDownload, true);
+  AskLogJob(ljDownload);
 }
 
 void TForm5::Button1Click(TObject*) {
-  if (ConfirmErase && ConfirmErase() && !LogWorkerBusy) StartLogJob(ljErase, true);
+  if (ConfirmErase && ConfirmErase() && MayAskLogJob(ljErase)) AskLogJob(ljErase);
 }
 
 void TForm5::Button2Click(TObject*) { HideLogStatus(); }
@@ -218,8 +241,15 @@ void TForm5::Panel1Click(TObject*) {}
 
 void TForm5::ListView1SelectItem(TObject*, TListItem*, bool) { Button6->SetEnabled(ListView1->SelCount() > 0); }
 
+// Only the modem's Tarvo is pinged: otherwise the timer only starts a job left pending behind a
+// running one, and then rests until a job or the modem needs it again.
 void TForm5::tmrFindDeviceTimer(TObject*) {
-  if (!LogWorkerBusy) StartWorker();
+  if (LogWorkerBusy) return;
+  if (controller::HostLink().DeviceKind.load() != controller::dkModem && LogJobPending.load() == ljPing) {
+    tmrFindDevice->SetEnabled(false);
+    return;
+  }
+  StartWorker();
 }
 
 // The panel shows on the status timer's tick, not at once: a job that ends first hides it before
@@ -249,22 +279,28 @@ void TForm5::HideLogStatus() {
   Button6->SetEnabled(ListView1->SelCount() > 0);
 }
 
-// A modem that arrives waits for the pings to connect; a USB controller's files are listed at once.
+// A modem that arrives waits for the pings to connect, counted from none whatever the modem before
+// it had; a USB controller's files are listed at once, or as soon as a job of the device before
+// it has ended.
 void TForm5::LogWindowLinkUp() {
+  controller::StartConnectionOver();
   if (Visible()) SetButtons(true);
   if (controller::HostLink().DeviceKind.load() == controller::dkModem) {
     panDevState->SetColor(TColor(controller::kLogOrange));
     panDevState->SetCaption("Контроллер не подключен");
+    if (Visible()) tmrFindDevice->SetEnabled(true);
     return;
   }
   ShowLogStatus(false, "Загрузка списка файлов");
-  if (!LogWorkerBusy) {
-    LogJobPending = ljList;
-    StartWorker();
-  }
+  ListFiles();
 }
 
+// The window starts over: the connection is counted anew, and a job asked of the device that went
+// is not carried over to the next one.
 void TForm5::LogWindowLinkDown() {
+  controller::StartConnectionOver();
+  LogJobPending = ljPing;
+  FWorkerOutlivedDevice = LogWorkerBusy.load();
   if (Visible()) {
     SetButtons(false);
     ProgressBar1->SetPosition(0);

@@ -26,11 +26,11 @@
 
 class TForm5;
 
-// The log window's worker: one job (LogJobPending), then the gauge is refreshed and the
-// window's busy flag cleared.
+// The log window's worker: one job (the one pending when it was made), then the gauge is
+// refreshed and the window's busy flag cleared.
 class TnewThread : public ctlwin::TWindowWorker {
 public:
-  explicit TnewThread(TForm5* Window) : FWindow(Window) {}
+  TnewThread(TForm5* Window, int Job) : FWindow(Window), FJob(Job) {}
   ~TnewThread() override;
 
 protected:
@@ -38,6 +38,7 @@ protected:
 
 private:
   TForm5* FWindow;
+  const int FJob;
 };
 
 class TForm5 : public TForm, public controller::TLinkWindow {
@@ -88,21 +89,30 @@ public:
 
   std::atomic<int> LogJobPending{ljPing};
   std::atomic<bool> LogWorkerBusy{false};
+  // The job the worker runs; set on the UI thread as the worker is made, so that a button knows
+  // what its click lands in.
+  std::atomic<int> LogJobRunning{ljPing};
   // Whether a worker of the window is running; a test waits for it.
   bool WorkerRunning() const { return LogWorkerBusy.load(); }
 
 private:
   friend class TnewThread;
-  // Starts a worker for Job unless one runs; with the radio modem a button only leaves the
-  // job pending for the next timer tick.
-  void StartLogJob(int Job, bool FromButton);
+  // Whether a button may ask for Job: not while another job runs (a ping the job waits for) or
+  // waits to run; the window then says the controller is busy.
+  bool MayAskLogJob(int Job);
+  // Leaves Job pending: on a controller on USB a worker starts it at once when none runs; with
+  // the radio modem, or behind the window's ping, the timer's next tick starts it.
+  void AskLogJob(int Job);
+  // A worker for the pending job (the ping when none is).
   void StartWorker();
+  void ListFiles();
   void RunJob(int Job);
   void SetButtons(bool Enabled);
   controller::TLogCallbacks WorkerCallbacks();
 
   controller::TLogDownloader FDownloader;
   std::unique_ptr<TnewThread> FWorker;
+  bool FWorkerOutlivedDevice = false;  // the running worker's device went (UI thread)
   std::string FStatusText;
   bool FStatusWithOk = false;
   // What the download job takes: the folder and which list items were selected.

@@ -193,17 +193,27 @@ void TForm12::BindRules() {
 
 void TForm12::AddMessage(const std::string& Line) { Memo1->Lines()->Add(Line); }
 
-// The write's check runs only when no worker is busy: a press during a job is dropped anyway, and
-// it must not put a refusal over the running job.
+// The write's check runs only when no worker is busy: a press during a job changes nothing of it
+// (the window says the controller is busy), and it must not put a refusal over the running job.
 void TForm12::StartOperation(int32_t Op) {
   // A value the window shows as invalid never reaches the controller.
   if (Op == 2 && !Busy && !Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
-  if (!ctlwin::ClaimWorker(Busy)) return;
+  if (!ctlwin::ClaimWorker(Busy)) {
+    AddMessage(controller::ControllerBusyText);
+    return;
+  }
   Operation = Op;
   auto* Worker = new TcfgKeshThread(this);
   // A write sends the values just checked, whatever is typed while it runs.
   if (Op == 2) Worker->Checked = Fields.ReadAll();
   Worker->Start();
+}
+
+// The panel follows the Morvin's claim both ways, so that a Morvin plugged back in is shown
+// present again.
+void TForm12::ShowMorvinLinkUp() {
+  Panel1->SetColor(TColor(controller::kLogGreen));
+  Panel1->SetCaption("Контроллер подключен");
 }
 
 void TForm12::ShowMorvinLinkDown() {
@@ -355,5 +365,6 @@ void TForm12::FormResize(TObject*) {
 }
 
 void TForm12::BindLinkHooks(controller::TLinkHooks& Hooks) {
+  Hooks.MorvinLinkUp = [this] { ShowMorvinLinkUp(); };
   Hooks.MorvinLinkDown = [this] { ShowMorvinLinkDown(); };
 }

@@ -53,6 +53,7 @@ public:
   // Starts a read (1) or a write (2) unless a worker runs.
   void StartOperation(int32_t Op);
   // The device layer's notice that a controller or the modem went away.
+  void ShowMorvinLinkUp();
   void ShowMorvinLinkDown();
   void UpdateKeshEnableRules();
   void CheckKeyAssignments();

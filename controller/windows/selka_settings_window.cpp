@@ -382,10 +382,13 @@ void TForm14::FocusMessages() {
   if (Visible() && Memo1->CanFocus()) Memo1->SetFocus();
 }
 
-// The operation is set only once the worker is claimed: a press while a job runs is dropped
-// rather than changing the running job.
+// The operation is set only once the worker is claimed: a press while a job runs changes nothing
+// of it, and the window says the controller is busy.
 void TForm14::StartWorker(int32_t Op) {
-  if (!ctlwin::ClaimWorker(Busy)) return;
+  if (!ctlwin::ClaimWorker(Busy)) {
+    AddMessage(controller::ControllerBusyText);
+    return;
+  }
   Operation = Op;
   auto* Worker = new TcfgLumoThread(this);
   // A write sends the values just checked, whatever is typed while it runs.

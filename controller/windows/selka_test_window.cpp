@@ -34,8 +34,16 @@ void TForm21::SetLinkButtons(bool Enabled) {
   kButton6->SetEnabled(Enabled);
 }
 
-void TForm21::SelkaTestLinkUp() { SetLinkButtons(true); }
-void TForm21::SelkaTestLinkDown() { SetLinkButtons(false); }
+// The connection is counted anew for the controller that comes (before its third channel's
+// controls are set, which follow the count) and after the one that went.
+void TForm21::SelkaTestLinkUp() {
+  controller::StartConnectionOver();
+  SetLinkButtons(true);
+}
+void TForm21::SelkaTestLinkDown() {
+  controller::StartConnectionOver();
+  SetLinkButtons(false);
+}
 
 skin::TkButton* TForm21::BitButton(int Bit) {
   return Bit == controller::tbIgniter2 ? kButton6 : TTestWindowBase::BitButton(Bit);

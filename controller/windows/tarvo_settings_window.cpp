@@ -267,14 +267,28 @@ void TForm6::StartModemSetup() {
 
 void TForm6::ShowModemPresent() { ShowLinkState(tlModem); }
 
-// An unplugged modem leaves the timer and the connected mark alone: the pings fail until the ping
-// count disconnects the controller.
 void TForm6::ShowModemAbsent() {
   ButtonsFlag = false;
   ShowLinkState(tlNoModem);
 }
 
+// The modem went: the window starts over, as after a lost controller. The pings stop, the
+// connection is counted anew (a modem plugged back in, however quickly, is not taken for the
+// connection before it), reading and writing wait for the user to connect again, and an
+// operation asked of the controller that went is not carried over.
+void TForm6::ModemGone() {
+  Timer1->SetEnabled(false);
+  controller::StartConnectionOver();
+  PendingOperation = controller::toPing;
+  btnReadSett->SetEnabled(false);
+  btnWriteSett->SetEnabled(false);
+  ShowModemAbsent();
+}
+
+// A ping that ended after the modem went counts for nothing: the window shows what the link's
+// flag says when the ping's word arrives.
 void TForm6::ShowControllerConnected() {
+  if (!controller::HostLink().ControllerConnected.load()) return;
   ShowLinkState(tlConnected);
   ButtonsFlag = true;
   if (!btnWriteSett->Enabled()) EnableTarvoButtons(true);
@@ -282,6 +296,7 @@ void TForm6::ShowControllerConnected() {
 
 // The pings stop with the link: after a lost controller the user connects again.
 void TForm6::ShowControllerDisconnected() {
+  if (controller::HostLink().ControllerConnected.load()) return;
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);
   Timer1->SetEnabled(false);
@@ -320,11 +335,22 @@ void TForm6::kButton1Click(TObject*) {
   FocusMessages();
 }
 
+// A read or write waits for the link timer's next worker, behind the ping or operation that may be
+// running; one of the other kind that still waits to go is not replaced: the window says the
+// controller is busy.
+bool TForm6::MayLeaveOperation(int32_t Operation) {
+  const int32_t Pending = PendingOperation.load();
+  if (Pending == controller::toPing || Pending == Operation) return true;
+  AddMessage(controller::ControllerBusyText);
+  return false;
+}
+
 // The panels are shown before the read, so that the blocks land in visible controls. The read
 // itself is left pending for the link timer's next worker, behind the ping that may be running.
 void TForm6::btnReadSettClick(TObject*) {
-  if (!BlocksVisible()) ShowTarvoBlocks(true);
   controller::CallIfSet(controller::WindowHost().LinkUsed);
+  if (!MayLeaveOperation(controller::toRead)) return;
+  if (!BlocksVisible()) ShowTarvoBlocks(true);
   PendingOperation = controller::toRead;
   FocusMessages();
 }
@@ -332,6 +358,7 @@ void TForm6::btnReadSettClick(TObject*) {
 // The write, like the read, is left pending for the link timer's next worker.
 void TForm6::btnWriteSettClick(TObject*) {
   controller::CallIfSet(controller::WindowHost().LinkUsed);
+  if (!MayLeaveOperation(controller::toWrite)) return;
   // A value the window shows as invalid never reaches the controller.
   if (!Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
   PendingValues = Fields.ReadAll();
@@ -399,8 +426,7 @@ void TForm6::FormShow(TObject*) {
   Button4->SetEnabled(false);
   ScrollBox1->VertScrollBar()->SetPosition(0);
   HideTarvoBlocks(false);
-  controller::HostLink().PingCounter = 0;
-  controller::HostLink().ControllerConnected = false;
+  controller::StartConnectionOver();
   if (LinkState == tlNoModem) ShowModemAbsent();
   else ShowModemPresent();
   kButton1->SetCaption("Подключиться к контроллеру");
@@ -425,9 +451,11 @@ void TForm6::FormResize(TObject*) {
 }
 
 void TForm6::BindLinkHooks(controller::TLinkHooks& Hooks) {
+  // a modem that comes is a new link: its controller is counted from none too
   Hooks.ModemArrived = [this] {
+    controller::StartConnectionOver();
     StartModemSetup();
     ShowModemPresent();
   };
-  Hooks.ModemGone = [this] { ShowModemAbsent(); };
+  Hooks.ModemGone = [this] { ModemGone(); };
 }

@@ -76,6 +76,7 @@ public:
   void StartModemSetup();
   void ShowModemPresent();
   void ShowModemAbsent();
+  void ModemGone();
   // The ping's outcomes (on the UI thread).
   void ShowControllerConnected();
   void ShowControllerDisconnected();
@@ -116,6 +117,7 @@ private:
   void ApplyEnablingRules();
   void DefaultBoxClick(skin::TkCheckBox* Box);
   void ShowLinkState(int32_t State);
+  bool MayLeaveOperation(int32_t Operation);
   void FocusMessages();
   std::vector<TControl*> Panels() const;
 };

@@ -15,12 +15,16 @@ void TForm23::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.TarvoTestLinkDown = [this] { TarvoTestLinkDown(); };
 }
 
+// The Tarvo behind a modem that comes, or came back however quickly, is connected by its own
+// answers, counted from none.
 void TForm23::TarvoTestLinkUp() {
+  controller::StartConnectionOver();
   SetLinkButtons(true);
   SetPanel(controller::kLogOrange, "Контроллер не подключен");
 }
 
 void TForm23::TarvoTestLinkDown() {
+  controller::StartConnectionOver();
   SetLinkButtons(false);
   SetPanel(controller::kLogFuchsia, "Не подключен USB модем");
 }

@@ -117,7 +117,13 @@ TProgressBar* TTestWindowBase::BarOf(int Bar) {
 
 controller::TTestCallbacks TTestWindowBase::WorkerCallbacks() {
   controller::TTestCallbacks c;
-  c.Panel = OnUiThread<uint32_t, const std::string&>([this](uint32_t Colour, const std::string& T) { SetPanel(Colour, T); });
+  // A poll that ended after its device went counts for nothing (the connection started over): the
+  // panel shows the controller connected only while the link's flag says so, and not connected
+  // only while it does not.
+  c.Panel = OnUiThread<uint32_t, const std::string&>([this](uint32_t Colour, const std::string& T) {
+    if ((Colour == controller::kLogGreen) != controller::HostLink().ControllerConnected.load()) return;
+    SetPanel(Colour, T);
+  });
   c.OutputChanged = OnUiThread<int, bool>([this](int Bit, bool On) {
     if (skin::TkButton* b = BitButton(Bit)) b->SetCaption(BitCaption(Bit, On));
   });
@@ -136,9 +142,16 @@ controller::TTestCallbacks TTestWindowBase::WorkerCallbacks() {
 
 // ---- the buttons ----
 
+bool TTestWindowBase::MayLeaveCommand() {
+  if (FJobs.TestCommandPending.load() == controller::tcPoll) return true;
+  if (ShowNotice) ShowNotice(controller::ControllerBusyText);
+  return false;
+}
+
 // The button's caption changes at once; the command goes with the next worker, with the record
 // time and burn time as the window shows them then.
 void TTestWindowBase::ToggleBit(int Bit, int Command) {
+  if (!MayLeaveCommand()) return;
   uint32_t state = FJobs.TestOutputState.load();
   bool on = !(state & (1u << Bit));
   FJobs.TestOutputState = on ? state | (1u << Bit) : state & ~(1u << Bit);
@@ -162,6 +175,7 @@ void TTestWindowBase::kButton4Click(TObject*) { ToggleBit(controller::tbIgniter1
 void TTestWindowBase::kButton6Click(TObject*) { ToggleBit(controller::tbIgniter2, controller::tcIgniter2); }
 
 void TTestWindowBase::kButton2Click(TObject*) {
+  if (!MayLeaveCommand()) return;
   bool on = !(FJobs.TestOutputState.load() & (1u << controller::tbFlashTest));
   if (on) {
     // a new test starts from nothing
@@ -173,13 +187,15 @@ void TTestWindowBase::kButton2Click(TObject*) {
 }
 
 void TTestWindowBase::kButton5Click(TObject*) {
+  if (!MayLeaveCommand()) return;
   if (IsTarvo() && controller::WindowHost().LinkUsed) controller::WindowHost().LinkUsed();
   FJobs.TestCommandPending = controller::tcCalibrate;
 }
 
+// The timer stops when the window closes (FormClose), not before it is asked: a close the window
+// refuses while a test runs leaves the polls going, so the test can still be seen and stopped.
 void TTestWindowBase::kButton3Click(TObject*) {
   if (IsTarvo()) return;  // the Tarvo window's "Закрыть" does nothing
-  Timer1->SetEnabled(false);
   Close();
 }
 

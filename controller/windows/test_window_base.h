@@ -95,6 +95,10 @@ protected:
   virtual void ReadCommandValues();
   // Called on the UI thread when a reply carried a battery code (the Tarvo's replies only).
   virtual void BatteryCode(int Code) {}
+  // A command is left for the timer's next worker, also while a poll runs (it goes when the poll
+  // ends); while another command still waits to go, the window says the controller is busy and
+  // changes nothing.
+  bool MayLeaveCommand();
   void ToggleBit(int Bit, int Command);
   void SetPanel(uint32_t Colour, const std::string& Text);
   controller::TTestCallbacks WorkerCallbacks();

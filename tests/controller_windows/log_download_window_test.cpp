@@ -362,6 +362,128 @@ TEST_F(LogWindowTest, UnplugDuringADownloadEndsItAndTheDeviceIsFoundAgain) {
   EXPECT_EQ(Items(f).size(), 1u);
 }
 
+// The device, or the modem, pulled out and plugged back in within a second (a loose plug): the
+// window starts over as for a new device. The Tarvo is connected again only by answers after the
+// re-plug, counted from none (the few pings missed while the modem was out would not have counted
+// the connection down), and its files are listed again; a USB controller's are listed at once.
+TEST_F(LogWindowTest, AReplugWithinASecondStartsTheConnectionOver) {
+  struct TCase {
+    const char* Name;
+    int Model;  // 4 Tarvo through the modem, 1 Selka, 2 Morvin
+  } cases[] = {{"Tarvo", 4}, {"Selka", 1}, {"Morvin", 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool modem = c.Model == 4;
+    auto ctl = devsim::MakeController(c.Model, {2});
+    auto plug = [&] {
+      return c.Model == 1 ? Bench->PlugSelka(ctl) : modem ? Bench->PlugModem(ctl) : Bench->PlugMorvin(ctl);
+    };
+    auto dev = plug();
+    TForm5* f = Open();
+    Settle();
+    f->Show();
+    Settle(f);
+    auto pingUntilListed = [&] {
+      for (int tick = 0; tick < 6 && modem && Items(f).empty(); ++tick) {
+        Tick(300);
+        Settle(f);
+      }
+    };
+    pingUntilListed();
+    ASSERT_EQ(Items(f).size(), 1u);
+    ASSERT_EQ(f->panDevState->Caption(), "Контроллер подключен");
+    Bench->Unplug(dev);
+    Pump();
+    Tick(300);  // a ping while the modem is out
+    Settle(f);
+    dev = plug();
+    Settle();
+    if (modem) {
+      ExpectLook(f, {"Контроллер не подключен", TColor(0x0080FF), true, false, ""}, "plugged back in");
+      EXPECT_FALSE(Wire->ControllerConnected.load());
+      EXPECT_TRUE(Items(f).empty());
+      EXPECT_TRUE(f->tmrFindDevice->Enabled()) << "the pings go on";
+    }
+    Settle(f);
+    pingUntilListed();
+    EXPECT_EQ(Items(f).size(), 1u);
+    EXPECT_EQ(f->panDevState->Caption(), "Контроллер подключен");
+    EXPECT_EQ(f->panDevState->Color(), TColor(0x008000));
+    PumpUntil([f] { return !f->WorkerRunning(); });
+    Bench->Unplug(dev);
+    Pump();
+    Link->Hooks.LogLinkUp = Link->Hooks.LogLinkDown = nullptr;
+    Link->Hooks.LogPanel = nullptr;
+    delete f;
+  }
+}
+
+// Through the modem the window pings every 300 ms: a click while the ping runs is taken when the
+// ping ends (the list, the download confirmed in its folder dialog). A click while a download
+// runs is not queued behind it: the window says so, and the download goes on to its end.
+TEST_F(LogWindowTest, AClickDuringThePingIsTakenWhenThePingEnds) {
+  auto ctl = devsim::MakeController(4, {3});
+  auto dev = Bench->PlugModem(ctl);
+  TForm5* f = Open();
+  Settle();
+  f->Show();
+  Settle(f);
+  for (int tick = 0; tick < 6 && Items(f).empty(); ++tick) {
+    Tick(300);
+    Settle(f);
+  }
+  ASSERT_EQ(Items(f).size(), 1u);
+  TGate gate;
+  std::atomic<bool> holdPing{true};
+  std::atomic<int> listings{0};
+  ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 7 && Q[5] == 1) ++listings;
+    const bool ping = Q[4] == 8 && Q[5] == 1, block = Q[4] == 7 && Q[5] == 3;
+    if (holdPing ? ping : block) gate.Hold();
+  };
+  // the timer's ping, held at the controller while the user clicks
+  auto clickDuringPing = [&](const std::function<void()>& Click) {
+    gate.Arm();
+    Tick(300);
+    PumpUntil([&] { return gate.Reached.load(); });
+    ASSERT_TRUE(f->WorkerRunning());
+    Click();
+    gate.Release();
+    Settle(f);
+    Tick(300);  // the next tick takes the click's job
+    Settle(f);
+  };
+  const int listed = listings;
+  ASSERT_NO_FATAL_FAILURE(clickDuringPing([&] { f->Button9->Click(); }));
+  EXPECT_EQ(listings, listed + 1);
+  ASSERT_EQ(Items(f).size(), 1u);
+
+  f->ListView1->Items()->Item(0)->SetSelected(true);
+  ASSERT_NO_FATAL_FAILURE(clickDuringPing([&] { f->Button6->Click(); }));
+  EXPECT_EQ(ReadAll(Dir / controller::LogFileShortName(1, true)), Expected(*ctl, 0));
+  EXPECT_FALSE(MemoHas(f, "Контроллер занят, повторите команду"));
+  f->Button2->Click();
+
+  // a download held at its first block: the list asked meanwhile is refused in words
+  fs::remove(Dir / controller::LogFileShortName(1, true));
+  holdPing = false;
+  gate.Arm();
+  f->Button6->Click();
+  Tick(300);
+  PumpUntil([&] { return gate.Reached.load(); });
+  f->Button9->Click();
+  EXPECT_TRUE(MemoHas(f, "Контроллер занят, повторите команду"));
+  gate.Release();
+  Settle(f);
+  Tick(300);
+  Settle(f);
+  EXPECT_EQ(ReadAll(Dir / controller::LogFileShortName(1, true)), Expected(*ctl, 0));
+  EXPECT_EQ(listings, listed + 1) << "nothing was left pending";
+  ctl->OnRequest = nullptr;
+  Bench->Unplug(dev);
+  Pump();
+}
+
 // The list shows its file names in columns 180 pixels wide.
 TEST_F(LogWindowTest, TheListsColumnsAre180PixelsWide) {
   TForm5* F = Open();

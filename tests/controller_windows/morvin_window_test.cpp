@@ -23,7 +23,7 @@ protected:
     Window = new TForm12(nullptr);
     Forms.push_back(Window);
     HookPrompts(Window->Prompts);
-    Link->Hooks.MorvinLinkDown = [this] { Window->ShowMorvinLinkDown(); };
+    Window->BindLinkHooks(Link->Hooks);
   }
   void TearDown() override {
     PumpUntil([] { return !TForm12::Busy; });
@@ -68,6 +68,35 @@ TEST_F(MorvinWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte
   Bench->Unplug(Device);
   Settle();
   EXPECT_EQ(Window->Panel1->Caption(), "Контроллер не подключен");
+}
+
+// The Morvin pulled out and plugged back in: the panel follows it both ways. A read or write
+// clicked while the window's job runs is answered in words, and the job goes on to its end.
+TEST_F(MorvinWindowTest, ThePanelFollowsAReplugAndAClickDuringAJobIsAnswered) {
+  auto C = MorvinWith({{"kDecimalSpinEdit21", 234.5}});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  EXPECT_EQ(Window->Panel1->Caption(), "Контроллер подключен");
+  Bench->Unplug(Device);
+  Settle();
+  EXPECT_EQ(Window->Panel1->Caption(), "Контроллер не подключен");
+  Device = Bench->PlugMorvin(C);
+  Settle();
+  EXPECT_EQ(Window->Panel1->Caption(), "Контроллер подключен");
+  EXPECT_EQ(Window->Panel1->Color(), TColor(0x008000));
+  TGate Gate;
+  C->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 1) Gate.Hold();  // a block read
+  };
+  Gate.Arm();
+  Window->StartOperation(1);
+  PumpUntil([&] { return Gate.Reached.load(); });
+  Window->StartOperation(2);
+  Gate.Release();
+  PumpUntil([] { return !TForm12::Busy; });
+  C->OnRequest = nullptr;
+  std::vector<std::string> L = LinesOf(Window->Memo1->Lines());
+  EXPECT_EQ(std::count(L.begin(), L.end(), "Контроллер занят, повторите команду"), 1) << ::testing::PrintToString(L);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit21")->Value()), 234.5);
 }
 
 // What the user types reaches the Morvin as its coding's bytes: the acceleration with its offset,

@@ -235,6 +235,28 @@ TEST_F(SelkaWindowTest, ANewFileRefusedOverUnsavedChangesKeepsThem) {
   }
 }
 
+// A read or write clicked while the window's read runs is not lost unseen: the window says the
+// controller is busy, and the read goes on to its end.
+TEST_F(SelkaWindowTest, AClickDuringAReadIsAnsweredInWords) {
+  auto C = SelkaWith({{"kDecimalSpinEdit13", 0.37}});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  TGate Gate;
+  C->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 1) Gate.Hold();  // a block read
+  };
+  Gate.Arm();
+  Window->btnReadSett->Click();
+  PumpUntil([&] { return Gate.Reached.load(); });
+  Window->btnWriteSett->Click();
+  Window->btnReadSett->Click();
+  Gate.Release();
+  PumpUntil([] { return !TForm14::Busy; });
+  C->OnRequest = nullptr;
+  std::vector<std::string> L = LinesOf(Window->Memo1->Lines());
+  EXPECT_EQ(std::count(L.begin(), L.end(), "Контроллер занят, повторите команду"), 2) << ::testing::PrintToString(L);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit13")->Value()), 0.37);
+}
+
 TEST_F(SelkaWindowTest, UnpluggingInTheMiddleOfAWriteEndsItWithTheRedBalloon) {
   auto C = SelkaWith({});
   ASSERT_NO_FATAL_FAILURE(Plug(C));

@@ -29,11 +29,14 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
       {"tarvo", "tarvo", ""},
       {"selka", "selka", ""},
       {"tarvo,selka", "tarvo",
-       "here tarvo (the radio modem always takes over); selka stays plugged in but is never reached"},
-      {"selka,tarvo", "tarvo", "selka stays plugged in but is never reached"},
-      {"morvin, selka", "morvin", "here morvin (the first in the list); selka stays"},
-      {"bootloader,selka,morvin", "bootloader", "selka, morvin stay plugged in but are never reached"},
-      {"selka,selca", "selka", "unknown device selca (known: tarvo, selka, morvin, bootloader)"},
+       "здесь с tarvo (радиомодем всегда перехватывает связь); selka остаётся подключённым, но программа к нему не "
+       "обращается"},
+      {"selka,tarvo", "tarvo", "selka остаётся подключённым, но программа к нему не обращается"},
+      {"morvin, selka", "morvin", "здесь с morvin (первым в списке); selka остаётся"},
+      {"bootloader,selka,morvin", "bootloader",
+       "selka, morvin остаются подключёнными, но программа к ним не обращается"},
+      {"selka,selca", "selka", "неизвестное устройство selca (известны: tarvo, selka, morvin, bootloader)"},
+      {"selka,selca,tarvoo", "selka", "неизвестные устройства selca, tarvoo (известны:"},
       {"", "", ""},
   };
   for (const TCase& C : Cases) {

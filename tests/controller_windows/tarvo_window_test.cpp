@@ -40,11 +40,7 @@ protected:
     Window = new TForm6(nullptr);
     Forms.push_back(Window);
     HookPrompts(Window->Prompts);
-    Link->Hooks.ModemArrived = [this] {
-      Window->StartModemSetup();
-      Window->ShowModemPresent();
-    };
-    Link->Hooks.ModemGone = [this] { Window->ShowModemAbsent(); };
+    Window->BindLinkHooks(Link->Hooks);
   }
   void TearDown() override {
     PumpUntil([] { return !TForm6::Busy; });
@@ -166,6 +162,60 @@ TEST_F(TarvoWindowTest, SevenPingsConnectAndTwoMissedOnesDisconnect) {
   EXPECT_EQ(Window->LinkState, tlModem);
   EXPECT_FALSE(Window->Timer1->Enabled());
   EXPECT_FALSE(Window->btnReadSett->Enabled());
+}
+
+// The modem pulled out and plugged back in within a second: the window starts over as after a
+// lost controller (the pings stop, reading and writing wait for a new connection), and connecting
+// again takes seven answers after the re-plug, as the first time.
+TEST_F(TarvoWindowTest, AModemReplugWithinASecondStartsTheConnectionOver) {
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Bench->Unplug(Modem);
+  Pump();
+  EXPECT_EQ(Window->LinkState, tlNoModem);
+  EXPECT_FALSE(Window->Timer1->Enabled());
+  EXPECT_FALSE(Window->btnReadSett->Enabled());
+  Modem = Bench->PlugModem(Tarvo);
+  Settle();
+  PumpUntil([] { return !TForm6::Busy; });
+  EXPECT_EQ(Window->LinkState, tlModem);
+  EXPECT_EQ(Window->lblLinkState->Caption(), "Контроллер не подключен");
+  EXPECT_FALSE(Wire->ControllerConnected.load());
+  auto pings = [&] {
+    int N = 0;
+    for (auto& R : Tarvo->Requests) N += R.size() > 5 && R[4] == 8;
+    return N;
+  };
+  const int Before = pings();
+  Window->kButton1->Click();
+  for (int Tick = 0; Tick < 20 && Window->LinkState != tlConnected; ++Tick) Tick1();
+  EXPECT_EQ(Window->LinkState, tlConnected);
+  EXPECT_EQ(pings() - Before, 7);
+  EXPECT_TRUE(Window->btnReadSett->Enabled());
+}
+
+// A read or write clicked while the window's ping runs waits for the ping's end; one of the other
+// kind clicked before the first has gone is refused in words.
+TEST_F(TarvoWindowTest, AReadClickedDuringAPingIsTakenWhenThePingEnds) {
+  auto Tarvo = TarvoWith({{"kDecimalSpinEdit14", 0.77}});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->Fields.ApplyOne("kDecimalSpinEdit14", 0.3);
+  TGate Gate;
+  Tarvo->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 8) Gate.Hold();
+  };
+  Gate.Arm();
+  AdvanceMessageClock(Window->Timer1->Interval());
+  PumpUntil([&] { return Gate.Reached.load(); });
+  Window->Memo1->Lines()->Clear();
+  Window->btnReadSett->Click();
+  Window->btnWriteSett->Click();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Контроллер занят, повторите команду"}));
+  Gate.Release();
+  PumpUntil([] { return !TForm6::Busy; });
+  RunPending();
+  EXPECT_EQ(Window->Fields.ReadAll()["kDecimalSpinEdit14"], 0.77) << "the read went";
+  Tarvo->OnRequest = nullptr;
 }
 
 // A connected window pings three times a second for as long as it stays open: each ping is a

@@ -170,6 +170,89 @@ TEST_F(TestWindowsTest, TarvoConnectsAfterFourAnswersAndWarnsOfItsBatteryOnce) {
   EXPECT_FALSE(w->kButton1->Enabled());
 }
 
+// The modem pulled out and plugged back in within a second: the Tarvo behind it is connected
+// again only by its answers after the re-plug, counted from none (no poll runs while the modem is
+// out, so nothing would have counted the connection down).
+TEST_F(TestWindowsTest, TarvoReplugWithinASecondStartsTheConnectionOver) {
+  auto tarvo = devsim::MakeController(4);
+  auto modem = Bench->PlugModem(tarvo);
+  auto* w = Open<TForm23>();
+  Settle();
+  w->Show();
+  Pump();
+  for (int i = 0; i < 4; ++i) Poll(w);
+  ASSERT_EQ(w->panDevState->Caption(), "Контроллер подключен");
+  Bench->Unplug(modem);
+  Pump();
+  Poll(w);  // 600 ms without the modem
+  modem = Bench->PlugModem(tarvo);
+  Settle();
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер не подключен");
+  EXPECT_EQ(w->panDevState->Color(), TColor(0x0080FF));
+  EXPECT_FALSE(Wire->ControllerConnected.load());
+  for (int i = 0; i < 3; ++i) Poll(w);
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер не подключен") << "three answers are not yet a connection";
+  Poll(w);
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер подключен");
+  EXPECT_EQ(w->panDevState->Color(), TColor(0x008000));
+}
+
+// "Закрыть" while a recording runs is refused, and the window goes on polling: the countdown and
+// the outputs stay shown, the recording is seen to end, and then the window closes.
+TEST_F(TestWindowsTest, ARefusedCloseKeepsTheWindowPolling) {
+  auto ctl = devsim::MakeController(1);
+  Bench->PlugSelka(ctl);
+  auto* w = Open<TForm21>();
+  Settle();
+  w->Show();
+  Pump();
+  ctl->Outputs = 0b001;
+  for (int i = 0; i < 4; ++i) Poll(w);
+  ASSERT_EQ(w->kButton1->Caption(), "СТОП");
+  w->kButton3->Click();
+  Pump();
+  EXPECT_TRUE(w->Visible());
+  EXPECT_EQ(Notices, (std::vector<std::string>{"Остановите процесс тестирования воспламенителей!"}));
+  EXPECT_TRUE(w->Timer1->Enabled());
+  ctl->Outputs = 0;  // the recording ends
+  Poll(w);
+  EXPECT_EQ(w->kButton1->Caption(), "СТАРТ");
+  w->kButton3->Click();
+  Pump();
+  EXPECT_FALSE(w->Visible());
+  EXPECT_FALSE(w->Timer1->Enabled());
+  EXPECT_EQ(Notices.size(), 1u);
+}
+
+// A command given while the window's poll runs goes when the poll ends; another given before the
+// first has gone is refused in words and changes nothing, so no command is lost unseen.
+TEST_F(TestWindowsTest, ACommandGivenDuringAPollGoesWhenThePollEnds) {
+  auto ctl = devsim::MakeController(1);
+  Bench->PlugSelka(ctl);
+  auto* w = Open<TForm21>();
+  Settle();
+  w->Show();
+  Pump();
+  for (int i = 0; i < 4; ++i) Poll(w);
+  TGate gate;
+  ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 10 && Q[5] == 1) gate.Hold();  // the status poll
+  };
+  gate.Arm();
+  for (int i = 0; i < 6 && !gate.Reached; ++i) Tick(100);
+  PumpUntil([&] { return gate.Reached.load(); });
+  w->kButton1->Click();  // the recording: left for when the poll ends
+  EXPECT_EQ(w->kButton1->Caption(), "СТОП");
+  w->kButton4->Click();  // igniter 1, before the recording's command has gone
+  EXPECT_EQ(Notices, (std::vector<std::string>{"Контроллер занят, повторите команду"}));
+  EXPECT_EQ(w->kButton4->Caption(), "Включить");
+  gate.Release();
+  PumpUntil([w] { return !w->WorkerRunning(); });
+  Step(w);
+  EXPECT_EQ(ctl->Outputs & 0b011, 0b001) << "the recording is on, igniter 1 untouched";
+  ctl->OnRequest = nullptr;
+}
+
 // The focus frame is drawn on the skinned raised tab; nothing of the standard look shows through,
 // however the focus comes to the page control.
 TEST_F(TestWindowsTest, FocusedPageControlKeepsItsSkinnedTab) {

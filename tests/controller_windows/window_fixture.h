@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/embedded.h"
@@ -249,6 +251,23 @@ protected:
       EXPECT_EQ(Device.Blocks, Expected);
     }
   }
+  // Holds a window's worker in the middle of its job, so that the test can click while the job
+  // runs: a simulated device's request hook calls Hold (on the worker's thread); once armed, the
+  // worker waits there until the test, having seen it arrive (Reached), lets it go (Release).
+  struct TGate {
+    std::atomic<bool> Armed{false}, Reached{false}, Released{false};
+    void Hold() {
+      if (!Armed.exchange(false)) return;
+      Reached = true;
+      orvalin_test::SpinUntil(
+          "the test to let the worker go", [this] { return Released.load(); }, [] { std::this_thread::yield(); });
+    }
+    void Arm() {
+      Reached = Released = false;
+      Armed = true;
+    }
+    void Release() { Released = true; }
+  };
   static std::vector<std::string> LinesOf(TStrings* S) {
     std::vector<std::string> L;
     for (int I = 0; I < S->Count(); ++I) L.push_back(S->Strings(I));

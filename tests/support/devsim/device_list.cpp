@@ -52,14 +52,18 @@ TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flight
 
 std::string DescribeDeviceList(const TDeviceList& L) {
   std::string Text;
+  const bool ManyUnknown = L.Unknown.size() > 1, ManyUnreached = L.Unreached.size() > 1;
   if (!L.Unknown.empty())
-    Text += "ORVALIN_SIMULATOR: unknown device " + Joined(L.Unknown) +
-            " (known: tarvo, selka, morvin, bootloader); nothing is plugged in for it.\n";
+    Text += std::string("ORVALIN_SIMULATOR: ") + (ManyUnknown ? "неизвестные устройства " : "неизвестное устройство ") +
+            Joined(L.Unknown) + " (известны: tarvo, selka, morvin, bootloader); " +
+            (ManyUnknown ? "вместо них" : "вместо него") + " ничего не подключено.\n";
   if (!L.Unreached.empty())
-    Text += "ORVALIN_SIMULATOR: the program talks to one device at a time, here " + L.Reached +
-            (L.Reached == "tarvo" ? " (the radio modem always takes over)" : " (the first in the list)") + "; " +
-            Joined(L.Unreached) + (L.Unreached.size() == 1 ? " stays plugged in but is" : " stay plugged in but are") +
-            " never reached. List one device to talk to it.\n";
+    Text += "ORVALIN_SIMULATOR: программа работает с одним устройством за раз, здесь с " + L.Reached +
+            (L.Reached == "tarvo" ? " (радиомодем всегда перехватывает связь)" : " (первым в списке)") + "; " +
+            Joined(L.Unreached) +
+            (ManyUnreached ? " остаются подключёнными, но программа к ним не обращается"
+                           : " остаётся подключённым, но программа к нему не обращается") +
+            ". Чтобы работать с устройством, укажите в списке только его.\n";
   return Text;
 }
 

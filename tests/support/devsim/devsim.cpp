@@ -153,20 +153,25 @@ TSimDevice::~TSimDevice() {
 }
 
 void TSimDevice::StopReplies() {
-  FStopping = true;
   std::thread Sender;
   {
     std::lock_guard<std::mutex> G(FLock);
+    FStopping = true;  // under the lock: the sender, about to sleep, sees it or is woken
     Sender.swap(FSender);
   }
+  FInputQueued.notify_all();
   if (Sender.joinable()) Sender.join();
 }
 
+// The sender sleeps until a reply is queued; only while one is on its way does it look at the
+// simulation's clock (a test's clock moves when the test moves it, so it cannot be slept on).
 void TSimDevice::SendInputReports() {
   while (!FStopping) {
     std::vector<uint8_t> Report;
     {
-      std::lock_guard<std::mutex> G(FLock);
+      std::unique_lock<std::mutex> G(FLock);
+      FInputQueued.wait(G, [this] { return FStopping || !FInputDue.empty(); });
+      if (FStopping) return;
       uint64_t Now = SimNow();
       auto Due = std::min_element(FInputDue.begin(), FInputDue.end(),
                                   [](const TInputDue& A, const TInputDue& B) { return A.At < B.At; });
@@ -319,6 +324,7 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
     }
   }
   if (!FSender.joinable()) FSender = std::thread([this] { SendInputReports(); });
+  FInputQueued.notify_one();
   return true;
 }
 

@@ -5,6 +5,7 @@
 // firmware store, and answers the protocol the program speaks, with fault injection.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -189,6 +190,7 @@ private:
   };
   void SendInputReports();
   std::vector<TInputDue> FInputDue;
+  std::condition_variable FInputQueued;  // a reply was queued, or the device stops
   std::thread FSender;
   std::atomic<bool> FStopping{false};
 };
