@@ -402,15 +402,22 @@ void TCustomForm::UpdateShowing() {
   if (should) {
     if (!FPlaced) {
       FPlaced = true;
+      // a multiple-document child is centred in the client it lives in, not on the screen
+      RECT client;
+      const bool inClient =
+          FFormStyle == TFormStyle::fsMDIChild && FHandle && GetClientRect(GetParent(FHandle), &client);
+      const TRect screen =
+          inClient ? TRect(0, 0, client.right, client.bottom) : TRect(0, 0, Screen->Width(), Screen->Height());
       switch (FPosition) {
         case TPosition::poScreenCenter:
-        case TPosition::poDesktopCenter: CenterOn(TRect(0, 0, Screen->Width(), Screen->Height())); break;
+        case TPosition::poDesktopCenter:
+          CenterOn(screen);
+          break;
         case TPosition::poMainFormCenter:
         case TPosition::poOwnerFormCenter:
-          if (Application->MainForm() && Application->MainForm() != this)
+          if (!inClient && Application->MainForm() && Application->MainForm() != this)
             CenterOn(Application->MainForm()->BoundsRect());
-          else
-            CenterOn(TRect(0, 0, Screen->Width(), Screen->Height()));
+          else CenterOn(screen);
           break;
         default: break;
       }
@@ -550,7 +557,9 @@ TTaskModal::~TTaskModal() {
 }
 
 int TCustomForm::ShowModal() {
-  if (FVisible || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
+  // a multiple-document child lives inside its frame, which a modal loop would disable with it
+  if (FVisible || Modal() || FFormStyle == TFormStyle::fsMDIChild)
+    throw EInvalidOperation("Cannot make a visible window modal");
   if (GetCapture()) SendMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
   ReleaseCapture();
   FFormState.Include(TFormStateItem::fsModal);

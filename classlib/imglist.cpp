@@ -11,6 +11,36 @@
 #include "platform/user/icon.h"
 #include "platform/user/user.h"
 
+namespace {
+
+// The view a list gives out as its handle (Handle), or one a control made over a list: it
+// belongs to whoever made it, never to a list that was handed it.
+class TImageListView : public TImageListSource {
+ public:
+  explicit TImageListView(TCustomImageList* L) : FList(L) {}
+  int ImageWidth() const override { return FList->Width(); }
+  int ImageHeight() const override { return FList->Height(); }
+  int ImageCount() const override { return FList->Count(); }
+  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
+    TCanvas c;
+    c.SetHandle(dc);
+    FList->Draw(&c, x, y, index, enabled);
+    c.SetHandle(nullptr);
+  }
+  TCustomImageList* List() const { return FList; }
+
+ private:
+  TCustomImageList* FList;
+};
+
+// The list a handle is a view of; nil for one made outside every list.
+TCustomImageList* ListViewed(HIMAGELIST H) {
+  auto* view = dynamic_cast<TImageListView*>(H);
+  return view ? view->List() : nullptr;
+}
+
+}  // namespace
+
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) { RegisterImageList(); }
 TCustomImageList::~TCustomImageList() {
   AnnounceRemoval();
@@ -31,6 +61,8 @@ void TCustomImageList::SetHandle(HIMAGELIST Value) {
   DropHandle();
   FImages.clear();
   FHandle = Value;
+  // the list behind a view may go first: this one then lets the view go
+  if (TCustomImageList* viewed = ListViewed(Value); viewed && viewed != this) viewed->FreeNotification(this);
   int w = 0, h = 0;
   if (ImageList_GetIconSize(Value, &w, &h) && w > 0 && h > 0) {
     FWidth = w;
@@ -43,7 +75,22 @@ void TCustomImageList::DropHandle() {
   if (!FHandle) return;
   HIMAGELIST h = FHandle;
   FHandle = nullptr;
+  // a view of a list is its maker's: letting it go leaves that list whole
+  if (TCustomImageList* viewed = ListViewed(h)) {
+    if (viewed != this) viewed->RemoveFreeNotification(this);
+    return;
+  }
   if (!ShareImages) ImageList_Destroy(h);
+}
+
+void TCustomImageList::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && FHandle && ListViewed(FHandle) == AComponent) {
+    // the list whose images these are goes, and they with it
+    FHandle = nullptr;
+    FImages.clear();
+    Changed();
+  }
 }
 
 void TCustomImageList::TakeOverImages() {
@@ -263,27 +310,6 @@ void RegisterImageList() {
     DefineClass<TImageList, TCustomImageList>("TImageList");
   });
 }
-
-namespace {
-
-class TImageListView : public TImageListSource {
- public:
-  explicit TImageListView(TCustomImageList* L) : FList(L) {}
-  int ImageWidth() const override { return FList->Width(); }
-  int ImageHeight() const override { return FList->Height(); }
-  int ImageCount() const override { return FList->Count(); }
-  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
-    TCanvas c;
-    c.SetHandle(dc);
-    FList->Draw(&c, x, y, index, enabled);
-    c.SetHandle(nullptr);
-  }
-
- private:
-  TCustomImageList* FList;
-};
-
-}  // namespace
 
 std::unique_ptr<TImageListSource> NewImageListSource(TCustomImageList* List) {
   return std::make_unique<TImageListView>(List);

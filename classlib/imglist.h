@@ -45,9 +45,11 @@ class TCustomImageList : public TComponent {
   // else a view of the list's own images (which lives as long as the list).
   HIMAGELIST Handle();
   // Takes an image list from elsewhere (another list's handle, or one made outside) in place of
-  // the list's images and size; the list destroys it when it lets it go (a new handle, Clear,
-  // its own end) unless ShareImages is set. Changing the images of such a list first copies them
-  // into the list's own and lets the handle go.
+  // the list's images and size; the list destroys one made outside when it lets it go (a new
+  // handle, Clear, its own end) unless ShareImages is set. Another list's handle is never
+  // destroyed: that list keeps it, and when that list goes first this one is left empty.
+  // Changing the images of such a list first copies them into the list's own and lets the
+  // handle go.
   void SetHandle(HIMAGELIST Value);
   bool HandleFromElsewhere() const { return FHandle != nullptr; }
   // The handle belongs to someone else as well: letting it go does not destroy it.
@@ -61,6 +63,7 @@ class TCustomImageList : public TComponent {
     COLORREF Key = 0;
   };
   void Changed();
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   int AddStrip(TBitmap* Image, bool Keyed, COLORREF Key, TBitmap* Mask);
   // Lets the handle from elsewhere go (destroying it unless ShareImages).
   void DropHandle();

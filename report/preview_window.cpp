@@ -137,13 +137,11 @@ void TrptPreviewForm::FormCreate(TObject*) {
   };
   SetActiveControl(FPreview);
 
-  SetWindowLongA(PageE->Handle(), GWL_STYLE, GetWindowLongA(PageE->Handle(), GWL_STYLE) | ES_NUMBER);
+  SetWindowStyles();
   for (int W : {200, 50, 50}) StatusBar->AddPanel()->SetWidth(W);
   if (Screen && Screen->PixelsPerInch > 96) StatusBar->SetHeight(24);
 
-  // The panels and the close button take gaps of the native bar, in the bar's order; the bar
-  // paints round them.
-  SetWindowLongA(ToolBar->Handle(), GWL_STYLE, GetWindowLongA(ToolBar->Handle(), GWL_STYLE) | WS_CLIPCHILDREN);
+  // The panels and the close button take gaps of the native bar, in the bar's order.
   int Index = 0;
   for (TControl* C : std::vector<TControl*>(ToolBar->ControlList())) {
     if (dynamic_cast<TToolButton*>(C)) {
@@ -156,6 +154,12 @@ void TrptPreviewForm::FormCreate(TObject*) {
     FSlots[C] = Slot;
   }
   PlaceToolBarGuests();
+}
+
+void TrptPreviewForm::SetWindowStyles() {
+  SetWindowLongA(PageE->Handle(), GWL_STYLE, GetWindowLongA(PageE->Handle(), GWL_STYLE) | ES_NUMBER);
+  // the bar paints round the controls that sit on its gaps
+  SetWindowLongA(ToolBar->Handle(), GWL_STYLE, GetWindowLongA(ToolBar->Handle(), GWL_STYLE) | WS_CLIPCHILDREN);
 }
 
 void TrptPreviewForm::PlaceToolBarGuests() {
@@ -184,6 +188,13 @@ void TrptPreviewForm::InitFromReport() {
   TrptPreviewOptions* O = R->PreviewOptions();
   const TrptPreviewButtons B = O->Buttons;
   if (O->Maximized) SetWindowState(TWindowState::wsMaximized);
+  // a child of the main window's MDI client; without an MDI main window the window cannot be
+  // made, which the class library says at once
+  if (O->MDIChild) {
+    SetFormStyle(TFormStyle::fsMDIChild);
+    // the windows are made again inside the client, and their styles of our own with them
+    SetWindowStyles();
+  }
   FPreview->SetZoom(O->Zoom);
   FPreview->SetZoomMode(O->ZoomMode);
   FPreview->Workspace()->RightToLeft = O->RTLPreview;
@@ -524,14 +535,19 @@ void InstallPreviewWindow() {
   TrptWindowHooks& H = ReportWindowHooks();
   H.CreatePreviewWindow = [](TrptReport* Report, TrptCustomPreview*& Control) -> TCustomForm* {
     auto* Form = new TrptPreviewForm(Application);
-    Report->SetPreview(Form->Preview());
-    Report->PreviewWindow = Form;
-    Form->InitFromReport();
-    if (Report->PreviewOptions()->Maximized) Form->SetPosition(TPosition::poDesigned);
-    if (!Report->PreviewOptions()->Modal) {
-      Form->FreeOnClose = true;
-      if (!Report->PreviewOptions()->MDIChild)
-        SetWindowLongA(Form->Handle(), GWL_EXSTYLE, GetWindowLongA(Form->Handle(), GWL_EXSTYLE) | WS_EX_APPWINDOW);
+    try {
+      Report->SetPreview(Form->Preview());
+      Report->PreviewWindow = Form;
+      Form->InitFromReport();
+      if (Report->PreviewOptions()->Maximized) Form->SetPosition(TPosition::poDesigned);
+      if (!Report->PreviewOptions()->Modal) {
+        Form->FreeOnClose = true;
+        if (!Report->PreviewOptions()->MDIChild)
+          SetWindowLongA(Form->Handle(), GWL_EXSTYLE, GetWindowLongA(Form->Handle(), GWL_EXSTYLE) | WS_EX_APPWINDOW);
+      }
+    } catch (...) {
+      delete Form;  // which unbinds the report
+      throw;
     }
     Control = Form->Preview();
     return Form;

@@ -112,6 +112,8 @@ private:
   void SetItemVisible(TControl* Item, bool Visible);
   void SetButtonState(TToolButton* Button, bool Enabled);
   void PlaceToolBarGuests();
+  // The window styles the form gives its page box and tool bar, again whenever they are made.
+  void SetWindowStyles();
   void BuildRightMenu();
 
   TrptPreview* FPreview = nullptr;

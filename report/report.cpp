@@ -358,13 +358,24 @@ void TrptReport::ShowPrepared() {
   PreviewWindow = Window;
   if (Control) SetPreview(Control);
   if (OnPreview) OnPreview(this);
-  if (FPreviewOptions->Modal) {
-    Window->ShowModal();
-    delete Window;
-    PreviewWindow = nullptr;
-    FPreview = nullptr;
-  } else {
-    Window->Show();
+  try {
+    if (FPreviewOptions->Modal) {
+      Window->ShowModal();
+      delete Window;
+      PreviewWindow = nullptr;
+      FPreview = nullptr;
+    } else {
+      Window->Show();
+    }
+  } catch (...) {
+    // a window that cannot be shown so (an MDI child shown modally, or without an MDI main
+    // window) is not left behind
+    if (PreviewWindow == Window) {
+      delete Window;
+      PreviewWindow = nullptr;
+      FPreview = nullptr;
+    }
+    throw;
   }
 }
 

@@ -29,10 +29,17 @@ class THeadlessDisplay : public TDisplayBackend {
   void Beep() override { ++Beeps; }
   void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) override;
   void WindowDestroyed(HWND Top) override {
+    TaskbarButtons.erase(Top);
     Shown.erase(Top);
     Wm.erase(Top);
   }
   void WindowIconified(HWND Top, bool Iconic) override { Wm[Top].Iconic = Iconic; }
+  bool TaskbarButton(HWND Top, RECT* Screen) override {
+    auto it = TaskbarButtons.find(Top);
+    if (it == TaskbarButtons.end()) return false;
+    *Screen = it->second;
+    return true;
+  }
   void WindowMaximized(HWND Top, bool Maximized) override { Wm[Top].Maximized = Maximized; }
   bool BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) override;
   void DragOutline(const RECT* Screen) override;
@@ -80,6 +87,8 @@ class THeadlessDisplay : public TDisplayBackend {
 
   bool Compositor = false;  // claim that a compositing manager runs
   int TaskbarHeight = 40;
+  // Where the taskbar says a window's button is (none listed: the taskbar does not say).
+  std::map<HWND, RECT> TaskbarButtons;
   std::string Clipboard;
   int Beeps = 0;
   int Presents = 0;

@@ -40,7 +40,7 @@ struct TX11Display::TImpl {
   Atom WmProtocols, WmDeleteWindow, NetWmName, Utf8String, Clipboard, Targets, MotifHints, NetWmWindowType,
       NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWorkArea, PropTransfer, NetWmTypeMenu, WmState,
       WmChangeState, NetWmStateHidden, NetWmStateMaxVert, NetWmStateMaxHorz, NetSupported, NetWmMoveResize, NetWmPid,
-      ComeForward, NetActiveWindow, NetWmStateModal;
+      ComeForward, NetActiveWindow, NetWmStateModal, NetWmIconGeometry;
   struct TWin {
     ::Window X = 0;
     XIC Ic = nullptr;    // made when the window first has the keyboard
@@ -270,6 +270,7 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   impl->NetSupported = atom("_NET_SUPPORTED");
   impl->NetWmMoveResize = atom("_NET_WM_MOVERESIZE");
   impl->NetWmPid = atom("_NET_WM_PID");
+  impl->NetWmIconGeometry = atom("_NET_WM_ICON_GEOMETRY");
   impl->ComeForward = atom(kComeForwardAtom);
   impl->NetActiveWindow = atom("_NET_ACTIVE_WINDOW");
   impl->NetWmStateModal = atom("_NET_WM_STATE_MODAL");
@@ -350,6 +351,31 @@ std::vector<TMonitorDesc> TX11Display::Monitors() {
 RECT TX11Display::WorkArea() { return Monitors().front().Work; }
 
 bool TX11Display::LayeredAvailable() { return Impl_->Composited; }
+
+// A taskbar (a pager) puts where it shows a window's button on the client window, in root
+// coordinates, for the window manager's minimize effect; it is read fresh, as the button moves.
+bool TX11Display::TaskbarButton(HWND Top, RECT* Screen) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || !it->second.X || it->second.Popup) return false;
+  Atom type;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(I.Dpy, it->second.X, I.NetWmIconGeometry, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                         &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && n == 4) {
+    auto* v = reinterpret_cast<long*>(data);
+    // an empty rectangle says nothing (a taskbar that hid the button)
+    if (v[2] > 0 && v[3] > 0) {
+      *Screen = RECT{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+      found = true;
+    }
+  }
+  if (data) XFree(data);
+  return found;
+}
 
 void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
   RECT r;

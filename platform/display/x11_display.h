@@ -50,6 +50,8 @@ class TX11Display : public TDisplayBackend {
   void SetPointerGrab(HWND Top, bool Grab) override;
   bool SetClipboard(const std::string& Text) override;
   bool GetClipboard(std::string* Text) override;
+  // _NET_WM_ICON_GEOMETRY of the window, when a taskbar set it.
+  bool TaskbarButton(HWND Top, RECT* Screen) override;
   // True when a compositing manager ran when the display was opened.
   bool LayeredAvailable() override;
   void Beep() override;

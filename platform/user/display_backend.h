@@ -70,6 +70,9 @@ class TDisplayBackend {
   virtual void SetPointerGrab(HWND Top, bool Grab) {}
   virtual bool SetClipboard(const std::string& Text) { return false; }
   virtual bool GetClipboard(std::string* Text) { return false; }
+  // Where the desktop's taskbar shows the button of a top-level window (screen coordinates), when
+  // the taskbar publishes it (_NET_WM_ICON_GEOMETRY on X11); false when it does not.
+  virtual bool TaskbarButton(HWND Top, RECT* Screen) { return false; }
   // Whether per-pixel alpha reaches the screen (a compositing manager runs). Without it layered
   // windows are shown opaque and the program takes its fallbacks.
   virtual bool LayeredAvailable() { return false; }

@@ -216,6 +216,16 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
   return MonitorFromRect(&r, flags);
 }
 
+BOOL GetTaskbarButtonRect(HWND hwnd, RECT* r) {
+  TWnd* w = FromHandle(hwnd);
+  TDisplayBackend* b = GetDisplayBackend();
+  if (!w || !r || !b) return FALSE;
+  RECT button{0, 0, 0, 0};
+  if (!b->TaskbarButton(TopLevelOf(w)->Handle, &button)) return FALSE;
+  *r = button;
+  return TRUE;
+}
+
 BOOL GetMonitorInfoA(HMONITOR mon, MONITORINFO* mi) {
   if (!mon || !mi || mi->cbSize < sizeof(MONITORINFO)) return FALSE;
   std::vector<TMonitorDesc> m = MonitorsNow();

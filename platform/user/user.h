@@ -619,6 +619,9 @@ HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* r, DWORD flags);
 BOOL GetMonitorInfoA(HMONITOR mon, MONITORINFO* mi);  // MONITORINFO or MONITORINFOEXA by cbSize
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data);
+// The screen rectangle of the taskbar button of the window's top-level window, when the desktop's
+// taskbar tells where it is; FALSE otherwise (no taskbar, or one that does not say).
+BOOL GetTaskbarButtonRect(HWND hwnd, RECT* r);
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
 BOOL EmptyClipboard();

@@ -320,14 +320,9 @@ void TkcCustomShellListView::DoContextPopup(TPoint MousePos, bool& Handled) {
     TkCustomListView::DoContextPopup(MousePos, Handled);
     return;
   }
-  if (MousePos.X == -1 && MousePos.Y == -1) {
-    // from the keyboard: at the selected row
-    RECT r{LVIR_LABEL, 0, 0, 0};
-    SendMessageA(Handle(), LVM_GETITEMRECT, WPARAM(Selected()->Index()), LPARAM(&r));
-    MousePos = ClientToScreen(TPoint(r.left, r.bottom));
-  }
-  Handled = true;
-  ShowShellContextMenu(this, f, MousePos.X, MousePos.Y);
+  RECT r{LVIR_LABEL, 0, 0, 0};
+  SendMessageA(Handle(), LVM_GETITEMRECT, WPARAM(Selected()->Index()), LPARAM(&r));
+  PopupShellContextMenu(this, f, MousePos, TRect(r.left, r.top, r.right, r.bottom), Handled);
 }
 
 void TkcCustomShellListView::BeforeShellVerb(const std::string& Verb, bool& Handled) {
@@ -341,19 +336,12 @@ void TkcCustomShellListView::BeforeShellVerb(const std::string& Verb, bool& Hand
       Handled = true;
       return;
     }
-    char buf[4096];
-    FSavedCurrentDir = getcwd(buf, sizeof buf) ? buf : "";
-    if (f && !f->IsVirtual() && chdir(fs::path(f->FullPath()).parent_path().c_str()) != 0) FSavedCurrentDir.clear();
+    FOpenDirectory.Enter(f);
   }
 }
 
 void TkcCustomShellListView::AfterShellVerb(const std::string& Verb, bool Succeeded) {
-  if (Verb == "open" && !FSavedCurrentDir.empty()) {
-    if (chdir(FSavedCurrentDir.c_str()) != 0) {
-      // the old folder is gone; the program works on from where it is
-    }
-    FSavedCurrentDir.clear();
-  }
+  if (Verb == "open") FOpenDirectory.Leave();
   if (Succeeded && (Verb == "delete" || Verb == "paste")) RefreshContent();
 }
 

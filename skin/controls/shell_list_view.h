@@ -99,7 +99,7 @@ private:
   TkcCustomShellComboBox* FCombo = nullptr;
   TkcShellChangeNotifier* FNotifier = nullptr;
   bool FBusy = false;
-  std::string FSavedCurrentDir;
+  TkcOpenVerbDirectory FOpenDirectory;
 };
 
 void RegisterShellListView();

@@ -1,15 +1,18 @@
 #include "skin/controls/shell_tree_view.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "classlib/streaming.h"
 #include "classlib/sysutils.h"
+#include "platform/controls/specialfolders.h"
 #include "skin/controls/control_frame.h"
 #include "skin/controls/label.h"
 #include "skin/controls/shell_combo_box.h"
 #include "skin/controls/shell_icons.h"
+#include "skin/controls/shell_list_view.h"
 #include "skin/core/bound_label.h"
-#include "platform/controls/specialfolders.h"
 #include "skin/core/suite_helpers.h"
 
 namespace skin {
@@ -27,6 +30,8 @@ bool ShellPathWithin(const std::string& Path, const std::string& Ancestor) {
 }  // namespace
 
 TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TkTreeView(AOwner) {
+  // the node a right click lands on is the one its menu is for
+  RightClickSelect = true;
   FBoundLabel = NewBoundLabel(this, SkinData());
   std::string root = FRoot;
   FRootFolder = MakeRootShellFolder(std::string(), root);
@@ -35,6 +40,7 @@ TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TkTreeView(
 
 TkcCustomShellTreeView::~TkcCustomShellTreeView() {
   SetShellComboBox(nullptr);
+  SetShellListView(nullptr);
   if (Images() == ShellImages(false)) SetImages(nullptr);
   delete FNotifier;
   FNotifier = nullptr;
@@ -63,14 +69,42 @@ void TkcCustomShellTreeView::SetShellComboBox(TkcCustomShellComboBox* Value) {
   FCombo->SetRoot(FRoot);
 }
 
+void TkcCustomShellTreeView::SetShellListView(TkcCustomShellListView* Value) {
+  if (FList && FList != Value) {
+    if (FList->ShellTreeView() == this) FList->SetShellTreeView(nullptr);
+    FList->RemoveFreeNotification(this);
+  }
+  FList = Value;
+  if (!FList) return;
+  FList->FreeNotification(this);
+  FList->SetShellTreeView(this);
+  FList->SetRoot(FRoot);
+}
+
 void TkcCustomShellTreeView::Notification(TComponent* AComponent, TOperation Operation) {
   TkTreeView::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == FCombo) FCombo = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == FList) FList = nullptr;
 }
 
 void TkcCustomShellTreeView::Change(TTreeNode* Node) {
   TkTreeView::Change(Node);
-  if (FCombo && Node && FolderOf(Node)) FCombo->GoToItemId(ShellItemId(*FolderOf(Node)));
+  DriveLinks(Node);
+}
+
+void TkcCustomShellTreeView::DriveLinks(TTreeNode* Node) {
+  if (FLinkBusy || !Node || !FolderOf(Node)) return;
+  // a file's node shows the folder that holds it
+  TTreeNode* shown = Node;
+  if (!FolderOf(shown)->IsVirtual() && !FolderOf(shown)->ActsAsFolder() && shown->Parent()) shown = shown->Parent();
+  const std::string id = ShellItemId(*FolderOf(shown));
+  FLinkBusy = true;
+  struct TLinkDone {
+    bool& Busy;
+    ~TLinkDone() { Busy = false; }
+  } done{FLinkBusy};
+  if (FCombo) FCombo->GoToItemId(id);
+  if (FList) FList->FollowItemId(id);
 }
 
 void TkcCustomShellTreeView::Loaded() {
@@ -93,7 +127,15 @@ void TkcCustomShellTreeView::SetRoot(const TkcRoot& Value) {
   FRootFolder = std::move(folder);
   FRoot = text;
   if (HandleAllocated()) FillTop();
-  if (FCombo) FCombo->SetRoot(FRoot);
+  if (!FLinkBusy) {
+    FLinkBusy = true;
+    struct TLinkDone {
+      bool& Busy;
+      ~TLinkDone() { Busy = false; }
+    } done{FLinkBusy};
+    if (FCombo) FCombo->SetRoot(FRoot);
+    if (FList) FList->SetRoot(FRoot);
+  }
   if (FNotifier) FNotifier->SetRoot(FRootFolder->IsVirtual() ? UserHomeFolder() : FRootFolder->FullPath());
 }
 
@@ -203,7 +245,7 @@ TTreeNode* TkcCustomShellTreeView::FindChildOnPath(TTreeNode* Parent, const std:
 }
 
 void TkcCustomShellTreeView::GoToPath(const std::string& Path) {
-  if (!HandleAllocated() || Path.empty()) return;
+  if (!HandleAllocated() || Path.empty() || FLinkBusy) return;
   const std::string target = CanonicalFolderPath(Path);
   TTreeNode* found = nullptr;
   for (TTreeNode* n = FindChildOnPath(nullptr, target); n;) {
@@ -273,6 +315,40 @@ void TkcCustomShellTreeView::Edit(const TVITEMA& Item) {
   }
 }
 
+void TkcCustomShellTreeView::DoContextPopup(TPoint MousePos, bool& Handled) {
+  if (!AutoContextMenus || (PopupMenu() && PopupMenu()->AutoPopup)) {
+    TkTreeView::DoContextPopup(MousePos, Handled);
+    return;
+  }
+  TTreeNode* node = HandleAllocated() ? Selected() : nullptr;
+  if (node) PopupShellContextMenu(this, FolderOf(node), MousePos, node->DisplayRect(true), Handled);
+}
+
+void TkcCustomShellTreeView::BeforeShellVerb(const std::string& Verb, bool& Handled) {
+  TTreeNode* node = HandleAllocated() ? Selected() : nullptr;
+  if (SameText(Verb, "rename") && node) {
+    node->EditText();
+    Handled = true;
+  } else if (SameText(Verb, "open")) {
+    FOpenDirectory.Enter(FolderOf(node));
+  }
+}
+
+void TkcCustomShellTreeView::AfterShellVerb(const std::string& Verb, bool Succeeded) {
+  // the folder before "open" comes back also when the program could not be started
+  if (SameText(Verb, "open")) FOpenDirectory.Leave();
+  TTreeNode* node = HandleAllocated() ? Selected() : nullptr;
+  if (!Succeeded || !node) return;
+  if (SameText(Verb, "delete")) {
+    TkcShellFolder* f = FolderOf(node);
+    std::error_code ec;
+    if (f && !f->IsVirtual() && !std::filesystem::exists(std::filesystem::symlink_status(f->FullPath(), ec)))
+      node->Delete();
+  } else if (SameText(Verb, "paste")) {
+    RefreshNode(node);
+  }
+}
+
 void RegisterShellControls() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -297,6 +373,10 @@ void RegisterShellControls() {
         .Default(true)
         .Property("AutoRefresh", &TkcCustomShellTreeView::AutoRefresh, &TkcCustomShellTreeView::SetAutoRefresh)
         .Default(false)
+        .Field("AutoContextMenus", &TkcCustomShellTreeView::AutoContextMenus)
+        .Default(true)
+        .Field("RightClickSelect", &TkcCustomShellTreeView::RightClickSelect)
+        .Default(true)
         .ObjectProperty("BoundLabel", &TkcCustomShellTreeView::BoundLabel, nullptr)
         .Event("OnAddFolder", &TkcCustomShellTreeView::OnAddFolder, "TkcAddFolderEvent");
     DefineClass<TkShellTreeView, TkcCustomShellTreeView>("TkShellTreeView");

@@ -1,7 +1,9 @@
 #pragma once
 // A skinned tree of shell folders (shell_folder.h) that fills on demand: a node's children are
 // read when it is first expanded. Each node's Data is its TkcShellFolder, owned by the tree. A node's label
-// can be edited to rename its folder.
+// can be edited to rename its folder. A right click selects the node under the mouse and offers
+// its commands (shell_verbs.h); a linked shell combo box and shell list view follow the folder
+// selected here.
 #include <functional>
 #include <memory>
 #include <set>
@@ -11,15 +13,17 @@
 #include "skin/controls/list_views.h"
 #include "skin/controls/shell_folder.h"
 #include "skin/controls/shell_notifier.h"
+#include "skin/controls/shell_verbs.h"
 
 namespace skin {
 
 class TkBoundLabel;
 class TkcCustomShellComboBox;
+class TkcCustomShellListView;
 
 using TkcAddFolderEvent = std::function<void(TObject* Sender, TkcShellFolder* AFolder, bool& CanAdd)>;
 
-class TkcCustomShellTreeView : public TkTreeView {
+class TkcCustomShellTreeView : public TkTreeView, public IShellVerbSink {
 public:
   explicit TkcCustomShellTreeView(TComponent* AOwner);
   ~TkcCustomShellTreeView() override;
@@ -46,6 +50,17 @@ public:
   // A linked combo box takes the tree's root and follows the folder selected here.
   TkcCustomShellComboBox* ShellComboBox() const { return FCombo; }
   void SetShellComboBox(TkcCustomShellComboBox* Value);
+  // A linked list view takes the tree's root and shows the folder selected here (the folder of a
+  // file's node); it brings the tree along when it opens another folder.
+  TkcCustomShellListView* ShellListView() const { return FList; }
+  void SetShellListView(TkcCustomShellListView* Value);
+  // A right click shows the selected node's shell menu unless the tree has a popup menu of its
+  // own that pops up by itself.
+  bool AutoContextMenus = true;
+  // "rename" edits the selected node's label; "open" runs in the folder that holds the item;
+  // after "delete" a node whose folder is gone goes, after "paste" the node is read again.
+  void BeforeShellVerb(const std::string& Verb, bool& Handled) override;
+  void AfterShellVerb(const std::string& Verb, bool Succeeded) override;
   // Asked for each folder as its node is added: CanAdd set to false leaves no node for it.
   TkcAddFolderEvent OnAddFolder;
 
@@ -70,6 +85,7 @@ protected:
   void Change(TTreeNode* Node) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Edit(const TVITEMA& Item) override;
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
 
 private:
   void RebuildTree();
@@ -77,6 +93,8 @@ private:
   void FillNode(TTreeNode* Node);
   void FillTop();
   TTreeNode* FindChildOnPath(TTreeNode* Parent, const std::string& Target) const;
+  // The linked combo box and list view go to the folder of Node.
+  void DriveLinks(TTreeNode* Node);
 
   TkcRoot FRoot = "rfDesktop";
   TkcShellObjectTypes FObjectTypes{TkcShellObjectType::otFolders};
@@ -85,6 +103,10 @@ private:
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   TkcShellChangeNotifier* FNotifier = nullptr;
   TkcCustomShellComboBox* FCombo = nullptr;
+  TkcCustomShellListView* FList = nullptr;
+  // Set while the tree drives its linked controls: what they ask of it meanwhile is where it is.
+  bool FLinkBusy = false;
+  TkcOpenVerbDirectory FOpenDirectory;
   bool FUseShellImages = true;
 };
 

@@ -2,8 +2,10 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "classlib/controls.h"
 #include "platform/user/user.h"
@@ -57,6 +59,29 @@ std::string ShowShellContextMenu(TWinControl* Control, TkcShellFolder* Item, int
   const bool ok = handled || ShellInvokeVerb(*Item, verb);
   if (sink) sink->AfterShellVerb(verb, ok);
   return verb;
+}
+
+void PopupShellContextMenu(TWinControl* View, TkcShellFolder* Item, TPoint MousePos, const TRect& Label,
+                           bool& Handled) {
+  if (!View || !Item) return;
+  if (MousePos.X == -1 && MousePos.Y == -1) MousePos = View->ClientToScreen(TPoint(Label.Left, Label.Bottom));
+  Handled = true;
+  ShowShellContextMenu(View, Item, MousePos.X, MousePos.Y);
+}
+
+void TkcOpenVerbDirectory::Enter(const TkcShellFolder* Item) {
+  char buf[4096];
+  FSaved = getcwd(buf, sizeof buf) ? buf : "";
+  if (Item && !Item->IsVirtual() && chdir(std::filesystem::path(Item->FullPath()).parent_path().c_str()) != 0)
+    FSaved.clear();
+}
+
+void TkcOpenVerbDirectory::Leave() {
+  if (FSaved.empty()) return;
+  if (chdir(FSaved.c_str()) != 0) {
+    // the old folder is gone; the program works on from where it is
+  }
+  FSaved.clear();
 }
 
 }  // namespace skin

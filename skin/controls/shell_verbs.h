@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/graphics.h"
 #include "skin/controls/shell_folder.h"
 
 class TWinControl;
@@ -37,5 +38,23 @@ bool ShellInvokeVerb(const TkcShellFolder& Item, const std::string& Verb);
 // chosen command goes to Control's IShellVerbSink first, then runs unless the sink handled it,
 // and the sink hears how it went. Answers the verb chosen (empty when the menu was cancelled).
 std::string ShowShellContextMenu(TWinControl* Control, TkcShellFolder* Item, int X, int Y);
+
+// A shell view's context popup for its selected item: the menu at MousePos (screen), or, asked
+// from the keyboard (MousePos -1, -1), below the item's label (Label, in View's client
+// coordinates). The popup is then handled.
+void PopupShellContextMenu(TWinControl* View, TkcShellFolder* Item, TPoint MousePos, const TRect& Label, bool& Handled);
+
+// The current directory while a view's "open" runs: the item's folder (where a program started
+// for it looks for its neighbours), and the one before it again afterwards.
+class TkcOpenVerbDirectory {
+public:
+  // Saves the current directory and enters the directory that holds Item.
+  void Enter(const TkcShellFolder* Item);
+  // Back to the saved directory, when one was saved.
+  void Leave();
+
+private:
+  std::string FSaved;
+};
 
 }  // namespace skin

@@ -54,7 +54,11 @@ void TkcMinTimer::PrepareSteps() {
 }
 
 TRect TkcMinTimer::TargetOnTaskbar() {
-  // the bottom edge of the work area, level with the form's centre
+  // the window's button, where the taskbar tells its place; otherwise the bottom edge of the
+  // work area, level with the form's centre
+  RECT button;
+  if (FormWnd && GetTaskbarButtonRect(FormWnd, &button))
+    return TRect(button.left, button.top, button.right, button.bottom);
   const TRect work = FormWnd ? GetSnapArea(FormWnd, false) : TRect();
   return TRect(StartCenterX, work.Bottom, StartCenterX, work.Bottom);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The window effects of a skinned form: the minimize and restore flight of its image toward the
-// bottom edge of the work area (TkcMinTimer; the fade while it is dragged by its title,
-// TkcMoveTimer, is shared with the skinned dialogs in skin/forms/ex_border.h). The taskbar
-// button's place cannot be read on this desktop, and no other process is ever touched: the image
-// flies to the work area's bottom edge below the form's centre.
+// The window effects of a skinned form: the minimize and restore flight of its image toward its
+// taskbar button (TkcMinTimer; the fade while it is dragged by its title, TkcMoveTimer, is shared
+// with the skinned dialogs in skin/forms/ex_border.h). The button's place is what the taskbar
+// publishes for the window (GetTaskbarButtonRect); where no taskbar does, the image flies to the
+// work area's bottom edge below the form's centre. No other process is ever touched.
 #include <cstdint>
 #include <memory>
 

@@ -279,6 +279,59 @@ TEST(ImageList, StripsSplitIntoImagesAndKeyColoursStaySeeThrough) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+// A list that takes another list's handle without sharing it lets it go in every way without
+// harming that list: the first list still draws its images and frees its handle once. When the
+// first list goes before, the second is left empty instead of holding what went.
+TEST(ImageList, LettingGoOfAnotherListsHandleLeavesThatListWhole) {
+  enum TLetGo { kListEnds, kCleared, kNewHandle, kImageAdded, kOwnerEndsFirst };
+  for (TLetGo how : {kListEnds, kCleared, kNewHandle, kImageAdded, kOwnerEndsFirst}) {
+    SCOPED_TRACE(int(how));
+    auto owner = std::make_unique<TImageList>(nullptr);
+    owner->SetWidth(2);
+    owner->SetHeight(2);
+    TBitmap pic;
+    pic.SetSize(2, 2);
+    pic.Canvas()->Brush()->SetColor(clRed);
+    pic.Canvas()->FillRect(TRect(0, 0, 2, 2));
+    owner->Add(&pic, nullptr);
+    auto taker = std::make_unique<TImageList>(nullptr);
+    int changes = 0;
+    taker->OnChange = [&](TObject*) { ++changes; };
+    taker->SetHandle(owner->Handle());
+    ASSERT_EQ(taker->Count(), 1);
+    switch (how) {
+      case kListEnds:
+        taker.reset();
+        break;
+      case kCleared:
+        taker->Clear();
+        break;
+      case kNewHandle:
+        taker->SetHandle(nullptr);
+        break;
+      case kImageAdded:
+        taker->Add(&pic, nullptr);
+        break;
+      case kOwnerEndsFirst:
+        changes = 0;
+        owner.reset();
+        EXPECT_FALSE(taker->HandleFromElsewhere());
+        EXPECT_EQ(taker->Count(), 0);
+        EXPECT_EQ(changes, 1);
+        continue;
+    }
+    if (how == kImageAdded) EXPECT_EQ(taker->Count(), 2);  // its own copy and the new one
+    // the owner draws through its handle as before
+    TBitmap target;
+    target.SetSize(2, 2);
+    target.Canvas()->Brush()->SetColor(clWhite);
+    target.Canvas()->FillRect(TRect(0, 0, 2, 2));
+    ASSERT_EQ(ImageList_GetImageCount(owner->Handle()), 1);
+    ImageList_Draw(owner->Handle(), 0, target.Canvas()->Handle(), 0, 0, ILD_NORMAL);
+    EXPECT_EQ(ColorToRGB(target.Canvas()->Pixels(1, 1)), ColorToRGB(clRed));
+  }
+}
+
 }  // namespace
 
 namespace {

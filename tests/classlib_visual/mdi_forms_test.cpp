@@ -95,6 +95,17 @@ TEST_F(MdiFormTest, ChildrenLiveInTheClientBelowTheAlignedPanel) {
   a->OnActivate = nullptr;
   EXPECT_EQ(std::min(a->Left(), b->Left()), 0);
   EXPECT_GT(std::max(a->Left(), b->Left()), 0);
+  // a centred child is centred in the client, not on the screen
+  auto* c = new TForm(Application);
+  c->SetFormStyle(TFormStyle::fsMDIChild);
+  c->SetPosition(TPosition::poScreenCenter);
+  c->SetBounds(0, 0, 300, 200);
+  c->Show();
+  Pump();
+  RECT area;
+  GetClientRect(Main->ClientHandle(), &area);
+  EXPECT_EQ(c->Left(), (area.right - 300) / 2);
+  EXPECT_EQ(c->Top(), (area.bottom - 200) / 2);
 }
 
 TEST_F(MdiFormTest, MaximisingAndClosingChildren) {
@@ -123,6 +134,12 @@ TEST_F(MdiFormTest, MaximisingAndClosingChildren) {
   Pump();
   EXPECT_EQ(Main->MDIChildCount(), 1);
   EXPECT_EQ(Main->ActiveMDIChild(), a);
+  // a child cannot be modal: the loop would disable the frame it lives in
+  auto* hidden = new TForm(Application);
+  hidden->SetFormStyle(TFormStyle::fsMDIChild);
+  EXPECT_THROW(hidden->ShowModal(), EInvalidOperation);
+  EXPECT_EQ(Main->MDIChildCount(), 1);
+  delete hidden;
 }
 
 TEST_F(MdiFormTest, AChildWithoutAnMdiMainFormIsRefused) {

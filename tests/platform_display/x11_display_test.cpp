@@ -684,6 +684,40 @@ TEST_F(X11Test, ANewOwnerIsTheWindowManagersTransientFor) {
   EXPECT_FALSE(XGetTransientForHint(Peer, xd, &got));
 }
 
+// A taskbar says where it shows a window's button in _NET_WM_ICON_GEOMETRY on the client window;
+// the program reads it as it is at the moment, and nothing while no taskbar has set it (or one
+// has set an empty place).
+TEST_F(X11Test, TheTaskbarButtonIsWhereTheTaskbarSaysItIs) {
+  HWND h = Make("Кнопка", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 60, 60, 200, 150);
+  Settle(100);
+  ::Window x = FindByTitle("Кнопка");
+  ASSERT_NE(x, 0u);
+  RECT r{};
+  EXPECT_FALSE(GetTaskbarButtonRect(h, &r));
+  const Atom geometry = XInternAtom(Peer, "_NET_WM_ICON_GEOMETRY", False);
+  struct Case {
+    long Place[4];
+    bool Told;
+  } cases[] = {{{300, 740, 120, 28}, true}, {{420, 740, 0, 0}, false}, {{10, 2, 40, 30}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Place[0]);
+    XChangeProperty(Peer, x, geometry, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(c.Place), 4);
+    XSync(Peer, False);
+    r = RECT{};
+    ASSERT_EQ(GetTaskbarButtonRect(h, &r) != FALSE, c.Told);
+    if (c.Told) {
+      EXPECT_EQ(r.left, c.Place[0]);
+      EXPECT_EQ(r.top, c.Place[1]);
+      EXPECT_EQ(r.right, c.Place[0] + c.Place[2]);
+      EXPECT_EQ(r.bottom, c.Place[1] + c.Place[3]);
+    }
+  }
+  XDeleteProperty(Peer, x, geometry);
+  XSync(Peer, False);
+  EXPECT_FALSE(GetTaskbarButtonRect(h, &r));
+}
+
 // The X stacking order follows the window system's z-order, so an overlay placed below or
 // above a window by SetWindowPos is seen there.
 TEST_F(X11Test, TheStackingOrderFollowsTheZOrder) {

@@ -254,6 +254,74 @@ TEST_F(PreviewWindowTest, ButtonsFollowThePreviewOptions) {
   }
 }
 
+// With MDIChild the preview window is a child of the MDI main window's client and minimizes to
+// an icon there; without it, a modal preview minimizes the whole program (the main window goes
+// to the taskbar) and a modeless one minimizes itself. An MDI child cannot be modal, nor be made
+// without an MDI main window: the show step says so and leaves no window behind.
+TEST_F(PreviewWindowTest, MdiChildPreviewLivesInTheMainWindowAndMinimizesThere) {
+  auto* Main = new TForm(Application);
+  Application->SetMainForm(Main);
+  Main->SetCaption("Главное окно");
+  Main->SetBounds(10, 10, 1100, 900);
+  Main->SetFormStyle(TFormStyle::fsMDIForm);
+  Main->Show();
+  Pump();
+  struct Case {
+    bool MDIChild, Modal;
+    TFormStyle Style;
+    bool MainIconic, PreviewIconic;
+  } Cases[] = {
+      {false, true, TFormStyle::fsNormal, true, false},
+      {false, false, TFormStyle::fsNormal, false, true},
+      {true, false, TFormStyle::fsMDIChild, false, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "MDIChild " << C.MDIChild << ", Modal " << C.Modal);
+    Report->PreviewOptions()->MDIChild = C.MDIChild;
+    Report->PreviewOptions()->Modal = C.Modal;
+    // the window as the show step makes it, shown without its modal loop
+    TrptCustomPreview* Control = nullptr;
+    auto* F = dynamic_cast<TrptPreviewForm*>(ReportWindowHooks().CreatePreviewWindow(Report.get(), Control));
+    ASSERT_NE(F, nullptr);
+    F->Show();
+    Report->TimerPrepare();
+    Pump();
+    EXPECT_EQ(F->FormStyle(), C.Style);
+    EXPECT_EQ(GetParent(F->Handle()) == Main->ClientHandle(), C.MDIChild);
+    EXPECT_EQ(Main->ActiveMDIChild() == F, C.MDIChild);
+    EXPECT_EQ((GetWindowLongA(F->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0, !C.MDIChild && !C.Modal);
+    EXPECT_TRUE(GetWindowLongA(F->PageE->Handle(), GWL_STYLE) & ES_NUMBER) << "the page box takes digits only";
+    if (C.MDIChild) Shot(Main, "preview_mdi_child");
+    SendMessageA(F->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump();
+    EXPECT_EQ(IsIconic(Main->Handle()) != 0, C.MainIconic);
+    EXPECT_EQ(IsIconic(F->Handle()) != 0, C.PreviewIconic);
+    ShowWindow(Main->Handle(), SW_RESTORE);
+    delete F;
+    Pump();
+    EXPECT_EQ(Report->PreviewWindow, nullptr);
+  }
+
+  Report->PreviewOptions()->MDIChild = true;
+  Report->PreviewOptions()->Modal = true;
+  EXPECT_THROW(Report->ShowReport(), EInvalidOperation);
+  EXPECT_EQ(Report->PreviewWindow, nullptr);
+  EXPECT_EQ(Report->Preview(), nullptr);
+  EXPECT_EQ(Main->MDIChildCount(), 0);
+  Report->PreviewOptions()->Modal = false;
+  Main->SetFormStyle(TFormStyle::fsNormal);
+  EXPECT_THROW(Report->ShowReport(), EInvalidOperation);
+  EXPECT_EQ(Report->PreviewWindow, nullptr);
+  EXPECT_EQ(Report->Preview(), nullptr);
+  // the report shows again once there is somewhere to show it
+  Report->PreviewOptions()->MDIChild = false;
+  TrptPreviewForm* F = Open();
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->FormStyle(), TFormStyle::fsNormal);
+  F->Close();
+  Pump();
+}
+
 // While the report is prepared, the commands that need the pages are off and the close button
 // cancels; afterwards they are on again and the button closes.
 TEST_F(PreviewWindowTest, CommandsWaitForThePreparation) {

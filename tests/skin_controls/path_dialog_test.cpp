@@ -229,6 +229,37 @@ TEST_F(PathDialogTest, CreateHiddenWithoutAllowCreateAndOkRefusesAFolderThatWent
   EXPECT_EQ(Dialog->Path, before);
 }
 
+// A right click on a folder of the dialog's tree selects it and shows its commands; "rename"
+// edits its name there.
+TEST_F(PathDialogTest, ARightClickOnAFolderOffersItsCommands) {
+  Dialog->Path = (Dir / "логи" / "New folder2").string();
+  bool editing = false;
+  std::string selected;
+  ctltest::DialogSteps steps(IsPathForm, {[&](HWND) {
+                                            TTreeNode* first = Tree()->Selected()->Parent()->GetFirstChild();
+                                            const TRect r = first->DisplayRect(true);
+                                            const TPoint p =
+                                                Tree()->ClientToScreen(TPoint(r.Left + 3, (r.Top + r.Bottom) / 2));
+                                            InjectMouseMove(POINT{p.X, p.Y});
+                                            InjectMouseButton(POINT{p.X, p.Y}, TInputButton::Right, true);
+                                            InjectMouseButton(POINT{p.X, p.Y}, TInputButton::Right, false);
+                                            for (UINT k : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+                                              InjectKey(k, true);
+                                              InjectKey(k, false);
+                                            }
+                                          },
+                                          [&](HWND) {
+                                            editing = Tree()->IsEditing();
+                                            selected = Tree()->SelectedFolderPath();
+                                            Form()->kBitBtn2->Click();  // ends the editing
+                                          },
+                                          [&](HWND) { Form()->kBitBtn2->Click(); }});
+  EXPECT_FALSE(Dialog->Execute());
+  EXPECT_TRUE(steps.AllRan());
+  EXPECT_TRUE(editing);
+  EXPECT_EQ(selected, (Dir / "логи" / "New folder1").string());
+}
+
 TEST_F(PathDialogTest, PathDialogReadsAndWritesItsPropertiesInLayouts) {
   TForm* f = NewForm();
   ReadComponentText(f,

@@ -11,9 +11,11 @@
 #include "platform/controls/controls.h"
 #include "skin/controls/dialogs_suite.h"
 #include "skin/controls/shell_icons.h"
+#include "skin/controls/shell_list_view.h"
 #include "skin/controls/shell_tree_view.h"
 #include "skin/core/bound_label.h"
 #include "skin/core/skin_manager.h"
+#include "tests/test_watchdog.h"
 
 using namespace skin;
 namespace fs = std::filesystem;
@@ -40,7 +42,7 @@ protected:
     SkinControlTest::TearDown();
     fs::remove_all(Dir);
   }
-  static void RegisterSkinShellForTests() { RegisterShellControls(); }
+  static void RegisterSkinShellForTests() { RegisterShellListView(); }
   TkShellTreeView* NewTree(TkcShellObjectTypes Types = {TkcShellObjectType::otFolders}) {
     TForm* f = NewForm();
     auto* t = Add<TkShellTreeView>(f, 8, 8, 300, 250);
@@ -49,6 +51,19 @@ protected:
     f->Show();
     Pump();
     return t;
+  }
+  // A right click on Node's label with the keys that answer a menu queued after it.
+  void RightClickNode(TkShellTreeView* T, TTreeNode* Node, std::initializer_list<UINT> MenuKeys) {
+    const TRect r = Node->DisplayRect(true);
+    const POINT p = At(T, r.Left + 3, (r.Top + r.Bottom) / 2);
+    InjectMouseMove(p);
+    InjectMouseButton(p, TInputButton::Right, true);
+    InjectMouseButton(p, TInputButton::Right, false);
+    for (UINT k : MenuKeys) {
+      InjectKey(k, true);
+      InjectKey(k, false);
+    }
+    orvalin_test::Watched([] { Pump(); });
   }
   static std::vector<std::string> Texts(TTreeNode* First) {
     std::vector<std::string> out;
@@ -225,16 +240,20 @@ TEST_F(ShellTreeTest, ShellTreeReadsAndWritesItsPropertiesInLayouts) {
   int asked = 0;
   TLayoutBindings b;
   b.Handler("TreeAddFolder", TkcAddFolderEvent([&](TObject*, TkcShellFolder*, bool&) { ++asked; }));
-  ReadComponentText(f,
-                    "Form1 : TForm {\n"
-                    "  Tree1 : TkShellTreeView {\n"
-                    "    Root = \"" + Dir.string() + "\"  ObjectTypes = [otFolders, otHidden]  ShowExt = seHide\n"
-                    "    AutoRefresh = True  ShowRoot = False  BoundLabel.Active = True  BoundLabel.Caption = \"Папка\"\n"
-                    "    OnAddFolder = @TreeAddFolder\n"
-                    "  }\n"
-                    "  Tree2 : TkShellTreeView { }\n"
-                    "}\n",
-                    b);
+  ReadComponentText(
+      f,
+      "Form1 : TForm {\n"
+      "  Tree1 : TkShellTreeView {\n"
+      "    Root = \"" +
+          Dir.string() +
+          "\"  ObjectTypes = [otFolders, otHidden]  ShowExt = seHide\n"
+          "    AutoRefresh = True  ShowRoot = False  BoundLabel.Active = True  BoundLabel.Caption = \"Папка\"\n"
+          "    AutoContextMenus = False\n"
+          "    OnAddFolder = @TreeAddFolder\n"
+          "  }\n"
+          "  Tree2 : TkShellTreeView { }\n"
+          "}\n",
+      b);
   auto* t = dynamic_cast<TkShellTreeView*>(f->FindComponent("Tree1"));
   auto* t2 = dynamic_cast<TkShellTreeView*>(f->FindComponent("Tree2"));
   ASSERT_TRUE(t && t2);
@@ -242,16 +261,117 @@ TEST_F(ShellTreeTest, ShellTreeReadsAndWritesItsPropertiesInLayouts) {
   EXPECT_EQ(t->ShowExt, TkcShowExtension::seHide);
   EXPECT_TRUE(t->AutoRefresh());
   EXPECT_EQ(t->BoundLabel()->Caption(), "Папка");
+  EXPECT_FALSE(t->AutoContextMenus);
+  EXPECT_TRUE(t2->AutoContextMenus && t2->RightClickSelect);
   EXPECT_EQ(t2->Root(), "rfDesktop");
   const std::string text = WriteComponentText(f);
   f->Show();
   Pump();
   EXPECT_EQ(asked, 3) << "the handler named in the layout is asked for .hidden, a and b";
-  for (const std::string& want : {"Root = \"" + Dir.string() + "\"", std::string("otHidden"), std::string("ShowExt = seHide"),
-                                  std::string("OnAddFolder = @TreeAddFolder")})
+  for (const std::string& want :
+       {"Root = \"" + Dir.string() + "\"", std::string("otHidden"), std::string("ShowExt = seHide"),
+        std::string("OnAddFolder = @TreeAddFolder"), std::string("AutoContextMenus = False")})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   const std::string second = text.substr(text.find("Tree2"));
   EXPECT_EQ(second.find("Root"), std::string::npos) << second;
+  EXPECT_EQ(second.find("RightClickSelect"), std::string::npos) << second;
+}
+
+// A right click selects the node under the mouse and shows its commands (open, rename); the
+// second renames the folder in place. A popup menu of the tree's own that pops up by itself, or
+// AutoContextMenus off, leaves the click to the usual context popup.
+TEST_F(ShellTreeTest, ARightClickSelectsTheNodeAndShowsItsShellMenu) {
+  TkShellTreeView* t = NewTree();
+  EXPECT_TRUE(t->RightClickSelect);
+  TTreeNode* a = t->Items()->GetFirstNode();
+  t->SetSelected(a);
+  TTreeNode* b = a->GetNextSibling();
+  RightClickNode(t, b, {VK_ESCAPE});
+  EXPECT_EQ(t->Selected(), b);
+  EXPECT_FALSE(t->IsEditing()) << "a cancelled menu does nothing";
+  RightClickNode(t, b, {VK_DOWN, VK_DOWN, VK_RETURN});
+  ASSERT_TRUE(t->IsEditing());
+  HWND edit = HWND(SendMessageA(t->Handle(), TVM_GETEDITCONTROL, 0, 0));
+  ASSERT_TRUE(edit);
+  SetWindowTextA(edit, "в");
+  b->EndEdit(false);
+  Pump();
+  EXPECT_TRUE(fs::is_directory(Dir / "в"));
+  EXPECT_EQ(b->Text(), "в");
+
+  auto* own = new TPopupMenu(t->Owner());
+  int ownPopups = 0;
+  own->OnPopup = [&](TObject*) { ++ownPopups; };
+  int contextPopups = 0;
+  t->OnContextPopup = [&](TObject*, TPoint, bool&) { ++contextPopups; };
+  struct Case {
+    bool AutoMenus;
+    TPopupMenu* Menu;
+    bool AutoPopup;
+    bool ShellMenu;
+    int OwnPopups;
+  } cases[] = {{true, own, true, false, 1}, {true, own, false, true, 0}, {false, nullptr, true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.AutoMenus << " " << (c.Menu != nullptr) << " " << c.AutoPopup);
+    ownPopups = contextPopups = 0;
+    t->AutoContextMenus = c.AutoMenus;
+    t->SetPopupMenu(c.Menu);
+    own->AutoPopup = c.AutoPopup;
+    // the shell menu's second command is "rename"; the tree's own menu is closed by Escape
+    RightClickNode(t, a,
+                   c.ShellMenu ? std::initializer_list<UINT>{VK_DOWN, VK_DOWN, VK_RETURN}
+                               : std::initializer_list<UINT>{VK_ESCAPE});
+    EXPECT_EQ(t->Selected(), a);
+    EXPECT_EQ(t->IsEditing(), c.ShellMenu);
+    if (t->IsEditing()) a->EndEdit(true);
+    EXPECT_EQ(ownPopups, c.OwnPopups);
+    EXPECT_EQ(contextPopups, c.ShellMenu ? 0 : 1);
+  }
+}
+
+// A linked list view takes the tree's root and shows the folder selected in the tree, and the tree
+// follows the folder the list opens. The verbs keep the tree right: "open" runs in the folder
+// that holds the item and the current folder comes back after it, also when it failed; "delete"
+// takes away a node whose folder is gone, "paste" reads the node again.
+TEST_F(ShellTreeTest, ALinkedListViewFollowsTheTreeAndTheVerbsKeepTheTreeRight) {
+  TkShellTreeView* t = NewTree();
+  auto* l = Add<TkcCustomShellListView>(static_cast<TForm*>(t->Owner()), 320, 8, 200, 250);
+  Pump();
+  t->SetShellListView(l);
+  EXPECT_EQ(l->ShellTreeView(), t);
+  EXPECT_EQ(l->Root(), t->Root());
+  t->GoToPath((Dir / "a").string());
+  EXPECT_EQ(l->RootFolder()->FullPath(), (Dir / "a").string());
+  ASSERT_EQ(l->FolderCount(), 1);
+  EXPECT_TRUE(l->OpenRow(0));
+  EXPECT_EQ(t->SelectedFolderPath(), (Dir / "a" / "a1").string());
+  EXPECT_EQ(l->RootFolder()->FullPath(), (Dir / "a" / "a1").string());
+
+  const fs::path cwd = fs::current_path();
+  t->GoToPath((Dir / "b").string());
+  for (bool opened : {true, false}) {
+    bool handled = false;
+    t->BeforeShellVerb("open", handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(fs::current_path(), Dir);
+    t->AfterShellVerb("open", opened);
+    EXPECT_EQ(fs::current_path(), cwd);
+  }
+  fs::remove(Dir / "b");
+  t->AfterShellVerb("delete", true);
+  EXPECT_EQ(Texts(t->Items()->GetFirstNode()), std::vector<std::string>{"a"});
+  t->GoToPath((Dir / "a").string());
+  fs::create_directories(Dir / "a" / "a0");
+  t->AfterShellVerb("paste", false);
+  EXPECT_EQ(Texts(t->Selected()->GetFirstChild()), std::vector<std::string>{"a1"}) << "a failed paste reads nothing";
+  t->AfterShellVerb("paste", true);
+  EXPECT_EQ(Texts(t->Selected()->GetFirstChild()), (std::vector<std::string>{"a0", "a1"}));
+
+  t->SetShellListView(nullptr);
+  EXPECT_EQ(l->ShellTreeView(), nullptr);
+  t->SetShellListView(l);
+  delete l;
+  EXPECT_EQ(t->ShellListView(), nullptr) << "a freed list view is forgotten";
 }
 
 }  // namespace

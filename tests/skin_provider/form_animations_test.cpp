@@ -1,6 +1,8 @@
 // The window effects: the fade step while a form is moved, and the minimize and restore flight
-// of the form's image toward the bottom of the work area, stepped with the message clock.
+// of the form's image toward its taskbar button or the bottom of the work area, stepped with the
+// message clock.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "skin/core/skin_effects.h"
@@ -123,6 +125,40 @@ TEST_F(MinimizeAnimation, TheImageFliesDownFadingAndComesBack) {
   const RECT after = WindowRect(f);
   EXPECT_EQ(after.left, before.left);
   EXPECT_EQ(after.right, before.right);
+}
+
+// Where the taskbar tells the place of the window's button, the image flies into the button
+// (its centre and size); the work area's bottom edge is only the fallback.
+TEST_F(MinimizeAnimation, TheImageFliesIntoTheTaskbarButtonWhereTheTaskbarTellsIt) {
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  const RECT button{900, 990, 1020, 1018};
+  Display->TaskbarButtons[f->Handle()] = button;
+  SendMessageA(f->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  Pump();
+  auto* t = dynamic_cast<TkcMinTimer*>(p->AnimTimer.get());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->TargetRect, TRect(button.left, button.top, button.right, button.bottom));
+  // each frame's image is nearer the button's centre and smaller, and the flight ends close to it
+  const POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  std::vector<int> distances;
+  std::vector<double> widths;
+  for (int i = 0; i < 40 && t->Enabled(); ++i) {
+    TStepTimer::TickAll();
+    Pump();
+    if (!t->Enabled()) break;
+    const double x = (t->FrameLeft + t->FrameRight) / 2, y = (t->FrameTop + t->FrameBottom) / 2;
+    distances.push_back(int(std::hypot(x - centre.x, y - centre.y)));
+    widths.push_back(t->FrameRight - t->FrameLeft);
+  }
+  ASSERT_GE(distances.size(), 5u);
+  for (size_t i = 1; i < distances.size(); ++i) {
+    EXPECT_LT(distances[i], distances[i - 1]);
+    EXPECT_LT(widths[i], widths[i - 1]);
+  }
+  EXPECT_TRUE(t->AtTaskbar);
+  EXPECT_LT(distances.back(), distances.front() / 3);
 }
 
 TEST_F(MinimizeAnimation, ATimeShorterThanOneStepEndsAtTheFirstTick) {
