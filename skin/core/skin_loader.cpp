@@ -289,7 +289,8 @@ void LoadSkinTextures(TLoad& L) {
 // that inherit one another (or a long circle of them) then loads in time proportional to its size.
 class TInheritedValues {
 public:
-  explicit TInheritedValues(const TkSkinIni& AIni) : Ini(AIni), Names(AIni.ReadSections()) {
+  // Names: the description's sections in text order (ReadSections), held by the caller.
+  TInheritedValues(const TkSkinIni& AIni, const std::vector<std::string>& ANames) : Ini(AIni), Names(ANames) {
     std::unordered_map<std::string, int> index;
     for (size_t i = 0; i < Names.size(); ++i) index.emplace(Names[i], int(i));
     Parent.assign(Names.size(), -1);
@@ -384,7 +385,7 @@ private:
 
   static constexpr int Unknown = -2;
   const TkSkinIni& Ini;
-  std::vector<std::string> Names;
+  const std::vector<std::string>& Names;
   std::vector<int> Parent;
   std::vector<int> Slot;   // a section's place in the answers kept per key; −1 without keys of its own
   std::vector<int> Keyed;  // the section itself, or the first up its parents with keys of its own
@@ -516,8 +517,11 @@ void ReadSectionRecord(TkGeneralData& g, FStr Str, FInt Int) {
 void ReadSkinSections(TLoad& L) {
   auto& gd = L.T.gd;
   gd.clear();
-  TInheritedValues inherited(L.Ini);
   const std::vector<std::string> sections = L.Ini.ReadSections();
+  TInheritedValues inherited(L.Ini, sections);
+  // Made in place: records are half a kilobyte, and growing the table by doubling would hold
+  // the old and the new table at once.
+  gd.reserve(sections.size() + (L.M.CommonSections().empty() ? 0 : 64));
   for (size_t i = 0; i < sections.size(); ++i) {
     const std::string& s = sections[i];
     TkGeneralData g;
