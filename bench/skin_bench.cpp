@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bench/peak_memory.h"
 #include "classlib/forms.h"
 #include "classlib/menus.h"
 #include "platform/display/headless.h"
@@ -39,6 +40,42 @@ void BM_LoadProgramSkin(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadProgramSkin)->Unit(benchmark::kMillisecond);
+
+// A skin description whose size lies in one kind of item: one section of many short keys, or
+// many sections each inheriting the one before (PARENTCLASS). Loaded whole each time; the
+// counters give the text loaded per second and the peak memory against the text's size.
+void LoadDescription(benchmark::State& state, const std::string& Options) {
+  const std::string packed = PackSkinEntries({{"Options.dat", Options}});
+  bench::ResetPeakResident();
+  const double before = bench::PeakResidentMb();
+  for (auto _ : state) {
+    TkSkinManager M;
+    M.OnShowError = [](const std::string&) {};
+    M.OnShowWarning = [](const std::string&) {};
+    M.InternalSkins.Add("Bench", packed);
+    M.SetSkinDirectory("/nonexistent-skin-dir");
+    M.SetSkinName("Bench");
+    benchmark::DoNotOptimize(M.gd().size());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Options.size()));
+  state.counters["text_MB"] = double(Options.size()) / 1048576.0;
+  state.counters["peak_MB_over_text"] = (bench::PeakResidentMb() - before) / (double(Options.size()) / 1048576.0);
+}
+
+void BM_LoadSkinSectionOfManyKeys(benchmark::State& state) {
+  std::string options = "[GLOBALINFO]\nVERSION=8\n[BUTTON]\nCOLOR=255\n";
+  for (int64_t i = 0; i < state.range(0); ++i) options += "K" + std::to_string(i) + "=1\n";
+  LoadDescription(state, options);
+}
+BENCHMARK(BM_LoadSkinSectionOfManyKeys)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSkinParentChain(benchmark::State& state) {
+  std::string options = "[GLOBALINFO]\nVERSION=8\n[S0]\nCOLOR=255\n";
+  for (int64_t i = 1; i < state.range(0); ++i)
+    options += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string(i - 1) + "\n";
+  LoadDescription(state, options);
+}
+BENCHMARK(BM_LoadSkinParentChain)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintButton120x30(benchmark::State& state) {
   TkSkinManager M;

@@ -1169,6 +1169,15 @@ void TBitmap::LoadFromStream(TStream& Stream) {
     default: f = standard32 ? pf32bit : pf32bit; break;
   }
   int H = int(absH);
+  // A run of RLE data is two bytes for at most 255 pixels, so the data bounds the pixels it can
+  // fill; a few bytes whose header promises a huge picture are refused before it is made.
+  if (comp == 1 || comp == 2) {
+    const int64_t canHold = std::max<int64_t>(int64_t(1) << 20, int64_t(d.size() - offBits) / 2 * 255);
+    if (int64_t(w) * H > canHold)
+      throw EInvalidGraphic("Bitmap image is not valid: its " + std::to_string(d.size() - offBits) +
+                            " bytes of compressed data cannot fill " + std::to_string(w) + " x " + std::to_string(H) +
+                            " pixels");
+  }
   TBitmap tmp;
   tmp.FPixelFormat = f;
   tmp.Recreate(w, H, f, false);

@@ -1,5 +1,6 @@
 #include "classlib/jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +25,21 @@ void OnError(j_common_ptr c) {
 
 void OnMessage(j_common_ptr, int) {}  // warnings are not errors
 
+// The decoder writes each row straight into the bitmap Begin makes once the size is known, so a
+// picture is held once while it is decoded.
 struct Decoded {
   int W = 0, H = 0, Components = 0;
-  std::vector<uint8_t> Pixels;  // rows top-down, RGB or grey
+  bool (*Begin)(Decoded*) = nullptr;  // makes Bitmap and Row; false when it cannot
+  std::unique_ptr<TBitmap> Bitmap;
+  std::vector<uint8_t> Row;  // one decoded row, RGB or grey
   std::string Error;
 };
+
+// Every block of every scan of a Huffman-coded picture takes at least one bit, so the data after
+// the header bounds how many blocks a picture can really have. libjpeg fills whatever the data
+// does not hold with grey, so without this bound a few bytes whose header promises 16384 x 16384
+// pixels would be decoded to a full-sized grey picture. Small pictures are never refused.
+constexpr uint64_t kPixelsAlwaysDecoded = uint64_t(1) << 20;
 
 // Plain C-style decoding: no C++ objects with destructors live across setjmp.
 bool DecodeJpeg(const uint8_t* data, size_t size, bool grey, Decoded* out) {
@@ -47,23 +58,64 @@ bool DecodeJpeg(const uint8_t* data, size_t size, bool grey, Decoded* out) {
   jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  if (cinfo.image_width > 30000 || cinfo.image_height > 30000 ||
-      uint64_t(cinfo.image_width) * cinfo.image_height > (uint64_t(1) << 28)) {
-    std::strcpy(err.Message, "Image is too large");
+  const uint64_t pixels = uint64_t(cinfo.image_width) * cinfo.image_height;
+  if (cinfo.image_width > 30000 || cinfo.image_height > 30000 || pixels > (uint64_t(1) << 28)) {
+    std::snprintf(err.Message, sizeof err.Message, "Image is too large (%u x %u pixels)", cinfo.image_width,
+                  cinfo.image_height);
+    longjmp(err.Jump, 1);
+  }
+  // Arithmetic coding can squeeze a uniform picture of any size into a few bytes; the JPEG
+  // library this class stands in for never read it either.
+  if (cinfo.arith_code) {
+    std::strcpy(err.Message, "arithmetic-coded pictures are not supported");
+    longjmp(err.Jump, 1);
+  }
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks = std::max(blocks, uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks);
+  const uint64_t scanBytes = cinfo.src->bytes_in_buffer;
+  if (pixels > kPixelsAlwaysDecoded && blocks > 8 * scanBytes) {
+    std::snprintf(err.Message, sizeof err.Message,
+                  "the header promises %u x %u pixels, more than its %llu bytes of picture data can hold",
+                  cinfo.image_width, cinfo.image_height, static_cast<unsigned long long>(scanBytes));
     longjmp(err.Jump, 1);
   }
   jpeg_start_decompress(&cinfo);
   out->W = int(cinfo.output_width);
   out->H = int(cinfo.output_height);
   out->Components = cinfo.output_components;
-  out->Pixels.resize(size_t(out->W) * size_t(out->H) * size_t(out->Components));
+  if (!out->Begin(out)) {
+    std::strcpy(err.Message, "Out of memory while creating a bitmap");
+    longjmp(err.Jump, 1);
+  }
+  const int w = out->W, n = out->Components;
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out->Pixels.data() + size_t(cinfo.output_scanline) * size_t(out->W) * size_t(out->Components);
+    const int y = int(cinfo.output_scanline);
+    JSAMPROW row = out->Row.data();
     jpeg_read_scanlines(&cinfo, &row, 1);
+    auto* d = static_cast<uint8_t*>(out->Bitmap->ScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = row + x * n;
+      const uint8_t r = p[0], g = n == 3 ? p[1] : r, b = n == 3 ? p[2] : r;
+      d[3 * x] = b;
+      d[3 * x + 1] = g;
+      d[3 * x + 2] = r;
+    }
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
+}
+
+bool MakeBitmap(Decoded* d) {
+  try {
+    d->Bitmap = std::make_unique<TBitmap>(d->W, d->H, pf24bit);
+    d->Row.resize(size_t(d->W) * size_t(d->Components));
+    return true;
+  } catch (...) {  // a bitmap too large for memory: the picture is refused, not the program ended
+    d->Bitmap.reset();
+    return false;
+  }
 }
 
 bool EncodeJpeg(const uint8_t* rgb, int w, int h, int components, int quality, bool progressive,
@@ -114,19 +166,10 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
   std::vector<uint8_t> data(static_cast<size_t>(avail));
   Stream.ReadBuffer(data.data(), int32_t(data.size()));
   Decoded d;
+  d.Begin = MakeBitmap;
   if (!DecodeJpeg(data.data(), data.size(), Grayscale, &d))
     throw EInvalidGraphic("JPEG error: " + (d.Error.empty() ? std::string("invalid data") : d.Error));
-  auto bmp = std::make_unique<TBitmap>(d.W, d.H, pf24bit);
-  for (int y = 0; y < d.H; ++y) {
-    auto* row = static_cast<uint8_t*>(bmp->ScanLine(y));
-    const uint8_t* s = d.Pixels.data() + size_t(y) * size_t(d.W) * size_t(d.Components);
-    for (int x = 0; x < d.W; ++x) {
-      uint8_t r = s[x * d.Components], g = d.Components == 3 ? s[x * 3 + 1] : r, b = d.Components == 3 ? s[x * 3 + 2] : r;
-      row[3 * x] = b;
-      row[3 * x + 1] = g;
-      row[3 * x + 2] = r;
-    }
-  }
+  auto bmp = std::move(d.Bitmap);
   FData = std::move(data);
   FBitmap = std::move(bmp);
   FWidth = d.W;

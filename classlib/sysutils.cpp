@@ -1418,7 +1418,7 @@ int32_t FileGetDate(int Handle) {
   return DateTimeToFileDate(LocalDateTimeOf(St.st_mtime));
 }
 
-std::string AtomicTempName(const std::string& FileName) { return FileName + ".tmp" + std::to_string(::getpid()); }
+std::string AtomicTempName(const std::string& FileName) { return TempNameBeside(FileName); }
 
 void WriteFileAtomically(const std::string& FileName, std::string_view Bytes) {
   TWholeFileWriter W;

@@ -304,14 +304,14 @@ int32_t FileGetDate(int Handle);
 TDateTime FileDateToDateTime(int32_t FileDate);
 int32_t DateTimeToFileDate(TDateTime DateTime);
 
-// Writes Bytes to a temporary file beside FileName (FileName + ".tmp" + process id), then renames
+// Writes Bytes to a temporary file beside FileName (AtomicTempName), then renames
 // it over FileName, keeping the old file's permissions (platform/core/whole_files.h). A FileName
 // that is a symbolic link is written through to the file it leads to, and stays a link; a folder,
 // FIFO or device is refused. On failure the temporary file is removed, the old file is untouched,
 // and EFCreateError (cannot create) or EWriteError (cannot write or rename) is raised, naming
 // FileName and the reason.
 void WriteFileAtomically(const std::string& FileName, std::string_view Bytes);
-// The temporary name WriteFileAtomically uses.
+// The temporary name WriteFileAtomically uses: a short name of fixed length in FileName's folder.
 std::string AtomicTempName(const std::string& FileName);
 
 // The program's command line: ParamStr(0) is the program, 1 .. ParamCount its arguments, "" past

@@ -244,7 +244,12 @@ void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span
     }
     Ini.WriteInteger(K.Section, K.Key, Stored);
   }
-  Ini.UpdateFile();
+  // The class library's text is English; the windows that save show the program's own.
+  try {
+    Ini.UpdateFile();
+  } catch (const EIniFileException&) {
+    throw EInOutError("Не удалось записать файл настроек \"" + FileName + "\".");
+  }
 }
 
 bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,

@@ -43,8 +43,8 @@ int32_t ReadRecordType(const std::string& FileName);
 
 // Writes RecordType and the keys in order into whatever file has this name: keys of that file
 // that these keys do not name stay in it. The file is replaced in one step (written whole
-// beside it, then renamed over it). Raises EIniFileException "Unable to write to <file>" when
-// it cannot be written; the old file is then left as it was.
+// beside it, then renamed over it). Raises EInOutError "Не удалось записать файл настроек
+// "<file>"." when it cannot be written; the old file is then left as it was.
 void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
                       const TSettingsValues& Values);
 // False, with Values untouched, when the file's RecordType is not the expected one.

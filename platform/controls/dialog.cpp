@@ -485,8 +485,11 @@ int ShowMessageBox(const TMessageBoxSpec& spec) {
   // measure the text with the dialog font
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  // Lines of at most 420 pixels; a word longer than that (a long path) is broken, as the text's
+  // static breaks it when it paints, so the box stays narrow enough for any screen.
   RECT tr{0, 0, 420, 0};
-  DrawTextA(dc, spec.Text.empty() ? " " : spec.Text.c_str(), -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  DrawTextA(dc, spec.Text.empty() ? " " : spec.Text.c_str(), -1, &tr,
+            DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
   int maxBtnText = 0;
   for (auto& b : spec.Buttons) {
     RECT br{0, 0, 0, 0};
@@ -502,6 +505,19 @@ int ShowMessageBox(const TMessageBoxSpec& spec) {
   int buttonsW = n * bw + (n - 1) * gap;
   int clientW = std::max({textX + int(tr.right) + margin, buttonsW + 2 * margin, 180});
   int clientH = margin + textH + margin + bh + margin;
+  // A text of more lines than the screen holds is cut at the screen's bottom: the box and its
+  // buttons stay on the screen.
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int frameW = 2 * GetSystemMetrics(SM_CXDLGFRAME) + 16;
+  const int frameH = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME) + 16;
+  const int maxClientH = std::max(int(work.bottom - work.top) - frameH, 3 * margin + bh + 32);
+  if (clientH > maxClientH) {
+    textH = maxClientH - (3 * margin + bh);
+    tr.bottom = std::min<LONG>(tr.bottom, textH);
+    clientH = maxClientH;
+  }
+  clientW = std::min(clientW, std::max(int(work.right - work.left) - frameW, 180));
 
   TDialogTemplate t;
   t.Caption = spec.Caption;
@@ -523,7 +539,7 @@ int ShowMessageBox(const TMessageBoxSpec& spec) {
   tx.ClassName = "STATIC";
   tx.Text = spec.Text;
   tx.Id = IDC_MSGBOX_TEXT;
-  tx.Style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+  tx.Style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL;
   tx.X = textX;
   tx.Y = margin + (textH - tr.bottom) / 2;
   tx.Width = tr.right + 2;

@@ -78,6 +78,7 @@ void Paint(HWND h, HDC dc, TStaticState* s) {
       if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
       if (style & SS_CENTERIMAGE) fmt = (fmt & ~UINT(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
       if (style & SS_ENDELLIPSIS) fmt |= DT_END_ELLIPSIS;
+      if (style & SS_EDITCONTROL) fmt |= DT_EDITCONTROL;  // words too long for a line are broken
       SetBkMode(dc, TRANSPARENT);
       if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
       DrawTextA(dc, text.c_str(), -1, &rc, fmt);

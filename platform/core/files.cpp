@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/kernel_object.h"
+#include "platform/core/whole_files.h"
 
 namespace {
 
@@ -530,7 +531,7 @@ BOOL MoveFileExA(LPCSTR ExistingFileName, LPCSTR NewFileName, DWORD Flags) {
       return FALSE;
     }
     // Copy beside the target, then rename, so the target is never half written.
-    std::string temporary = std::string(NewFileName) + ".tmp-" + std::to_string(getpid());
+    std::string temporary = TempNameBeside(NewFileName);
     if (!CopyFileContents(ExistingFileName, temporary.c_str()) || rename(temporary.c_str(), NewFileName) != 0) {
       SetLastErrorFromErrno();
       unlink(temporary.c_str());

@@ -31,6 +31,21 @@ std::string FolderOf(const std::string& Path) {
 
 }  // namespace
 
+std::string TempNameBeside(const std::string& Target) {
+  // FNV-1a over the name and the process id.
+  uint64_t H = 14695981039346656037ull;
+  auto Mix = [&H](unsigned char C) {
+    H ^= C;
+    H *= 1099511628211ull;
+  };
+  for (const char C : Target) Mix(static_cast<unsigned char>(C));
+  for (uint32_t Pid = uint32_t(::getpid()), I = 0; I < 4; ++I, Pid >>= 8) Mix(static_cast<unsigned char>(Pid));
+  static const char Hex[] = "0123456789abcdef";
+  std::string Name = FolderOf(Target) + ".orvalin-";
+  for (int Shift = 60; Shift >= 0; Shift -= 4) Name += Hex[(H >> Shift) & 15];
+  return Name + ".tmp";
+}
+
 std::string FileProblemText(const TFileProblem& Problem) {
   switch (Problem.What) {
     case TFileProblem::None:
@@ -117,7 +132,7 @@ bool TWholeFileWriter::Open(const std::string& Path) {
   struct stat Old {};
   const bool HadOld = ::stat(FTarget.c_str(), &Old) == 0;
   const mode_t Mode = HadOld ? (Old.st_mode & 07777) : 0666;
-  FTemp = FTarget + ".tmp" + std::to_string(::getpid());
+  FTemp = TempNameBeside(FTarget);
   for (int Try = 0; Try < 2; ++Try) {
     // O_EXCL | O_NOFOLLOW: never through a link or into a file someone else put at that name.
     FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode);

@@ -45,6 +45,12 @@ TFileKind FileKindOf(const std::string& Path, bool FollowLink);
 // on another user's link in a sticky folder writable by all (such as /tmp).
 TFileProblem ResolveWriteTarget(const std::string& Path, std::string& Target);
 
+// The temporary file a writer of Target puts beside it: in Target's folder, a short name of fixed
+// length (".orvalin-" and 16 hexadecimal digits, ".tmp"), so that any name the file system takes
+// for Target can be written. The digits come from Target's name and the process, so two targets
+// or two processes never share one.
+std::string TempNameBeside(const std::string& Target);
+
 // A file written piece by piece and put in place only when complete. Open, any number of Write,
 // then Commit; a writer destroyed or discarded before its Commit leaves no trace.
 class TWholeFileWriter {

@@ -45,6 +45,8 @@ int Surface::NearestIndex(uint32_t rgb) const {
     }
     return 0;
   }
+  rgb &= 0xFFFFFF;
+  if (rgb == NearestRgb) return NearestFound;
   int best = 0;
   int bestD = 1 << 30;
   int b = int(rgb & 0xFF), g = int((rgb >> 8) & 0xFF), r = int((rgb >> 16) & 0xFF);
@@ -58,6 +60,8 @@ int Surface::NearestIndex(uint32_t rgb) const {
       if (d == 0) break;
     }
   }
+  NearestRgb = rgb;
+  NearestFound = best;
   return best;
 }
 

@@ -64,6 +64,10 @@ struct Surface {
   uint32_t Get(int x, int y) const;          // 0x00RRGGBB
   void Put(int x, int y, uint32_t rgb) const;  // writes the nearest representable colour
   int NearestIndex(uint32_t rgb) const;
+  // The last colour NearestIndex searched the palette for and what it found: a fill writes one
+  // colour into every pixel. A surface is made again whenever its palette changes.
+  mutable uint32_t NearestRgb = 0xFFFFFFFFu;  // none yet (colours are 0x00RRGGBB)
+  mutable int NearestFound = 0;
 };
 
 struct Bitmap : Object {

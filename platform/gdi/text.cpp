@@ -1038,8 +1038,9 @@ std::vector<std::u32string> Paragraphs(const std::u32string& text, bool singleLi
   return paras;
 }
 
-// Breaks a paragraph at spaces; a word wider than the line stands alone on its line.
-void WrapParagraph(HDC Dc, const std::u32string& t, int pos, int maxW, std::vector<Line>& lines) {
+// Breaks a paragraph at spaces; a word wider than the line stands alone on its line, or, with
+// BreakWords (an edit control's way), is broken after the last character that fits.
+void WrapParagraph(HDC Dc, const std::u32string& t, int pos, int maxW, bool BreakWords, std::vector<Line>& lines) {
   auto wordEnd = [&](size_t from) {
     while (from < t.size() && t[from] == ' ') ++from;
     size_t e = t.find(U' ', from);
@@ -1048,7 +1049,26 @@ void WrapParagraph(HDC Dc, const std::u32string& t, int pos, int maxW, std::vect
   size_t start = 0;
   do {
     size_t end = wordEnd(start);
-    while (end < t.size()) {
+    if (BreakWords && end - start > 1) {
+      // The longest start of the word that fits, at least one character: found by doubling and
+      // halving, so a word of megabytes costs what its lines cost, not its length for each line.
+      size_t lo = 1, hi = 2;
+      while (hi < end - start && Width(Dc, t.substr(start, hi)) <= maxW) {
+        lo = hi;
+        hi *= 2;
+      }
+      if (hi >= end - start && Width(Dc, t.substr(start, end - start)) <= maxW) {
+        lo = hi = end - start;
+      } else {
+        hi = std::min(hi, end - start);
+      }
+      while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        (Width(Dc, t.substr(start, mid)) <= maxW ? lo : hi) = mid;
+      }
+      end = start + lo;
+    }
+    while (end < t.size() && t[end] == ' ') {
       size_t cand = wordEnd(end);
       if (Width(Dc, t.substr(start, cand - start)) > maxW) break;
       end = cand;
@@ -1071,7 +1091,7 @@ std::vector<Line> LayOutLines(HDC Dc, const std::vector<std::u32string>& paras, 
     int pos = -1;
     std::u32string t = prefix ? StripPrefix(p, pos) : p;
     if ((Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE) && maxW > 0) {
-      WrapParagraph(Dc, t, pos, maxW, lines);
+      WrapParagraph(Dc, t, pos, maxW, (Format & DT_EDITCONTROL) != 0, lines);
     } else {
       Line ln;
       ln.Text = t;

@@ -1,5 +1,8 @@
 #include "skin/core/skin_ini.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "classlib/sysutils.h"
 
 namespace skin {
@@ -38,6 +41,28 @@ void TkSkinIni::SetText(const std::string& Text) {
     if (eq == std::string::npos) continue;
     cur->Values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
   }
+  // A section of many keys is read key by key (the images and patterns of every key), so its
+  // keys are ordered once here instead of being scanned on every read.
+  constexpr size_t kScanned = 16;
+  for (TSection& s : FSections) {
+    if (s.Values.size() <= kScanned) continue;
+    s.ByKey.resize(s.Values.size());
+    std::iota(s.ByKey.begin(), s.ByKey.end(), uint32_t(0));
+    std::stable_sort(s.ByKey.begin(), s.ByKey.end(),
+                     [&](uint32_t a, uint32_t b) { return s.Values[a].first < s.Values[b].first; });
+  }
+}
+
+const std::string* TkSkinIni::Value(const TSection& S, const std::string& Key) {
+  if (S.ByKey.empty()) {
+    for (const auto& kv : S.Values)
+      if (kv.first == Key) return &kv.second;
+    return nullptr;
+  }
+  const auto it = std::lower_bound(S.ByKey.begin(), S.ByKey.end(), Key,
+                                   [&](uint32_t a, const std::string& k) { return S.Values[a].first < k; });
+  if (it == S.ByKey.end() || S.Values[*it].first != Key) return nullptr;
+  return &S.Values[*it].second;
 }
 
 const TkSkinIni::TSection* TkSkinIni::Find(const std::string& Name) const {
@@ -47,19 +72,14 @@ const TkSkinIni::TSection* TkSkinIni::Find(const std::string& Name) const {
 
 bool TkSkinIni::ValueExists(const std::string& Section, const std::string& Key) const {
   const TSection* s = Find(Section);
-  if (!s) return false;
-  for (const auto& kv : s->Values)
-    if (kv.first == Key) return true;
-  return false;
+  return s && Value(*s, Key);
 }
 
 std::string TkSkinIni::ReadString(const std::string& Section, const std::string& Key,
                                   const std::string& Default) const {
   const TSection* s = Find(Section);
-  if (!s) return Default;
-  for (const auto& kv : s->Values)
-    if (kv.first == Key) return kv.second;
-  return Default;
+  const std::string* v = s ? Value(*s, Key) : nullptr;
+  return v ? *v : Default;
 }
 
 int32_t TkSkinIni::ReadInteger(const std::string& Section, const std::string& Key, int32_t Default) const {

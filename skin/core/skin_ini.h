@@ -29,8 +29,13 @@ private:
   struct TSection {
     std::string Name;
     std::vector<std::pair<std::string, std::string>> Values;
+    // Places in Values ordered by key (equal keys in text order), for a section long enough that
+    // a scan of its keys would cost; empty for a short one.
+    std::vector<uint32_t> ByKey;
   };
   const TSection* Find(const std::string& Name) const;
+  // The first value of Key in S, or null.
+  static const std::string* Value(const TSection& S, const std::string& Key);
   std::vector<TSection> FSections;
   std::unordered_map<std::string, size_t> FIndex;  // section name -> its place in FSections
 };

@@ -289,16 +289,49 @@ void LoadSkinTextures(TLoad& L) {
 // that inherit one another (or a long circle of them) then loads in time proportional to its size.
 class TInheritedValues {
 public:
-  explicit TInheritedValues(const TkSkinIni& AIni) : Ini(AIni), Names(AIni.ReadSections()) {
+  // Names: the description's sections in text order (ReadSections), held by the caller.
+  TInheritedValues(const TkSkinIni& AIni, const std::vector<std::string>& ANames) : Ini(AIni), Names(ANames) {
     std::unordered_map<std::string, int> index;
     for (size_t i = 0; i < Names.size(); ++i) index.emplace(Names[i], int(i));
     Parent.assign(Names.size(), -1);
+    Slot.assign(Names.size(), -1);
     for (size_t i = 0; i < Names.size(); ++i) {
       const std::string parent = Ini.ReadString(Names[i], "PARENTCLASS", "?");
+      // Only a section with keys of its own takes a place in the answers kept per key; one that
+      // names just its parent answers every key as its parent does.
+      const std::vector<std::string> keys = Ini.ReadSection(Names[i]);
+      if (std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k != "PARENTCLASS"; }))
+        Slot[i] = Slots++;
       if (parent.empty() || parent == "?" || parent == Names[i]) continue;
       if (const auto it = index.find(parent); it != index.end()) Parent[i] = it->second;
     }
     OnPath.assign(Names.size(), 0);
+    // The first section with keys of its own from each section up its parents (−1: none before
+    // the chain ends or closes into a circle), found once for all keys.
+    Keyed.assign(Names.size(), Unknown);
+    std::vector<int> path;
+    for (size_t start = 0; start < Names.size(); ++start) {
+      int j = int(start), found = -1;
+      for (; j >= 0; j = Parent[size_t(j)]) {
+        if (Keyed[size_t(j)] != Unknown) {
+          found = Keyed[size_t(j)];
+          break;
+        }
+        if (Slot[size_t(j)] >= 0) {
+          found = j;
+          break;
+        }
+        if (OnPath[size_t(j)]) break;
+        OnPath[size_t(j)] = 1;
+        path.push_back(j);
+      }
+      for (const int p : path) {
+        Keyed[size_t(p)] = found;
+        OnPath[size_t(p)] = 0;
+      }
+      path.clear();
+      if (Slot[start] >= 0) Keyed[start] = int(start);
+    }
   }
 
   // Key of section i or of its nearest ancestor that has it ("?" counts as missing).
@@ -319,16 +352,19 @@ public:
 private:
   // The first section from i up its parents for which Has holds, or −1 when the chain ends or
   // closes into a circle first. Answers are kept per key for every section passed.
+  // Sections without keys of their own are passed over (Keyed), so a long chain of them costs
+  // nothing per key.
   template <class F>
   int Holder(int I, const std::string& MemoKey, F Has) {
     auto it = Memo.find(MemoKey);
-    if (it == Memo.end()) it = Memo.emplace(MemoKey, std::vector<int>(Names.size(), Unknown)).first;
+    if (it == Memo.end()) it = Memo.emplace(MemoKey, std::vector<int>(size_t(Slots), Unknown)).first;
     std::vector<int>& memo = it->second;
     std::vector<int> path;
-    int j = I, found = -1;
-    for (; j >= 0; j = Parent[size_t(j)]) {
-      if (memo[size_t(j)] != Unknown) {
-        found = memo[size_t(j)];
+    int j = I < 0 ? -1 : Keyed[size_t(I)], found = -1;
+    while (j >= 0) {
+      const int slot = Slot[size_t(j)];
+      if (memo[size_t(slot)] != Unknown) {
+        found = memo[size_t(slot)];
         break;
       }
       if (OnPath[size_t(j)]) break;  // a circle without the key
@@ -338,9 +374,10 @@ private:
       }
       OnPath[size_t(j)] = 1;
       path.push_back(j);
+      j = Parent[size_t(j)] < 0 ? -1 : Keyed[size_t(Parent[size_t(j)])];
     }
     for (const int p : path) {
-      memo[size_t(p)] = found;
+      memo[size_t(Slot[size_t(p)])] = found;
       OnPath[size_t(p)] = 0;
     }
     return found;
@@ -348,8 +385,11 @@ private:
 
   static constexpr int Unknown = -2;
   const TkSkinIni& Ini;
-  std::vector<std::string> Names;
+  const std::vector<std::string>& Names;
   std::vector<int> Parent;
+  std::vector<int> Slot;   // a section's place in the answers kept per key; −1 without keys of its own
+  std::vector<int> Keyed;  // the section itself, or the first up its parents with keys of its own
+  int Slots = 0;
   std::vector<char> OnPath;
   std::unordered_map<std::string, std::vector<int>> Memo;
 };
@@ -477,8 +517,11 @@ void ReadSectionRecord(TkGeneralData& g, FStr Str, FInt Int) {
 void ReadSkinSections(TLoad& L) {
   auto& gd = L.T.gd;
   gd.clear();
-  TInheritedValues inherited(L.Ini);
   const std::vector<std::string> sections = L.Ini.ReadSections();
+  TInheritedValues inherited(L.Ini, sections);
+  // Made in place: records are half a kilobyte, and growing the table by doubling would hold
+  // the old and the new table at once.
+  gd.reserve(sections.size() + (L.M.CommonSections().empty() ? 0 : 64));
   for (size_t i = 0; i < sections.size(); ++i) {
     const std::string& s = sections[i];
     TkGeneralData g;

@@ -11,7 +11,7 @@
 namespace skin {
 
 namespace {
-constexpr DWORD StaticTabStop = 0x10000, StaticNoPrefix = 0x80;
+constexpr DWORD StaticTabStop = 0x10000, StaticNoPrefix = 0x80, StaticEditControl = 0x2000;
 constexpr LONG StaticExEdge = 0x20000, StaticExRight = 0x1000;
 constexpr UINT StaticRedrawFlags = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW;
 constexpr int StaticEdgeWidth = 2;
@@ -30,6 +30,7 @@ bool TkcStaticWnd::DrawContent() {
   const LONG ex = GetWindowLongA(AdaptedWnd, GWL_EXSTYLE);
   unsigned flags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
   if (style & StaticNoPrefix) flags |= DT_NOPREFIX;
+  if (style & StaticEditControl) flags |= DT_EDITCONTROL;  // words too long for a line are broken
   if (ex & StaticExRight) flags |= DT_RIGHT;
   if (Application && Application->BiDiMode() == TBiDiMode::bdRightToLeft) flags |= DT_RTLREADING;
   // The dialog sized the static for its own font (a message box measures its text so): another

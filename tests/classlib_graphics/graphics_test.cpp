@@ -324,6 +324,64 @@ TEST(GraphicsJpeg, RoundTripStaysWithinTolerance) {
   EXPECT_THROW(j.LoadFromStream(junk), EInvalidGraphic);
 }
 
+std::string JpegOf(const TBitmap& B) {
+  TJPEGImage j;
+  j.Assign(const_cast<TBitmap*>(&B));
+  TMemoryStream ms;
+  j.SaveToStream(ms);
+  return std::string(reinterpret_cast<const char*>(ms.Memory()), size_t(ms.Size()));
+}
+
+// A picture's header may promise more pixels than its data can hold (a few bytes of a JPEG whose
+// frame says 16384 x 16384, a few runs of RLE for as many): it is refused before the bitmap is
+// made, and says why. A large picture whose data does hold it still loads.
+TEST(GraphicsPicture, AHeaderPromisingMoreThanItsDataIsRefusedWithTheReason) {
+  TBitmap small(8, 8, pf24bit);
+  small.Canvas()->Brush()->SetColor(clRed);
+  small.Canvas()->FillRect(TRect(0, 0, 8, 8));
+  const std::string jpeg = JpegOf(small);
+  const size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  std::string huge = jpeg, arith = jpeg;
+  huge.replace(sof + 5, 4, std::string("\x40\x00\x40\x00", 4));  // height, width: 16384
+  arith[sof + 1] = char(0xC9);                                   // the same frame, arithmetic-coded
+  std::vector<uint8_t> pal(256 * 4, 0x80);
+  const std::string rle = Bmp(16384, 16384, 8, 1, pal, {0, 0, 0, 1});
+  struct Case {
+    const char* name;
+    std::string file;
+    std::unique_ptr<TGraphic> graphic;
+    const char* reason;
+  } cases[] = {
+      {"jpeg", huge, std::make_unique<TJPEGImage>(), "promises 16384 x 16384 pixels"},
+      {"arithmetic jpeg", arith, std::make_unique<TJPEGImage>(), "arithmetic"},
+      {"rle8", rle, std::make_unique<TBitmap>(), "cannot fill 16384 x 16384 pixels"},
+  };
+  for (auto& c : cases) {
+    TMemoryStream ms;
+    ms.WriteBuffer(c.file.data(), int32_t(c.file.size()));
+    ms.SetPosition(0);
+    try {
+      c.graphic->LoadFromStream(ms);
+      ADD_FAILURE() << c.name << " was loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(e.Message().find(c.reason), std::string::npos) << c.name << ": " << e.Message();
+    }
+    EXPECT_TRUE(c.graphic->Empty()) << c.name;
+  }
+  TBitmap large(1100, 1000, pf24bit);
+  large.Canvas()->Brush()->SetColor(clWhite);
+  large.Canvas()->FillRect(TRect(0, 0, 1100, 1000));
+  const std::string plain = JpegOf(large);
+  TMemoryStream ms;
+  ms.WriteBuffer(plain.data(), int32_t(plain.size()));
+  ms.SetPosition(0);
+  TJPEGImage back;
+  ASSERT_NO_THROW(back.LoadFromStream(ms)) << plain.size() << " bytes";
+  EXPECT_EQ(back.Width(), 1100);
+  EXPECT_GE(GetRValue(COLORREF(back.Bitmap()->Canvas()->Pixels(1099, 999))), 250);
+}
+
 TEST(GraphicsPicture, LoadFromFileChoosesTheClassByExtension) {
   TBitmap b(4, 4, pf24bit);
   Paint(b);

@@ -180,7 +180,7 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     Asked.clear();
     Click("NSaveAs");
     ASSERT_EQ(Asked.size(), 1u);
-    EXPECT_EQ(Asked[0].rfind("Unable to write to", 0), 0u) << Asked[0];
+    EXPECT_EQ(Asked[0], "Не удалось записать файл настроек \"" + NextFile + "\".");
     if (&C == &Cases[0]) EXPECT_EQ(Folders, std::vector<std::string>{GetCurrentDir()});
     EXPECT_EQ(*Shown.FileName, "");
     EXPECT_EQ(W->Caption(), NewCaption);

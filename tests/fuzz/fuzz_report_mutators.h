@@ -115,7 +115,38 @@ inline bool FuzzMutateReportFields(std::string& Text, FuzzRandom& R, TFuzzFieldS
   return Changed;
 }
 
+// A picture's header made to promise more than its data holds. A prepared report keeps its
+// pictures as hex text; there the frame size of a JPEG (after FFC0, FFC1 or FFC2, its length and
+// precision) or the width and height of a BMP (18 and 22 bytes after "BM") become large: 16384
+// or 30000 a side, or 65535, with the data left as it was. False when Text holds no such header.
+inline bool FuzzMutatePictureHeaders(std::string& Text, FuzzRandom& R) {
+  std::vector<std::pair<size_t, bool>> Sites;  // where the size's hex digits start; BMP or not
+  for (size_t I = Text.find("FFC"); I != std::string::npos && I + 18 <= Text.size(); I = Text.find("FFC", I + 1))
+    if (Text[I + 3] >= '0' && Text[I + 3] <= '2') Sites.emplace_back(I + 10, false);
+  for (size_t I = Text.find("424D"); I != std::string::npos && I + 52 <= Text.size(); I = Text.find("424D", I + 1))
+    Sites.emplace_back(I + 36, true);
+  if (Sites.empty()) return false;
+  const auto [At, Bmp] = Sites[R.Below(Sites.size())];
+  static const uint32_t Sides[] = {16384, 30000, 65535, 8900};
+  auto Hex = [](uint32_t V, int Bytes, bool LittleEndian) {
+    static const char Digits[] = "0123456789ABCDEF";
+    std::string Out;
+    for (int K = 0; K < Bytes; ++K) {
+      const int Byte = LittleEndian ? K : Bytes - 1 - K;
+      const unsigned B = (V >> (8 * Byte)) & 0xFF;
+      Out += Digits[B >> 4];
+      Out += Digits[B & 15];
+    }
+    return Out;
+  };
+  const uint32_t W = Sides[R.Below(4)], H = Sides[R.Below(4)];
+  if (Bmp) Text.replace(At, 16, Hex(W, 4, true) + Hex(H, 4, true));
+  else Text.replace(At, 8, Hex(H, 2, false) + Hex(W, 2, false));
+  return true;
+}
+
 inline bool FuzzMutateReportXml(std::string& Data, FuzzRandom& R) {
+  if (R.Below(8) == 0 && FuzzMutatePictureHeaders(Data, R)) return true;
   return FuzzMutateReportFields(Data, R, TFuzzFieldSyntax::XmlAttributes);
 }
 inline bool FuzzMutateLayoutFields(std::string& Data, FuzzRandom& R) {

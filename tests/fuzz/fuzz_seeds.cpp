@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/graphics.h"
+#include "classlib/jpeg.h"
 #include "classlib/streams.h"
 #include "controller/firmware_image.h"
 #include "controller/settings_coding.h"
@@ -17,6 +19,7 @@
 #include "report/bands.h"
 #include "report/dataset.h"
 #include "report/memo_view.h"
+#include "report/shapes.h"
 #include "support/hex/hex_record.h"
 #include "support/logwriter/log_writer.h"
 #include "support/metafile/metafile_writer.h"
@@ -159,6 +162,61 @@ void SeedReports() {
   SeedWrite("prepared_report", "two_pages.vpr", S.DataString());
 }
 
+// Hex text of Bytes, as a prepared report keeps its pictures.
+std::string SeedHex(const std::string& Bytes) {
+  static const char Digits[] = "0123456789ABCDEF";
+  std::string Out;
+  for (const unsigned char B : Bytes) {
+    Out += Digits[B >> 4];
+    Out += Digits[B & 15];
+  }
+  return Out;
+}
+
+// The prepared report with a picture on its page whose header promises more pixels than its data
+// can hold: a JPEG whose frame says 16384 x 16384, and an RLE BMP of as many pixels in a few runs.
+void SeedPromisingPictures() {
+  TBitmap Small(8, 8, pf24bit);
+  Small.Canvas()->Brush()->SetColor(clRed);
+  Small.Canvas()->FillRect(TRect(0, 0, 8, 8));
+  TJPEGImage Jpeg;
+  Jpeg.Assign(&Small);
+  TStringStream JpegBytes;
+  Jpeg.SaveToStream(JpegBytes);
+  const std::string Good = JpegBytes.DataString();
+  const size_t Sof = Good.find("\xFF\xC0");
+  if (Sof == std::string::npos) return;
+  std::string Huge = Good;
+  Huge.replace(Sof + 5, 4, std::string("\x40\x00\x40\x00", 4));
+  std::string Rle = "BM";
+  auto Le = [&Rle](uint32_t V, int N) {
+    for (int I = 0; I < N; ++I) Rle.push_back(char(V >> (8 * I)));
+  };
+  Le(54 + 1024 + 8, 4), Le(0, 4), Le(54 + 1024, 4), Le(40, 4), Le(16384, 4), Le(16384, 4), Le(1, 2), Le(8, 2);
+  Le(1, 4), Le(8, 4), Le(0, 4), Le(0, 4), Le(256, 4), Le(0, 4);
+  Rle += std::string(1024, '\x40');
+  Rle += std::string("\xFF\x01\xFF\x02\x00\x00\x00\x01", 8);
+  const std::pair<const char*, std::string> Pictures[] = {{"jpeg_16384.vpr", Huge}, {"rle8_16384.vpr", Rle}};
+  for (const auto& [Name, Bytes] : Pictures) {
+    std::unique_ptr<TrptReport> R = SeedReport();
+    TComponent* Header = R->FindComponent("PageHeader1");
+    if (!Header) return;
+    auto* P = new TrptPictureView(Header);
+    P->SetName("Picture1");
+    P->SetBounds(300, 0, 40, 30);
+    P->Picture()->Assign(&Jpeg);
+    if (!R->Prepare()) continue;
+    TStringStream S;
+    R->PreviewPages->SaveToStream(S);
+    std::string Vpr = S.DataString();
+    // The sound picture's hex, wherever the picture cache keeps it, becomes the promising one.
+    const size_t At = Vpr.find(SeedHex(Good));
+    if (At == std::string::npos) continue;
+    Vpr.replace(At, 2 * Good.size(), SeedHex(Bytes));
+    SeedWrite("prepared_report", Name, Vpr);
+  }
+}
+
 void SeedHidReplies() {
   // The sound exchanges: nothing laid over the device's replies.
   SeedWrite("hid_replies", "settings_read", std::string(1, '\0') + std::string(1024, '\0'));
@@ -230,6 +288,7 @@ int main(int argc, char** argv) {
   SeedFirmware();
   SeedSettingsFiles();
   SeedReports();
+  SeedPromisingPictures();
   SeedHidReplies();
   SeedMetafiles();
   return 0;

@@ -11,7 +11,10 @@
 FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutateTextNumbers, FuzzIniPieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  FuzzBudget Budget(Size);
+  // A description costs in proportion to its text: at least 1 MB of it a second (5 ms a KB
+  // under the sanitizers), and at most 30 times its size in memory beyond a base, whatever its
+  // bulk lies in (a section of many keys, a long chain of parents).
+  FuzzBudget Budget(Size, FuzzLimits{2, 0.005, 32, 0.03});
   static const std::string master = skin::EncodeBmp24(skin::TkBitmap32(64, 64, 0xFFFF00FFu));
   skin::TkSkinManager M;
   M.OnShowError = [](const std::string&) {};

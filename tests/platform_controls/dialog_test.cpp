@@ -217,6 +217,41 @@ TEST_F(ControlTest, MessageBoxIndirectShowsTheIconButtonsAndHelpAsked) {
   UnhookWindowsHookEx(hook);
 }
 
+RECT g_boxRect, g_textRect, g_okRect;
+
+LRESULT MeasureBox(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_ACTIVATE && GetDlgItem(reinterpret_cast<HWND>(w), IDC_MSGBOX_TEXT)) {
+    HWND dlg = reinterpret_cast<HWND>(w);
+    GetWindowRect(dlg, &g_boxRect);
+    GetWindowRect(GetDlgItem(dlg, IDC_MSGBOX_TEXT), &g_textRect);
+    GetWindowRect(GetDlgItem(dlg, IDOK), &g_okRect);
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+// A box fits the screen whatever its text: a name longer than a line is broken (it has no
+// spaces to wrap at), and a text of more lines than the screen holds is cut, its button kept.
+TEST_F(ControlTest, MessageBoxFitsTheScreenWithALongNameOrManyLines) {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "строка " + std::to_string(i) + "\n";
+  const std::string texts[] = {"Не удалось записать файл настроек \"/home/user/" + std::string(250, 'n') + ".cfg\".",
+                               lines};
+  HHOOK hook = SetWindowsHookExA(WH_CBT, MeasureBox, nullptr, GetCurrentUiThreadId());
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.substr(0, 40));
+    EXPECT_EQ(MessageBoxA(Parent, t.c_str(), "Орвалин", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_LE(g_boxRect.right - g_boxRect.left, work.right - work.left);
+    EXPECT_LE(g_boxRect.bottom - g_boxRect.top, work.bottom - work.top);
+    EXPECT_LE(g_textRect.right - g_textRect.left, 430);
+    EXPECT_LT(g_okRect.bottom, g_boxRect.bottom);
+    EXPECT_GT(g_textRect.bottom - g_textRect.top, 20);  // more than one line
+  }
+  UnhookWindowsHookEx(hook);
+}
+
 }  // namespace
 
 namespace {

@@ -97,6 +97,40 @@ TEST(GdiPalettes, HalftoneNearestEntriesAndPaletteIndexedDibs) {
   DeleteObject(half);
 }
 
+// A fill of a paletted DIB finds its colour's entry once; once the colour table changes, the
+// same colour is looked up again in the new table.
+TEST(GdiPalettes, FillsOfAPalettedDibFollowItsColourTable) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[2];
+  } bi{};
+  bi.h.biSize = sizeof(BITMAPINFOHEADER);
+  bi.h.biWidth = 3;
+  bi.h.biHeight = -2;
+  bi.h.biPlanes = 1;
+  bi.h.biBitCount = 8;
+  bi.h.biClrUsed = 2;
+  bi.c[1] = RGBQUAD{255, 255, 255, 0};
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, ToObj(dib));
+  const auto* px = static_cast<const uint8_t*>(bits);
+  RECT all{0, 0, 3, 2};
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(px[0], 1);
+  EXPECT_EQ(px[4 + 2], 1);
+  const RGBQUAD swapped[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  ASSERT_EQ(SetDIBColorTable(dc, 0, 2, swapped), 2u);
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(px[0], 0);
+  EXPECT_EQ(px[4 + 2], 0);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(ToObj(dib));
+}
+
 // The meta region keeps clipping after the clip region is replaced, and is not reported as it.
 TEST(GdiClipping, MetaRegionStaysUnderLaterClips) {
   TestCanvas cv(10, 1);

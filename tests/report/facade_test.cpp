@@ -516,6 +516,12 @@ TEST_F(FacadeTest, ExpressionCacheCompilesEachTextOnce) {
   R.ExpressionCache->Calc("1 +", Error, V, R.Script.get());
   EXPECT_TRUE(V.IsNull());
   EXPECT_EQ(Error.rfind(ReportResources()->Lookup("clExprError") + " '1 +': ", 0), 0u) << Error;
+  // A long expression is quoted by the part round the place of its error, not whole.
+  const std::string Deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+  R.ExpressionCache->Calc(Deep, Error, V, R.Script.get());
+  EXPECT_NE(Error.find("Program nested too deeply"), std::string::npos) << Error.substr(0, 200);
+  EXPECT_NE(Error.find(" '…((("), std::string::npos) << Error.substr(0, 200);
+  EXPECT_LT(Error.size(), 200u);
   // The failed function is gone: the next expression of that number compiles and answers.
   R.ExpressionCache->Calc("40 + 2", Error, V, R.Script.get());
   EXPECT_EQ(Error, "");

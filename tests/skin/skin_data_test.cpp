@@ -7,6 +7,7 @@
 
 #include "classlib/typinfo.h"
 #include "skin/core/broadcasts.h"
+#include "skin/core/skin_ini.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_paint.h"
 #include "skin/core/skin_png.h"
@@ -21,6 +22,31 @@ const TkGeneralData& Section(const TkSkinManager& M, const std::string& Name) {
   const int i = M.FindSectionIndex(Name);
   EXPECT_GE(i, 0) << Name;
   return M.gd().at(size_t(i));
+}
+
+// A short section is scanned and a long one looked up in its keys' order; both answer alike: the
+// first of a repeated key, names compared exactly, keys listed in text order.
+TEST(SkinIni, ShortAndLongSectionsAnswerAlike) {
+  for (const int n : {3, 40}) {
+    std::string text = "[S]\n";
+    for (int i = n - 1; i >= 0; --i) text += "K" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    text += "K1=again\n[T]\nK1=t\n";
+    const TkSkinIni ini(text);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(ini.ReadString("S", "K1", "-"), "v1");
+    EXPECT_EQ(ini.ReadString("S", "K0", "-"), "v0");
+    EXPECT_EQ(ini.ReadString("S", "K" + std::to_string(n - 1), "-"), "v" + std::to_string(n - 1));
+    EXPECT_EQ(ini.ReadString("S", "k1", "-"), "-");
+    EXPECT_EQ(ini.ReadString("S", "K", "-"), "-");
+    EXPECT_EQ(ini.ReadString("S", "K" + std::to_string(n), "-"), "-");
+    EXPECT_TRUE(ini.ValueExists("S", "K2"));
+    EXPECT_FALSE(ini.ValueExists("S", "K9999"));
+    EXPECT_EQ(ini.ReadString("T", "K1", "-"), "t");
+    const auto keys = ini.ReadSection("S");
+    ASSERT_EQ(keys.size(), size_t(n) + 1);
+    EXPECT_EQ(keys.front(), "K" + std::to_string(n - 1));
+    EXPECT_EQ(keys.back(), "K1");
+  }
 }
 
 TEST(SkinDescription, InheritanceDefaultsAndStates) {

@@ -174,7 +174,7 @@ std::string OldFile() {
   return s;
 }
 
-enum TTargetKind { tkFolder, tkFifo, tkDevice, tkLink, tkDanglingLink, tkFullDisk };
+enum TTargetKind { tkFolder, tkFifo, tkDevice, tkLink, tkDanglingLink, tkFullDisk, tkLongestName };
 
 struct TTargetCase {
   const char* Name;
@@ -188,6 +188,7 @@ const TTargetCase TargetCases[] = {
     {"a link to a file", tkLink},
     {"a link to no file yet", tkDanglingLink},
     {"a full disk", tkFullDisk},
+    {"a file of the longest name the file system takes", tkLongestName},
 };
 
 TEST(FileKinds, EveryWriterWritesWholeThroughLinksOrLeavesTheOldFile) {
@@ -196,7 +197,8 @@ TEST(FileKinds, EveryWriterWritesWholeThroughLinksOrLeavesTheOldFile) {
       SCOPED_TRACE(std::string(w.Name) + " onto " + k.Name);
       TScratch s;
       ASSERT_FALSE(s.Dir.empty());
-      const std::string path = s / "target", real = s / "real/file";
+      // A temporary file named after the target would pass the file system's 255 bytes.
+      const std::string path = s / (k.Kind == tkLongestName ? std::string(255, 'n') : "target"), real = s / "real/file";
       fs::create_directory(s / "real");
       switch (k.Kind) {
         case tkFolder:
@@ -216,6 +218,7 @@ TEST(FileKinds, EveryWriterWritesWholeThroughLinksOrLeavesTheOldFile) {
           ASSERT_EQ(::symlink("real/file", path.c_str()), 0);
           break;
         case tkFullDisk:
+        case tkLongestName:
           WriteAll(path, OldFile());
           break;
       }
@@ -237,6 +240,11 @@ TEST(FileKinds, EveryWriterWritesWholeThroughLinksOrLeavesTheOldFile) {
         const std::string written = ReadAll(real);
         EXPECT_FALSE(written.empty());
         EXPECT_NE(written, OldFile());
+        continue;
+      }
+      if (k.Kind == tkLongestName) {
+        EXPECT_EQ(error, "");
+        EXPECT_NE(ReadAll(path), OldFile());
         continue;
       }
       EXPECT_NE(error, "") << "the failure was not reported";
