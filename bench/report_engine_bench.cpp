@@ -165,11 +165,12 @@ BENCHMARK(BM_ShiftTreePairs)
 void BM_ManyRowsOnOnePage(benchmark::State& State) {
   ReportStartup();
   const int64_t Rows = State.range(0);
-  const std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n"
-                        "<TrptMasterData Name=\"Band1\" Top=\"20\" Height=\"0\" RowCount=\"" +
-                        std::to_string(Rows) +
-                        "\">\n<TrptMemoView Name=\"M1\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"0\" "
-                        "Text=\"[Line#]\"/>\n</TrptMasterData>\n</TrptReportPage>\n</TrptReport>\n";
+  const std::string X =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n"
+      "<TrptMasterData Name=\"Band1\" Top=\"20\" Height=\"0\" RowCount=\"" +
+      std::to_string(Rows) +
+      "\">\n<TrptMemoView Name=\"M1\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"0\" "
+      "Text=\"[Line#]\"/>\n</TrptMasterData>\n</TrptReportPage>\n</TrptReport>\n";
   bench::ResetPeakResident();
   int64_t Memos = 0;
   for (auto _ : State) {

@@ -266,8 +266,8 @@ std::vector<std::string> Described(const std::vector<TrptComponent*>& Objects) {
   for (TrptComponent* O : Objects) {
     std::string Text;
     if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) Text = Utf16ToUtf8(M->Text());
-    Lines.push_back(O->Name() + " " + std::to_string(double(O->AbsLeft())) + " " +
-                    std::to_string(double(O->AbsTop())) + " " + std::to_string(double(O->Width())) + " " + Text);
+    Lines.push_back(O->Name() + " " + std::to_string(double(O->AbsLeft())) + " " + std::to_string(double(O->AbsTop())) +
+                    " " + std::to_string(double(O->Width())) + " " + Text);
   }
   return Lines;
 }
