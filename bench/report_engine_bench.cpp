@@ -4,12 +4,16 @@
 // Loading and preparing a template of thousands of text objects: the time grows with the objects
 // (goal: a complexity of N). Which objects of a band hang from which, for a band of one row, of
 // two rows listed out of order and of a grid: the objects times a logarithm, not their square.
+// Reading back the text objects of one page of many rows of a zero-height band, the way the text
+// output does: each printed object costs its stored entry, not a built object (goal: 1 M rows
+// within 10 s and 1 GB).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "classlib/streams.h"
 #include "platform/core/codepage.h"
 #include "report/bands.h"
@@ -155,4 +159,37 @@ BENCHMARK(BM_ShiftTreePairs)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// State.range(0) rows of a zero-height data band of one text object, all on one page, prepared
+// and then every object visited as the text output visits them.
+void BM_ManyRowsOnOnePage(benchmark::State& State) {
+  ReportStartup();
+  const int64_t Rows = State.range(0);
+  const std::string X =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n"
+      "<TrptMasterData Name=\"Band1\" Top=\"20\" Height=\"0\" RowCount=\"" +
+      std::to_string(Rows) +
+      "\">\n<TrptMemoView Name=\"M1\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"0\" "
+      "Text=\"[Line#]\"/>\n</TrptMasterData>\n</TrptReportPage>\n</TrptReport>\n";
+  bench::ResetPeakResident();
+  int64_t Memos = 0;
+  for (auto _ : State) {
+    TrptReport Report;
+    Report.EngineOptions()->NewSilentMode = simSilent;
+    TStringStream In(X);
+    Report.LoadFromStream(In);
+    Report.Prepare();
+    auto& Pages = static_cast<TrptPreviewPages&>(*Report.PreviewPages);
+    Memos = 0;
+    for (int I = 0; I < Pages.Count(); ++I)
+      Pages.ForEachObject(I, [&](TrptComponent* O) {
+        if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) Memos += int64_t(M->Text().size());
+      });
+  }
+  State.counters["peak_MB"] = bench::PeakResidentMb();
+  State.counters["text_chars"] = double(Memos);
+  State.SetComplexityN(Rows);
+}
+BENCHMARK(BM_ManyRowsOnOnePage)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

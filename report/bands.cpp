@@ -115,21 +115,30 @@ void TrptReportPage::LayoutAlignedChildren() {
   TrptComponent::SetWidth(PrintableWidth());
   TrptComponent::SetHeight(PrintableHeight());
   TrptPage::LayoutAlignedChildren();
-  for (TrptComponent* C : Objects()) {
-    auto* B = dynamic_cast<TrptBand*>(C);
-    if (!B) continue;
-    if (B->Vertical) {
-      B->SetHeight(Height() - B->Top());
-    } else if (FColumns > 1 && !dynamic_cast<TrptNullBand*>(B) && !dynamic_cast<TrptReportSummary*>(B) &&
-               !dynamic_cast<TrptPageHeader*>(B) && !dynamic_cast<TrptPageFooter*>(B) &&
-               !dynamic_cast<TrptReportTitle*>(B) && !dynamic_cast<TrptOverlay*>(B)) {
-      B->SetWidth(ColumnWidth * fr01cm);
-    } else {
-      B->SetWidth(Width() - B->Left());
-    }
-    B->LayoutAlignedChildren();
-  }
+  for (TrptComponent* C : Objects()) SizeBand(C);
   UpdatePageSize();
+}
+
+void TrptReportPage::LayoutChild(TrptComponent* Child) {
+  TrptComponent::SetWidth(PrintableWidth());
+  TrptComponent::SetHeight(PrintableHeight());
+  SizeBand(Child);
+  UpdatePageSize();
+}
+
+void TrptReportPage::SizeBand(TrptComponent* C) {
+  auto* B = dynamic_cast<TrptBand*>(C);
+  if (!B) return;
+  if (B->Vertical) {
+    B->SetHeight(Height() - B->Top());
+  } else if (FColumns > 1 && !dynamic_cast<TrptNullBand*>(B) && !dynamic_cast<TrptReportSummary*>(B) &&
+             !dynamic_cast<TrptPageHeader*>(B) && !dynamic_cast<TrptPageFooter*>(B) &&
+             !dynamic_cast<TrptReportTitle*>(B) && !dynamic_cast<TrptOverlay*>(B)) {
+    B->SetWidth(ColumnWidth * fr01cm);
+  } else {
+    B->SetWidth(Width() - B->Left());
+  }
+  B->LayoutAlignedChildren();
 }
 
 void TrptReportPage::DrawBackground(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,

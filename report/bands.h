@@ -44,6 +44,9 @@ public:
   std::string GetTypeDescription() const override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void LayoutAlignedChildren() override;
+  // Sizes one child the way LayoutAlignedChildren does, for a page whose children are built and
+  // dropped one at a time; right only when no child of the page is an aligned view.
+  void LayoutChild(TrptComponent* Child);
 
   virtual void SetPaperHeight(long double Value);
   virtual void SetPaperWidth(long double Value);
@@ -131,6 +134,9 @@ protected:
   void SetPaperDimensions(long double Width, long double Height);
 
 private:
+  // A band's width (its height when vertical) from the printable area, then its children's places.
+  void SizeBand(TrptComponent* C);
+
   TPrinterOrientation FOrientation = TPrinterOrientation::poPortrait;
   long double FPaperWidth = 210, FPaperHeight = 297;
   int32_t FPaperSize = 9;

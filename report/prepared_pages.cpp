@@ -320,25 +320,27 @@ void TrptPreviewPages::CachePicture(TrptComponent* PictureView) {
 
 void TrptPreviewPages::BuildObjects(TrptXMLItem* Element, TrptComponent* Parent) {
   TrptXMLSerializer S(nullptr);
-  for (int I = 0; I < Element->Count(); ++I) {
-    TrptXMLItem* E = Element->Items(I);
-    TrptComponent* Source = SourceOfElement(E);
-    TrptComponent* Built = nullptr;
-    if (Source) {
-      Built = dynamic_cast<TrptComponent*>(S.ReadObject(Parent, Source->NameStem + " " + E->Text));
-      if (Built) {
-        Built->SetName(Source->Name());
-        Built->StoreAlias = Source->StoreAlias;
-        Built->SourceLink = Source;
-        if (auto* P = dynamic_cast<TrptPictureView*>(Built); P && P->ImageIndex > 0)
-          PictureCache.LoadPicture(P->ImageIndex, P->Picture());
-      }
-    } else {
-      Built = dynamic_cast<TrptComponent*>(S.ReadObject(Parent, E->Name + " " + E->Text));
-    }
-    if (Built) BuildObjects(E, Built);
-  }
+  for (int I = 0; I < Element->Count(); ++I) BuildObject(S, Element->Items(I), Parent);
   NoteReadErrors(S);
+}
+
+TrptComponent* TrptPreviewPages::BuildObject(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent) {
+  TrptComponent* Source = SourceOfElement(E);
+  TrptComponent* Built = nullptr;
+  if (Source) {
+    Built = dynamic_cast<TrptComponent*>(S.ReadObject(Parent, Source->NameStem + " " + E->Text));
+    if (Built) {
+      Built->SetName(Source->Name());
+      Built->StoreAlias = Source->StoreAlias;
+      Built->SourceLink = Source;
+      if (auto* P = dynamic_cast<TrptPictureView*>(Built); P && P->ImageIndex > 0)
+        PictureCache.LoadPicture(P->ImageIndex, P->Picture());
+    }
+  } else {
+    Built = dynamic_cast<TrptComponent*>(S.ReadObject(Parent, E->Name + " " + E->Text));
+  }
+  if (Built) BuildObjects(E, Built);
+  return Built;
 }
 
 void TrptPreviewPages::NoteReadErrors(const TrptXMLSerializer& S) {
@@ -385,6 +387,44 @@ TrptComponent* TrptPreviewPages::GetPage(int Index) {
     FPageCache.pop_back();
   }
   return Result;
+}
+
+bool TrptPreviewPages::ForEachObject(int Index, const std::function<void(TrptComponent*)>& Visit) {
+  if (Count() == 0 || Index < 0 || Index >= Count()) return false;
+  TrptXMLItem* E = PageItem(Index);
+  int Source = -1;
+  if (E->Name.size() > 4 && SameText(E->Name.substr(0, 4), "page")) Source = StrToIntDef(E->Name.substr(4, 5), -1);
+  bool Whole = Source < 0 || Source >= int(FSourcePages.size()) ||
+               !dynamic_cast<TrptReportPage*>(FSourcePages[size_t(Source)].get());
+  for (int I = 0; !Whole && I < E->Count(); ++I) {
+    TrptComponent* S = SourceOfElement(E->Items(I));
+    Whole = !S || S->IsAlignedView();
+  }
+  if (Whole) {
+    auto* Page = dynamic_cast<TrptReportPage*>(GetPage(Index));
+    if (!Page) return false;
+    for (TrptComponent* O : Page->AllObjects()) Visit(O);
+    return true;
+  }
+  std::unique_ptr<TrptReportPage> P(
+      dynamic_cast<TrptReportPage*>(FSourcePages[size_t(Source)]->ClassType()->CreateInstance(nullptr)));
+  P->Assign(FSourcePages[size_t(Source)].get());
+  P->SetName(FSourcePages[size_t(Source)]->Name());
+  TrptXMLSerializer S(nullptr);
+  for (int I = 0; I < E->Count(); ++I) {
+    std::unique_ptr<TrptComponent> Built(BuildObject(S, E->Items(I), P.get()));
+    if (!Built) continue;
+    P->LayoutChild(Built.get());
+    std::vector<TrptComponent*> Objects{Built.get()};
+    const std::vector<TrptComponent*>& Inside = Built->AllObjects();
+    Objects.insert(Objects.end(), Inside.begin(), Inside.end());
+    for (TrptComponent* O : Objects) {
+      if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) M->PageTotal = Count();
+      Visit(O);
+    }
+  }
+  NoteReadErrors(S);
+  return true;
 }
 
 TSize TrptPreviewPages::GetPageSize(int Index) {

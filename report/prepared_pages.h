@@ -4,6 +4,7 @@
 // from and hold only what differs from it. One copy of every template page (a source page) is
 // kept for that; pages are rebuilt as object trees on request and kept in a small cache.
 // Also the anchors, the logical page numbers, the outline and the picture cache.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +28,12 @@ public:
   int Count() override;
   // The page rebuilt from its element; owned by the page cache (valid until the cache drops it).
   TrptComponent* GetPage(int Index) override;
+  // Visits the objects of report page Index in the order its AllObjects lists them, building one
+  // object of the page with its children at a time and dropping it after, so a page of a million
+  // rows costs one row's objects at a time. A page that must be laid out whole (a view standing
+  // on the page itself, which may align to its neighbours, or a page stored whole) is rebuilt
+  // whole through the page cache. False, visiting nothing, when page Index is no report page.
+  bool ForEachObject(int Index, const std::function<void(TrptComponent*)>& Visit);
   TSize GetPageSize(int Index) override;
   void Clear() override;
   void PrepareStore() override;
@@ -113,6 +120,8 @@ private:
   TrptXMLItem* OpenPage();
   void WriteObject(TrptComponent* Object, TrptXMLItem* Parent);
   void BuildObjects(TrptXMLItem* Element, TrptComponent* Parent);
+  // Builds one element with its children under Parent (owned by Parent); null when unreadable.
+  TrptComponent* BuildObject(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent);
   void RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex);
   TrptComponent* SourceOfElement(const TrptXMLItem* E) const;
   void ReadSections();

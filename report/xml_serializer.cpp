@@ -302,10 +302,11 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
   }
   if (SameText(Name, "Name") && dynamic_cast<TrptReport*>(Obj)) return;
   // The class library's font publishes its height only; diff texts give the size in points.
-  if (auto* F = dynamic_cast<TFont*>(Obj); F && SameText(Name, "Size")) {
-    F->SetSize(StrToInt(Value));
-    return;
-  }
+  if (SameText(Name, "Size"))
+    if (auto* F = dynamic_cast<TFont*>(Obj)) {
+      F->SetSize(StrToInt(Value));
+      return;
+    }
   TClass Class = Obj->ClassType();
   PPropInfo P = Class ? Class->FindProperty(Name) : nullptr;
   if (!P || !P->Writable()) return;

@@ -259,3 +259,42 @@ TEST_F(PageOutputTest, ScriptEventsOfPrintingAndOfClicksOnPreparedPages) {
 }
 
 }  // namespace
+
+// Each object's name, place, width and text, as the page is visited.
+std::vector<std::string> Described(const std::vector<TrptComponent*>& Objects) {
+  std::vector<std::string> Lines;
+  for (TrptComponent* O : Objects) {
+    std::string Text;
+    if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) Text = Utf16ToUtf8(M->Text());
+    Lines.push_back(O->Name() + " " + std::to_string(double(O->AbsLeft())) + " " + std::to_string(double(O->AbsTop())) +
+                    " " + std::to_string(double(O->Width())) + " " + Text);
+  }
+  return Lines;
+}
+
+// Visiting a page one row at a time sees what the page rebuilt whole lists: bands sized to the
+// page's columns, views aligned inside their band, and a view standing on the page itself.
+TEST_F(EngineTest, VisitingAPageObjectByObjectMatchesTheWholePage) {
+  for (bool ViewOnPage : {false, true}) {
+    SCOPED_TRACE(ViewOnPage);
+    if (ViewOnPage) SetUp();
+    Page->SetColumns(2);
+    Page->ColumnWidth = 80;
+    Records("Recs", 5);
+    auto* Header = Band<TrptPageHeader>("Header", 0, 20);
+    auto* Right = Memo(Header, "Right", "Page [Page#] of [TotalPages#]", 0, 18, 0, 150);
+    Right->Align = baRight;
+    auto* D = Band<TrptMasterData>("Master1", 40, 20);
+    D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Recs")));
+    Memo(D, "Row", "Record [Recs.\"N\"]", 0, 18, 0, 100);
+    Memo(D, "Fill", "x", 0, 18, 100, 30)->Align = baWidth;
+    if (ViewOnPage) Memo(Page, "OnPage", "here", 300, 18, 0, 60)->Align = baCenter;
+    ASSERT_TRUE(Prepare());
+    auto& Pages = *static_cast<TrptPreviewPages*>(Report->PreviewPages.get());
+    std::vector<std::string> Streamed;
+    ASSERT_TRUE(Pages.ForEachObject(0, [&](TrptComponent* O) { Streamed.push_back(Described({O})[0]); }));
+    const std::vector<std::string> Whole = Described(Pages.GetPage(0)->AllObjects());
+    EXPECT_EQ(Streamed, Whole);
+    EXPECT_EQ(Whole.size(), ViewOnPage ? 18u : 17u);  // header and its text, 5 rows of three, the view
+  }
+}

@@ -42,12 +42,19 @@ std::string ErrorLines(TrptReport& Report) {
 // One line per text object: page, left and top on the paper (mm), name, text (line breaks as \n).
 void WriteText(TrptPreviewPages& Pages) {
   for (int I = 0; I < Pages.Count(); ++I) {
-    auto* Page = dynamic_cast<TrptReportPage*>(Pages.GetPage(I));
-    if (!Page) continue;
-    std::printf("page %d\n", I + 1);
-    for (TrptComponent* O : Page->AllObjects()) {
+    bool Headed = false;
+    auto Head = [&] {
+      if (!Headed) std::printf("page %d\n", I + 1);
+      Headed = true;
+    };
+    // The objects are built one row at a time, so a page of many rows is never whole in memory.
+    const bool ReportPage = Pages.ForEachObject(I, [&](TrptComponent* O) {
+      Head();
       auto* Memo = dynamic_cast<TrptCustomMemoView*>(O);
-      if (!Memo) continue;
+      if (!Memo) return;
+      TrptComponent* Page = Memo;
+      while (Page->Parent()) Page = Page->Parent();
+      auto* P = static_cast<TrptReportPage*>(Page);
       // Page totals and copy numbers are filled in when a page is drawn or exported.
       Memo->PageTotal = Pages.Count();
       Memo->CopyNumber = 1;
@@ -58,10 +65,11 @@ void WriteText(TrptPreviewPages& Pages) {
       for (char C : Text)
         if (C == '\n') Shown += "\\n";
         else if (C != '\r') Shown += C;
-      const double X = double(Page->LeftMargin + Memo->AbsLeft() / fr01cm);
-      const double Y = double(Page->TopMargin + Memo->AbsTop() / fr01cm);
+      const double X = double(P->LeftMargin + Memo->AbsLeft() / fr01cm);
+      const double Y = double(P->TopMargin + Memo->AbsTop() / fr01cm);
       std::printf("%.1f\t%.1f\t%s\t%s\n", X, Y, Memo->Name().c_str(), Shown.c_str());
-    }
+    });
+    if (ReportPage) Head();
   }
 }
 
