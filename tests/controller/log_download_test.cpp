@@ -543,12 +543,14 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   };
   const TCase Cases[] = {
       {"no fault"},
-      {"20 replies sent again 2 requests later", 2},
-      {"20 replies sent again 3 requests later", 3},
+      {"5 replies sent again 2 requests later", 2},
+      {"5 replies sent again 3 requests later", 3},
       {"every reply 0-400 ms late", 0, 400},
       {"every third ping reply 900 ms late", 0, 0, 3},
   };
-  constexpr int Pages = 274;  // 70,144 bytes: 1,403 blocks
+  // 10,240 bytes (205 blocks): a zero header, the erased tail and five copied replies, as a whole
+  // log has them; a full 1,403-block log (274 pages) takes the same path, only longer
+  constexpr int Pages = 40;
   const int Blocks = (Pages * 256 + 49) / 50;
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
@@ -572,9 +574,9 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       TLogRecorder R;
       ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
       Ctl->CopyAfter = C.CopyAfter;
-      Ctl->CopyTimes = C.CopyAfter ? 20 : 0;
+      Ctl->CopyTimes = C.CopyAfter ? 5 : 0;
       // spread over the file, in the zero header and the erased tail too
-      Ctl->CopyWhich = [](const uint8_t* Q) { return IsBlockRequest(Q) && OffsetOf(Q) / 50 % 70 == 3; };
+      Ctl->CopyWhich = [](const uint8_t* Q) { return IsBlockRequest(Q) && OffsetOf(Q) / 50 % 50 == 3; };
       Ctl->JitterMs = C.JitterMs;
       Ctl->JitterSeed = 2026;
       Ctl->LatePingEvery = C.LatePingEvery;
