@@ -248,7 +248,7 @@ void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span
   try {
     Ini.UpdateFile();
   } catch (const EIniFileException&) {
-    throw EInOutError("Не удалось записать файл настроек \"" + FileName + "\".");
+    throw EIniFileException("Не удалось записать файл настроек \"" + FileName + "\".");
   }
 }
 

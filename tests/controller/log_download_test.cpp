@@ -551,10 +551,10 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   // 10,240 bytes (205 blocks): a zero header, the erased tail and five copied replies, as a whole
   // log has them; a full 1,403-block log (274 pages) takes the same path, only longer
   constexpr int Pages = 40;
-  const int Blocks = (Pages * 256 + 49) / 50;
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
     uint64_t FaultFreeMs = 0;
+    size_t FaultFreeRequests = 0;
     for (const TCase& C : Cases) {
       // Not yet: on the Morvin's input reports, late replies of equal neighbouring blocks still
       // exhaust a block's tries.
@@ -596,10 +596,13 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
                         Full.begin() + std::ptrdiff_t(i)))
           Wrong += " " + std::to_string(i / 50);
       EXPECT_EQ(Wrong, "") << "blocks saved wrong";
-      if (!C.CopyAfter && !C.JitterMs && !C.LatePingEvery) FaultFreeMs = Took;
-      if (C.JitterMs) {
-        EXPECT_LE(Took, (FaultFreeMs + uint64_t(Blocks) * uint64_t(C.JitterMs) / 2) * 3 / 2);
+      if (!C.CopyAfter && !C.JitterMs && !C.LatePingEvery) {
+        FaultFreeMs = Took;
+        FaultFreeRequests = Ctl->Requests.size();
       }
+      // at most half as long again as the clean wire plus the wire's own lateness (on average
+      // half the most, once for every request a clean download makes)
+      if (C.JitterMs) EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 3 / 2);
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());
     }
