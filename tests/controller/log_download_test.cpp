@@ -602,7 +602,9 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       }
       // at most half as long again as the clean wire plus the wire's own lateness (on average
       // half the most, once for every request a clean download makes)
-      if (C.JitterMs) EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 3 / 2);
+      if (C.JitterMs) {
+        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 3 / 2);
+      }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());
     }
