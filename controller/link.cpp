@@ -288,7 +288,7 @@ bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
   const TReplyLedger::TVerdict V = FLedger.Judge(Report, Length, Doubt);
   switch (V) {
     case TReplyLedger::vStale:
-      FBooked.emplace_back(Report, Report + Length);
+      if (FeatureKind(DeviceKind.load())) FBooked.emplace_back(Report, Report + Length);
       return false;
     case TReplyLedger::vUnproven:
       FDoubt = Doubt;
@@ -304,9 +304,24 @@ bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
   // before (the report those sends found shown), their replies may have come unseen, equal to it.
   // They are owed no more: one that still comes is equal to the answer and is judged as a reply
   // of a request answered lately.
-  FUnseen = FEqualRun && FeatureKind(DeviceKind.load()) ? FSilentRepeats : 0;
-  if (V == TReplyLedger::vAnswer) FLedger.Learn(Report, Length, 1 + FUnseen);
+  // On the Morvin, such replies came and went unclaimed (see FUnclaimed).
+  FUnseen = !FeatureKind(DeviceKind.load()) ? UnclaimedEqual(Report, Length) : FEqualRun ? FSilentRepeats : 0;
+  if (V == TReplyLedger::vAnswer) {
+    FLedger.Learn(Report, Length, 1 + FUnseen);
+    FUnclaimed.clear();
+  }
   return true;
+}
+
+void TLink::Unclaimed(const std::vector<uint8_t>& Report) {
+  if (Report.size() > 2 && FSentRequest.size() > 4 && Report[2] == FSentRequest[4] && FUnclaimed.size() < 64)
+    FUnclaimed.push_back(Report);
+}
+
+int TLink::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
+  int N = 0;
+  for (const auto& U : FUnclaimed) N += U.size() == Length && std::memcmp(U.data(), Report, Length) == 0;
+  return N;
 }
 
 // Before a kind-2 request: the input reports queued since the last wait are late replies (booked
@@ -342,19 +357,20 @@ bool TLink::AwaitInputReport(std::unique_lock<std::mutex>& G, uint32_t Start, ui
 }
 
 void TLink::SettleInputReports(THidDevice& D, uint32_t Length) {
+  const bool Repeated = FPrevInputRequest == FSentRequest;
+  if (!Repeated) FUnclaimed.clear();
   {
     std::lock_guard<std::mutex> G(FInLock);
     for (auto& R : FInQueue) {
       if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
-      if (R != FLastInput) FLedger.Outside(R.data(), R.size());
+      if (!FLedger.Outside(R.data(), R.size()) && Repeated) Unclaimed(R);
       FLastInput = R;
     }
     FInQueue.clear();
   }
   // The same request again after its wait skipped a report sent again, or after it took a reply
   // the caller refused (the same wrong reply again must be seen as wrong, not as no reply).
-  const bool Repeated = FPrevInputRequest == FSentRequest;
-  bool Clear = FConfirming || FEqualRun || (Repeated && (FRepeatSkipped || FPrevInputTook));
+  bool Clear = FConfirming || (Repeated && (FRepeatSkipped || FPrevInputTook));
   FRepeatSkipped = false;
   FPrevInputRequest = FSentRequest;
   FPrevInputTook = false;
@@ -366,6 +382,11 @@ void TLink::SettleInputReports(THidDevice& D, uint32_t Length) {
   const bool FirstSend = FLedger.Sent(Buffer, Length, Key);
   uint32_t Written = 0;
   if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
+  // A reply being confirmed is taken whichever report it follows (it is judged by the ledger, not
+  // by the report before it): the clearing request only has to reach the device before the
+  // request, so that a device sending its previous report again sends the clearing reply. Its
+  // own reply is booked when it comes.
+  if (FConfirming) return;
   const uint32_t Start = LinkTicks();
   const uint32_t Timeout = std::max(ScaledMs(ClearTimeoutMs), RetryTimeout());
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
@@ -374,15 +395,14 @@ void TLink::SettleInputReports(THidDevice& D, uint32_t Length) {
     while (!FInQueue.empty()) {
       bool Again = false;
       std::vector<uint8_t> R = PopInputReport(Again);
-      if (Again) continue;
       int Doubt = 0;
-      if (R.size() > 3 && R[2] == uint8_t(Key.Command) && R[3] == uint8_t(Key.Sub) &&
+      if (!Again && R.size() > 3 && R[2] == uint8_t(Key.Command) && R[3] == uint8_t(Key.Sub) &&
           FLedger.Judge(R.data(), R.size(), Doubt) != TReplyLedger::vStale) {
         FLedger.Taken(R.data(), R.size());
         if (FirstSend) NoteRoundTrip(LinkTicks() - Start);
         return;
       }
-      FLedger.Outside(R.data(), R.size());
+      if (!FLedger.Outside(R.data(), R.size())) Unclaimed(R);
     }
     if (!AwaitInputReport(G, Start, Timeout, Deadline)) {
       NoteNoReply();
@@ -492,6 +512,7 @@ void TLink::SendRequest() {
     FLastInput.clear();
     FRepeatSkipped = false;
     FLastTaken.clear();
+    FUnclaimed.clear();
     FEqualRun = false;
     FSrtt = -1;
     FBackoff = 1;
@@ -615,15 +636,17 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
         std::vector<uint8_t> R = PopInputReport(Again);
         std::memset(ReplyBuffer, 0, LinkBufferSize);
         std::memcpy(ReplyBuffer, R.data(), R.size());
-        if (ReplyBuffer[2] != uint8_t(Command)) continue;
+        if (ReplyBuffer[2] != uint8_t(Command)) {
+          FLedger.Outside(R.data(), R.size());
+          continue;
+        }
         if (Again) {
           // The previous report sent again, or a late reply equal to it: never this request's on
           // its word. Equal to the answer of another request taken lately, it may be this one's
           // answer all the same (neighbouring log blocks of equal content): it is confirmed.
           int Doubt = 0;
-          TReplyLedger::TVerdict V = TReplyLedger::vAnswer;
-          if (!Booked(R.data(), R.size())) V = FLedger.Judge(R.data(), R.size(), Doubt);
-          if (V == TReplyLedger::vStale) FBooked.push_back(R);
+          const TReplyLedger::TVerdict V = FLedger.Judge(R.data(), R.size(), Doubt);
+          if (V == TReplyLedger::vAnswer) Unclaimed(R);
           if (V != TReplyLedger::vUnproven) {
             FRepeatSkipped = true;
             continue;
@@ -702,7 +725,10 @@ bool TLink::ConfirmReply(int Command, int TimeoutMs) {
       if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
       std::memset(ReplyBuffer, 0, LinkBufferSize);
       std::memcpy(ReplyBuffer, V.data(), V.size());
-      FLedger.Learn(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + (V == Seen[0] ? Unseen : 0));
+      const int Extra =
+          FeatureKind(DeviceKind.load()) ? (V == Seen[0] ? Unseen : 0) : UnclaimedEqual(V.data(), V.size());
+      FLedger.Learn(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra);
+      FUnclaimed.clear();
       Ok = true;
       break;
     }

@@ -216,6 +216,8 @@ private:
                         std::chrono::steady_clock::time_point Deadline);
   void SettleInputReports(THidDevice& D, uint32_t Length);
   bool ConfirmReply(int Command, int TimeoutMs);
+  void Unclaimed(const std::vector<uint8_t>& Report);
+  int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
   void NoteRoundTrip();
   void NoteRoundTrip(uint32_t Ticks);
   void NoteNoReply();
@@ -281,6 +283,10 @@ private:
   bool FEqualRun = false;
   // Sends of the newest reply's request whose replies may have come unseen (see TakeReply).
   int FUnseen = 0;
+  // Input reports with the newest request's command that came since it was first sent (and sent
+  // again) and were neither taken nor booked to another request: the late replies of its sends
+  // whose waits gave up are among them. Those equal to its answer, once known, are owed no more.
+  std::vector<std::vector<uint8_t>> FUnclaimed;
 
   // The feature report the device showed last before the newest request (see SendRequest).
   // Used under the exchange lock.

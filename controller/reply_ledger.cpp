@@ -107,15 +107,16 @@ void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies) {
   }
 }
 
-void TReplyLedger::Outside(const uint8_t* Report, size_t Length) {
+bool TReplyLedger::Outside(const uint8_t* Report, size_t Length) {
   // Only a known answer tells whose a report is: by its key alone it could as well be a report
   // sent again, and booking it would let the real late reply pass later.
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Count == 0 || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
     if (--E.Count == 0) Answered(i, Report, Length);
-    return;
+    return true;
   }
+  return false;
 }
 
 namespace {

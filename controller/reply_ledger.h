@@ -53,8 +53,8 @@ public:
   // unproven when it comes, as the answer of a request answered lately).
   void Learn(const uint8_t* Report, size_t Length, int Replies);
   // A report that came while no wait was taking one (queued before a request): booked as the
-  // late reply of the owed request whose known answer it is.
-  void Outside(const uint8_t* Report, size_t Length);
+  // late reply of the owed request whose known answer it is. False when it is no such reply.
+  bool Outside(const uint8_t* Report, size_t Length);
 
   // An owed request of a key overlapping Key whose answer is not known, other than Except and
   // one that only reads (so it may be asked again), not offered before: its bytes as first sent.

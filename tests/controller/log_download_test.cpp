@@ -556,9 +556,6 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
     uint64_t FaultFreeMs = 0;
     size_t FaultFreeRequests = 0;
     for (const TCase& C : Cases) {
-      // Not yet: on the Morvin's input reports, late replies of equal neighbouring blocks still
-      // exhaust a block's tries.
-      if (Model == 2 && C.JitterMs) continue;
       SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
       TearDown();
       SetUp();
