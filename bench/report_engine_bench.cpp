@@ -25,6 +25,14 @@
 
 namespace {
 
+// A template's text loaded and prepared as the program does, without a progress window.
+void LoadAndPrepare(TrptReport& Report, const std::string& Template) {
+  Report.EngineOptions()->NewSilentMode = simSilent;
+  TStringStream In(Template);
+  Report.LoadFromStream(In);
+  Report.Prepare();
+}
+
 void BM_Prepare200Pages(benchmark::State& State) {
   ReportStartup();
   TrptReport Report;
@@ -112,10 +120,7 @@ void LoadAndPrepareObjects(benchmark::State& State, int Count, int Columns) {
   X += "</TrptReportPage>\n</TrptReport>\n";
   for (auto _ : State) {
     TrptReport Report;
-    Report.EngineOptions()->NewSilentMode = simSilent;
-    TStringStream In(X);
-    Report.LoadFromStream(In);
-    Report.Prepare();
+    LoadAndPrepare(Report, X);
   }
   State.SetComplexityN(Count);
 }
@@ -175,10 +180,7 @@ void BM_ManyRowsOnOnePage(benchmark::State& State) {
   int64_t Memos = 0;
   for (auto _ : State) {
     TrptReport Report;
-    Report.EngineOptions()->NewSilentMode = simSilent;
-    TStringStream In(X);
-    Report.LoadFromStream(In);
-    Report.Prepare();
+    LoadAndPrepare(Report, X);
     auto& Pages = static_cast<TrptPreviewPages&>(*Report.PreviewPages);
     Memos = 0;
     for (int I = 0; I < Pages.Count(); ++I)
