@@ -2,7 +2,8 @@
 # Builds the release build and starts the program.
 #
 # ./run.sh --simulator DEVICES [program arguments] builds the Release program with the simulated
-# controllers (DEVICES: a comma-separated list of tarvo, selka, morvin, bootloader) and starts it
+# controllers (DEVICES: a comma-separated list of tarvo, selka, morvin, bootloader; a controller may
+# carry a faulty wire, e.g. selka:late=400:copies=5:lateping=3) and starts it
 # on them. The simulator belongs to the tests, so that build is configured with them, in a
 # directory of its own (build/simulator); the build below and the one users install have none.
 set -euo pipefail

@@ -37,6 +37,9 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
        "selka, morvin остаются подключёнными, но программа к ним не обращается"},
       {"selka,selca", "selka", "неизвестное устройство selca (известны: tarvo, selka, morvin, bootloader)"},
       {"selka,selca,tarvoo", "selka", "неизвестные устройства selca, tarvoo (известны:"},
+      {"selka:late=400:copies=5:lateping=3", "selka", ""},
+      {"morvin:late=x:slow=3", "morvin", "неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N): "
+                                          "morvin: late=x, slow=3."},
       {"", "", ""},
   };
   for (const TCase& C : Cases) {
@@ -47,6 +50,12 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
     EXPECT_EQ(Wire->DeviceKind.load(), KindOf(C.Reached));
     const std::string Said = devsim::DescribeDeviceList(L);
     EXPECT_EQ(*C.Says ? Said.find(C.Says) != std::string::npos : Said.empty(), true) << Said;
+    if (std::string(C.List).find("late=400") != std::string::npos) {
+      const auto Faulty = L.Devices.at(0)->Controller();
+      EXPECT_EQ(Faulty->JitterMs, 400);
+      EXPECT_EQ(Faulty->CopyTimes, 5);
+      EXPECT_EQ(Faulty->LatePingEvery, 3);
+    }
     for (auto& D : L.Devices) Bench->Unplug(D);
     Settle();
     ASSERT_EQ(Wire->CurrentDevice.load(), nullptr);

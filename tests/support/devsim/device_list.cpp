@@ -11,6 +11,34 @@ std::string Trimmed(const std::string& S) {
   return S.substr(B, S.find_last_not_of(" \t") - B + 1);
 }
 
+// A device's name may carry a faulty wire: "selka:late=400:copies=5:lateping=3" makes every
+// reply up to 400 ms late (seeded), sends the first five replies again two requests later, and
+// makes every third ping reply 900 ms late. Returns the options it did not take.
+std::string TakeWireFaults(std::string& Name, TSimController* C) {
+  std::string Refused;
+  size_t Colon = Name.find(':');
+  if (Colon == std::string::npos) return Refused;
+  std::stringstream Options(Name.substr(Colon + 1));
+  Name = Trimmed(Name.substr(0, Colon));
+  std::string Option;
+  while (std::getline(Options, Option, ':')) {
+    const size_t Eq = Option.find('=');
+    const std::string Key = Trimmed(Option.substr(0, Eq));
+    int Value = -1;
+    if (Eq != std::string::npos) {
+      const std::string Digits = Trimmed(Option.substr(Eq + 1));
+      if (!Digits.empty() && Digits.size() <= 5 && Digits.find_first_not_of("0123456789") == std::string::npos)
+        Value = std::stoi(Digits);
+    }
+    if (Value < 0 || !C) Refused += (Refused.empty() ? "" : ", ") + Trimmed(Option);
+    else if (Key == "late") C->JitterMs = Value;
+    else if (Key == "copies") C->CopyTimes = Value;
+    else if (Key == "lateping") C->LatePingEvery = Value;
+    else Refused += (Refused.empty() ? "" : ", ") + Trimmed(Option);
+  }
+  return Refused;
+}
+
 std::string Joined(const std::vector<std::string>& Names) {
   std::string R;
   for (const std::string& N : Names) R += (R.empty() ? "" : ", ") + N;
@@ -26,10 +54,15 @@ TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flight
   while (std::getline(Names, Name, ',')) {
     Name = Trimmed(Name);
     if (Name.empty()) continue;
+    const std::string Base = Trimmed(Name.substr(0, Name.find(':')));
+    const int Model = Base == "tarvo" ? 4 : Base == "selka" ? 1 : Base == "morvin" ? 2 : 0;
+    const auto C = Model ? MakeControllerWithFlights(Model, Flights) : nullptr;
+    const std::string Refused = TakeWireFaults(Name, C.get());
+    if (!Refused.empty()) L.RefusedFaults.push_back(Name + ": " + Refused);
     std::shared_ptr<TSimDevice> D;
-    if (Name == "tarvo") D = Bench.PlugModem(MakeControllerWithFlights(4, Flights));
-    else if (Name == "selka") D = Bench.PlugSelka(MakeControllerWithFlights(1, Flights));
-    else if (Name == "morvin") D = Bench.PlugMorvin(MakeControllerWithFlights(2, Flights));
+    if (Name == "tarvo") D = Bench.PlugModem(C);
+    else if (Name == "selka") D = Bench.PlugSelka(C);
+    else if (Name == "morvin") D = Bench.PlugMorvin(C);
     else if (Name == "bootloader") D = Bench.PlugBootloader();
     if (!D) {
       L.Unknown.push_back(Name);
@@ -57,6 +90,9 @@ std::string DescribeDeviceList(const TDeviceList& L) {
     Text += std::string("ORVALIN_SIMULATOR: ") + (ManyUnknown ? "неизвестные устройства " : "неизвестное устройство ") +
             Joined(L.Unknown) + " (известны: tarvo, selka, morvin, bootloader); " +
             (ManyUnknown ? "вместо них" : "вместо него") + " ничего не подключено.\n";
+  if (!L.RefusedFaults.empty())
+    Text += "ORVALIN_SIMULATOR: неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N): " +
+            Joined(L.RefusedFaults) + ".\n";
   if (!L.Unreached.empty())
     Text += "ORVALIN_SIMULATOR: программа работает с одним устройством за раз, здесь с " + L.Reached +
             (L.Reached == "tarvo" ? " (радиомодем всегда перехватывает связь)" : " (первым в списке)") + "; " +

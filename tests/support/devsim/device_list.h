@@ -13,6 +13,7 @@ namespace devsim {
 struct TDeviceList {
   std::vector<std::string> Plugged;                  // the names plugged, in the list's order
   std::vector<std::string> Unknown;                  // names that are none of the four (nothing plugged for them)
+  std::vector<std::string> RefusedFaults;            // "name: option" for wire faults not understood
   std::vector<std::shared_ptr<TSimDevice>> Devices;  // as plugged
   // The device the program claims: the radio modem (the Tarvo) whenever one is plugged, since it
   // always takes over; otherwise the first plugged of the others. Empty when nothing is plugged.
@@ -22,7 +23,8 @@ struct TDeviceList {
 };
 
 // Plugs the listed devices into Bench in the list's order, each controller holding Flights flight
-// logs of its model. Blanks around a name are ignored, and so are empty names.
+// logs of its model. Blanks around a name are ignored, and so are empty names. A controller's name
+// may carry wire faults after colons ("selka:late=400:copies=5:lateping=3").
 TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flights);
 
 // What the program reaches of the list, for the user who asked for it: the device it talks to,
