@@ -667,6 +667,15 @@ void TX11Display::WindowActivated(HWND Top) {
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup || !it->second.Mapped) return;
   XRaiseWindow(I.Dpy, it->second.X);
+  // the windows the program keeps in front of it (the ones it owns, the stay-on-top ones) go back
+  // above it, back to front, so that its dialogs do not end up behind it
+  const auto at = std::find(I.Stacking.begin(), I.Stacking.end(), it->second.X);
+  for (auto front = at; front != I.Stacking.begin();) {
+    --front;
+    const auto h = I.ByX.find(*front);
+    const auto w = h == I.ByX.end() ? I.Wins.end() : I.Wins.find(h->second);
+    if (w != I.Wins.end() && w->second.Mapped) XRaiseWindow(I.Dpy, *front);
+  }
   I.TakeKeyboard(Top);
 }
 

@@ -186,6 +186,18 @@ void InsertInList(TWnd* w, HWND after) {
     if (top && !isTopmost(w))
       while (i < list.size() && isTopmost(list[i])) ++i;
     list.insert(list.begin() + i, w);
+    // The windows it owns come forward with it and stay in front of it, in their own order: a
+    // window brought up over its dialogs would hide them, and with no window manager to keep
+    // them above it nothing brings them back.
+    if (top) {
+      auto ownedByW = [w](TWnd* x) {
+        for (int depth = 0; x && depth < 64; ++depth)
+          if ((x = x->Owner) == w) return true;
+        return false;
+      };
+      auto owned = std::stable_partition(list.begin() + i + 1, list.end(), ownedByW);
+      std::rotate(list.begin() + i, list.begin() + i + 1, owned);
+    }
     return;
   }
   TWnd* a = FromHandleAny(after);

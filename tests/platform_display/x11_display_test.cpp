@@ -738,6 +738,37 @@ TEST_F(X11Test, TheStackingOrderFollowsTheZOrder) {
   EXPECT_TRUE(RootShows(345, 345, 0x00FF00)) << std::hex << RootPixel(345, 345);
 }
 
+// A click on a window that has a dialog open over it brings the window forward and the dialog with
+// it: on a bare server nothing else keeps the dialog in front, and it would be lost behind.
+TEST_F(X11Test, AClickOnAnOwnerKeepsItsDialogInFront) {
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  HWND owner = Make("Главное окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 300, 300, 250);
+  HWND dialog = CreateWindowExA(0, "X11TestWindow", "Диалог", WS_POPUP | WS_CAPTION | WS_VISIBLE, 380, 380, 140, 100,
+                                owner, nullptr, nullptr, nullptr);
+  Windows.push_back(dialog);
+  HWND other = Make("Другое окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 700, 300, 200, 150);
+  g_colours[owner] = RGB(0, 0, 255);
+  g_colours[dialog] = RGB(0, 255, 0);
+  g_colours[other] = RGB(255, 0, 0);
+  for (HWND h : {owner, dialog, other}) InvalidateRect(h, nullptr, TRUE);
+  Settle(100);
+  ASSERT_EQ(GetActiveWindow(), other);
+  ASSERT_TRUE(RootShows(450, 450, 0x00FF00)) << std::hex << RootPixel(450, 450);
+  ClickAt(POINT{320, 520});  // the owner, beside its dialog
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return GetActiveWindow() == owner;
+      },
+      3));
+  Settle(100);
+  EXPECT_TRUE(RootShows(450, 450, 0x00FF00)) << std::hex << RootPixel(450, 450);
+  XTestFakeMotionEvent(Peer, -1, 1200, 1000, CurrentTime);
+  XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(Peer, False);
+}
+
 TEST_F(X11CompositedTest, LayeredWindowsShowPerPixelAlphaUnderACompositor) {
   EXPECT_TRUE(LayeredWindowsAvailable());
   HWND top = ShowHalves([this](const char* t, DWORD s, DWORD e, int x, int y, int w, int h) {

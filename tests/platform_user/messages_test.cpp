@@ -523,6 +523,31 @@ TEST_F(WindowTest, WindowsOwnedByATopmostWindowShareItsBand) {
   EXPECT_EQ(order(), (std::vector<HWND>{box, otherTopmost, owner, plain})) << "the box comes back to the front of the band";
 }
 
+// A window brought to the front brings the windows it owns with it and keeps them in front of it
+// (a click on the main window must not bury its open dialogs: with no window manager nothing would
+// bring them back); windows it does not own stay behind it.
+TEST_F(WindowTest, AWindowBroughtForwardKeepsItsOwnedWindowsInFrontOfIt) {
+  HWND main = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400);
+  HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 300, 200, main);
+  HWND box = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 80, 80, 120, 80, dialog);
+  HWND other = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  auto order = [&] {
+    std::vector<HWND> out;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (h == main || h == dialog || h == box || h == other) out.push_back(h);
+    return out;
+  };
+  ASSERT_EQ(order(), (std::vector<HWND>{other, box, dialog, main}));
+  SetActiveWindow(main);
+  EXPECT_EQ(order(), (std::vector<HWND>{box, dialog, main, other})) << "activated";
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(order(), (std::vector<HWND>{box, dialog, other, main})) << "an owned window brought up alone";
+  SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(order(), (std::vector<HWND>{box, dialog, main, other})) << "placed on top";
+  EXPECT_EQ(WindowFromPoint(POINT{100, 100}), box) << "clicks reach the front window";
+}
+
 namespace {
 // A screen that counts the loop's passes (each pass asks it for input first). Armed, its next
 // sending reads input that came meanwhile, as an X connection's flush does: the input is then in
