@@ -37,14 +37,92 @@ public:
     ProgramRoot = SaveRoot;
   }
 
+  // The parser's tree: its statement lists, routines and units are walked where they lie, and
+  // each other statement becomes XML items only while it is built, so that a long program is
+  // never held as items whole.
+  void BuildTree(const TscProgramTree& T, TscScript* S) {
+    Tree = &T;
+    BuildProgramAt(0, T.Elements.size(), S);
+  }
+
   std::unique_ptr<TscDesignator> BuildDesignator(TscXMLItem* E, TscScript* S, TMode Mode);
 
   TscILParser& C;
   TscScript* Main;
   TscXMLItem* ProgramRoot = nullptr;
+  const TscProgramTree* Tree = nullptr;
   std::vector<std::pair<std::string, TscWithStmt*>> WithList;
 
 private:
+  // The elements of the tree from First to End are a program's (or routine's) own.
+  void BuildProgramAt(size_t First, size_t End, TscScript* S) {
+    // Its alias table, looked up as the program element's own.
+    TscXMLItem Types;
+    for (size_t I = First; I < End; I += Tree->Elements[I].Span)
+      if (Lower(Tree->NameOf(I)) == "types") {
+        Types.AddItem(Tree->Item(I).release());
+        break;
+      }
+    TscXMLItem* SaveRoot = ProgramRoot;
+    ProgramRoot = &Types;
+    try {
+      PredeclareAt(First, End, S);
+      for (size_t I = First; I < End; I += Tree->Elements[I].Span) DispatchAt(I, S, S->MainBlock.get());
+    } catch (...) {
+      ProgramRoot = SaveRoot;
+      throw;
+    }
+    ProgramRoot = SaveRoot;
+  }
+
+  void PredeclareAt(size_t First, size_t End, TscScript* S) {
+    for (size_t I = First; I < End; I += Tree->Elements[I].Span) {
+      const std::string N = Lower(Tree->NameOf(I));
+      if (N == "compoundstmt") PredeclareAt(I + 1, I + Tree->Elements[I].Span, S);
+      else if (N == "procedure" || N == "function") DeclareProc(Tree->Item(I, true).get(), S, N == "function");
+    }
+  }
+
+  void DispatchAt(size_t I, TscScript* S, TscStatement* L) {
+    const std::string N = Lower(Tree->NameOf(I));
+    const size_t End = I + Tree->Elements[I].Span;
+    if (N == "compoundstmt") {
+      SetPosAt(I);
+      for (size_t K = I + 1; K < End; K += Tree->Elements[K].Span) DispatchAt(K, S, L);
+    } else if (N == "procedure" || N == "function") {
+      SetPosAt(I);
+      TscProcVariable* P = RoutineOf(Tree->Item(I, true).get(), S);
+      BuildProgramAt(I + 1, End, P->LocalProgram.get());
+    } else if (N == "uses") {
+      SetPosAt(I);
+      std::string SaveUnit = C.UnitName;
+      C.UnitName = Tree->Prop(I, "unit");
+      if (!BuildUnitFromHost(S))
+        for (size_t K = I + 1; K < End; K += Tree->Elements[K].Span) BuildProgramAt(K + 1, K + Tree->Elements[K].Span, S);
+      C.UnitName = SaveUnit;
+    } else {
+      Dispatch(Tree->Item(I).get(), S, L);
+    }
+  }
+
+  void SetPosAt(size_t I) {
+    std::string P = Tree->Prop(I, "pos");
+    if (!P.empty()) C.BuildErrorPos = P;
+  }
+
+  // The unit C.UnitName as a program tree from the host, when it gives one.
+  bool BuildUnitFromHost(TscScript* S) {
+    std::string Text;
+    if (Main->OnGetILUnit) Main->OnGetILUnit(Main, C.UnitName, Text);
+    if (Text.empty()) return false;
+    TscXMLDocument Doc;
+    Doc.LoadFromString(Text);
+    BuildProgram(Doc.Root(), S);
+    return true;
+  }
+
+  TscProcVariable* RoutineOf(TscXMLItem* E, TscScript* S);
+
   void SetPos(TscXMLItem* E) {
     std::string P = E->Prop("pos");
     if (!P.empty()) C.BuildErrorPos = P;
@@ -503,26 +581,24 @@ void TscBuilder::BuildDelete(TscXMLItem* E, TscScript* S, TscStatement* L) {
 void TscBuilder::BuildUses(TscXMLItem* E, TscScript* S, TscStatement*) {
   std::string SaveUnit = C.UnitName;
   C.UnitName = E->Prop("unit");
-  std::string Text;
-  if (Main->OnGetILUnit) Main->OnGetILUnit(Main, C.UnitName, Text);
-  if (!Text.empty()) {
-    TscXMLDocument Doc;
-    Doc.LoadFromString(Text);
-    BuildProgram(Doc.Root(), S);
-  } else {
+  if (!BuildUnitFromHost(S))
     for (int I = 0; I < E->Count(); ++I) BuildProgram(E->Items(I), S);
-  }
   C.UnitName = SaveUnit;
 }
 
-// The body of a procedure or function declared before, built into its own local program.
-void TscBuilder::BuildRoutine(TscXMLItem* E, TscScript* S, TscStatement*) {
+// The procedure or function declared before that element E defines.
+TscProcVariable* TscBuilder::RoutineOf(TscXMLItem* E, TscScript* S) {
   std::string Name = Lower(E->Name) == "function"
                          ? (E->FindChild("name") ? E->FindChild("name")->Prop("text") : std::string())
                          : (E->Count() ? E->Items(0)->Prop("text") : std::string());
   auto* P = dynamic_cast<TscProcVariable*>(LookupVar(Name, S));
   if (!P) Fail(SIdRedeclared + "'" + Name + "'");
-  BuildProgram(E, P->LocalProgram.get());
+  return P;
+}
+
+// The body of a procedure or function, built into its own local program.
+void TscBuilder::BuildRoutine(TscXMLItem* E, TscScript* S, TscStatement*) {
+  BuildProgram(E, RoutineOf(E, S)->LocalProgram.get());
 }
 
 void TscBuilder::BuildAssign(TscXMLItem* E, TscScript* S, TscStatement* L) {
@@ -906,7 +982,7 @@ void TscILParser::Build() {
   UnitName.clear();
   if (Program) Program->ErrorUnitName.clear();
   try {
-    B.BuildProgram(ProgramTree.Root(), Program);
+    B.BuildTree(ProgramTree, Program);
     Program->ErrorPosition.clear();
   } catch (const Exception& E) {
     Program->ErrorText = E.Message();

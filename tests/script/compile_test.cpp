@@ -134,9 +134,16 @@ TEST(ScriptCompile, ACallChainIsRefusedAtItsFirstArgumentTooMany) {
     EXPECT_TRUE(P.Parse(Text));
     THeapCount Heap;
     P.Build();
+    const uint64_t Build = Heap.Allocations();
     EXPECT_EQ(S.ErrorText, "Too many actual parameters");
     EXPECT_EQ(S.ErrorPosition, "3:14");
-    return Heap.Allocations();
+    // The build reads the statement out of the program tree as items, in proportion to its
+    // text; what it makes beyond that must not grow with the chain.
+    TscXMLDocument Items;
+    THeapCount Read;
+    P.ProgramTree.ToDocument(Items);
+    EXPECT_LT(Read.Allocations(), Build);
+    return Build - Read.Allocations();
   };
   const uint64_t Short = BuildAllocations(1000), Long = BuildAllocations(2000);
   EXPECT_LT(double(Long), 1.2 * double(Short)) << Short << " allocations, then " << Long;
@@ -155,9 +162,11 @@ std::string Tree(const std::string& Lang, const std::string& Text, TscScript* Sc
   TscILParser P(Script ? Script : &Local);
   P.SelectLanguage(Lang);
   if (!P.Parse(Text + "\r\n")) return "error " + (Script ? Script : &Local)->ErrorPosition + ": " + (Script ? Script : &Local)->ErrorText;
+  TscXMLDocument Doc;
+  P.ProgramTree.ToDocument(Doc);
   // Without the copy of the grammar's types at the end.
-  P.ProgramTree.Root()->Delete(P.ProgramTree.Root()->Count() - 1);
-  return P.ProgramTree.SaveToString().substr(21);
+  Doc.Root()->Delete(Doc.Root()->Count() - 1);
+  return Doc.SaveToString().substr(21);
 }
 }  // namespace
 
