@@ -345,6 +345,9 @@ bool TscILParser::Parse(const std::string& Text) {
   bool Result = false;
   if (Ok && FErrorText.empty()) {
     if (TscXMLItem* Types = GrammarRoot->FindChild("types")) ProgramTree.AppendItem(Types);
+    // The tree is held while the program it makes grows: it keeps no room to grow itself.
+    ProgramTree.Elements.shrink_to_fit();
+    ProgramTree.Texts.shrink_to_fit();
     Result = true;
   } else {
     ProgramTree.Clear();
