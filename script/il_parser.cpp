@@ -77,19 +77,19 @@ size_t TscProgramTree::InsertWrapped(size_t At, const std::string& Name, const s
   return Part.size();
 }
 
-std::unique_ptr<TscXMLItem> TscProgramTree::Item(size_t I, bool Shallow) const {
+void TscProgramTree::AppendElement(const TscProgramTree& Other, size_t I) {
+  for (size_t K = I; K < I + Other.Elements[I].Span; ++K) {
+    Elements.push_back(
+        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), Other.Elements[K].TextLength});
+    Texts.append(Other.Texts, Other.Elements[K].TextStart, Other.Elements[K].TextLength);
+  }
+}
+
+std::unique_ptr<TscXMLItem> TscProgramTree::Item(size_t I) const {
   auto R = std::make_unique<TscXMLItem>();
   R->Name = NameOf(I);
   R->Text = TextOf(I);
-  for (size_t C = I + 1; C < I + Elements[I].Span; C += Elements[C].Span) {
-    if (Shallow && LowerCase(NameOf(C)) == "compoundstmt") {
-      TscXMLItem* Shell = R->Add();
-      Shell->Name = NameOf(C);
-      Shell->Text = TextOf(C);
-    } else {
-      R->AddItem(Item(C).release());
-    }
-  }
+  for (size_t C = I + 1; C < I + Elements[I].Span; C += Elements[C].Span) R->AddItem(Item(C).release());
   return R;
 }
 

@@ -58,8 +58,7 @@ struct TscGrammar {
 // The program tree as the parser writes it: its elements in document order, each with its name,
 // its attribute text (as the XML form of the tree would hold it in TscXMLItem::Text) and the
 // number of elements its subtree spans, itself included. The root (the program) is implicit. A
-// few words an element instead of an XML item each, and the builder takes one statement at a
-// time out of it as XML items.
+// few words an element instead of an XML item each; the builder reads it where it lies.
 class TscProgramTree {
 public:
   struct TElement {
@@ -90,9 +89,10 @@ public:
   void AppendItem(const TscXMLItem* Item);
   // The elements of Other, inside a new element Name, at At; answers how many went in.
   size_t InsertWrapped(size_t At, const std::string& Name, const std::string& Text, const TscProgramTree& Other);
-  // Element I as an XML item with its subtree; with Shallow, the children of its children named
-  // compoundstmt are left out.
-  std::unique_ptr<TscXMLItem> Item(size_t I, bool Shallow = false) const;
+  // Element I of Other with its subtree, at the end.
+  void AppendElement(const TscProgramTree& Other, size_t I);
+  // Element I as an XML item with its subtree.
+  std::unique_ptr<TscXMLItem> Item(size_t I) const;
   // The whole tree under a root named "program".
   void ToDocument(TscXMLDocument& Document) const;
 

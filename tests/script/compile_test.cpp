@@ -134,16 +134,9 @@ TEST(ScriptCompile, ACallChainIsRefusedAtItsFirstArgumentTooMany) {
     EXPECT_TRUE(P.Parse(Text));
     THeapCount Heap;
     P.Build();
-    const uint64_t Build = Heap.Allocations();
     EXPECT_EQ(S.ErrorText, "Too many actual parameters");
     EXPECT_EQ(S.ErrorPosition, "3:14");
-    // The build reads the statement out of the program tree as items, in proportion to its
-    // text; what it makes beyond that must not grow with the chain.
-    TscXMLDocument Items;
-    THeapCount Read;
-    P.ProgramTree.ToDocument(Items);
-    EXPECT_LT(Read.Allocations(), Build);
-    return Build - Read.Allocations();
+    return Heap.Allocations();
   };
   const uint64_t Short = BuildAllocations(1000), Long = BuildAllocations(2000);
   EXPECT_LT(double(Long), 1.2 * double(Short)) << Short << " allocations, then " << Long;
