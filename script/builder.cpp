@@ -37,12 +37,13 @@ public:
   bool operator!=(std::nullptr_t) const { return Tree != nullptr; }
 
   std::string Prop(const std::string& N) const { return Index == kTreeRoot ? std::string() : Tree->Prop(Index, N); }
-  int Count() const { return int(Kids().size()); }
-  TNode Items(int I) const { return TNode(Tree, Kids()[size_t(I)]); }
+  int Count() const { return int(Kids().Count); }
+  TNode Items(int I) const { return TNode(Tree, Kids().At(size_t(I))); }
   // The first child named N (ignoring case), or none.
   TNode FindChild(const std::string& N) const {
-    for (uint32_t K : Kids())
-      if (AsciiSameText(Tree->NameOf(K), N)) return TNode(Tree, K);
+    const TKids& K = Kids();
+    for (size_t I = 0; I < K.Count; ++I)
+      if (AsciiSameText(Tree->NameOf(K.At(I)), N)) return TNode(Tree, K.At(I));
     return TNode();
   }
 
@@ -51,17 +52,35 @@ public:
   std::string Name;
 
 private:
-  const std::vector<uint32_t>& Kids() const {
-    if (!FKids) {
-      auto K = std::make_shared<std::vector<uint32_t>>();
+  // The children's indexes: a few in place, more in a list shared by the copies of the node.
+  struct TKids {
+    bool Listed = false;
+    size_t Count = 0;
+    uint32_t Few[6];
+    std::shared_ptr<const std::vector<uint32_t>> Many;
+    uint32_t At(size_t I) const { return Many ? (*Many)[I] : Few[I]; }
+  };
+  const TKids& Kids() const {
+    if (!FKids.Listed) {
       const size_t First = Index == kTreeRoot ? 0 : Index + 1;
       const size_t End = Index == kTreeRoot ? Tree->Elements.size() : Index + Tree->Elements[Index].Span;
-      for (size_t C = First; C < End; C += Tree->Elements[C].Span) K->push_back(uint32_t(C));
-      FKids = std::move(K);
+      size_t Count = 0;
+      for (size_t C = First; C < End; C += Tree->Elements[C].Span) {
+        if (Count < std::size(FKids.Few)) FKids.Few[Count] = uint32_t(C);
+        ++Count;
+      }
+      if (Count > std::size(FKids.Few)) {
+        auto K = std::make_shared<std::vector<uint32_t>>();
+        K->reserve(Count);
+        for (size_t C = First; C < End; C += Tree->Elements[C].Span) K->push_back(uint32_t(C));
+        FKids.Many = std::move(K);
+      }
+      FKids.Count = Count;
+      FKids.Listed = true;
     }
-    return *FKids;
+    return FKids;
   }
-  mutable std::shared_ptr<const std::vector<uint32_t>> FKids;
+  mutable TKids FKids;
 };
 
 class TscBuilder {

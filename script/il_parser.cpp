@@ -1,5 +1,6 @@
 #include "script/il_parser.h"
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -36,8 +37,25 @@ uint32_t TscProgramTree::NameId(const std::string& Name) {
   return It->second;
 }
 
+// As XmlAttributeRaw and ScXmlUnescape over the element's text, read in place: the builder asks
+// for a few attributes of every element it reads.
 std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
-  return ScXmlUnescape(XmlAttributeRaw(TextOf(I), Name));
+  const char* T = Texts.data() + Elements[I].TextStart;
+  const size_t Length = Elements[I].TextLength, N = Name.size();
+  auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
+  for (size_t P = 0; P + N + 2 <= Length; ++P) {
+    if (P > 0 && T[P - 1] != ' ') continue;
+    if (T[P + N] != '=' || T[P + N + 1] != '"') continue;
+    bool Same = true;
+    for (size_t K = 0; K < N && Same; ++K) Same = Lower(T[P + K]) == Lower(Name[K]);
+    if (!Same) continue;
+    const char* Start = T + P + N + 2;
+    const char* End = static_cast<const char*>(std::memchr(Start, '"', size_t(T + Length - Start)));
+    if (!End) End = T + Length;
+    std::string Value(Start, End);
+    return Value.find('&') == std::string::npos ? Value : ScXmlUnescape(Value);
+  }
+  return std::string();
 }
 
 size_t TscProgramTree::Open(const std::string& Name, const std::string& Text) {
