@@ -732,7 +732,7 @@ std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TNode E, TscScript* S) {
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     std::string N = Lower(Ch->Name);
-    if (N == "expr") Set->Entries.push_back(BuildExpr(Ch, S));
+    if (N == "expr") Set->Entries.push_back(TscExprTree(BuildExpr(Ch, S)->ReleaseTree()));
     else if (N == "range") Set->Entries.push_back(nullptr);
   }
   return Set;
