@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // heap per kilobyte of the densest statements (x; in JsScript, 2 bytes each) and, under the
   // sanitizers, about 25 ms per kilobyte with the run of 5,000 lines. The allowance is linear in
   // the text, so any work growing faster still shows; the corpus holds a long run of statements.
-  FuzzBudget Budget(Size, {.SecondsPerKB = 0.06, .MB = 16, .MBPerKB = 0.8});
+  // The base stays the default: a short script may hold a few texts of the largest size.
+  FuzzBudget Budget(Size, {.SecondsPerKB = 0.06, .MBPerKB = 0.8});
   static const bool ModulesChosen = [] {
     // The engine's modules: the system library, INI files, the class library.
     RTTIModuleList().erase(RTTIModuleList().begin() + 1);
