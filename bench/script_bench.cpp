@@ -2,6 +2,7 @@
 // 1,000,000 calls of a small function. Goals: the loop at most 500 ms, the calls at most 300 ms.
 // And the cost of refusing a hostile 2 MB expression in each language.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -121,6 +122,63 @@ BENCHMARK(BM_CompileManyNames)
     ->ArgNames({"names", "unnamed"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Compiling a long text of plain statements (i := i + 1; in each language) and a JsScript array
+// literal of many elements. Goals: at least 1 MB of text compiled a second, and a peak of at most
+// 30 times the text (peak_x_text: the memory taken beyond what the process held, over the text's
+// size; the text itself counts once in it).
+const char* const CompileLanguages[] = {"PasScript", "CppScript", "BasScript", "JsScript"};
+
+std::string StatementsText(int Language, int Count) {
+  static const char* const Heads[] = {"var i: Integer;\nbegin\n", "int i;\n{\n", "dim i\n", "var i;\n"};
+  static const char* const Lines[] = {"i := i + 1;\n", "i = i + 1;\n", "i = i + 1\n", "i = i + 1;\n"};
+  static const char* const Tails[] = {"end.\n", "}\n", "", ""};
+  std::string Text = Heads[Language];
+  for (int I = 0; I < Count; ++I) Text += Lines[Language];
+  return Text + Tails[Language];
+}
+
+void CompileText(benchmark::State& State, const std::string& Language, const std::string& Text) {
+  // The heap the repetition before gave back goes back to the system, so that each repetition
+  // pays for its memory as a fresh process does.
+  malloc_trim(0);
+  bench::ResetPeakResident();
+  const double Before = bench::PeakResidentMb();
+  for (auto _ : State) {
+    TscScript S;
+    S.AddRTTI();
+    S.SyntaxType = Language;
+    S.SetText(Text);
+    if (!S.Compile()) State.SkipWithError((S.ErrorPosition + ": " + S.ErrorText).c_str());
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text.size()));
+  State.counters["peak_MB"] = bench::PeakResidentMb() - Before;
+  State.counters["peak_x_text"] = (bench::PeakResidentMb() - Before) / (double(Text.size()) / 1048576.0);
+}
+
+void BM_CompileStatements(benchmark::State& State) {
+  const int Language = int(State.range(0));
+  CompileText(State, CompileLanguages[Language], StatementsText(Language, int(State.range(1))));
+}
+BENCHMARK(BM_CompileStatements)
+    ->ArgsProduct({{0, 1, 2, 3}, {100000}})
+    ->ArgNames({"lang", "statements"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+void BM_CompileArrayLiteral(benchmark::State& State) {
+  std::string Text = "var a = [1234";
+  for (int64_t I = 1; I < State.range(0); ++I) Text += ",1234";
+  Text += "];\n";
+  CompileText(State, "JsScript", Text);
+}
+BENCHMARK(BM_CompileArrayLiteral)
+    ->Arg(200000)
+    ->ArgName("elements")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 

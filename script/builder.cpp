@@ -5,6 +5,7 @@
 
 #include "classlib/persistent.h"
 #include "classlib/sysutils.h"
+#include "platform/core/ascii_case.h"
 #include "script/designator.h"
 #include "script/il_parser.h"
 #include "script/languages.h"
@@ -20,39 +21,113 @@ std::string Lower(const std::string& S) { return ScLowerCase(S); }
 
 [[noreturn]] void Fail(const std::string& Msg) { throw Exception(Msg); }
 
+// An element of a program tree as the builder reads it, handled like a pointer to an item: its
+// name, its attributes and its children (listed when first asked for).
+constexpr size_t kTreeRoot = size_t(-1);  // the tree's program element, implicit in it
+
+class TNode {
+public:
+  TNode() = default;
+  TNode(std::nullptr_t) {}
+  TNode(const TscProgramTree* ATree, size_t AIndex)
+      : Tree(ATree), Index(AIndex), Name(AIndex == kTreeRoot ? std::string("program") : ATree->NameOf(AIndex)) {}
+  const TNode* operator->() const { return this; }
+  explicit operator bool() const { return Tree != nullptr; }
+  bool operator==(const TNode& O) const { return Tree == O.Tree && Index == O.Index; }
+  bool operator!=(std::nullptr_t) const { return Tree != nullptr; }
+
+  std::string Prop(const std::string& N) const { return Index == kTreeRoot ? std::string() : Tree->Prop(Index, N); }
+  int Count() const { return int(Kids().Count); }
+  TNode Items(int I) const { return TNode(Tree, Kids().At(size_t(I))); }
+  // The first child named N (ignoring case), or none.
+  TNode FindChild(const std::string& N) const {
+    const TKids& K = Kids();
+    for (size_t I = 0; I < K.Count; ++I)
+      if (AsciiSameText(Tree->NameOf(K.At(I)), N)) return TNode(Tree, K.At(I));
+    return TNode();
+  }
+
+  const TscProgramTree* Tree = nullptr;
+  size_t Index = 0;
+  std::string Name;
+
+private:
+  // The children's indexes: a few in place, more in a list shared by the copies of the node.
+  struct TKids {
+    bool Listed = false;
+    size_t Count = 0;
+    uint32_t Few[6];
+    std::shared_ptr<const std::vector<uint32_t>> Many;
+    uint32_t At(size_t I) const { return Many ? (*Many)[I] : Few[I]; }
+  };
+  const TKids& Kids() const {
+    if (!FKids.Listed) {
+      const size_t First = Index == kTreeRoot ? 0 : Index + 1;
+      const size_t End = Index == kTreeRoot ? Tree->Elements.size() : Index + Tree->Elements[Index].Span;
+      size_t Count = 0;
+      for (size_t C = First; C < End; C += Tree->Elements[C].Span) {
+        if (Count < std::size(FKids.Few)) FKids.Few[Count] = uint32_t(C);
+        ++Count;
+      }
+      if (Count > std::size(FKids.Few)) {
+        auto K = std::make_shared<std::vector<uint32_t>>();
+        K->reserve(Count);
+        for (size_t C = First; C < End; C += Tree->Elements[C].Span) K->push_back(uint32_t(C));
+        FKids.Many = std::move(K);
+      }
+      FKids.Count = Count;
+      FKids.Listed = true;
+    }
+    return FKids;
+  }
+  mutable TKids FKids;
+};
+
 class TscBuilder {
 public:
   explicit TscBuilder(TscILParser& AC) : C(AC), Main(AC.Program) {}
 
-  void BuildProgram(TscXMLItem* P, TscScript* S) {
-    TscXMLItem* SaveRoot = ProgramRoot;
+  void BuildProgram(TNode P, TscScript* S) {
+    TNode SaveRoot = ProgramRoot;
     ProgramRoot = P;
     Predeclare(P, S);
-    for (int I = 0; I < P->Count(); ++I) {
-      Dispatch(P->Items(I), S, S->MainBlock.get());
-      // A built statement's elements are not read again: a long program's tree goes as its
-      // statements come, and the statements take the memory it held.
-      P->Items(I)->Clear();
-    }
+    for (int I = 0; I < P->Count(); ++I) Dispatch(P->Items(I), S, S->MainBlock.get());
     ProgramRoot = SaveRoot;
   }
 
-  std::unique_ptr<TscDesignator> BuildDesignator(TscXMLItem* E, TscScript* S, TMode Mode);
+  void BuildTree(const TscProgramTree& T, TscScript* S) { BuildProgram(TNode(&T, kTreeRoot), S); }
+
+  std::unique_ptr<TscDesignator> BuildDesignator(TNode E, TscScript* S, TMode Mode);
 
   TscILParser& C;
   TscScript* Main;
-  TscXMLItem* ProgramRoot = nullptr;
+  TNode ProgramRoot;
   std::vector<std::pair<std::string, TscWithStmt*>> WithList;
 
 private:
-  void SetPos(TscXMLItem* E) {
+  // The unit C.UnitName as a program tree from the host, when it gives one.
+  bool BuildUnitFromHost(TscScript* S) {
+    std::string Text;
+    if (Main->OnGetILUnit) Main->OnGetILUnit(Main, C.UnitName, Text);
+    if (Text.empty()) return false;
+    TscXMLDocument Doc;
+    Doc.LoadFromString(Text);
+    TscProgramTree Unit;
+    for (int I = 0; I < Doc.Root()->Count(); ++I) Unit.AppendItem(Doc.Root()->Items(I));
+    BuildProgram(TNode(&Unit, kTreeRoot), S);
+    return true;
+  }
+
+  TscProcVariable* RoutineOf(TNode E, TscScript* S);
+
+  void SetPos(TNode E) {
     std::string P = E->Prop("pos");
     if (!P.empty()) C.BuildErrorPos = P;
   }
 
-  void Predeclare(TscXMLItem* P, TscScript* S) {
+  void Predeclare(TNode P, TscScript* S) {
     for (int I = 0; I < P->Count(); ++I) {
-      TscXMLItem* E = P->Items(I);
+      TNode E = P->Items(I);
       std::string N = Lower(E->Name);
       if (N == "compoundstmt") Predeclare(E, S);
       else if (N == "procedure") DeclareProc(E, S, false);
@@ -80,11 +155,12 @@ private:
   }
 
   std::string ResolveAlias(const std::string& T) {
-    for (TscXMLItem* Root : {ProgramRoot, C.GrammarRoot}) {
-      if (!Root) continue;
-      if (TscXMLItem* Types = Root->FindChild("types"))
+    if (ProgramRoot)
+      if (TNode Types = ProgramRoot->FindChild("types"))
+        if (TNode A = Types->FindChild(T)) return A->Prop("type");
+    if (C.GrammarRoot)
+      if (TscXMLItem* Types = C.GrammarRoot->FindChild("types"))
         if (TscXMLItem* A = Types->FindChild(T)) return A->Prop("type");
-    }
     return T;
   }
 
@@ -99,58 +175,59 @@ private:
     if (!AssignCompatible(V, X, S)) Fail(SIncompatibleTypes + ": '" + V->KindDisplayName() + "', '" + X->KindDisplayName() + "'");
   }
 
-  void DeclareProc(TscXMLItem* E, TscScript* S, bool IsFunctionElement);
-  void BuildParameters(TscXMLItem* Params, TscProcVariable* Proc);
-  TscCustomVariable* CreateVariable(TscXMLItem* E, const std::string& N, TscScript* S, TscStatement* L, bool IsParam, bool IsVarParam);
-  void BuildVar(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildConst(TscXMLItem* E, TscScript* S);
+  void DeclareProc(TNode E, TscScript* S, bool IsFunctionElement);
+  void BuildParameters(TNode Params, TscProcVariable* Proc);
+  TscCustomVariable* CreateVariable(TNode E, const std::string& N, TscScript* S, TscStatement* L, bool IsParam,
+                                    bool IsVarParam);
+  void BuildVar(TNode E, TscScript* S, TscStatement* L);
+  void BuildConst(TNode E, TscScript* S);
   // Builds the statement or declaration element E of scope S into the statement list L.
-  using TStatementBuilder = void (TscBuilder::*)(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void Dispatch(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void DispatchChildren(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  using TStatementBuilder = void (TscBuilder::*)(TNode E, TscScript* S, TscStatement* L);
+  void Dispatch(TNode E, TscScript* S, TscStatement* L);
+  void DispatchChildren(TNode E, TscScript* S, TscStatement* L) {
     for (int I = 0; I < E->Count(); ++I) Dispatch(E->Items(I), S, L);
   }
-  void BuildCall(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildIf(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildCase(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildPascalFor(TscXMLItem* E, TscScript* S, TscStatement* L) { BuildFor(E, S, L, false); }
-  void BuildBasicFor(TscXMLItem* E, TscScript* S, TscStatement* L) { BuildFor(E, S, L, true); }
-  void BuildCppFor(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildWhile(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildRepeat(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildTry(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildCall(TNode E, TscScript* S, TscStatement* L);
+  void BuildIf(TNode E, TscScript* S, TscStatement* L);
+  void BuildCase(TNode E, TscScript* S, TscStatement* L);
+  void BuildPascalFor(TNode E, TscScript* S, TscStatement* L) { BuildFor(E, S, L, false); }
+  void BuildBasicFor(TNode E, TscScript* S, TscStatement* L) { BuildFor(E, S, L, true); }
+  void BuildCppFor(TNode E, TscScript* S, TscStatement* L);
+  void BuildWhile(TNode E, TscScript* S, TscStatement* L);
+  void BuildRepeat(TNode E, TscScript* S, TscStatement* L);
+  void BuildTry(TNode E, TscScript* S, TscStatement* L);
   // break, continue and exit: the statement alone.
   template <class T>
-  void BuildJump(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  void BuildJump(TNode E, TscScript* S, TscStatement* L) {
     Append<T>(E, S, L);
     Recorded(E);
   }
-  void BuildReturn(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildDelete(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildUses(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildConstStmt(TscXMLItem* E, TscScript* S, TscStatement*) { BuildConst(E, S); }
-  void BuildRoutine(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildReturn(TNode E, TscScript* S, TscStatement* L);
+  void BuildDelete(TNode E, TscScript* S, TscStatement* L);
+  void BuildUses(TNode E, TscScript* S, TscStatement* L);
+  void BuildConstStmt(TNode E, TscScript* S, TscStatement*) { BuildConst(E, S); }
+  void BuildRoutine(TNode E, TscScript* S, TscStatement* L);
   template <class T>
-  T* Append(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  T* Append(TNode E, TscScript* S, TscStatement* L) {
     auto Stmt = std::make_unique<T>(S, E->Prop("pos"), C.UnitName);
     T* R = Stmt.get();
     L->Add(std::move(Stmt));
     return R;
   }
-  void Recorded(TscXMLItem* E) { Main->RecordCodeLine(C.UnitName, E->Prop("pos")); }
-  void BuildAssign(TscXMLItem* E, TscScript* S, TscStatement* L);
-  void BuildFor(TscXMLItem* E, TscScript* S, TscStatement* L, bool Basic);
-  void BuildWith(TscXMLItem* E, TscScript* S, TscStatement* L);
-  std::unique_ptr<TscExpression> BuildExpr(TscXMLItem* E, TscScript* S);
-  void AddExprChildren(TscExpression* X, TscXMLItem* E, TscScript* S);
-  std::unique_ptr<TscSetExpression> BuildSet(TscXMLItem* E, TscScript* S);
-  bool WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TscXMLItem* E, bool& Deferred);
-  void Defer(TscDesignator* D, TscXMLItem* E, TscScript* S, const std::string& HiddenName);
-  bool DesignatorHead(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S, TMode Mode);
-  bool DesignatorStep(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S);
+  void Recorded(TNode E) { Main->RecordCodeLine(C.UnitName, E->Prop("pos")); }
+  void BuildAssign(TNode E, TscScript* S, TscStatement* L);
+  void BuildFor(TNode E, TscScript* S, TscStatement* L, bool Basic);
+  void BuildWith(TNode E, TscScript* S, TscStatement* L);
+  std::unique_ptr<TscExpression> BuildExpr(TNode E, TscScript* S);
+  void AddExprChildren(TscExpression* X, TNode E, TscScript* S);
+  std::unique_ptr<TscSetExpression> BuildSet(TNode E, TscScript* S);
+  bool WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TNode E, bool& Deferred);
+  void Defer(TscDesignator* D, TNode E, TscScript* S, const std::string& HiddenName);
+  bool DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScript* S, TMode Mode);
+  bool DesignatorStep(TscDesignator* D, TNode Ch, TNode E, TscScript* S);
   void ClassMemberItem(TscDesignatorItem* It, TscClassVariable* Cls, const std::string& T, TscCustomVariable* R,
                        TscScript* S);
-  void DesignatorAddress(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S);
+  void DesignatorAddress(TscDesignator* D, TNode Ch, TNode E, TscScript* S);
   void AppendFree(TscDesignator* D, TscScript* S);
   // Checks the arguments of the designator's first Count items (all by default).
   void CheckDesignatorArgs(TscDesignator* D, TscScript* S, size_t Count = size_t(-1));
@@ -161,7 +238,7 @@ private:
   }
 };
 
-void TscBuilder::DeclareProc(TscXMLItem* E, TscScript* S, bool IsFunctionElement) {
+void TscBuilder::DeclareProc(TNode E, TscScript* S, bool IsFunctionElement) {
   SetPos(E);
   std::string N, Type;
   TscVarType Kind = vkInteger;
@@ -169,8 +246,8 @@ void TscBuilder::DeclareProc(TscXMLItem* E, TscScript* S, bool IsFunctionElement
   if (!IsFunctionElement) {
     N = E->Count() ? E->Items(0)->Prop("text") : std::string();
   } else {
-    TscXMLItem* TypeLeaf = E->FindChild("type");
-    TscXMLItem* NameLeaf = E->FindChild("name");
+    TNode TypeLeaf = E->FindChild("type");
+    TNode NameLeaf = E->FindChild("name");
     N = NameLeaf ? NameLeaf->Prop("text") : std::string();
     if (TypeLeaf) {
       Type = TypeLeaf->Prop("text");
@@ -185,13 +262,13 @@ void TscBuilder::DeclareProc(TscXMLItem* E, TscScript* S, bool IsFunctionElement
   P->SourcePos = E->Prop("pos");
   P->SourceUnit = C.UnitName;
   S->AddEntry(N, P);
-  if (TscXMLItem* Params = E->FindChild("parameters")) BuildParameters(Params, P);
+  if (TNode Params = E->FindChild("parameters")) BuildParameters(Params, P);
 }
 
-void TscBuilder::BuildParameters(TscXMLItem* Params, TscProcVariable* Proc) {
+void TscBuilder::BuildParameters(TNode Params, TscProcVariable* Proc) {
   bool VarGroup = false;
   for (int I = 0; I < Params->Count(); ++I) {
-    TscXMLItem* E = Params->Items(I);
+    TNode E = Params->Items(I);
     std::string N = Lower(E->Name);
     if (N == "varparams") {
       VarGroup = true;
@@ -200,7 +277,7 @@ void TscBuilder::BuildParameters(TscXMLItem* Params, TscProcVariable* Proc) {
     if (N != "var") continue;
     bool VarNext = false;
     for (int K = 0; K < E->Count(); ++K) {
-      TscXMLItem* Ch = E->Items(K);
+      TNode Ch = E->Items(K);
       std::string CN = Lower(Ch->Name);
       if (CN == "varparam") {
         VarNext = true;
@@ -219,12 +296,12 @@ void TscBuilder::BuildParameters(TscXMLItem* Params, TscProcVariable* Proc) {
   }
 }
 
-TscCustomVariable* TscBuilder::CreateVariable(TscXMLItem* E, const std::string& N, TscScript* S, TscStatement* L, bool IsParam,
-                                              bool IsVarParam) {
+TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, TscScript* S, TscStatement* L,
+                                              bool IsParam, bool IsVarParam) {
   std::string EntryPos = C.BuildErrorPos;
   std::string Type = "Variant";
   bool TypeFirst = false;
-  if (TscXMLItem* T = E->FindChild("type")) {
+  if (TNode T = E->FindChild("type")) {
     Type = T->Prop("text");
     TypeFirst = E->Items(0) == T;
   }
@@ -240,10 +317,10 @@ TscCustomVariable* TscBuilder::CreateVariable(TscXMLItem* E, const std::string& 
       Idx = I;
       break;
     }
-  TscXMLItem* InitE = nullptr;
-  TscXMLItem* ArrayE = nullptr;
+  TNode InitE;
+  TNode ArrayE;
   for (int I = Idx + 1; I < E->Count() && Idx >= 0; ++I) {
-    TscXMLItem* Ch = E->Items(I);
+    TNode Ch = E->Items(I);
     std::string CN = Lower(Ch->Name);
     if (TypeFirst && CN == "ident") break;
     if (CN == "array") ArrayE = Ch;
@@ -267,7 +344,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TscXMLItem* E, const std::string& 
   if (ArrayE) {
     std::vector<int32_t> Low, High;
     for (int I = 0; I < ArrayE->Count(); ++I) {
-      TscXMLItem* Dim = ArrayE->Items(I);
+      TNode Dim = ArrayE->Items(I);
       if (Lower(Dim->Name) != "dim" || Dim->Count() == 0) continue;
       SetPos(Dim);
       int32_t A = BuildExpr(Dim->Items(0), S)->FetchValue().AsInteger();
@@ -319,9 +396,9 @@ TscCustomVariable* TscBuilder::CreateVariable(TscXMLItem* E, const std::string& 
   return R;
 }
 
-void TscBuilder::BuildVar(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildVar(TNode E, TscScript* S, TscStatement* L) {
   for (int I = 0; I < E->Count(); ++I) {
-    TscXMLItem* Ch = E->Items(I);
+    TNode Ch = E->Items(I);
     if (Lower(Ch->Name) != "ident") continue;
     SetPos(Ch);
     std::string N = Ch->Prop("text");
@@ -332,7 +409,7 @@ void TscBuilder::BuildVar(TscXMLItem* E, TscScript* S, TscStatement* L) {
   }
 }
 
-void TscBuilder::BuildConst(TscXMLItem* E, TscScript* S) {
+void TscBuilder::BuildConst(TNode E, TscScript* S) {
   if (E->Count() < 2) return;
   std::string N = E->Items(0)->Prop("text");
   SetPos(E->Items(0));
@@ -346,7 +423,7 @@ void TscBuilder::BuildConst(TscXMLItem* E, TscScript* S) {
 
 // A statement element of the program tree goes to the builder named for it; elements no builder
 // names (the tree's own bookkeeping) build nothing.
-void TscBuilder::Dispatch(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::Dispatch(TNode E, TscScript* S, TscStatement* L) {
   static const std::unordered_map<std::string, TStatementBuilder> Builders = {
       {"assignstmt", &TscBuilder::BuildAssign},
       {"callstmt", &TscBuilder::BuildCall},
@@ -376,7 +453,7 @@ void TscBuilder::Dispatch(TscXMLItem* E, TscScript* S, TscStatement* L) {
   if (It != Builders.end()) (this->*It->second)(E, S, L);
 }
 
-void TscBuilder::BuildCall(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildCall(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscCallStmt>(E, S, L);
   if (E->Count() > 0) St->Designator = BuildDesignator(E->Items(0), S, TMode::Normal);
   if (E->Count() > 1 && Lower(E->Items(1)->Name) == "modificator") {
@@ -386,11 +463,11 @@ void TscBuilder::BuildCall(TscXMLItem* E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildIf(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildIf(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscIfStmt>(E, S, L);
   St->Condition = BuildExpr(E->Items(0), S);
   for (int I = 1; I < E->Count(); ++I) {
-    TscXMLItem* Ch = E->Items(I);
+    TNode Ch = E->Items(I);
     std::string CN = Lower(Ch->Name);
     if (CN == "thenstmt") DispatchChildren(Ch, S, St);
     else if (CN == "elsestmt") DispatchChildren(Ch, S, St->ElseList.get());
@@ -398,11 +475,11 @@ void TscBuilder::BuildIf(TscXMLItem* E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildCase(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildCase(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscCaseStmt>(E, S, L);
   St->Expression = BuildExpr(E->Items(0), S);
   for (int I = 1; I < E->Count(); ++I) {
-    TscXMLItem* Ch = E->Items(I);
+    TNode Ch = E->Items(I);
     if (Lower(Ch->Name) == "caseselector") {
       if (Ch->Count() == 0) continue;
       // A selector with an empty statement still claims its values.
@@ -419,7 +496,7 @@ void TscBuilder::BuildCase(TscXMLItem* E, TscScript* S, TscStatement* L) {
 
 // for (first; condition; second) body: the first statements, the condition, the statement run
 // after each pass, then the body.
-void TscBuilder::BuildCppFor(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildCppFor(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscCppForStmt>(E, S, L);
   int CondIdx = -1;
   for (int I = 0; I < E->Count(); ++I)
@@ -435,7 +512,7 @@ void TscBuilder::BuildCppFor(TscXMLItem* E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildWhile(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildWhile(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscWhileStmt>(E, S, L);
   St->Condition = BuildExpr(E->Items(0), S);
   for (int I = 1; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
@@ -443,7 +520,7 @@ void TscBuilder::BuildWhile(TscXMLItem* E, TscScript* S, TscStatement* L) {
 }
 
 // The body, then the condition; "inverse" marks a loop that runs while the condition holds.
-void TscBuilder::BuildRepeat(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildRepeat(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscRepeatStmt>(E, S, L);
   int Last = E->Count() - 1;
   if (Last >= 0 && Lower(E->Items(Last)->Name) == "inverse") {
@@ -456,10 +533,10 @@ void TscBuilder::BuildRepeat(TscXMLItem* E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildTry(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildTry(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscTryStmt>(E, S, L);
   for (int I = 0; I < E->Count(); ++I) {
-    TscXMLItem* Ch = E->Items(I);
+    TNode Ch = E->Items(I);
     std::string CN = Lower(Ch->Name);
     if (CN == "exceptstmt") {
       St->IsExcept = true;
@@ -474,62 +551,57 @@ void TscBuilder::BuildTry(TscXMLItem* E, TscScript* S, TscStatement* L) {
 }
 
 // return X: Result := X, then exit.
-void TscBuilder::BuildReturn(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildReturn(TNode E, TscScript* S, TscStatement* L) {
   if (E->Count() == 1) {
-    TscXMLItem Assign;
-    Assign.Name = "assignstmt";
-    Assign.SetProp("pos", E->Prop("pos"));
-    TscXMLItem* D = Assign.Add();
-    D->Name = "dsgn";
-    D->SetProp("pos", E->Items(0)->Prop("pos"));
-    TscXMLItem* Node = D->Add();
-    Node->Name = "node";
-    Node->SetProp("text", "Result");
-    Node->SetProp("pos", E->Items(0)->Prop("pos"));
-    Assign.Add()->Assign(E->Items(0));
-    BuildAssign(&Assign, S, L);
+    TscProgramTree Assign;
+    const std::string Pos = "pos=\"" + ScXmlEscape(E->Items(0)->Prop("pos")) + "\"";
+    const size_t A = Assign.Open("assignstmt", "pos=\"" + ScXmlEscape(E->Prop("pos")) + "\"");
+    const size_t D = Assign.Open("dsgn", Pos);
+    Assign.Leaf("node", "text=\"Result\" " + Pos);
+    Assign.Close(D);
+    Assign.AppendElement(*E->Items(0).Tree, E->Items(0).Index);
+    Assign.Close(A);
+    BuildAssign(TNode(&Assign, A), S, L);
   }
   Append<TscExitStmt>(E, S, L);
   Recorded(E);
 }
 
-void TscBuilder::BuildDelete(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildDelete(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscCallStmt>(E, S, L);
   St->Designator = BuildDesignator(E->Items(0), S, TMode::Delete);
   Recorded(E);
 }
 
 // A used unit: its program tree from the host when it gives one, else the elements it holds.
-void TscBuilder::BuildUses(TscXMLItem* E, TscScript* S, TscStatement*) {
+void TscBuilder::BuildUses(TNode E, TscScript* S, TscStatement*) {
   std::string SaveUnit = C.UnitName;
   C.UnitName = E->Prop("unit");
-  std::string Text;
-  if (Main->OnGetILUnit) Main->OnGetILUnit(Main, C.UnitName, Text);
-  if (!Text.empty()) {
-    TscXMLDocument Doc;
-    Doc.LoadFromString(Text);
-    BuildProgram(Doc.Root(), S);
-  } else {
+  if (!BuildUnitFromHost(S))
     for (int I = 0; I < E->Count(); ++I) BuildProgram(E->Items(I), S);
-  }
   C.UnitName = SaveUnit;
 }
 
-// The body of a procedure or function declared before, built into its own local program.
-void TscBuilder::BuildRoutine(TscXMLItem* E, TscScript* S, TscStatement*) {
+// The procedure or function declared before that element E defines.
+TscProcVariable* TscBuilder::RoutineOf(TNode E, TscScript* S) {
   std::string Name = Lower(E->Name) == "function"
                          ? (E->FindChild("name") ? E->FindChild("name")->Prop("text") : std::string())
                          : (E->Count() ? E->Items(0)->Prop("text") : std::string());
   auto* P = dynamic_cast<TscProcVariable*>(LookupVar(Name, S));
   if (!P) Fail(SIdRedeclared + "'" + Name + "'");
-  BuildProgram(E, P->LocalProgram.get());
+  return P;
 }
 
-void TscBuilder::BuildAssign(TscXMLItem* E, TscScript* S, TscStatement* L) {
+// The body of a procedure or function, built into its own local program.
+void TscBuilder::BuildRoutine(TNode E, TscScript* S, TscStatement*) {
+  BuildProgram(E, RoutineOf(E, S)->LocalProgram.get());
+}
+
+void TscBuilder::BuildAssign(TNode E, TscScript* S, TscStatement* L) {
   if (E->Count() < 2) Fail(SInvalidLanguage);
   std::unique_ptr<TscDesignator> D = BuildDesignator(E->Items(0), S, TMode::Normal);
   char Op = ' ';
-  TscXMLItem* XE = E->Items(1);
+  TNode XE = E->Items(1);
   if (Lower(XE->Name) == "modificator") {
     std::string T = XE->Prop("text");
     Op = T.empty() ? ' ' : T[0];
@@ -550,7 +622,7 @@ void TscBuilder::BuildAssign(TscXMLItem* E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildFor(TscXMLItem* E, TscScript* S, TscStatement* L, bool Basic) {
+void TscBuilder::BuildFor(TNode E, TscScript* S, TscStatement* L, bool Basic) {
   if (E->Count() < 3) Fail(SInvalidLanguage);
   TscCustomVariable* V = LookupVar(E->Items(0)->Prop("text"), S);
   auto* Var = dynamic_cast<TscVariable*>(V);
@@ -588,7 +660,7 @@ void TscBuilder::BuildFor(TscXMLItem* E, TscScript* S, TscStatement* L, bool Bas
   Recorded(E);
 }
 
-void TscBuilder::BuildWith(TscXMLItem* E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildWith(TNode E, TscScript* S, TscStatement* L) {
   size_t Mark = WithList.size();
   for (int I = 0; I + 1 < E->Count(); ++I) {
     std::unique_ptr<TscDesignator> D = BuildDesignator(E->Items(I), S, TMode::Normal);
@@ -613,7 +685,7 @@ void TscBuilder::BuildWith(TscXMLItem* E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TscXMLItem* E, TscScript* S) {
+std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TNode E, TscScript* S) {
   SetPos(E);
   auto X = std::make_unique<TscExpression>(Main);
   X->SourcePos = E->Prop("pos");
@@ -631,9 +703,9 @@ std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TscXMLItem* E, TscScript* S
   return X;
 }
 
-void TscBuilder::AddExprChildren(TscExpression* X, TscXMLItem* E, TscScript* S) {
+void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScript* S) {
   for (int I = 0; I < E->Count(); ++I) {
-    TscXMLItem* Ch = E->Items(I);
+    TNode Ch = E->Items(I);
     SetPos(Ch);
     X->CurrentPos = Ch->Prop("pos");
     std::string N = Lower(Ch->Name);
@@ -655,20 +727,19 @@ void TscBuilder::AddExprChildren(TscExpression* X, TscXMLItem* E, TscScript* S) 
   }
 }
 
-std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TscXMLItem* E, TscScript* S) {
+std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TNode E, TscScript* S) {
   auto Set = std::make_unique<TscSetExpression>();
   for (int I = 0; I < E->Count(); ++I) {
-    TscXMLItem* Ch = E->Items(I);
+    TNode Ch = E->Items(I);
     std::string N = Lower(Ch->Name);
-    if (N == "expr") Set->Entries.push_back(BuildExpr(Ch, S));
+    if (N == "expr") Set->Entries.push_back(TscExprTree(BuildExpr(Ch, S)->ReleaseTree()));
     else if (N == "range") Set->Entries.push_back(nullptr);
   }
   return Set;
 }
 
-void TscBuilder::Defer(TscDesignator* D, TscXMLItem* E, TscScript* S, const std::string& HiddenName) {
-  D->DeferredSource = std::make_unique<TscXMLItem>();
-  D->DeferredSource->Assign(E);
+void TscBuilder::Defer(TscDesignator* D, TNode E, TscScript* S, const std::string& HiddenName) {
+  D->DeferredSource = E.Tree->Item(E.Index);
   if (!HiddenName.empty()) {
     auto* Node = new TscXMLItem();
     Node->Name = "node";
@@ -680,7 +751,7 @@ void TscBuilder::Defer(TscDesignator* D, TscXMLItem* E, TscScript* S, const std:
   D->DeferredScope = S;
 }
 
-bool TscBuilder::WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TscXMLItem* E, bool& Deferred) {
+bool TscBuilder::WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TNode E, bool& Deferred) {
   Deferred = false;
   for (auto It = WithList.rbegin(); It != WithList.rend(); ++It) {
     auto* Hidden = dynamic_cast<TscVariable*>(S->FindLocal(It->first));
@@ -710,11 +781,11 @@ bool TscBuilder::WithResolve(const std::string& T, TscScript* S, TscDesignator* 
 // name or "[" the member, index or helper it reaches, the argument expressions of the item before,
 // or the address of a name. Names whose meaning only the running script knows (a variant with
 // nothing known in it) defer the rest of the designator to run time.
-std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScript* S, TMode Mode) {
+std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TNode E, TscScript* S, TMode Mode) {
   SetPos(E);
   auto D = std::make_unique<TscDesignator>(S);
   for (int I = 0; I < E->Count(); ++I) {
-    TscXMLItem* Ch = E->Items(I);
+    TNode Ch = E->Items(I);
     SetPos(Ch);
     const std::string N = Lower(Ch->Name);
     bool More = true;
@@ -752,7 +823,7 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScr
 
 // The first name: a member of an open with, or a variable; a constructor call adds the class's
 // Create. False when a with over a variant defers the designator.
-bool TscBuilder::DesignatorHead(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S, TMode Mode) {
+bool TscBuilder::DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScript* S, TMode Mode) {
   const std::string T = Ch->Prop("text");
   auto It = std::make_unique<TscDesignatorItem>();
   It->SourcePos = Ch->Prop("pos");
@@ -776,7 +847,7 @@ bool TscBuilder::DesignatorHead(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E,
 
 // A further name or "[" after the item before: what it reaches depends on that item's kind (a
 // variant's by what it holds at compile time). False when the rest is deferred to run time.
-bool TscBuilder::DesignatorStep(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S) {
+bool TscBuilder::DesignatorStep(TscDesignator* D, TNode Ch, TNode E, TscScript* S) {
   const std::string T = Ch->Prop("text");
   TscDesignatorItem* Prev = D->Items.back().get();
   TscCustomVariable* R = Prev->Ref;
@@ -855,7 +926,7 @@ void TscBuilder::ClassMemberItem(TscDesignatorItem* It, TscClassVariable* Cls, c
 }
 
 // The address of a name: the name as a string constant.
-void TscBuilder::DesignatorAddress(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S) {
+void TscBuilder::DesignatorAddress(TscDesignator* D, TNode Ch, TNode E, TscScript* S) {
   if (E->Count() != 2) Fail(SVarRequired);
   auto* SV = new TscStringVariable(std::string(), vkString, std::string());
   SV->Value = TscValue(E->Items(1)->Prop("text"));
@@ -906,7 +977,7 @@ void TscILParser::Build() {
   UnitName.clear();
   if (Program) Program->ErrorUnitName.clear();
   try {
-    B.BuildProgram(ProgramTree.Root(), Program);
+    B.BuildTree(ProgramTree, Program);
     Program->ErrorPosition.clear();
   } catch (const Exception& E) {
     Program->ErrorText = E.Message();
@@ -923,7 +994,9 @@ std::unique_ptr<TscDesignator> ScBuildDeferredDesignator(TscDesignator* Owner) {
   Compiler.SelectLanguage(Owner->DeferredLanguage);
   TscBuilder B(Compiler);
   try {
-    std::unique_ptr<TscDesignator> D = B.BuildDesignator(Owner->DeferredSource.get(), Owner->DeferredScope, TMode::Normal);
+    TscProgramTree Source;
+    Source.AppendItem(Owner->DeferredSource.get());
+    std::unique_ptr<TscDesignator> D = B.BuildDesignator(TNode(&Source, 0), Owner->DeferredScope, TMode::Normal);
     if (D->DeferredSource) throw Exception("Variant does not reference an object");
     return D;
   } catch (const Exception& E) {

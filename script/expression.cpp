@@ -227,6 +227,14 @@ TscExpression::TscExpression(TscScript* AScript)
 
 TscExpression::~TscExpression() { DeleteTree(Root); }
 
+void ScDeleteExprTree(TscExprNode* Node) { DeleteTree(Node); }
+
+TscExprNode* TscExpression::ReleaseTree() {
+  TscExprNode* R = Root;
+  Root = Current = nullptr;
+  return R;
+}
+
 void TscExpression::StoreValue(const TscValue& V) {
   if (ReadOnly) return;
   if (auto* D = dynamic_cast<TscDesignatorNode*>(Root)) D->Designator->StoreValue(V);
@@ -400,7 +408,7 @@ char TscExpression::ReduceForAssignment(TscDesignator* Target) {
 TscValue TscSetExpression::FetchValue() {
   TscValue A = ScArrayCreate({0}, {int32_t(Entries.size()) - 1});
   for (int32_t I = 0; I < int32_t(Entries.size()); ++I)
-    ScArrayPut(A, &I, 1, Entries[size_t(I)] ? Entries[size_t(I)]->FetchValue() : Variant::MakeNull());
+    ScArrayPut(A, &I, 1, Entries[size_t(I)] ? Entries[size_t(I)]->Eval() : Variant::MakeNull());
   return A;
 }
 
@@ -408,11 +416,11 @@ bool TscSetExpression::Contains(const TscValue& V) {
   for (size_t I = 0; I < Entries.size(); ++I) {
     if (!Entries[I]) continue;
     if (I + 2 < Entries.size() && !Entries[I + 1] && Entries[I + 2]) {
-      if (ScCompare(V, Entries[I]->FetchValue()) >= 0 && ScCompare(V, Entries[I + 2]->FetchValue()) <= 0) return true;
+      if (ScCompare(V, Entries[I]->Eval()) >= 0 && ScCompare(V, Entries[I + 2]->Eval()) <= 0) return true;
       I += 2;
       continue;
     }
-    if (ScEquals(V, Entries[I]->FetchValue())) return true;
+    if (ScEquals(V, Entries[I]->Eval())) return true;
   }
   return false;
 }

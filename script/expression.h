@@ -73,6 +73,13 @@ private:
   TscValue Apply(const TscValue& L, const TscValue& R) const;
 };
 
+// Frees a tree taken from an expression (nullptr: nothing).
+void ScDeleteExprTree(TscExprNode* Node);
+struct TscExprTreeDeleter {
+  void operator()(TscExprNode* Node) const { ScDeleteExprTree(Node); }
+};
+using TscExprTree = std::unique_ptr<TscExprNode, TscExprTreeDeleter>;
+
 class TscExpression : public TscCustomVariable {
 public:
   explicit TscExpression(TscScript* AScript);
@@ -94,6 +101,9 @@ public:
   char ReduceForAssignment(TscDesignator* Target);
   // Whether the expression is one plain-variable designator of V.
   bool IsVariable(const TscVariable* V) const;
+  // Hands the tree over to the caller, who frees it with ScDeleteExprTree; the expression is
+  // empty after.
+  TscExprNode* ReleaseTree();
 
   TscExprNode* Root;
   TscExprNode* Current;
@@ -106,11 +116,12 @@ private:
   std::string TypeOf(TscExprNode* Node);
 };
 
-// A set constructor [a, b..c]; a range is stored as a, nullptr, c.
+// A set constructor [a, b..c]; a range is stored as a, nullptr, c. Each entry is the tree of its
+// expression alone (a long array literal would hold an expression object an element).
 class TscSetExpression : public TscCustomVariable {
 public:
   TscSetExpression() : TscCustomVariable(std::string(), vkVariant, std::string()) {}
   TscValue FetchValue() override;
   bool Contains(const TscValue& V);
-  std::vector<std::unique_ptr<TscExpression>> Entries;
+  std::vector<TscExprTree> Entries;
 };

@@ -1,5 +1,6 @@
 #include "script/il_parser.h"
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "classlib/sysutils.h"
+#include "classlib/xmltags.h"
 #include "platform/core/whole_files.h"
 #include "script/languages.h"
 #include "script/script.h"
@@ -21,6 +23,101 @@ std::string Trim(const std::string& S) {
 }
 
 }  // namespace
+
+void TscProgramTree::Clear() {
+  Elements.clear();
+  Texts.clear();
+  Names.clear();
+  FNameIds.clear();
+}
+
+uint32_t TscProgramTree::NameId(const std::string& Name) {
+  auto [It, New] = FNameIds.try_emplace(Name, uint32_t(Names.size()));
+  if (New) Names.push_back(Name);
+  return It->second;
+}
+
+// As XmlAttributeRaw and ScXmlUnescape over the element's text, read in place: the builder asks
+// for a few attributes of every element it reads.
+std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
+  const char* T = Texts.data() + Elements[I].TextStart;
+  const size_t Length = Elements[I].TextLength, N = Name.size();
+  auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
+  for (size_t P = 0; P + N + 2 <= Length; ++P) {
+    if (P > 0 && T[P - 1] != ' ') continue;
+    if (T[P + N] != '=' || T[P + N + 1] != '"') continue;
+    bool Same = true;
+    for (size_t K = 0; K < N && Same; ++K) Same = Lower(T[P + K]) == Lower(Name[K]);
+    if (!Same) continue;
+    const char* Start = T + P + N + 2;
+    const char* End = static_cast<const char*>(std::memchr(Start, '"', size_t(T + Length - Start)));
+    if (!End) End = T + Length;
+    std::string Value(Start, End);
+    return Value.find('&') == std::string::npos ? Value : ScXmlUnescape(Value);
+  }
+  return std::string();
+}
+
+size_t TscProgramTree::Open(const std::string& Name, const std::string& Text) {
+  Elements.push_back({NameId(Name), 1, uint32_t(Texts.size()), uint32_t(Text.size())});
+  Texts += Text;
+  return Elements.size() - 1;
+}
+
+void TscProgramTree::Wrap(size_t At, const std::string& Name, const std::string& Text) {
+  Elements.insert(Elements.begin() + long(At), {NameId(Name), uint32_t(Elements.size() - At + 1), uint32_t(Texts.size()),
+                                                uint32_t(Text.size())});
+  Texts += Text;
+}
+
+void TscProgramTree::Truncate(size_t Count, size_t TextSize) {
+  Elements.resize(Count);
+  Texts.resize(TextSize);
+}
+
+void TscProgramTree::AppendItem(const TscXMLItem* Item) {
+  const size_t I = Open(Item->Name, Item->Text);
+  for (int K = 0; K < Item->Count(); ++K) AppendItem(Item->Items(K));
+  Close(I);
+}
+
+size_t TscProgramTree::InsertWrapped(size_t At, const std::string& Name, const std::string& Text,
+                                     const TscProgramTree& Other) {
+  std::vector<TElement> Part;
+  Part.reserve(Other.Elements.size() + 1);
+  Part.push_back({NameId(Name), uint32_t(Other.Elements.size() + 1), uint32_t(Texts.size()), uint32_t(Text.size())});
+  Texts += Text;
+  const uint32_t Base = uint32_t(Texts.size());
+  Texts += Other.Texts;
+  for (const TElement& E : Other.Elements)
+    Part.push_back({NameId(Other.Names[E.Name]), E.Span, Base + E.TextStart, E.TextLength});
+  Elements.insert(Elements.begin() + long(At), Part.begin(), Part.end());
+  return Part.size();
+}
+
+void TscProgramTree::AppendElement(const TscProgramTree& Other, size_t I) {
+  for (size_t K = I; K < I + Other.Elements[I].Span; ++K) {
+    Elements.push_back(
+        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), Other.Elements[K].TextLength});
+    Texts.append(Other.Texts, Other.Elements[K].TextStart, Other.Elements[K].TextLength);
+  }
+}
+
+std::unique_ptr<TscXMLItem> TscProgramTree::Item(size_t I) const {
+  auto R = std::make_unique<TscXMLItem>();
+  R->Name = NameOf(I);
+  R->Text = TextOf(I);
+  for (size_t C = I + 1; C < I + Elements[I].Span; C += Elements[C].Span) R->AddItem(Item(C).release());
+  return R;
+}
+
+void TscProgramTree::ToDocument(TscXMLDocument& Document) const {
+  TscXMLItem* Root = Document.Root();
+  Root->Clear();
+  Root->Name = "program";
+  Root->Text.clear();
+  for (size_t C = 0; C < Elements.size(); C += Elements[C].Span) Root->AddItem(Item(C).release());
+}
 
 TscILParser::TscILParser(TscScript* AProgram) : Program(AProgram) {}
 TscILParser::~TscILParser() = default;
@@ -198,7 +295,7 @@ void TscILParser::CountOperator() {
 
 bool TscILParser::Parse(const std::string& Text) {
   Lexer.SetSource(Text);
-  FLines.clear();
+  ProgramTree.Clear();
   FErrorText.clear();
   FErrorPos.clear();
   FTermError = false;
@@ -230,6 +327,7 @@ bool TscILParser::Parse(const std::string& Text) {
   try {
     Ok = Interpret(Top);
   } catch (const ELimitError& E) {
+    ProgramTree.Clear();
     FErrorText = E.Message();
     FErrorPos = Lexer.PositionText();
     if (Program) {
@@ -264,22 +362,15 @@ bool TscILParser::Parse(const std::string& Text) {
   }
   bool Result = false;
   if (Ok && FErrorText.empty()) {
-    // Each line goes into the text and is let go at once, so the lines and the text are not held
-    // twice over.
-    std::string Xml = "<?xml version=\"1.0\"?><program>";
-    size_t Size = Xml.size() + 10;
-    for (const std::string& L : FLines) Size += L.size();
-    Xml.reserve(Size);
-    for (std::string& L : FLines) {
-      Xml += L;
-      std::string().swap(L);
-    }
-    std::vector<std::string>().swap(FLines);
-    Xml += "</program>";
-    ProgramTree.LoadFromString(Xml);
-    if (TscXMLItem* Types = GrammarRoot->FindChild("types")) ProgramTree.Root()->Add()->Assign(Types);
+    if (TscXMLItem* Types = GrammarRoot->FindChild("types")) ProgramTree.AppendItem(Types);
+    // The tree is held while the program it makes grows: it keeps no room to grow itself.
+    ProgramTree.Elements.shrink_to_fit();
+    ProgramTree.Texts.shrink_to_fit();
     Result = true;
-  } else if (FErrorText.empty() && Program) {
+  } else {
+    ProgramTree.Clear();
+  }
+  if (!Result && FErrorText.empty() && Program) {
     // The top rule failed without a message of its own: report where it stopped.
     FErrorPos = PosTextAfterBlanks(Lexer.Position);
   }
@@ -301,32 +392,28 @@ void TscILParser::RecordError(TscXMLItem* E, int P0) {
 }
 
 void TscILParser::WrapLines(const std::string& N, int P0, size_t L0) {
-  std::string Start = "<" + N + " pos=\"" + PosTextAfterBlanks(P0) + "\"";
-  if (N == "expr") Start += " pos1=\"" + Lexer.PositionText() + "\"";
-  Start += ">";
-  FLines.insert(FLines.begin() + long(L0), Start);
-  FLines.push_back("</" + N + ">");
+  std::string Text = "pos=\"" + PosTextAfterBlanks(P0) + "\"";
+  if (N == "expr") Text += " pos1=\"" + Lexer.PositionText() + "\"";
+  ProgramTree.Wrap(L0, N, Text);
 }
 
-void TscILParser::FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0) {
+void TscILParser::FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0, size_t T0) {
   if (N.empty()) return;
   if (N == "uses") {
-    // Every line since L0 is a file leaf; the units go in from the last listed to the first.
+    // Every element since L0 is a file leaf; the units go in from the last listed to the first.
     std::vector<std::string> Files;
-    for (size_t I = L0; I < FLines.size(); ++I) {
-      TscXMLDocument Leaf;
-      Leaf.LoadFromString("<?xml version=\"1.0\"?>" + FLines[I]);
-      std::string Name = Leaf.Root()->Prop("text");
+    for (size_t I = L0; I < ProgramTree.Elements.size(); ++I) {
+      std::string Name = ProgramTree.Prop(I, "text");
       if (Name.size() >= 2 && Name.front() == '\'' && Name.back() == '\'') Name = Name.substr(1, Name.size() - 2);
       Files.push_back(Name);
     }
-    FLines.resize(L0);
+    ProgramTree.Truncate(L0, T0);
     size_t InsertAt = L0;
     for (auto It = Files.rbegin(); It != Files.rend(); ++It) IncludeUnit(*It, InsertAt);
     return;
   }
   if (Matched) WrapLines(N, P0, L0);
-  else FLines.resize(L0);
+  else ProgramTree.Truncate(L0, T0);
 }
 
 void TscILParser::IncludeUnit(const std::string& Name, size_t& InsertAt) {
@@ -360,11 +447,10 @@ void TscILParser::IncludeUnit(const std::string& Name, size_t& InsertAt) {
   std::string SavePos = Program ? Program->ErrorPosition : std::string();
   if (Nested.Parse(Text)) {
     UnitList = Nested.UnitList;
-    std::string Tree = Nested.ProgramTree.SaveToString();
-    size_t P = Tree.find("?>");
-    if (P != std::string::npos) Tree = Tree.substr(P + 2);
-    FLines.insert(FLines.begin() + long(InsertAt), {"<uses unit=\"" + ScXmlEscape(Name) + "\">", Tree, "</uses>"});
-    InsertAt += 3;
+    // The unit's program element inside a uses element naming it.
+    TscProgramTree Unit;
+    Unit.InsertWrapped(0, "program", std::string(), Nested.ProgramTree);
+    InsertAt += ProgramTree.InsertWrapped(InsertAt, "uses", "unit=\"" + ScXmlEscape(Name) + "\"", Unit);
     if (Program) {
       Program->ErrorText = SaveText;
       Program->ErrorPosition = SavePos;
@@ -390,15 +476,15 @@ bool TscILParser::Interpret(TscXMLItem* E) {
   using TOp = TscGrammar::TOp;
   TNesting Nest(FDepth);
   const int P0 = Lexer.Position;
-  const size_t L0 = FLines.size();
+  const size_t L0 = ProgramTree.Elements.size(), T0 = ProgramTree.Texts.size();
   const TscGrammar::TElement& G = Grammar->Elements[size_t(E->Data)];
   switch (G.Op) {
     case TOp::Rule:
-      return Conclude(E, G, InterpretRule(E, G.Node), std::string(), true, P0, L0);
+      return Conclude(E, G, InterpretRule(E, G.Node), std::string(), true, P0, L0, T0);
     case TOp::Sequence:
-      return Conclude(E, G, InterpretChildren(E), std::string(), true, P0, L0);
+      return Conclude(E, G, InterpretChildren(E), std::string(), true, P0, L0, T0);
     case TOp::LineEnd:
-      return Conclude(E, G, Lexer.ReadLineEnds(), std::string(), false, P0, L0);
+      return Conclude(E, G, Lexer.ReadLineEnds(), std::string(), false, P0, L0, T0);
     case TOp::Switch:
     case TOp::OptionalSwitch:
       return InterpretSwitch(E, G, P0);
@@ -410,11 +496,11 @@ bool TscILParser::Interpret(TscXMLItem* E) {
     case TOp::Reference: {
       if (!G.Definition) throw Exception(SInvalidLanguage);
       const bool Matched = Interpret(G.Definition);
-      return Conclude(E, G, Matched, std::string(), false, P0, L0);
+      return Conclude(E, G, Matched, std::string(), false, P0, L0, T0);
     }
     default: {
       std::string Token = ReadToken(G);
-      return Conclude(E, G, TokenMatches(G, Token), Token, false, P0, L0);
+      return Conclude(E, G, TokenMatches(G, Token), Token, false, P0, L0, T0);
     }
   }
 }
@@ -450,13 +536,13 @@ std::string TscILParser::ReadToken(const TscGrammar::TElement& G) {
 // A bracketed text, read as the call Get('<text>').
 std::string TscILParser::ReadFormatText() {
   std::string Token = Lexer.ReadBracketText();
-  std::string P = Lexer.PositionText();
-  FLines.push_back("<dsgn pos=\"" + P + "\">");
-  FLines.push_back("<node text=\"Get\" pos=\"" + P + "\"/>");
-  FLines.push_back("<expr pos=\"" + P + "\">");
-  FLines.push_back("<string text=\"" + ScXmlEscape("'" + Token + "'") + "\" pos=\"" + P + "\"/>");
-  FLines.push_back("</expr>");
-  FLines.push_back("</dsgn>");
+  const std::string P = "pos=\"" + Lexer.PositionText() + "\"";
+  const size_t D = ProgramTree.Open("dsgn", P);
+  ProgramTree.Leaf("node", "text=\"Get\" " + P);
+  const size_t X = ProgramTree.Open("expr", P);
+  ProgramTree.Leaf("string", "text=\"" + ScXmlEscape("'" + Token + "'") + "\" " + P);
+  ProgramTree.Close(X);
+  ProgramTree.Close(D);
   return Token;
 }
 
@@ -530,18 +616,18 @@ bool TscILParser::InterpretOptional(TscXMLItem* E, int P0) {
 // too (unless its handler read them); an element that does not match records its error and
 // gives back what it read.
 bool TscILParser::Conclude(TscXMLItem* E, const TscGrammar::TElement& G, bool Matched, const std::string& Token,
-                           bool ChildrenDone, int P0, size_t L0) {
+                           bool ChildrenDone, int P0, size_t L0, size_t T0) {
   if (Matched) {
     if (!G.IsRule && !G.Node.empty()) WrapLines(G.Node, P0, L0);
     if (!G.Add.empty()) {
       if (G.Add == "op") CountOperator();
       const std::string& Text = G.HasAddText ? G.AddText : Token;
-      FLines.push_back("<" + G.Add + " text=\"" + ScXmlEscape(Text) + "\" pos=\"" + Lexer.PositionText() + "\"/>");
+      ProgramTree.Leaf(G.Add, "text=\"" + ScXmlEscape(Text) + "\" pos=\"" + Lexer.PositionText() + "\"");
     }
     if (!ChildrenDone && !InterpretChildren(E)) Matched = false;
   }
   if (!Matched) Refuse(E, P0);
-  if (G.IsRule) FinishRuleNode(G.Node, Matched, P0, L0);
+  if (G.IsRule) FinishRuleNode(G.Node, Matched, P0, L0, T0);
   return Matched;
 }
 

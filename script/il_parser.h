@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/lexer.h"
@@ -54,6 +55,51 @@ struct TscGrammar {
   std::vector<TElement> Elements;
 };
 
+// The program tree as the parser writes it: its elements in document order, each with its name,
+// its attribute text (as the XML form of the tree would hold it in TscXMLItem::Text) and the
+// number of elements its subtree spans, itself included. The root (the program) is implicit. A
+// few words an element instead of an XML item each; the builder reads it where it lies.
+class TscProgramTree {
+public:
+  struct TElement {
+    uint32_t Name;  // index into Names
+    uint32_t Span;
+    uint32_t TextStart;  // into Texts
+    uint32_t TextLength;
+  };
+  std::vector<TElement> Elements;
+  std::string Texts;
+  std::vector<std::string> Names;
+
+  void Clear();
+  uint32_t NameId(const std::string& Name);
+  const std::string& NameOf(size_t I) const { return Names[Elements[I].Name]; }
+  std::string TextOf(size_t I) const { return Texts.substr(Elements[I].TextStart, Elements[I].TextLength); }
+  // The unescaped value of attribute Name of element I ("" when absent).
+  std::string Prop(size_t I, const std::string& Name) const;
+  // One element with nothing in it yet, at the end; Close gives it what was added since.
+  size_t Open(const std::string& Name, const std::string& Text);
+  void Close(size_t I) { Elements[I].Span = uint32_t(Elements.size() - I); }
+  void Leaf(const std::string& Name, const std::string& Text) { Close(Open(Name, Text)); }
+  // Makes the elements from At to the end the children of a new element there.
+  void Wrap(size_t At, const std::string& Name, const std::string& Text);
+  // Drops the elements from Count on and the texts from TextSize on (all written after them).
+  void Truncate(size_t Count, size_t TextSize);
+  // Item and its subtree, at the end.
+  void AppendItem(const TscXMLItem* Item);
+  // The elements of Other, inside a new element Name, at At; answers how many went in.
+  size_t InsertWrapped(size_t At, const std::string& Name, const std::string& Text, const TscProgramTree& Other);
+  // Element I of Other with its subtree, at the end.
+  void AppendElement(const TscProgramTree& Other, size_t I);
+  // Element I as an XML item with its subtree.
+  std::unique_ptr<TscXMLItem> Item(size_t I) const;
+  // The whole tree under a root named "program".
+  void ToDocument(TscXMLDocument& Document) const;
+
+private:
+  std::unordered_map<std::string, uint32_t> FNameIds;
+};
+
 class TscILParser {
 public:
   explicit TscILParser(TscScript* AProgram);
@@ -61,7 +107,7 @@ public:
 
   std::string BuildErrorPos;
   std::shared_ptr<const TscGrammar> Grammar;
-  TscXMLDocument ProgramTree;
+  TscProgramTree ProgramTree;
   std::string LanguageName;
   bool DeclareVars = true;
   TscParser Lexer;
@@ -86,15 +132,14 @@ private:
   std::string ReadFormatText();
   bool TokenMatches(const TscGrammar::TElement& G, const std::string& Token) const;
   bool Conclude(TscXMLItem* E, const TscGrammar::TElement& G, bool Matched, const std::string& Token, bool ChildrenDone,
-                int P0, size_t L0);
+                int P0, size_t L0, size_t T0);
   void Refuse(TscXMLItem* E, int P0);
   void RecordError(TscXMLItem* E, int P0);
-  void FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0);
+  void FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0, size_t T0);
   void WrapLines(const std::string& N, int P0, size_t L0);
   void IncludeUnit(const std::string& Name, size_t& InsertAt);
   std::string PosTextAfterBlanks(int P);
 
-  std::vector<std::string> FLines;
   std::string FErrorText;
   std::string FErrorPos;
   bool FTermError = false;

@@ -83,8 +83,13 @@ bool TscParser::LineCommentAt(int P, const std::string& Marker) const {
   bool Word = IdentChars.test(static_cast<unsigned char>(Marker[0]));
   if (!Word) return At(P, Marker);
   if (P + int(Marker.size()) - 1 > TextLength) return false;
-  std::string Here = FSource.substr(size_t(P - 1), Marker.size());
-  bool Same = CaseSensitive ? Here == Marker : UpperCase(Here) == UpperCase(Marker);
+  // Compared in place (ASCII letters in either case): the blanks before every token are skipped
+  // past this test.
+  auto Upper = [](unsigned char C) { return C >= 'a' && C <= 'z' ? C - 32 : int(C); };
+  bool Same = true;
+  for (size_t K = 0; K < Marker.size() && Same; ++K)
+    Same = CaseSensitive ? Ch(P + int(K)) == static_cast<unsigned char>(Marker[K])
+                         : Upper(Ch(P + int(K))) == Upper(static_cast<unsigned char>(Marker[K]));
   if (!Same) return false;
   return !IdentChars.test(Ch(P + int(Marker.size())));
 }

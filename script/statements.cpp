@@ -28,7 +28,10 @@ bool TscStatement::NotifySilentPass(uint64_t& Seen) {
   return Go;
 }
 
+TscAssignmentStmt::~TscAssignmentStmt() { ScDeleteExprTree(Source); }
+
 void TscAssignmentStmt::Optimize() {
+  if (!Designator || !Expression) return;
   Target = Designator.get();
   TargetVar = nullptr;
   if (Designator->DesignatorKind == 1) {
@@ -36,7 +39,9 @@ void TscAssignmentStmt::Optimize() {
     auto* V = dynamic_cast<TscVariable*>(Target);
     if (V && !dynamic_cast<TscStringVariable*>(V) && !V->ValueHook) TargetVar = V;
   }
-  Source = Expression->Root;
+  if (Target != Designator.get()) Designator.reset();
+  Source = Expression->ReleaseTree();
+  Expression.reset();
 }
 
 void TscAssignmentStmt::Run() {

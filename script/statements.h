@@ -40,8 +40,12 @@ public:
 class TscAssignmentStmt : public TscStatement {
 public:
   using TscStatement::TscStatement;
+  ~TscAssignmentStmt() override;
   void Run() override;
-  // Prepares the fast target and source once designator and expression are set.
+  // Prepares the fast target and source once designator and expression are set. What runs is the
+  // target item and the expression's tree alone: the designator of a plain variable and the
+  // expression around the tree are let go then, as a long program of assignments would hold
+  // them all.
   void Optimize();
   std::unique_ptr<TscDesignator> Designator;
   std::unique_ptr<TscExpression> Expression;
@@ -50,7 +54,7 @@ public:
 protected:
   TscCustomVariable* Target = nullptr;
   TscVariable* TargetVar = nullptr;  // plain variable without a value hook
-  TscExprNode* Source = nullptr;
+  TscExprNode* Source = nullptr;     // owned once taken from the expression
 };
 
 class TscCallStmt : public TscStatement {

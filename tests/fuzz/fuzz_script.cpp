@@ -49,10 +49,12 @@ TFuzzPieces ScriptRepeatPieces(const std::string& Text) {
 FUZZ_FIELD_AND_REPEAT_MUTATOR(FuzzMutateTextNumbers, ScriptRepeatPieces)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  // Compiling goes through the program tree as XML text: about 20 milliseconds and half a
-  // megabyte of heap per kilobyte of statements in the Release build, several times that under
-  // the sanitizers. The allowance is linear in the text, so any work growing faster still shows.
-  FuzzBudget Budget(Size, {.SecondsPerKB = 0.1, .MBPerKB = 1});
+  // A compiled statement holds its statement, designator and expression objects: up to 0.4 MB of
+  // heap per kilobyte of the densest statements (x; in JsScript, 2 bytes each) and, under the
+  // sanitizers, about 25 ms per kilobyte with the run of 5,000 lines. The allowance is linear in
+  // the text, so any work growing faster still shows; the corpus holds a long run of statements.
+  // The base stays the default: a short script may hold a few texts of the largest size.
+  FuzzBudget Budget(Size, {.SecondsPerKB = 0.06, .MBPerKB = 0.8});
   static const bool ModulesChosen = [] {
     // The engine's modules: the system library, INI files, the class library.
     RTTIModuleList().erase(RTTIModuleList().begin() + 1);

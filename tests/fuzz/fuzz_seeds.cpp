@@ -276,6 +276,14 @@ void SeedMetafiles() {
   SeedWrite("metafile", "wmf-every-record", W.Bytes());
 }
 
+// A script of 6,000 plain statements (JsScript: the first byte picks the language), so that every
+// run of the script target compiles a long program within its budget.
+void SeedScripts() {
+  std::string Text = "\x03var i;\n";
+  for (int I = 0; I < 6000; ++I) Text += "i = i + 1;\n";
+  SeedWrite("script", "many_statements", Text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,5 +299,6 @@ int main(int argc, char** argv) {
   SeedPromisingPictures();
   SeedHidReplies();
   SeedMetafiles();
+  SeedScripts();
   return 0;
 }

@@ -155,9 +155,11 @@ std::string Tree(const std::string& Lang, const std::string& Text, TscScript* Sc
   TscILParser P(Script ? Script : &Local);
   P.SelectLanguage(Lang);
   if (!P.Parse(Text + "\r\n")) return "error " + (Script ? Script : &Local)->ErrorPosition + ": " + (Script ? Script : &Local)->ErrorText;
+  TscXMLDocument Doc;
+  P.ProgramTree.ToDocument(Doc);
   // Without the copy of the grammar's types at the end.
-  P.ProgramTree.Root()->Delete(P.ProgramTree.Root()->Count() - 1);
-  return P.ProgramTree.SaveToString().substr(21);
+  Doc.Root()->Delete(Doc.Root()->Count() - 1);
+  return Doc.SaveToString().substr(21);
 }
 }  // namespace
 
