@@ -80,7 +80,7 @@ void DrawEventMarkers(TViewerHost& Main, bool Legend) {
   }
   const auto [lo, hi] = Main.LeftAxisRange();
   const TPointEventCodes& codes = log.PointEventCodes;
-  const size_t points = std::min(codes.size(), size_t(std::max(0, log.LogPointCount)));
+  const size_t points = std::min(codes.size(), size_t(std::max(0, log.LogPointCount())));
   size_t placed = 0;
   for (const TPointEventCodes::TEntry& entry : codes.Entries()) {
     const size_t x = size_t(entry.Point);

@@ -153,19 +153,19 @@ TEST_F(LogChartTest, ShowsEachModelsLogFittedWithItsChosenCurves) {
     else EXPECT_EQ(warnings, "");
 
     // the chosen curves, and only those, hold the log's points
-    EXPECT_GT(Log.LogPointCount, 100);
-    EXPECT_EQ(Shown->Series(lsAccZ)->PointCount(), Log.LogPointCount);
+    EXPECT_GT(Log.LogPointCount(), 100);
+    EXPECT_EQ(Shown->Series(lsAccZ)->PointCount(), Log.LogPointCount());
     for (TLogSeriesIndex s : {lsAccZ, lsAltBaro, lsVoltage}) {
       EXPECT_TRUE(Shown->Series(s)->Active()) << s;
       // the half-rate altitude may end a point short
-      EXPECT_GE(Shown->Series(s)->PointCount(), Log.LogPointCount - 1) << s;
+      EXPECT_GE(Shown->Series(s)->PointCount(), Log.LogPointCount() - 1) << s;
     }
     EXPECT_EQ(Shown->Series(lsAltGps)->Active(), c.GpsShown);
     for (TLogSeriesIndex s : {lsAccX, lsRoll, lsServo1, lsPowerVoltage}) EXPECT_FALSE(Shown->Series(s)->Active()) << s;
 
     // the time axis spans the log with a small margin on each side
     const TChartAxis* time = Chart->BottomAxis();
-    const double last = Log.LogPointCount - 1;
+    const double last = Log.LogPointCount() - 1;
     EXPECT_TRUE(time->Visible());
     EXPECT_LT(time->Minimum(), 0);
     EXPECT_GT(time->Minimum(), -0.05 * last);
@@ -194,7 +194,7 @@ TEST_F(LogChartTest, ShowsEachModelsLogFittedWithItsChosenCurves) {
     TBitmap bmp(Width, Height, pf32bit);
     Chart->DrawTo(bmp.Canvas()->Handle(), TRect(0, 0, Width, Height));
     TLineSeries* alt = Shown->Series(lsAltBaro);
-    const int mid = Log.LogPointCount / 2;
+    const int mid = Log.LogPointCount() / 2;
     EXPECT_EQ(bmp.Canvas()->Pixels(alt->PointScreenX(mid), alt->PointScreenY(mid)), alt->SeriesColor());
   }
 }

@@ -288,7 +288,7 @@ TEST_F(MainChartTest, OpeningALogShowsItsCurvesInTheirColours) {
   EXPECT_EQ(LogModel, 1);
   TLineSeries* z = Form->LogChart->Series(lsAccZ);
   EXPECT_TRUE(z->Active());
-  EXPECT_EQ(z->PointCount(), Form->FlightLog.LogPointCount);
+  EXPECT_EQ(z->PointCount(), Form->FlightLog.LogPointCount());
   EXPECT_TRUE(Form->Chart1->Legend.Visible());
   EXPECT_TRUE(Form->Chart1->BottomAxis()->Visible());
   // the undo-zoom fitting: the time axis shows the data and 2 % of its span either side
