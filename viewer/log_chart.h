@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "chart/chart.h"
 #include "chart/line_series.h"
@@ -51,6 +52,13 @@ public:
   void ApplyModelSeries(const TModelSettings& M, bool Twin);
   // The pen widths of the marker lines, the event markers and the curves.
   void ApplyLineWidths(const std::array<int32_t, 3>& Widths);
+  // The series' names (the legend) shown or hidden.
+  void ShowSeriesNames(bool Show) { FChart.Legend.SetVisible(Show); }
+  // The visible range of the left axis (the event markers span it); a repaint to come.
+  std::pair<double, double> LeftAxisRange() const {
+    return {FChart.LeftAxis()->Minimum(), FChart.LeftAxis()->Maximum()};
+  }
+  void Repaint() { FChart.Invalidate(); }
   // No log yet: the time lines off and empty, no axis, legend or walls.
   void ShowEmpty();
   // The loaded log on the series: the last log's lines and curves gone, the curves' values taken

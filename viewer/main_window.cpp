@@ -176,28 +176,14 @@ void TForm1::StopDeviceLink() {
   exchange.unlock();
 }
 
-std::pair<double, double> TForm1::LeftAxisRange() const {
-  return {Chart1->LeftAxis()->Minimum(), Chart1->LeftAxis()->Maximum()};
-}
-
-void TForm1::RepaintChart() { Chart1->Invalidate(); }
-
 void TForm1::ApplySelkaMarkerChoice() {
   if (auto* selka = dynamic_cast<TMarkerWindow*>(WindowNamed("TForm4"))) selka->ApplyMarkerChoice();
 }
-
-void TForm1::ShowSeriesNames(bool Show) { Chart1->Legend.SetVisible(Show); }
-
-void TForm1::FitChartToData() { LogChart->FitToData(); }
 
 void TForm1::NoteWindowSize() {
   Settings.FormWidth = Width();
   Settings.FormHeight = Height();
 }
-
-void TForm1::LayoutSlotAxesOnChart() { LogChart->LayoutSlotAxes(); }
-
-void TForm1::ApplyTimeOrigin() { LogChart->ApplyTimeOrigin(); }
 
 TCustomForm* TForm1::WindowNamed(const std::string& Name) {
   auto it = Windows.find(Name);
@@ -221,7 +207,7 @@ void TForm1::FormShow(TObject*) {
   LogChart->AxisSlots.DeriveAxisSlots(GroupsShown(Settings.Morvin, false), false);
   LogChart->AxisSlots.ApplyAxisSlots();
   FormResize(this);
-  ApplyLineWidths();
+  LogChart->ApplyLineWidths(Settings.LineWidths);
   LogChart->UpdateDataRange();
   Chart1->Legend.SetVisible(Settings.View.ViewListListGraphics);
   RefreshSummaryVisibility();

@@ -60,19 +60,12 @@ class TForm1 : public TForm, public TViewerHost {
   TProgramSettings& ProgramSettings() override { return Settings; }
   const std::string& SettingsPath() const override { return SettingsFile; }
   const TFlightLog& LoadedLog() const override { return FlightLog; }
-  TLineSeries* ChartSeries(int32_t Index) const override { return LogChart->Series(Index); }
-  std::pair<double, double> LeftAxisRange() const override;
-  void RepaintChart() override;
-  TAxisSlots& ValueAxisSlots() override { return LogChart->AxisSlots; }
-  void LayoutSlotAxesOnChart() override;
-  void FitChartToData() override;
+  TLogChart& MainChart() override { return *LogChart; }
   void NoteDisplaySettingsChanged() override { DisplaySettingsChanged = true; }
   bool DisplaySettingsChangedSinceLoad() const override { return DisplaySettingsChanged; }
   void ReloadLog() override { LoadLogFile(std::string(FLastLogFile)); }
   void NoteWindowSize() override;
   void ApplySelkaMarkerChoice() override;
-  void ShowSeriesNames(bool Show) override;
-  void ApplyTimeOrigin() override;
 
   // components from the layout
   TChart* Chart1 = nullptr;
@@ -205,7 +198,6 @@ class TForm1 : public TForm, public TViewerHost {
   void ShowLoadedLog(const TLogLoadResult& Result, bool FromMenu);
   // The file of the last load ("" before any): a reload after changed display settings reads it again.
   const std::string& LastLogFile() const override { return FLastLogFile; }
-  void FitSlotAxes() override { LogChart->FitSlotAxes(); }
   void Chart1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void Chart1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void Chart1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -275,8 +267,6 @@ class TForm1 : public TForm, public TViewerHost {
   // slots, each series' check box and colour, the slots derived from the checks (saved back),
   // and returns the display settings and smoothing factors its records are read with.
   TLogReadSettings ApplyModelSettings(TLogModel Model);
-  // The pen widths of the markers, event markers and curves from the line-width settings.
-  void ApplyLineWidths() override { LogChart->ApplyLineWidths(Settings.LineWidths); }
   // The marker list is shown only while its view options are on and a log is loaded.
   void RefreshMarkerListVisibility() override;
   // The flight summary is shown while its view option is on and it holds a calculation's results.
