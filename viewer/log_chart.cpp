@@ -41,6 +41,15 @@ TLogChart::TLogChart(TChart& Chart, TComponent* SeriesOwner, const TFlightLog& L
   Build(SeriesOwner);
 }
 
+TLogChart::~TLogChart() {
+  FChart.OnZoom = nullptr;
+  FChart.OnUndoZoom = nullptr;
+  FChart.OnScroll = nullptr;
+  FChart.OnAllowScroll = nullptr;
+  FChart.OnGetAxisLabel = nullptr;
+  FChart.OnAfterDraw = nullptr;
+}
+
 TLogCurves TLogChart::Curves() const {
   TLogCurves c{};
   for (int i = 0; i < LogSeriesCount; ++i) c[size_t(i)] = FSeries[size_t(i)];

@@ -34,6 +34,10 @@ public:
   // Styles Chart and gives it the series (owned by SeriesOwner). Log is the log it shows, View
   // the view options its labels and captions follow; both outlive the chart.
   TLogChart(TChart& Chart, TComponent* SeriesOwner, const TFlightLog& Log, const TViewOptions& View);
+  // The chart outlives this: its events stop calling here.
+  ~TLogChart();
+  TLogChart(const TLogChart&) = delete;
+  TLogChart& operator=(const TLogChart&) = delete;
 
   TChart& Chart() const { return FChart; }
   TLineSeries* Series(int32_t Index) const { return FSeries[size_t(Index)]; }

@@ -182,7 +182,7 @@ class TForm1 : public TForm, public TViewerHost {
   // The dialogs' folders kept in settings.ini (common/remembered_folders.h).
   void InstallFolderStore();
 
-  // The chart: opening a log, fitting the axes, navigation and the read-out.
+  // Opening a log, and the mouse and the wheel on the chart (the chart itself is LogChart's).
   void N30Click(TObject* Sender);
   // Loads a log file into the chart the way "Открыть файл" does after its dialog (FromMenu:
   // the time and level markers are removed too, once the file turned out to be a log): the
