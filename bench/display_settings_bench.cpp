@@ -53,9 +53,10 @@ void BM_SwitchCurveAndRedraw(benchmark::State& state) {
     roll->SetChecked(!roll->Checked());
     form->Chart1->DrawTo(dc, TRect(0, 0, DisplayBenchW, DisplayBenchH));
   }
-  state.counters["points"] = double(form->Series[lsAccZ]->PointCount());
+  state.counters["points"] = double(form->LogChart->Series(lsAccZ)->PointCount());
   int shown = 0;
-  for (int i = lsAccX; i <= lsAccSpeed; ++i) shown += form->Series[size_t(i)]->Active() && form->Series[size_t(i)]->PointCount() > 0;
+  for (int i = lsAccX; i <= lsAccSpeed; ++i)
+    shown += form->LogChart->Series(i)->Active() && form->LogChart->Series(i)->PointCount() > 0;
   state.counters["curves"] = shown;
   SelectObject(dc, old);
   DeleteObject(ToObj(bmp));

@@ -22,15 +22,15 @@ void TForm20::Timer1Timer(TObject*) {
   if (!Main) return;
   auto flag = [](bool b) { return b ? std::string("True, ") : std::string("False, "); };
   std::string slots = "Axis[i].Active  ";
-  for (const TAxisSlot& s : Main->ValueAxisSlots().Slots) slots += flag(s.InUse) + std::to_string(s.Kind) + " ,";
+  for (const TAxisSlot& s : Main->MainChart().AxisSlots.Slots) slots += flag(s.InUse) + std::to_string(s.Kind) + " ,";
   Label1->SetCaption(slots);
   std::string used = "axisActive[i]";
-  for (uint8_t f : Main->ValueAxisSlots().AxisInUseFlags) used += flag(f != 0);
+  for (uint8_t f : Main->MainChart().AxisSlots.AxisInUseFlags) used += flag(f != 0);
   Label2->SetCaption(used);
   TStrings* lines = Memo1->Lines();
-  for (int s = 4; s <= 26; ++s) {
-    const std::string line = std::to_string(s) + (Main->ChartSeries(s)->Active() ? " - True" : " - False");
-    while (lines->Count() <= s - 4) lines->Add("");
-    if (lines->Strings(s - 4) != line) lines->SetStrings(s - 4, line);
+  for (int s = lsAccX; s <= lsAccSpeed; ++s) {
+    const std::string line = std::to_string(s) + (Main->MainChart().Series(s)->Active() ? " - True" : " - False");
+    while (lines->Count() <= s - lsAccX) lines->Add("");
+    if (lines->Strings(s - lsAccX) != line) lines->SetStrings(s - lsAccX, line);
   }
 }

@@ -227,7 +227,7 @@ void TDisplaySettingsWindow::ApplySeriesFromWindow() {
   const TModelSettings& m = ModelSettings();
   for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
     const TSettingsSeriesKey& key = SettingsSeriesKey(i);
-    TLineSeries* series = Main->ChartSeries(key.Series);
+    TLineSeries* series = Main->MainChart().Series(key.Series);
     if (Twin() && !key.Twin) {
       // no such curve in a twin's log; the power voltage is left as it is
       if (key.Series != lsPowerVoltage) {
@@ -244,7 +244,7 @@ void TDisplaySettingsWindow::ApplySeriesFromWindow() {
 void TDisplaySettingsWindow::ApplyChartSettings() {
   if (!Main) return;
   ApplySeriesFromWindow();
-  Main->FitChartToData();
+  Main->MainChart().FitToData();
   Close();
   std::array<bool, AxisKindCount> shown{};
   const TModelSettings& m = ModelSettings();
@@ -253,14 +253,14 @@ void TDisplaySettingsWindow::ApplyChartSettings() {
     const int32_t kind = DisplayKindOfSeries(SettingsSeriesKey(i).Series);
     if (kind >= 0 && m.Series[size_t(i)].Checked) shown[size_t(kind)] = true;
   }
-  Main->ValueAxisSlots().DeriveAxisSlots(shown, Twin());
+  Main->MainChart().AxisSlots.DeriveAxisSlots(shown, Twin());
   TSettingsIni ini(Main->SettingsPath());
   WriteSettingsQuietly([&] {
     if (FModel == lmMorvin) {
       Main->NoteWindowSize();
       SaveAllSettings(ini, Main->ProgramSettings());
     }
-    Main->ValueAxisSlots().SaveAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
+    Main->MainChart().AxisSlots.SaveAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
   });
 }
 
@@ -280,9 +280,9 @@ void TDisplaySettingsWindow::kButton1Click(TObject*) {
   if (Twin()) {
     SaveOwnSettings();
     TSettingsIni ini(Main->SettingsPath());
-    Main->ValueAxisSlots().LoadAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
+    Main->MainChart().AxisSlots.LoadAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
   }
-  Main->FitSlotAxes();
+  Main->MainChart().FitSlotAxes();
   // the loader sees the changed flag: the current file comes again, the markers stay
   Main->ReloadLog();
 }
@@ -308,14 +308,14 @@ void TDisplaySettingsWindow::SeriesBoxClick(TObject* Sender) {
     for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
       skin::TkCheckBox* box = SeriesBoxes[size_t(i)];
       if (!box || DisplayKindOfSeries(SettingsSeriesKey(i).Series) != kind) continue;
-      TLineSeries* series = Main->ChartSeries(SettingsSeriesKey(i).Series);
+      TLineSeries* series = Main->MainChart().Series(SettingsSeriesKey(i).Series);
       series->SetActive(box->Checked());
       series->SetSeriesColor(ColorPanels[size_t(i)]->Color());
       shown = shown || box->Checked();
     }
   };
   pushGroup();
-  if (!Main->ValueAxisSlots().CheckAxis(kind, shown)) {
+  if (!Main->MainChart().AxisSlots.CheckAxis(kind, shown)) {
     if (ShowWarning) ShowWarning(AllAxesTakenText);
     ++FFilling;
     SeriesBoxes[size_t(key)]->SetChecked(false);
@@ -323,8 +323,8 @@ void TDisplaySettingsWindow::SeriesBoxClick(TObject* Sender) {
     pushGroup();
   }
   ControlsToSettings();
-  Main->LayoutSlotAxesOnChart();
-  Main->RepaintChart();
+  Main->MainChart().LayoutSlotAxes();
+  Main->MainChart().Repaint();
 }
 
 void TDisplaySettingsWindow::SmoothingChange(TObject*) {

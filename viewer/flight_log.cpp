@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chart/large_block.h"
 #include "classlib/streams.h"
 #include "common/file_helpers.h"
 #include "common/text_helpers.h"
+#include "viewer/accel_integrator.h"
+#include "viewer/chart_filler.h"
 
 namespace {
 
@@ -135,13 +138,26 @@ bool TLogFile::Open(const std::string& Path, std::string& Problem) {
   return true;
 }
 
+struct TFlightLog::TLoadScratch {
+  TAccelIntegrator Integrator;
+  TChartFiller Filler;
+  TDecodedRecord DecodedRecord;
+  static constexpr size_t ReadBlockPages = 4096;  // 1 MB
+  // A few huge pages rather than a fault for each 4 KB page on the first load.
+  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> ReadBuffer;
+};
+
+TFlightLog::TFlightLog() : FScratch(std::make_unique<TLoadScratch>()) {}
+
+TFlightLog::~TFlightLog() = default;
+
 void TFlightLog::ResetForLoad() {
   Events789Seen = false;
-  LogPointCount = 0;
+  FLogPointCount = 0;
   ZeroAccelPoint = 0;
   PointEventCodes.clear();
   FirstSlowPoint = -1;
-  Integrator.ResetIntegrator();
+  FScratch->Integrator.ResetIntegrator();
   Events.Reset();
   ConnectionLines.clear();
   for (auto& values : CurveValues) values.reset();
@@ -165,7 +181,7 @@ TLogLoadResult TFlightLog::Load(TLogFile& File, const TLogReadSettings& Settings
   DisplaySettings = Settings.Display;
   SmoothingFactors = Settings.Smoothing;
   FileNamePart = ExtractNamePart(File.Path());
-  SampleIndex = 1;
+  FSampleIndex = 1;
 
   // A download writes whole 50-byte blocks, so a log's last page may be followed by fewer
   // stray bytes than a block; any other partial page means the file was cut short.
@@ -185,7 +201,7 @@ TLogLoadResult TFlightLog::Load(TLogFile& File, const TLogReadSettings& Settings
 
   DecodePages(File, Settings.Curves ? &CurveValues : nullptr, result);
 
-  Store.ReleaseFrom(SampleIndex);
+  Store.ReleaseFrom(FSampleIndex);
   ConnectionLines.push_back("=================================");
   LogLoaded = true;
   return result;
@@ -197,7 +213,7 @@ void TFlightLog::DecodePages(TLogFile& File, TLogCurveSet* Curves, TLogLoadResul
   // The records the log brings, about: the store is made resident for them ahead of the
   // decoder, and the curves whose values keep changing make room for them.
   const int32_t records = EstimateRecords(file, pages);
-  Filler.ReserveRecords(records);
+  FScratch->Filler.ReserveRecords(records);
   // Fresh memory is zeroed by the system as it is first touched: let other cores do that for
   // the store's records while this one decodes. Clearing is what the kernel spends most of an
   // open on: two helpers share it when the machine has cores to spare.
@@ -229,11 +245,13 @@ void TFlightLog::DecodePages(TLogFile& File, TLogCurveSet* Curves, TLogLoadResul
   // The file is read a block of pages at a time into one reused buffer: no copy of the whole
   // file is made, and nothing is read beyond what the file holds.
   int32_t skipped = 0;
-  FReadBuffer.resize(ReadBlockPages * LogPageSize);
+  constexpr size_t blockPages = TLoadScratch::ReadBlockPages;
+  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>>& buffer = FScratch->ReadBuffer;
+  buffer.resize(blockPages * LogPageSize);
   size_t inBuffer = 0, used = 0;
   for (size_t p = 1; p < pages; ++p) {
     if (used == inBuffer) {
-      inBuffer = ReadPages(file, FReadBuffer.data(), std::min<size_t>(ReadBlockPages, pages - p));
+      inBuffer = ReadPages(file, buffer.data(), std::min<size_t>(blockPages, pages - p));
       used = 0;
       if (inBuffer == 0) {
         Result.Warn("Файл лога прочитан не полностью: " + std::to_string(p) + " страниц из " + std::to_string(pages) +
@@ -241,7 +259,7 @@ void TFlightLog::DecodePages(TLogFile& File, TLogCurveSet* Curves, TLogLoadResul
         break;
       }
     }
-    const uint8_t* page = FReadBuffer.data() + used * LogPageSize;
+    const uint8_t* page = buffer.data() + used * LogPageSize;
     ++used;
     if (page[0] != LogPageFull && page[0] != LogPageShort) {
       // A page of another type holds no records: it takes no store index.
@@ -258,35 +276,38 @@ bool TFlightLog::DecodePage(const uint8_t* Page, TLogCurveSet* Curves, TLogLoadR
   const bool single = Page[1] == 1;
   const int32_t count = full ? LogFullRecordsPerPage : LogShortRecordsPerPage;
   const int32_t size = full ? LogFullRecordSize : LogShortRecordSize;
+  TAccelIntegrator& integrator = FScratch->Integrator;
+  TDecodedRecord& decoded = FScratch->DecodedRecord;
+  TChartFiller& filler = FScratch->Filler;
   for (int32_t n = 0; n < count; ++n) {
-    if (SampleIndex > TSampleStore::Capacity) {
+    if (FSampleIndex > TSampleStore::Capacity) {
       Result.Truncated = "Лог длиннее, чем помещается в память программы (" +
                          std::to_string(TSampleStore::Capacity) + " записей): остальные записи не загружены.";
       Result.Warn(Result.Truncated);
       return false;
     }
     const uint8_t* rec = Page + LogRecordOffset + n * size;
-    DecodeLogRecord(full ? rkFull : rkShort, rec, LogPointCount, DisplaySettings, Integrator, DecodedRecord);
-    const int32_t code = DecodedRecord.EventCode;
-    const TChartFiller::TInput in{&DisplaySettings, &SmoothingFactors, Events789Seen, Integrator.Descending};
-    if (!full && code >= 1 && code <= 30) Events.AddEventRow(LogPointCount, code);
+    DecodeLogRecord(full ? rkFull : rkShort, rec, FLogPointCount, DisplaySettings, integrator, decoded);
+    const int32_t code = decoded.EventCode;
+    const TChartFiller::TInput in{&DisplaySettings, &SmoothingFactors, Events789Seen, integrator.Descending};
+    if (!full && code >= 1 && code <= 30) Events.AddEventRow(FLogPointCount, code);
     const int32_t mode = full ? (single ? rmFullSingle : rmFullTen) : (single ? rmShortSingle : rmShortTen);
-    Filler.AppendSampleToSeries(!single, mode, SampleIndex, DecodedRecord, Store.ForWriting(SampleIndex), in, Curves);
+    filler.AppendSampleToSeries(!single, mode, FSampleIndex, decoded, Store.ForWriting(FSampleIndex), in, Curves);
     if (single) {
-      LogPointCount += 1;
+      FLogPointCount += 1;
       PointEventCodes.push_back(code);
       if (full) {
-        if (ZeroAccelPoint == 0 && DecodedRecord.AccZUncompensated <= 0) ZeroAccelPoint = LogPointCount;
+        if (ZeroAccelPoint == 0 && decoded.AccZUncompensated <= 0) ZeroAccelPoint = FLogPointCount;
         if (code >= 7 && code <= 9) Events789Seen = true;
       }
     } else {
-      if (FirstSlowPoint == -1) FirstSlowPoint = LogPointCount;
-      LogPointCount += 10;
+      if (FirstSlowPoint == -1) FirstSlowPoint = FLogPointCount;
+      FLogPointCount += 10;
       PointEventCodes.push_back(code);
       PointEventCodes.AppendZeros(9);
     }
-    if (full && code >= 1 && code <= 50) Events.AddEventRow(LogPointCount, code);
-    ++SampleIndex;
+    if (full && code >= 1 && code <= 50) Events.AddEventRow(FLogPointCount, code);
+    ++FSampleIndex;
   }
   return true;
 }

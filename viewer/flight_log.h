@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "chart/large_block.h"
-#include "viewer/accel_integrator.h"
-#include "viewer/chart_filler.h"
 #include "viewer/display_settings.h"
 #include "viewer/event_list.h"
+#include "viewer/log_curve_values.h"
 #include "viewer/sample_store.h"
 
+class TAccelIntegrator;
 class TStream;
 
 // The event code of the record behind each chart point (0 for the nine added points of a
@@ -104,6 +103,11 @@ private:
 
 class TFlightLog {
 public:
+  TFlightLog();
+  ~TFlightLog();
+  TFlightLog(const TFlightLog&) = delete;
+  TFlightLog& operator=(const TFlightLog&) = delete;
+
   // Reads the records of File (opened, header read) into the store, the curves' values and
   // the event list with Settings. The log read before is replaced as a whole.
   TLogLoadResult Load(TLogFile& File, const TLogReadSettings& Settings);
@@ -111,7 +115,14 @@ public:
   TLogLoadResult LoadFile(const std::string& Path, const TLogReadSettings& Settings = {});
 
   // Records of the loaded log: indexes 1 .. RecordCount().
-  int32_t RecordCount() const { return SampleIndex > 0 ? SampleIndex - 1 : 0; }
+  int32_t RecordCount() const { return FSampleIndex > 0 ? FSampleIndex - 1 : 0; }
+  // Store index of the next record; 0 until the first load.
+  int32_t SampleIndex() const { return FSampleIndex; }
+  // Time of the next chart point in hundredths, the number of points per curve so far.
+  int32_t LogPointCount() const { return FLogPointCount; }
+  // For a store filled record by record without a file (the tests of what reads the store):
+  // its records 1 .. Records are the log.
+  void TakeStoredRecords(int32_t Records) { FSampleIndex = Records + 1; }
   const std::array<uint8_t, LogPageSize>& HeaderPage() const { return FHeaderPage; }
 
   TSampleStore Store;
@@ -119,10 +130,6 @@ public:
   // for the curves no record feeds, and all empty when read without curves. The window takes
   // them over into its series.
   TLogCurveSet CurveValues;
-  // Store index of the next record; 0 until the first load.
-  int32_t SampleIndex = 0;
-  // Time of the next chart point in hundredths, the number of points per curve so far.
-  int32_t LogPointCount = 0;
   TPointEventCodes PointEventCodes;
   int32_t ZeroAccelPoint = 0;   // first single-point time with Z <= 0 mg, 0 none
   int32_t FirstSlowPoint = -1;  // time of the first ten-point record, -1 none
@@ -138,12 +145,12 @@ public:
   // What the last log was read with.
   TDisplaySettings DisplaySettings;
   TSmoothingFactors SmoothingFactors{};
-  TAccelIntegrator Integrator;
-  TChartFiller Filler;
-  TDecodedRecord DecodedRecord;
   TEventList Events;
 
 private:
+  // What the loader works with while it reads (the integrator, the curves' filler, the record
+  // being decoded, the file's read buffer), kept from one load to the next.
+  struct TLoadScratch;
   void ResetForLoad();
   // Reads the data pages from File's position on, a block at a time; false when the file
   // ended early or the store is full (said in Result).
@@ -151,9 +158,9 @@ private:
   bool DecodePage(const uint8_t* Page, TLogCurveSet* Curves, TLogLoadResult& Result);
 
   std::array<uint8_t, LogPageSize> FHeaderPage{};
-  static constexpr size_t ReadBlockPages = 4096;  // 1 MB
-  // A few huge pages rather than a fault for each 4 KB page on the first load.
-  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> FReadBuffer;
+  std::unique_ptr<TLoadScratch> FScratch;
+  int32_t FSampleIndex = 0;
+  int32_t FLogPointCount = 0;
 };
 
 // Decodes the record at Rec. LogPointCount is the log time so far (the barometric

@@ -27,7 +27,7 @@ void TForm9::Button1Click(TObject*) {
     Main->ProgramSettings().LineWidths = {width(kSpinEdit1), width(kSpinEdit2), width(kSpinEdit3)};
     TSettingsIni ini(Main->SettingsPath());
     WriteSettingsQuietly([&] { WriteLineWidths(ini, Main->ProgramSettings().LineWidths); });
-    Main->ApplyLineWidths();
+    Main->MainChart().ApplyLineWidths(Main->ProgramSettings().LineWidths);
   }
   Close();
 }

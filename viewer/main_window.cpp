@@ -24,8 +24,6 @@ std::atomic<int32_t> IdleConnectionTicks{0};
 
 namespace {
 constexpr int kRightPanelWidth = 318;
-// The chart's right margin in pixels when no summary panel stands on it.
-constexpr int kChartMarginRight = 10;
 
 // The menu entries that open a window, and the window each one opens.
 const std::map<std::string, std::string>& MenuWindows() {
@@ -39,19 +37,6 @@ const std::map<std::string, std::string>& MenuWindows() {
       // hidden items: the first-stage settings and the system settings are not offered
       {"MSelkaFirstStage", "TForm18"}, {"MSystemSettings", "TForm10"}};
   return m;
-}
-// The kinds whose group has a checked series in a display-settings window (the twins' windows
-// have no GPS, second voltage or servo series).
-std::array<bool, AxisKindCount> GroupsShown(const TModelSettings& M, bool Twin) {
-  std::array<bool, AxisKindCount> shown{};
-  for (int32_t k = 0; k < SettingsSeriesCount; ++k) {
-    const TSettingsSeriesKey& key = SettingsSeriesKey(k);
-    if (!M.Series[size_t(k)].Checked || (Twin && !key.Twin)) continue;
-    for (int32_t kind = 0; kind < AxisKindCount; ++kind)
-      for (int32_t s : AxisKindInfo(kind).Series)
-        if (s == key.Series) shown[size_t(kind)] = true;
-  }
-  return shown;
 }
 }  // namespace
 
@@ -134,7 +119,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   ShowLoadWarning = [this](const std::string& Text) {
     Application->MessageBox(Text, "Предупреждение", MB_OK | MB_ICONWARNING);
   };
-  BuildChart();
+  LogChart = std::make_unique<TLogChart>(*Chart1, this, FlightLog, Settings.View);
+  BindChart();
   // The link's workers reach the windows only through the window system's dispatcher.
   controller::InstallUiDispatcher([this] {
     if (HandleAllocated()) PostMessageA(Handle(), kRunLinkCalls, 0, 0);
@@ -190,54 +176,13 @@ void TForm1::StopDeviceLink() {
   exchange.unlock();
 }
 
-std::pair<double, double> TForm1::LeftAxisRange() const {
-  return {Chart1->LeftAxis()->Minimum(), Chart1->LeftAxis()->Maximum()};
-}
-
-void TForm1::RepaintChart() { Chart1->Invalidate(); }
-
 void TForm1::ApplySelkaMarkerChoice() {
   if (auto* selka = dynamic_cast<TMarkerWindow*>(WindowNamed("TForm4"))) selka->ApplyMarkerChoice();
-}
-
-void TForm1::ShowSeriesNames(bool Show) { Chart1->Legend.SetVisible(Show); }
-
-void TForm1::FitChartToData() {
-  UpdateDataRange();
-  Chart1->UndoZoom();
 }
 
 void TForm1::NoteWindowSize() {
   Settings.FormWidth = Width();
   Settings.FormHeight = Height();
-}
-
-void TForm1::LayoutSlotAxesOnChart() {
-  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
-  Chart1->SetMarginLeft(layout.MarginLeft);
-  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
-  if (!layout.AnyInUse) {
-    Chart1->LeftAxis()->SetVisible(false);
-    for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->SetVisible(false);
-    Chart1->BottomAxis()->SetVisible(false);
-    Chart1->Legend.SetVisible(false);
-    Chart1->View3DWalls = false;
-    return;
-  }
-  // until the chart holds a flight, showing an axis would show an empty frame
-  if (!(Series[lsAccZ]->LargestX() > 0)) return;
-  for (int k = 0; k < AxisSlotCount; ++k) {
-    if (!AxisSlots.Slots[size_t(k)].InUse) continue;
-    SlotAxis(k)->SetVisible(true);
-    Chart1->BottomAxis()->SetVisible(true);
-    Chart1->Legend.SetVisible(true);
-    Chart1->View3DWalls = true;
-  }
-}
-
-void TForm1::ApplyTimeOrigin() {
-  TimeOrigin = TimeOriginOn() ? StartMarkerTime : 0;
-  Chart1->Invalidate();
 }
 
 TCustomForm* TForm1::WindowNamed(const std::string& Name) {
@@ -246,9 +191,9 @@ TCustomForm* TForm1::WindowNamed(const std::string& Name) {
 }
 
 void TForm1::FormShow(TObject*) {
-  AxisSlots.AxisInUseFlags.fill(0);
-  Series[0]->SetActive(false);
-  Series[1]->SetActive(false);
+  LogChart->AxisSlots.AxisInUseFlags.fill(0);
+  LogChart->MarkerSeries(mlStart)->SetActive(false);
+  LogChart->MarkerSeries(mlEnd)->SetActive(false);
   SetBounds(Left(), Top(), 1100, 700);
   {
     TSettingsIni ini(SettingsFile);
@@ -259,23 +204,17 @@ void TForm1::FormShow(TObject*) {
   if (const std::string warning = TakeSettingsFileWarning(SettingsFile); !warning.empty() && WarningDialog)
     WarningDialog(warning);
   PrepareMarkerWindows();
-  AxisSlots.DeriveAxisSlots(GroupsShown(Settings.Morvin, false), false);
-  AxisSlots.ApplyAxisSlots();
+  LogChart->AxisSlots.DeriveAxisSlots(GroupsShown(Settings.Morvin, false), false);
+  LogChart->AxisSlots.ApplyAxisSlots();
   FormResize(this);
-  ApplyLineWidths();
-  UpdateDataRange();
+  LogChart->ApplyLineWidths(Settings.LineWidths);
+  LogChart->UpdateDataRange();
   Chart1->Legend.SetVisible(Settings.View.ViewListListGraphics);
   RefreshSummaryVisibility();
   RefreshMarkerListVisibility();
   if (auto* options = dynamic_cast<TForm19*>(WindowNamed("TForm19"))) options->ShowOptions(Settings.View);
   // Until a log is loaded the chart shows no axes, legend or walls.
-  Series[0]->ClearPoints();
-  Series[1]->ClearPoints();
-  Chart1->LeftAxis()->SetVisible(false);
-  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->SetVisible(false);
-  Chart1->BottomAxis()->SetVisible(false);
-  Chart1->Legend.SetVisible(false);
-  Chart1->View3DWalls = false;
+  LogChart->ShowEmpty();
   PlaceSummaryPanels();
   ClearMarkerList();
   if (chk1->CanFocus()) chk1->SetFocus();
@@ -300,18 +239,6 @@ void TForm1::RefreshSummaryVisibility() {
 
 void TForm1::RefreshMarkerListVisibility() {
   Panel4->SetVisible(Settings.View.ViewMarker && Settings.View.ViewListMarker && FlightLog.LogLoaded);
-}
-
-void TForm1::ApplyLineWidths() {
-  for (int i = 0; i < LogSeriesCount; ++i) {
-    const TLogSeriesRole role = LogSeriesInfo(i).Role;
-    if (role == srTimeMarker || role == srLevelMarker)
-      Series[size_t(i)]->LinePen.SetWidth(Settings.LineWidths[0]);
-    else if (role == srEventMarker)
-      Series[size_t(i)]->LinePen.SetWidth(Settings.LineWidths[1]);
-    else if (role == srCurve)
-      Series[size_t(i)]->LinePen.SetWidth(Settings.LineWidths[2]);
-  }
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
@@ -371,9 +298,9 @@ void TForm1::PlaceSummaryPanels() {
   // The panels stand on the chart at its right edge: while one shows, the plot keeps clear of
   // that strip (its right margin), so no curve runs under a panel (the printed page has no
   // panels: see the chart's OnBeforePrint).
-  int room = kChartMarginRight;
+  int room = LogChartMarginRight;
   for (TPanel* p : {Panel3, Panel4})
-    if (p->Visible()) room = std::max(room, p->Width() + 12 + kChartMarginRight);
+    if (p->Visible()) room = std::max(room, p->Width() + 12 + LogChartMarginRight);
   Chart1->SetMarginRight(room);
 }
 
@@ -497,112 +424,12 @@ void TForm1::WndProc(TMessage& M) {
 
 // ---- the chart ----
 
-namespace {
-const char* const UnitTexts[31] = {" ",      " ",      " ",      " ",      "g",      "g",    "g",    "град/с",
-                                   "град/с", "град/с", "м",      "град",   "град",   "м",    "мс",   "град",
-                                   "град",   "град",   "В",      "В",      " ",      " ",    " ",    " ",
-                                   "g",      "м",      "м/с",    "g",      "g",      "g",    "g"};
-bool IsCurve(int i) { return i >= 4 && i <= 26; }
-// The curves' colours (0x00BBGGRR): markers dark, curves distinct on the button-face background.
-const std::array<TColor, LogSeriesCount> CurveColors = {
-    0x000000, 0x000000, 0x0000A0, 0x00A000, 0x0000FF, 0x008000, 0xFF0000, 0x008080, 0x800080, 0x808000,
-    0x004080, 0x4000C0, 0xC04000, 0x00A0A0, 0xA000A0, 0x0060FF, 0x60A000, 0xA06000, 0x2020A0, 0x20A020,
-    0xA02020, 0x006060, 0x600060, 0x606000, 0x3050D0, 0x008040, 0x804000, 0x0000C0, 0x00C000, 0xC00000,
-    0x00C0C0, 0x808080, 0xC000C0, 0xC0C000, 0x000080, 0x008000, 0x800000, 0x404040, 0x808080};
-}  // namespace
-
-TLogCurves TForm1::Curves() const {
-  TLogCurves c{};
-  for (int i = 0; i < LogSeriesCount; ++i) c[size_t(i)] = Series[size_t(i)];
-  return c;
-}
-
-TChartAxis* TForm1::SlotAxis(int Slot) const {
-  return Slot == 0 ? Chart1->LeftAxis() : Chart1->CustomAxes.AxisAt(Slot - 1);
-}
-
-// The chart as the window keeps it: 2D, axes fixed by the window, four custom value axes
-// placed in pixels, a horizontal legend at the top, 39 line series.
-void TForm1::BuildChart() {
+// The chart's own steps are the chart class's; the window adds its balloons, the event markers,
+// the summary panels under the legend, the markers it places and drags, and the wheel.
+void TForm1::BindChart() {
   TChart* c = Chart1;
-  c->AutoRepaint = false;
-  c->SetView3D(false);
-  c->View3DWalls = false;
-  c->Title.SetVisible(false);
-  c->SetMarginUnits(muPixels);
-  c->SetMarginLeft(5);
-  c->SetMarginTop(0);
-  c->SetMarginRight(kChartMarginRight);
-  c->SetMarginBottom(10);
-  // A printed chart has no summary panels on it: the page's plot runs to its right margin. The
-  // chart gives the window its own margins back once the page is drawn.
-  c->OnBeforePrint = [c](TObject*, HDC, TRect&) { c->SetMarginRight(kChartMarginRight); };
-  c->Zoom.Pen.SetStyle(psDash);
-  c->Zoom.Pen.SetWidth(2);
-  c->Zoom.Pen.SetColor(clBlack);
-  TChartAxis* bottom = c->BottomAxis();
-  bottom->SetAutomatic(false);
-  bottom->AxisValuesFormat = "0";
-  // labels a whole hundredth apart at least: the texts show hundredths, so a finer step on a
-  // very short log would write the same time several times
-  bottom->SetIncrement(1);
-  bottom->SetLabelsAngle(90);
-  bottom->Title.Caption = "мин : сек , сотые сек";
-  bottom->Title.Font.SetStyle(TFontStyles{fsBold});
-  c->LeftAxis()->SetAutomatic(false);
-  for (int i = 0; i < 5; ++i) {
-    TChartAxis* a = c->CustomAxes.Add();
-    a->SetAutomatic(false);
-    a->PositionUnits = muPixels;
-    a->Grid.SetVisible(false);
-    a->SetVisible(false);
-  }
-  c->Legend.Alignment = laTop;
-  c->Legend.SetLegendStyle(lsSeries);
-  c->Legend.HorizMargin = 9;
-  c->Legend.LeftPercent = 6;
-  c->Legend.TopPos = 0;
-  c->Legend.VertMargin = 2;
-  c->Legend.VertSpacing = -1;
-  c->Legend.Font.SetStyle(TFontStyles{fsBold});
-  c->Legend.FontSeriesColor = true;
-  c->Legend.Shadow.SetOffsetSize(0);
-  c->Legend.Symbol.Width = 25;
-  c->Legend.Symbol.WidthUnits = lcsPixels;
-  c->Legend.Symbol.DefaultPen = false;
-  c->Legend.Symbol.Pen.SetWidth(5);
-  c->Legend.SetVisible(false);
-  for (int i = 0; i < LogSeriesCount; ++i) {
-    auto* s = new TLineSeries(this);
-    s->SetTitle(LogSeriesInfo(i).Title);
-    s->LinePen.SetWidth(2);
-    s->SetSeriesColor(CurveColors[size_t(i)]);
-    s->ShowInLegend = IsCurve(i) || i == lsZeroLine;
-    s->SetParentChart(c);
-    Series[size_t(i)] = s;
-  }
-  // the marker curves: start orange, end in the chart's own colour, level 1 dark grey with
-  // square ends, level 2 blue
-  Series[0]->SetSeriesColor(0x0080FF);
-  Series[1]->SetSeriesColor(AutoColor);
-  Series[2]->SetSeriesColor(0x414141);
-  Series[2]->LinePen.SetEndStyle(esSquare);
-  Series[3]->SetSeriesColor(clBlue);
-  Series[0]->SetActive(false);
-  Series[1]->SetActive(false);
-  Series[lsZeroLine]->SetSeriesColor(clGray);
-  Series[lsZeroLine]->LinePen.SetWidth(2);
-  // printed on a page of any shape: 5 % of the page left and right, 10 % top and bottom
-  c->PrintMargins[0] = 5;
-  c->PrintMargins[1] = 10;
-  c->PrintMargins[2] = 5;
-  c->PrintMargins[3] = 10;
-  c->PrintProportional = false;
-  c->OnZoom = [this](TObject* s) { Chart1Zoom(s); };
-  c->OnUndoZoom = [this](TObject* s) { Chart1UndoZoom(s); };
-  c->OnScroll = [this](TObject* s) { Chart1Scroll(s); };
-  c->OnAllowScroll = [this](TChartAxis* a, double& lo, double& hi, bool& allow) { Chart1AllowScroll(a, lo, hi, allow); };
-  c->OnGetAxisLabel = [this](TChartAxis* a, TChartSeries* s, int32_t i, std::string& t) { Chart1GetAxisLabel(a, s, i, t); };
+  LogChart->ViewChanging = [this] { SuspendBalloonHints(); };
+  LogChart->ViewChanged = [this] { DrawEventMarkers(*this, false); };
   c->OnGetLegendPos = [this](TObject* s, int i, int& x, int& y, int& xc) { Chart1GetLegendPos(s, i, x, y, xc); };
   c->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Chart1MouseDown(s, b, sh, x, y); };
   c->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Chart1MouseMove(s, sh, x, y); };
@@ -613,26 +440,6 @@ void TForm1::BuildChart() {
   c->OnMouseWheel = [this](TObject* s, TShiftState sh, int d, TPoint at, bool& handled) {
     RightPanelMouseWheel(s, sh, d, at, handled);
   };
-  c->OnAfterDraw = [this](TObject* s) { Chart1AfterDraw(s); };
-  c->BottomAxis()->SetVisible(false);
-  c->LeftAxis()->SetVisible(false);
-  AxisSlots.OnAssignAxisKind = [this](int32_t Slot, int32_t Kind) {
-    TChartAxis* axis = SlotAxis(Slot);
-    axis->Title.Caption = AxisKindInfo(Kind).Title;
-    // the axis wears the colour of the last shown curve of its kind; with none shown it keeps its own
-    for (int32_t s : AxisKindInfo(Kind).Series) {
-      if (!Series[size_t(s)]->Active()) continue;
-      const TColor colour = Series[size_t(s)]->SeriesColor();
-      axis->LabelsFont.SetColor(colour);
-      axis->Title.Font.SetColor(colour);
-      axis->Axis.SetColor(colour);
-      axis->Ticks.SetColor(colour);
-      axis->MinorTicks.SetColor(colour);
-    }
-    for (int32_t s : AxisKindInfo(Kind).Series)
-      Series[size_t(s)]->SetCustomVertAxis(Slot == 0 ? nullptr : axis);
-  };
-  c->AutoRepaint = true;
 }
 
 TLogReadSettings TForm1::ApplyModelSettings(TLogModel Model) {
@@ -640,20 +447,8 @@ TLogReadSettings TForm1::ApplyModelSettings(TLogModel Model) {
   const bool twin = Model != lmMorvin;
   TModelSettings& ms = Model == lmTarvo ? Settings.Tarvo : (Model == lmSelka ? Settings.Selka : Settings.Morvin);
   TSettingsIni ini(SettingsFile);
-  AxisSlots.LoadAxisSlots(ini, AxisSectionOfModel(m));
-  for (int32_t k = 0; k < SettingsSeriesCount; ++k) {
-    const TSettingsSeriesKey& key = SettingsSeriesKey(k);
-    TLineSeries* s = Series[size_t(key.Series)];
-    if (twin && !key.Twin) {
-      // the twins' windows have no such series: they stay hidden, whatever a Morvin log showed
-      s->SetActive(false);
-      continue;
-    }
-    s->SetActive(ms.Series[size_t(k)].Checked);
-    s->SetSeriesColor(ms.Series[size_t(k)].Color);
-  }
-  AxisSlots.DeriveAxisSlots(GroupsShown(ms, twin), twin);
-  AxisSlots.ApplyAxisSlots();
+  LogChart->AxisSlots.LoadAxisSlots(ini, AxisSectionOfModel(m));
+  LogChart->ApplyModelSeries(ms, twin);
   WriteSettingsQuietly([&] {
     if (Model == lmMorvin) {
       // the save-all writes the window's current size with the rest
@@ -661,26 +456,12 @@ TLogReadSettings TForm1::ApplyModelSettings(TLogModel Model) {
       Settings.FormHeight = Height();
       SaveAllSettings(ini, Settings);
     }
-    AxisSlots.SaveAxisSlots(ini, AxisSectionOfModel(m));
+    LogChart->AxisSlots.SaveAxisSlots(ini, AxisSectionOfModel(m));
   });
   TLogReadSettings read;
   MakeSmoothingFactors(ms, twin, read.Smoothing);
   read.Display = MakeDisplaySettings(ms);
   return read;
-}
-
-// Every axis of a slot in use is shown, and with it the time axis, the legend and the walls.
-void TForm1::ShowSlotAxes() {
-  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
-  Chart1->SetMarginLeft(layout.MarginLeft);
-  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
-  for (int k = 0; k < AxisSlotCount; ++k) {
-    if (!AxisSlots.Slots[size_t(k)].InUse) continue;
-    SlotAxis(k)->SetVisible(true);
-    Chart1->BottomAxis()->SetVisible(true);
-    Chart1->View3DWalls = true;
-    Chart1->Legend.SetVisible(true);
-  }
 }
 
 void TForm1::N30Click(TObject*) {
@@ -719,35 +500,17 @@ TLogReadSettings TForm1::PrepareForModel(const TLogFile& File) {
 }
 
 void TForm1::ShowLoadedLog(const TLogLoadResult& Result, bool FromMenu) {
-  // the markers and curves of the last log go; the curves show the new log's values
-  for (int32_t i = lsStartMarker; i <= lsAccSpeed; ++i) Series[size_t(i)]->ClearPoints();
-  for (int32_t i : EventMarkerSeries) Series[size_t(i)]->ClearPoints();
-  AttachCurveValues(FlightLog.CurveValues, Curves());
   if (FromMenu) {
     // a log opened from the menu starts without the time and level markers of the last one
     for (skin::TkCheckBox* box : MarkerBoxes()) box->SetChecked(false);
-    StartMarkerTime = EndMarkerTime = 0;
-    LevelMarker1 = LevelMarker2 = 0;
+    LogChart->StartMarkerTime = LogChart->EndMarkerTime = 0;
+    LogChart->LevelMarker1 = LogChart->LevelMarker2 = 0;
   }
-  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->Grid.SetVisible(false);
-  Chart1->LeftAxis()->Grid.SetVisible(true);
-  Chart1->LeftAxis()->Title.Font.SetStyle(TFontStyles{fsUnderline});
-  for (int32_t i : EventMarkerSeries) Series[size_t(i)]->ShowInLegend = false;
-  Chart1->SetColor(clBtnFace);
   SetCaption("Програмный комплекс \"Orvalin\" - " + FlightLog.FileNamePart);
   LogModel = int32_t(FlightLog.LogModel);
-  Chart1->AutoRepaint = true;
-  UpdateDataRange();
-  Chart1->UndoZoom();
-  // A refused rectangle zoom returns to the last accepted one: until there is one on this log,
-  // that is the log's fitted view (not an earlier log's zoom, nor 0..0 everywhere).
-  SaveZoomRanges();
+  LogChart->ShowLog(FlightLog.CurveValues);
   RefreshMarkerListVisibility();
   PlaceSummaryPanels();
-  ShowSlotAxes();
-  Series[lsZeroLine]->ClearPoints();
-  Series[lsZeroLine]->AddPointXY(0, 0);
-  Series[lsZeroLine]->AddPointXY(Chart1->BottomAxis()->Maximum(), 0);
   for (const std::string& line : FlightLog.ConnectionLines) kMemo1->Lines()->Add(line);
   if (auto* events = dynamic_cast<TForm8*>(WindowNamed("TForm8"))) events->ShowEvents(FlightLog.Events);
   if (!DisplaySettingsChanged) {
@@ -767,173 +530,6 @@ void TForm1::ShowLoadedLog(const TLogLoadResult& Result, bool FromMenu) {
   }
 }
 
-void TForm1::UpdateDataRange() {
-  DataRange = {0, 0, 0, 0};
-  bool first = true;
-  for (int i = 4; i <= 26; ++i) {
-    TLineSeries* s = Series[size_t(i)];
-    if (!s->Active()) continue;
-    const float x0 = float(s->SmallestX()), x1 = float(s->LargestX()), y0 = float(s->SmallestY()),
-                y1 = float(s->LargestY());
-    if (first) {
-      DataRange = {x0, x1, y0, y1};
-      first = false;
-    } else {
-      DataRange[0] = std::min(DataRange[0], x0);
-      DataRange[1] = std::max(DataRange[1], x1);
-      DataRange[2] = std::min(DataRange[2], y0);
-      DataRange[3] = std::max(DataRange[3], y1);
-    }
-  }
-}
-
-void TForm1::SetAxisRange(TChartAxis* Axis, double Max, double Min) {
-  if (Min > Max) return;
-  if (Min > Axis->Maximum()) {
-    Axis->SetMaximum(Max);
-    Axis->SetMinimum(Min);
-  } else {
-    Axis->SetMinimum(Min);
-    Axis->SetMaximum(Max);
-  }
-}
-
-void TForm1::FitSlotAxes() {
-  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
-  Chart1->SetMarginLeft(layout.MarginLeft);
-  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
-  double g = 100000;
-  std::array<double, 5> mn, mx;
-  mn.fill(100000);
-  mx.fill(-100000);
-  for (int i = 4; i <= 26; ++i) {
-    TLineSeries* s = Series[size_t(i)];
-    if (!s->Active()) continue;
-    g = std::min(g, s->SmallestY());
-    int k = 0;
-    for (int a = 0; a < 4; ++a)
-      if (s->CustomVertAxis() == Chart1->CustomAxes.AxisAt(a)) k = a + 1;
-    mn[size_t(k)] = std::min(mn[size_t(k)], s->SmallestY());
-    mx[size_t(k)] = std::max(mx[size_t(k)], s->LargestY());
-  }
-  const int mode = FlightLog.DisplaySettings.AxisViewMode;
-  double r = 0.0000001;
-  for (int k = 0; k < 5; ++k)
-    if (AxisSlots.AxisInUseFlags[size_t(k)] && mn[size_t(k)] < 0 && mx[size_t(k)] != 0)
-      r = std::max(r, std::fabs(mn[size_t(k)] / mx[size_t(k)]));
-  for (int k = 0; k < 5; ++k) {
-    if (!AxisSlots.AxisInUseFlags[size_t(k)]) continue;
-    const double lo = mn[size_t(k)], hi = mx[size_t(k)];
-    double a, b;
-    if (mode != 0) {
-      if (std::fabs(hi) > std::fabs(lo)) {
-        a = lo - 0.05 * hi;
-        b = 1.05 * hi;
-      } else {
-        a = 1.05 * lo;
-        b = hi - 0.05 * lo;
-      }
-      if (k == 4) {
-        a = 0.95 * lo;
-        b = 1.05 * hi;
-      }
-    } else if (g >= 0) {
-      a = -0.0525 * hi;
-      b = 1.05 * hi;
-    } else {
-      a = -r * hi - 0.05 * hi;
-      b = 1.05 * hi;
-    }
-    SetAxisRange(SlotAxis(k), b, a);
-  }
-  RememberedLeftRange = {float(Chart1->LeftAxis()->Maximum()), float(Chart1->LeftAxis()->Minimum())};
-}
-
-void TForm1::Chart1UndoZoom(TObject*) {
-  SuspendBalloonHints();
-  const float sx = DataRange[1] - DataRange[0], sy = DataRange[3] - DataRange[2];
-  if (sx > 1 && sy > 1) {
-    TChartAxis* b = Chart1->BottomAxis();
-    b->SetAutomatic(false);
-    SetAxisRange(b, DataRange[1] + sx / 50, DataRange[0] - sx / 50);
-  }
-  FitSlotAxes();
-  RedrawMarkerLines();
-}
-
-void TForm1::Chart1Zoom(TObject*) {
-  SuspendBalloonHints();
-  const TPlotZoom& z = Chart1->Zoom;
-  for (int i = 4; i <= 26; ++i) {
-    TLineSeries* s = Series[size_t(i)];
-    if (!s->Active()) continue;
-    TChartAxis* v = s->GetVertAxis();
-    if (v != Chart1->LeftAxis()) v->FixRange(v->AxisPixelToValue(z.Y0), v->AxisPixelToValue(z.Y1));
-  }
-  bool accepted = false;
-  for (int k = 0; k < AxisSlotCount; ++k) {
-    const TAxisSlot& slot = AxisSlots.Slots[size_t(k)];
-    if (!slot.InUse) continue;
-    TChartAxis* a = SlotAxis(k);
-    if (std::fabs(float(a->Maximum() - a->Minimum())) >= slot.ZoomLimit) accepted = true;
-  }
-  if (accepted) {
-    SaveZoomRanges();
-  } else {
-    const std::array<TChartAxis*, 6> axes = ZoomedAxes();
-    for (size_t k = 0; k < 6; ++k) axes[k]->FixRange(SavedZoomRanges[2 * k], SavedZoomRanges[2 * k + 1]);
-  }
-  RedrawMarkerLines();
-}
-
-std::array<TChartAxis*, 6> TForm1::ZoomedAxes() const {
-  return {Chart1->BottomAxis(), Chart1->LeftAxis(), SlotAxis(1), SlotAxis(2), SlotAxis(3), SlotAxis(4)};
-}
-
-void TForm1::SaveZoomRanges() {
-  const std::array<TChartAxis*, 6> axes = ZoomedAxes();
-  for (size_t k = 0; k < 6; ++k) {
-    SavedZoomRanges[2 * k] = float(axes[k]->Minimum());
-    SavedZoomRanges[2 * k + 1] = float(axes[k]->Maximum());
-  }
-}
-
-void TForm1::Chart1AllowScroll(TChartAxis*, double&, double&, bool&) { RedrawMarkerLines(); }
-
-void TForm1::Chart1Scroll(TObject*) {
-  SuspendBalloonHints();
-  if (Series[lsAccZ]->LargestX() < 5) return;
-  const float S = DataRange[1] - DataRange[0];
-  bool clamped = false;
-  TChartAxis* b = Chart1->BottomAxis();
-  if (DataRange[0] - S / 20 > b->Minimum()) {
-    SetAxisRange(b, PanLimitMax, DataRange[0] - S / 20.01);
-    clamped = true;
-  } else {
-    PanLimitMax = float(b->Maximum());
-  }
-  if (DataRange[1] + S / 20 < b->Maximum()) {
-    SetAxisRange(b, DataRange[1] + S / 19.99, PanLimitMin);
-    clamped = true;
-  } else {
-    PanLimitMin = float(b->Minimum());
-  }
-  Chart1->AllowPanning = clamped ? pmVertical : pmBoth;
-}
-
-void TForm1::Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries*, int32_t, std::string& LabelText) {
-  if (!TimeOriginOn()) TimeOrigin = 0;
-  if (Sender != Chart1->BottomAxis()) return;
-  int v = 0;
-  try {
-    v = std::stoi(LabelText);
-  } catch (...) {
-    return;
-  }
-  const int t = int(std::nearbyint(v - TimeOrigin));
-  LabelText = t >= 0 ? FormatTimeText(t) : "-" + FormatTimeText(-t);
-}
-
 void TForm1::Chart1GetLegendPos(TObject*, int, int&, int&, int&) {
   // The summary panels stand below the legend; they move only when its height changed. A
   // printed page lays its legend out at the page's size: the panels on the screen stay put.
@@ -946,96 +542,63 @@ void TForm1::Chart1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, 
   // a click on the chart ends an entry in the right panel's edits
   if (Chart1->CanFocus() && !Chart1->Focused()) Chart1->SetFocus();
   if (Button == TMouseButton::mbRight) {
-    RightButtonHeld = true;
-    Chart1->AllowPanning = pmBoth;
-    PanLimitMax = float(Chart1->BottomAxis()->Maximum());
+    LogChart->StartPanning();
     return;
   }
   // grabbing a shown marker near the cursor
   const double bs = Chart1->BottomAxis()->Maximum() - Chart1->BottomAxis()->Minimum();
   const double ls = Chart1->LeftAxis()->Maximum() - Chart1->LeftAxis()->Minimum();
   const double dx = bs != 0 ? bs / 300 : 0.002, dy = ls != 0 ? ls / 100 : 0.002;
-  const std::array<float, 4> at = {StartMarkerTime, EndMarkerTime, LevelMarker1, LevelMarker2};
+  const std::array<float, 4> at = {LogChart->StartMarkerTime, LogChart->EndMarkerTime, LogChart->LevelMarker1,
+                                   LogChart->LevelMarker2};
   const auto boxes = MarkerBoxes();
   for (int k = 0; k < 4; ++k) {
-    TLineSeries* s = Series[size_t(k)];
-    const bool near = k < 2 ? std::fabs(at[size_t(k)] - CursorTime) < dx && s->Active() && s->LargestY() > 0
-                            : std::fabs(at[size_t(k)] - CursorValue) < dy && s->Active() && s->LargestX() > 0;
-    if (!near) continue;
+    const bool near = k < 2 ? std::fabs(at[size_t(k)] - CursorTime) < dx : std::fabs(at[size_t(k)] - CursorValue) < dy;
+    if (!near || !LogChart->MarkerShown(TMarkerLine(k))) continue;
     boxes[size_t(k)]->SetChecked(true);
     for (int o = 0; o < 4; ++o)
       if (o != k) boxes[size_t(o)]->SetChecked(false);
     MarkerDragFlags[size_t(k)] = true;
   }
-  std::vector<int> used;
-  for (int k = 0; k < AxisSlotCount; ++k)
-    if (AxisSlots.AxisInUseFlags[size_t(k)]) used.push_back(k);
-  const int i = X / 60;
-  if (i >= int(used.size())) return;
-  for (int k = 0; k < AxisSlotCount; ++k) {
-    SlotAxis(k)->Grid.SetVisible(false);
-    SlotAxis(k)->Title.Font.SetStyle(TFontStyles{});
-  }
-  TChartAxis* a = SlotAxis(used[used.size() - 1 - size_t(i)]);
-  a->Grid.SetVisible(true);
-  a->Title.Font.SetStyle(TFontStyles{fsUnderline});
+  LogChart->HighlightSlotAxisAt(X);
 }
 
 void TForm1::Chart1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-  RightButtonHeld = false;
+  LogChart->RightButtonHeld = false;
   MarkerDragFlags.fill(false);
-}
-
-void TForm1::ReadCurveAtCursor(int Curve, int X, int Y) {
-  TLineSeries* s = Series[size_t(Curve)];
-  if (!s->Active() || s->LargestX() <= 0) return;
-  const double t = s->HorizPixelToValue(X);
-  if (t < 0) return;
-  const int i = int(std::nearbyint(t));
-  if (!(i < s->LargestX()) || i >= s->PointCount()) return;
-  TChartAxis* v = s->GetVertAxis();
-  const double tol = (v->Maximum() - v->Minimum()) / 50;
-  const double y = s->PointY(i), at = s->VertPixelToValue(Y);
-  if (y - tol < at && at < y + tol) {
-    ReadOutText = FormatFixedComma(2, y) + UnitTexts[Curve];
-    ReadOutFound = true;
-  }
 }
 
 void TForm1::Chart1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
   ReadOutFound = false;
-  if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight)) {
-    for (int c = 4; c <= 19; ++c) ReadCurveAtCursor(c, X, Y);
-    for (int c = 24; c <= 26; ++c) ReadCurveAtCursor(c, X, Y);
-  }
+  if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight)) ReadOutFound = LogChart->ReadCurvesAt(X, Y, ReadOutText);
   if (!ReadOutFound) ReadOutText.clear();
   ShowReadOutBalloon(X, Y);
-  LastMouseX = X;
-  LastMouseY = Y;
+  LogChart->LastMouseX = X;
+  LogChart->LastMouseY = Y;
   CursorTime = float(std::nearbyint(std::nearbyint(Chart1->BottomAxis()->AxisPixelToValue(X) * 100) / 100));
   CursorValue = float(std::nearbyint(Chart1->LeftAxis()->AxisPixelToValue(Y) * 1000) / 1000);
   // the cursor over a shown marker, and the markers that follow the mouse
   const double bs = Chart1->BottomAxis()->Maximum() - Chart1->BottomAxis()->Minimum();
   const double ls = Chart1->LeftAxis()->Maximum() - Chart1->LeftAxis()->Minimum();
   const double dx = bs != 0 ? bs / 300 : 0.002, dy = ls != 0 ? ls / 100 : 0.002;
-  auto timeShown = [&](float T, int k) {
-    return std::fabs(T - CursorTime) < dx && Series[size_t(k)]->Active() && Series[size_t(k)]->LargestY() > 0;
+  auto timeShown = [&](float T, TMarkerLine Line) {
+    return std::fabs(T - CursorTime) < dx && LogChart->MarkerShown(Line);
   };
-  auto levelShown = [&](float L, int k) {
-    return std::fabs(L - CursorValue) < dy && Series[size_t(k)]->Active() && Series[size_t(k)]->LargestX() > 0;
+  auto levelShown = [&](float L, TMarkerLine Line) {
+    return std::fabs(L - CursorValue) < dy && LogChart->MarkerShown(Line);
   };
   TCursor shape = crDefault;
-  if (timeShown(StartMarkerTime, 0) || timeShown(EndMarkerTime, 1))
-    shape = crHSplit;
-  else if (levelShown(LevelMarker1, 2) || levelShown(LevelMarker2, 3))
+  if (timeShown(LogChart->StartMarkerTime, mlStart) || timeShown(LogChart->EndMarkerTime, mlEnd)) shape = crHSplit;
+  else if (levelShown(LogChart->LevelMarker1, mlLevel1) || levelShown(LogChart->LevelMarker2, mlLevel2))
     shape = crVSplit;
   Chart1->Zoom.Allow = shape == crDefault;
   Chart1->SetCursor(shape);
   const auto boxes = MarkerBoxes();
   for (int k = 0; k < 4; ++k)
-    if (MarkerDragFlags[size_t(k)] && Series[size_t(k)]->Active()) MoveMarkerToCursor(TMarkerKind(k), true);
+    if (MarkerDragFlags[size_t(k)] && LogChart->MarkerSeries(TMarkerLine(k))->Active())
+      MoveMarkerToCursor(TMarkerKind(k), true);
   for (int k = 0; k < 4; ++k)
-    if (boxes[size_t(k)]->Checked() && PlacingMode == k && Series[size_t(k)]->Active())
+    if (boxes[size_t(k)]->Checked() && PlacingMode == k && LogChart->MarkerSeries(TMarkerLine(k))->Active())
       MoveMarkerToCursor(TMarkerKind(k), false);
 }
 
@@ -1058,64 +621,7 @@ HWND TForm1::ReadOutBalloon() const {
   return w && w->HandleAllocated() && IsWindowVisible(w->Handle()) ? w->Handle() : nullptr;
 }
 
-void TForm1::ZoomValueAxes(float F) {
-  std::array<double, 5> lo{}, hi{};
-  bool accepted = false;
-  for (int k = 0; k < AxisSlotCount; ++k) {
-    TChartAxis* a = SlotAxis(k);
-    TLineSeries* through = nullptr;
-    for (int i = 4; i <= 26; ++i)
-      if (Series[size_t(i)]->GetVertAxis() == a) through = Series[size_t(i)];
-    const double c = through ? through->VertPixelToValue(LastMouseY) : a->AxisPixelToValue(LastMouseY);
-    lo[size_t(k)] = float(c - F * (c - a->Minimum()));
-    hi[size_t(k)] = float(c + F * (a->Maximum() - c));
-    if (AxisSlots.Slots[size_t(k)].InUse && std::fabs(hi[size_t(k)] - lo[size_t(k)]) >= AxisSlots.Slots[size_t(k)].ZoomLimit)
-      accepted = true;
-  }
-  if (!accepted) return;
-  for (int k = 0; k < AxisSlotCount; ++k)
-    if (AxisSlots.Slots[size_t(k)].InUse) SetAxisRange(SlotAxis(k), hi[size_t(k)], lo[size_t(k)]);
-}
-
 void TForm1::ChartMouseWheel(int WheelDelta, bool Ctrl) {
   SuspendBalloonHints();
-  TChartAxis* b = Chart1->BottomAxis();
-  const double p = Series[lsAccZ]->HorizPixelToValue(LastMouseX);
-  const float S = DataRange[1] - DataRange[0];
-  if (S < 0.01f) return;
-  const double L = std::fabs(Chart1->LeftAxis()->Maximum() - Chart1->LeftAxis()->Minimum());
-  const double R = 3 * std::fabs(RememberedLeftRange[0] - RememberedLeftRange[1]);
-  auto zoomBottom = [&](double f) {
-    b->SetAutomatic(false);
-    const double mx = p + (b->Maximum() - p) * f, mn = p - (p - b->Minimum()) * f;
-    SetAxisRange(b, mx, mn);
-  };
-  if (WheelDelta <= 0) {
-    if (!Ctrl && RightButtonHeld) {
-      if (L < R) ZoomValueAxes(1.05f);
-      RedrawMarkerLines();
-      return;
-    }
-    if (DataRange[0] - S / 20 > b->Minimum()) SetAxisRange(b, b->Maximum(), DataRange[0] - S / 20);
-    if (DataRange[1] + S / 20 < b->Maximum()) {
-      if (!Ctrl) RedrawMarkerLines();
-      return;
-    }
-    zoomBottom(1.05);
-    if (Ctrl && L < R) ZoomValueAxes(1.05f);
-    if (!Ctrl) RedrawMarkerLines();
-  } else {
-    if (Ctrl) {
-      if (b->Maximum() - b->Minimum() < 4) return;
-      if (b->AxisLabelStep() > 1) zoomBottom(0.95);
-      ZoomValueAxes(0.95f);
-      RedrawMarkerLines();
-    } else if (RightButtonHeld) {
-      ZoomValueAxes(0.95f);
-      RedrawMarkerLines();
-    } else if (b->Maximum() - b->Minimum() >= 4 && b->AxisLabelStep() > 1) {
-      zoomBottom(0.95);
-      RedrawMarkerLines();
-    }
-  }
+  if (LogChart->Wheel(WheelDelta, Ctrl)) RedrawMarkerLines();
 }

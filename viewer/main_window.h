@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "chart/chart.h"
-#include "chart/line_series.h"
 #include "classlib/comctrls.h"
 #include "classlib/datetimepicker.h"
+#include "classlib/dialogs.h"
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
 #include "classlib/mask.h"
-#include "classlib/stdctrls.h"
 #include "classlib/menus.h"
-#include "classlib/dialogs.h"
+#include "classlib/stdctrls.h"
 #include "classlib/timers.h"
 #include "controller/hid_controller.h"
 #include "controller/link.h"
@@ -40,6 +39,7 @@
 #include "skin/controls/updown.h"
 #include "viewer/axis_slots.h"
 #include "viewer/flight_log.h"
+#include "viewer/log_chart.h"
 #include "viewer/motor_calc.h"
 #include "viewer/settings_file.h"
 #include "viewer/viewer_host.h"
@@ -60,19 +60,12 @@ class TForm1 : public TForm, public TViewerHost {
   TProgramSettings& ProgramSettings() override { return Settings; }
   const std::string& SettingsPath() const override { return SettingsFile; }
   const TFlightLog& LoadedLog() const override { return FlightLog; }
-  TLineSeries* ChartSeries(int32_t Index) const override { return Series[size_t(Index)]; }
-  std::pair<double, double> LeftAxisRange() const override;
-  void RepaintChart() override;
-  TAxisSlots& ValueAxisSlots() override { return AxisSlots; }
-  void LayoutSlotAxesOnChart() override;
-  void FitChartToData() override;
+  TLogChart& MainChart() override { return *LogChart; }
   void NoteDisplaySettingsChanged() override { DisplaySettingsChanged = true; }
   bool DisplaySettingsChangedSinceLoad() const override { return DisplaySettingsChanged; }
   void ReloadLog() override { LoadLogFile(std::string(FLastLogFile)); }
   void NoteWindowSize() override;
   void ApplySelkaMarkerChoice() override;
-  void ShowSeriesNames(bool Show) override;
-  void ApplyTimeOrigin() override;
 
   // components from the layout
   TChart* Chart1 = nullptr;
@@ -189,7 +182,7 @@ class TForm1 : public TForm, public TViewerHost {
   // The dialogs' folders kept in settings.ini (common/remembered_folders.h).
   void InstallFolderStore();
 
-  // The chart: opening a log, fitting the axes, navigation and the read-out.
+  // Opening a log, and the mouse and the wheel on the chart (the chart itself is LogChart's).
   void N30Click(TObject* Sender);
   // Loads a log file into the chart the way "Открыть файл" does after its dialog (FromMenu:
   // the time and level markers are removed too, once the file turned out to be a log): the
@@ -205,52 +198,24 @@ class TForm1 : public TForm, public TViewerHost {
   void ShowLoadedLog(const TLogLoadResult& Result, bool FromMenu);
   // The file of the last load ("" before any): a reload after changed display settings reads it again.
   const std::string& LastLogFile() const override { return FLastLogFile; }
-  void UpdateDataRange();
-  void FitSlotAxes() override;
-  void SetAxisRange(TChartAxis* Axis, double Max, double Min);
-  void ZoomValueAxes(float Factor);
-  void ReadCurveAtCursor(int Curve, int X, int Y);
   void Chart1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void Chart1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void Chart1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  void Chart1Zoom(TObject* Sender);
-  void Chart1UndoZoom(TObject* Sender);
-  void Chart1Scroll(TObject* Sender);
-  void Chart1AllowScroll(TChartAxis* Sender, double& AMin, double& AMax, bool& AllowScroll);
-  void Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries* Series, int32_t ValueIndex, std::string& LabelText);
   void Chart1GetLegendPos(TObject* Sender, int Index, int& X, int& Y, int& XColor);
   void ChartMouseWheel(int WheelDelta, bool Ctrl);
   void Chart1Click(TObject* Sender);
-  void Chart1AfterDraw(TObject* Sender);
-  // The value axis of a slot: 0 the left axis, k custom axis k - 1.
-  TChartAxis* SlotAxis(int Slot) const;
 
-  // The chart's 39 series, in the order every part of the viewer uses.
-  std::array<TLineSeries*, LogSeriesCount> Series{};
-  TLogCurves Curves() const;
   TFlightLog FlightLog;
+  // The chart Chart1 with the log's series, its zoom, slot axes and marker lines.
+  std::unique_ptr<TLogChart> LogChart;
   // Set by a display-settings window before it reloads the log: the reload keeps the markers.
   bool DisplaySettingsChanged = false;
-  TAxisSlots AxisSlots;
-  std::array<float, 4> DataRange{};
   float CursorTime = 0, CursorValue = 0;
-  int LastMouseX = 0, LastMouseY = 0;
-  bool RightButtonHeld = false;
-  std::array<float, 12> SavedZoomRanges{};
-  // The axes a rectangle zoom changes, in the order of SavedZoomRanges; saves their ranges there.
-  std::array<TChartAxis*, 6> ZoomedAxes() const;
-  void SaveZoomRanges();
-  std::array<float, 2> RememberedLeftRange{};
-  float PanLimitMax = 0, PanLimitMin = 0;
   std::string ReadOutText;
   bool ReadOutFound = false;
-  // Time origin of the time axis (hundredths): the start marker while the origin option is on.
-  float TimeOrigin = 0;
 
-  // ---- markers ----
+  // ---- markers (their lines and times are the chart's) ----
   enum TMarkerKind { mkStart, mkEnd, mkLevel1, mkLevel2, mkNone };
-  float StartMarkerTime = 0, EndMarkerTime = 0;  // hundredths, whole numbers
-  float LevelMarker1 = 0, LevelMarker2 = 0;      // values on the left axis
   // The marker chosen in the panel that follows the mouse until a click fixes it.
   TMarkerKind PlacingMode = mkNone;
   std::array<bool, 4> MarkerDragFlags{};
@@ -302,8 +267,6 @@ class TForm1 : public TForm, public TViewerHost {
   // slots, each series' check box and colour, the slots derived from the checks (saved back),
   // and returns the display settings and smoothing factors its records are read with.
   TLogReadSettings ApplyModelSettings(TLogModel Model);
-  // The pen widths of the markers, event markers and curves from the line-width settings.
-  void ApplyLineWidths() override;
   // The marker list is shown only while its view options are on and a log is loaded.
   void RefreshMarkerListVisibility() override;
   // The flight summary is shown while its view option is on and it holds a calculation's results.
@@ -330,7 +293,7 @@ class TForm1 : public TForm, public TViewerHost {
 
  private:
   TCustomForm* WindowNamed(const std::string& Name);
-  void BuildChart();
+  void BindChart();
   void BindPanelControls(TLayoutBindings& Bindings);
   // The four marker curves' boxes, in marker order.
   std::array<skin::TkCheckBox*, 4> MarkerBoxes() const { return {chk1, chk2, CheckBox1, CheckBox2}; }
@@ -338,10 +301,6 @@ class TForm1 : public TForm, public TViewerHost {
   // The marker list's legend on the chart sized to its names (at most half the chart's width)
   // and every row's label showing its name whole, or cut visibly where its panel has no room.
   void FitMarkerRows();
-  // Time marker lines: the placing shape spans the left axis and half again, the typed one 1.5 times its ends.
-  enum TTimeLineShape { tlPlacing, tlExact, tlTyped };
-  void DrawTimeMarker(TMarkerKind Kind, float T, TTimeLineShape Shape);
-  void DrawLevelMarker(TMarkerKind Kind, float L);
   // The marker steps of a mouse move: follow or drag the chosen marker to the cursor.
   void MoveMarkerToCursor(TMarkerKind Kind, bool Dragging);
   void TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind);
@@ -351,7 +310,6 @@ class TForm1 : public TForm, public TViewerHost {
   static constexpr UINT kActivateSelf = WM_APP + 0x31;
   // Posted when a link call was queued on the UI thread: it runs from the message loop.
   static constexpr UINT kRunLinkCalls = WM_APP + 0x32;
-  void ShowSlotAxes();
   bool FBalloonHintsOn = false;
   std::string FLastLogFile;
   // Where "Сохранить документ в файл" last saved (read from settings.ini at its first run).

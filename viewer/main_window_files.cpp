@@ -31,7 +31,7 @@ void RunExport(TForm1& Form, TSaveDialog& Dialog, void (*Save)(const TFlightLog&
 void TForm1::N18Click(TObject*) { RunExport(*this, *kSaveDialog1, &SaveKmlExport); }
 
 void TForm1::N51Click(TObject*) {
-  if (FlightLog.SampleIndex == 0) {
+  if (FlightLog.SampleIndex() == 0) {
     if (WarningDialog) WarningDialog(GraphNotLoadedText);
     return;
   }

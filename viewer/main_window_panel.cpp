@@ -91,7 +91,7 @@ void TForm1::BindPanelControls(TLayoutBindings& b) {
 void TForm1::MarkerBoxClick(TMarkerKind Kind) {
   const auto boxes = MarkerBoxes();
   if (!boxes[Kind]->Checked()) return;
-  Series[size_t(Kind)]->SetActive(true);
+  LogChart->MarkerSeries(TMarkerLine(Kind))->SetActive(true);
   PlacingMode = Kind;
   for (int k = 0; k < 4; ++k)
     if (k != Kind) boxes[size_t(k)]->SetChecked(false);
@@ -102,51 +102,26 @@ void TForm1::chk2Click(TObject*) { MarkerBoxClick(mkEnd); }
 void TForm1::CheckBox1Click(TObject*) { MarkerBoxClick(mkLevel1); }
 void TForm1::CheckBox2Click(TObject*) { MarkerBoxClick(mkLevel2); }
 
-void TForm1::DrawTimeMarker(TMarkerKind Kind, float T, TTimeLineShape Shape) {
-  const double lo = Chart1->LeftAxis()->Minimum(), hi = Chart1->LeftAxis()->Maximum();
-  double p = std::fabs(hi - lo);
-  if (p == 0) p = 0.1;
-  double y0 = lo, y1 = hi;
-  if (Shape == tlPlacing) {
-    y0 = lo - p / 2;
-    y1 = hi + p / 2;
-  } else if (Shape == tlTyped) {
-    y0 = 1.5 * lo;
-    y1 = 1.5 * hi;
-  }
-  TLineSeries* s = Series[size_t(Kind)];
-  s->ClearPoints();
-  s->AddPointXY(T, y0);
-  s->AddPointXY(T, y1);
-}
-
-void TForm1::DrawLevelMarker(TMarkerKind Kind, float L) {
-  TLineSeries* s = Series[size_t(Kind)];
-  s->ClearPoints();
-  s->AddPointXY(Chart1->BottomAxis()->Minimum(), L);
-  s->AddPointXY(Chart1->BottomAxis()->Maximum(), L);
-}
-
 void TForm1::MoveMarkerToCursor(TMarkerKind Kind, bool Dragging) {
   switch (Kind) {
     case mkStart:
     case mkEnd: {
       float t = CursorTime;
       if (Dragging && t < 0) t = 0;
-      DrawTimeMarker(Kind, t, tlPlacing);
+      LogChart->DrawTimeLine(TMarkerLine(Kind), t, tlPlacing);
       if (Kind == mkStart) {
-        StartMarkerTime = float(RoundToInt(t));
-        TimeOrigin = TimeOriginOn() ? StartMarkerTime : 0;
+        LogChart->StartMarkerTime = float(RoundToInt(t));
+        LogChart->TimeOrigin = TimeOriginOn() ? LogChart->StartMarkerTime : 0;
       } else {
-        EndMarkerTime = float(RoundToInt(t));
+        LogChart->EndMarkerTime = float(RoundToInt(t));
       }
       RefreshMarkerTimes();
       break;
     }
     case mkLevel1:
     case mkLevel2:
-      DrawLevelMarker(Kind, CursorValue);
-      (Kind == mkLevel1 ? LevelMarker1 : LevelMarker2) = CursorValue;
+      LogChart->DrawLevelLine(TMarkerLine(Kind), CursorValue);
+      (Kind == mkLevel1 ? LogChart->LevelMarker1 : LogChart->LevelMarker2) = CursorValue;
       break;
     case mkNone:
       break;
@@ -155,7 +130,8 @@ void TForm1::MoveMarkerToCursor(TMarkerKind Kind, bool Dragging) {
 
 void TForm1::Chart1Click(TObject*) {
   const TMarkerKind k = PlacingMode;
-  if (k != mkNone && MarkerBoxes()[k]->Checked() && Series[size_t(k)]->Active()) MoveMarkerToCursor(k, false);
+  if (k != mkNone && MarkerBoxes()[k]->Checked() && LogChart->MarkerSeries(TMarkerLine(k))->Active())
+    MoveMarkerToCursor(k, false);
   PlacingMode = mkNone;
 }
 
@@ -164,15 +140,10 @@ void TForm1::btn3Click(TObject*) { ClearTimeMarkers(); }
 void TForm1::ClearTimeMarkers() {
   chk1->SetChecked(false);
   chk2->SetChecked(false);
-  StartMarkerTime = EndMarkerTime = TimeOrigin = 0;
   kMaskEdit1->SetText(FormatTimeText(0));
   kMaskEdit2->SetText(FormatTimeText(0));
   Label5->SetCaption(FormatTimeText(0));
-  for (int32_t i : {lsStartMarker, lsEndMarker}) {
-    Series[size_t(i)]->ClearPoints();
-    Series[size_t(i)]->SetActive(false);
-  }
-  Chart1->Invalidate();
+  LogChart->ClearTimeLines();
 }
 
 void TForm1::Button5Click(TObject*) { ClearLevelMarkers(); }
@@ -180,19 +151,11 @@ void TForm1::Button5Click(TObject*) { ClearLevelMarkers(); }
 void TForm1::ClearLevelMarkers() {
   CheckBox1->SetChecked(false);
   CheckBox2->SetChecked(false);
-  LevelMarker1 = LevelMarker2 = 0;
-  for (int32_t i : {lsLevelMarker1, lsLevelMarker2}) {
-    Series[size_t(i)]->ClearPoints();
-    Series[size_t(i)]->SetActive(false);
-  }
-  Chart1->Invalidate();
+  LogChart->ClearLevelLines();
 }
 
 void TForm1::RedrawMarkerLines() {
-  DrawTimeMarker(mkStart, StartMarkerTime, tlExact);
-  DrawTimeMarker(mkEnd, EndMarkerTime, tlExact);
-  if (Series[2]->LargestX() > 0) DrawLevelMarker(mkLevel1, LevelMarker1);
-  if (Series[3]->LargestX() > 0) DrawLevelMarker(mkLevel2, LevelMarker2);
+  LogChart->RedrawMarkerLines();
   // the event markers span the left axis's visible range: they follow every view change
   DrawEventMarkers(*this, false);
 }
@@ -200,12 +163,12 @@ void TForm1::RedrawMarkerLines() {
 void TForm1::RefreshMarkerTimes() {
   if (TimeOriginOn()) {
     kMaskEdit1->SetText(FormatTimeText(0));
-    kMaskEdit2->SetText(FormatTimeText(RoundToInt(EndMarkerTime - TimeOrigin)));
-    Label5->SetCaption(FormatTimeText(RoundToInt(EndMarkerTime) - RoundToInt(TimeOrigin)));
+    kMaskEdit2->SetText(FormatTimeText(RoundToInt(LogChart->EndMarkerTime - LogChart->TimeOrigin)));
+    Label5->SetCaption(FormatTimeText(RoundToInt(LogChart->EndMarkerTime) - RoundToInt(LogChart->TimeOrigin)));
     return;
   }
-  kMaskEdit1->SetText(FormatTimeText(RoundToInt(StartMarkerTime)));
-  kMaskEdit2->SetText(FormatTimeText(RoundToInt(EndMarkerTime)));
+  kMaskEdit1->SetText(FormatTimeText(RoundToInt(LogChart->StartMarkerTime)));
+  kMaskEdit2->SetText(FormatTimeText(RoundToInt(LogChart->EndMarkerTime)));
   try {
     Label5->SetCaption(FormatTimeText(ParseTimeText(kMaskEdit2->Text()) - ParseTimeText(kMaskEdit1->Text())));
   } catch (const EConvertError&) {
@@ -213,31 +176,31 @@ void TForm1::RefreshMarkerTimes() {
 }
 
 void TForm1::kUpDown1ChangingEx(TObject*, bool&, int, TUpDownDirection Direction) {
-  const int b = RoundToInt(StartMarkerTime);
+  const int b = RoundToInt(LogChart->StartMarkerTime);
   if (Direction == TUpDownDirection::updUp) {
-    if (b < Chart1->BottomAxis()->Maximum()) StartMarkerTime = float(b + 1);
+    if (b < Chart1->BottomAxis()->Maximum()) LogChart->StartMarkerTime = float(b + 1);
   } else if (Direction == TUpDownDirection::updDown) {
-    if (b > 0) StartMarkerTime = float(b - 1);
+    if (b > 0) LogChart->StartMarkerTime = float(b - 1);
   }
-  if (TimeOriginOn()) TimeOrigin = StartMarkerTime;
+  if (TimeOriginOn()) LogChart->TimeOrigin = LogChart->StartMarkerTime;
   RefreshMarkerTimes();
-  DrawTimeMarker(mkStart, StartMarkerTime, tlPlacing);
+  LogChart->DrawTimeLine(mlStart, LogChart->StartMarkerTime, tlPlacing);
 }
 
 void TForm1::kUpDown2ChangingEx(TObject*, bool&, int, TUpDownDirection Direction) {
   int b = 0;
   try {
-    b = RoundToInt(ParseTimeText(kMaskEdit2->Text()) + TimeOrigin);
+    b = RoundToInt(ParseTimeText(kMaskEdit2->Text()) + LogChart->TimeOrigin);
   } catch (const EConvertError&) {
     return;
   }
   if (Direction == TUpDownDirection::updUp) {
-    if (b < Chart1->BottomAxis()->Maximum()) EndMarkerTime = float(b + 1);
+    if (b < Chart1->BottomAxis()->Maximum()) LogChart->EndMarkerTime = float(b + 1);
   } else if (Direction == TUpDownDirection::updDown) {
-    if (b > 0) EndMarkerTime = float(b - 1);
+    if (b > 0) LogChart->EndMarkerTime = float(b - 1);
   }
   RefreshMarkerTimes();
-  DrawTimeMarker(mkEnd, EndMarkerTime, tlPlacing);
+  LogChart->DrawTimeLine(mlEnd, LogChart->EndMarkerTime, tlPlacing);
 }
 
 // A digit above 5 typed at the tens of the seconds becomes 5.
@@ -280,7 +243,7 @@ void TForm1::TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind) {
     return;  // blank places in the edit: nothing to take yet
   }
   const double end = Chart1->BottomAxis()->Maximum();
-  float& marker = Kind == mkStart ? StartMarkerTime : EndMarkerTime;
+  float& marker = Kind == mkStart ? LogChart->StartMarkerTime : LogChart->EndMarkerTime;
   if (t > end) {
     // the long text goes in a wider balloon; the program's balloons are 300 wide otherwise
     skin::TkGlassHints* h = GlassHints();
@@ -299,7 +262,7 @@ void TForm1::TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind) {
     Label5->SetCaption(FormatTimeText(ParseTimeText(kMaskEdit2->Text()) - ParseTimeText(kMaskEdit1->Text())));
   } catch (const EConvertError&) {
   }
-  DrawTimeMarker(Kind, marker, tlTyped);
+  LogChart->DrawTimeLine(TMarkerLine(Kind), marker, tlTyped);
 }
 
 void TForm1::kMaskEdit1KeyUp(TObject*, WORD&, TShiftState) {
@@ -394,78 +357,6 @@ void TForm1::FitMarkerRows() {
   }
 }
 
-// ---- captions and ticks after the chart is drawn ----
-
-void TForm1::Chart1AfterDraw(TObject*) {
-  TPlotCanvas* c = Chart1->Canvas3D();
-  if (!c) return;
-  const int leftLine = Chart1->LeftAxis()->PosAxis;
-  const int legendHeight = Chart1->Legend.Visible() ? Chart1->Legend.BoundsHeight() : 0;
-  const int captionY = Settings.View.ViewListListGraphics ? legendHeight + 6 : 3;
-  TFont font;
-  font.SetColor(clBlack);
-  // A caption that would run into the one drawn before it goes a line lower.
-  int takenRight = INT32_MIN;
-  auto caption = [&](TLineSeries* s, const char* Text, bool Zero) {
-    if (s->LargestX() <= 0 || s->PointCount() < 1) return;
-    const int x = s->PointScreenX(0);
-    if (x < leftLine) return;
-    c->ApplyPlainPen(clBlack);
-    font.SetStyle(TFontStyles{fsBold});
-    c->ApplyFont(font);
-    c->SetFontColor(clBlack);
-    c->SetTextAlignment(TA_LEFT | TA_TOP);
-    c->SetBackgroundMode(OPAQUE);
-    c->SetBackgroundColor(TColor(0xFFFFFE));
-    c->ApplyBrushColor(TColor(0xFFFFFE));
-    const int y = x + 2 < takenRight + 4 ? captionY + c->FontHeight() + 2 : captionY;
-    c->DrawTextAt(x + 2, y, Text);
-    takenRight = x + 2 + c->MeasureTextWidth(Text);
-    c->ApplyBrushColor(clBtnFace);
-    c->SetBackgroundColor(clBtnFace);
-    if (Zero) c->DrawTextAt(x - 10, Chart1->BottomAxis()->PosAxis - 16, "0");
-    c->SetBackgroundMode(TRANSPARENT);
-    font.SetStyle(TFontStyles{});
-    c->ApplyFont(font);
-  };
-  caption(Series[0], "Начало", TimeOriginOn());
-  caption(Series[1], "Конец ", false);
-  // where the acceleration first reached zero, on the barometric altitude
-  TLineSeries* alt = Series[lsAltBaro];
-  const int32_t zero = FlightLog.ZeroAccelPoint;
-  if (alt->Active() && zero >= 0 && zero < alt->PointCount()) {
-    const int x = alt->PointScreenX(zero), y = alt->PointScreenY(zero);
-    if (x >= leftLine) {
-      c->ApplyPlainPen(clBlack);
-      c->DrawLine(x - 8, y, x + 8, y);
-      c->DrawLine(x - 8, y + 1, x + 8, y + 1);
-    }
-  }
-  // where the log's records change to ten points each
-  const int32_t slow = FlightLog.FirstSlowPoint;
-  if (slow > 0 && Series[lsAccZ]->Active() && slow < Series[lsAccZ]->PointCount() && slow < alt->PointCount()) {
-    const int x = alt->PointScreenX(slow), y = alt->PointScreenY(0);
-    c->ApplyPlainPen(clBlack);
-    c->DrawLine(x, y + 8, x, y - 8);
-    c->DrawLine(x + 1, y + 8, x + 1, y - 8);
-  }
-  // level markers: a tick on the left axis and on every custom axis in use
-  for (int i : {2, 3}) {
-    TLineSeries* s = Series[size_t(i)];
-    if (s->LargestX() <= 0 || s->PointCount() < 2) continue;
-    const int y = s->PointScreenY(1) - 1;
-    c->ApplyPlainPen(s->SeriesColor());
-    c->ApplyBrushColor(clWhite);
-    std::vector<int> lines = {leftLine};
-    for (int k = 1; k < AxisSlotCount; ++k)
-      if (AxisSlots.AxisInUseFlags[size_t(k)]) lines.push_back(SlotAxis(k)->PosAxis);
-    for (int a : lines) {
-      c->DrawLine(a - 1, y, a + 8, y);
-      c->DrawLine(a - 1, y + 1, a + 8, y + 1);
-    }
-  }
-}
-
 // ---- the motor group ----
 
 void TForm1::kButton5Click(TObject*) {
@@ -474,13 +365,13 @@ void TForm1::kButton5Click(TObject*) {
   if (burnFound) {
     // the burn's start and end as the two time markers
     kMaskEdit1->SetText(FormatTimeText(r.BurnStart));
-    Series[0]->SetActive(true);
-    StartMarkerTime = float(r.BurnStart);
-    DrawTimeMarker(mkStart, StartMarkerTime, tlTyped);
+    LogChart->MarkerSeries(mlStart)->SetActive(true);
+    LogChart->StartMarkerTime = float(r.BurnStart);
+    LogChart->DrawTimeLine(mlStart, LogChart->StartMarkerTime, tlTyped);
     kMaskEdit2->SetText(FormatTimeText(r.BurnEnd));
-    Series[1]->SetActive(true);
-    EndMarkerTime = float(r.BurnEnd);
-    DrawTimeMarker(mkEnd, EndMarkerTime, tlTyped);
+    LogChart->MarkerSeries(mlEnd)->SetActive(true);
+    LogChart->EndMarkerTime = float(r.BurnEnd);
+    LogChart->DrawTimeLine(mlEnd, LogChart->EndMarkerTime, tlTyped);
     // the time between the markers reads the burn, as the two edits do
     Label5->SetCaption(FormatTimeText(r.BurnEnd - r.BurnStart));
   }

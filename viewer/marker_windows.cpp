@@ -68,7 +68,7 @@ void UncheckAllMarkers() {
 }
 
 void DrawEventMarkers(TViewerHost& Main, bool Legend) {
-  for (int32_t s : EventMarkerSeries) Main.ChartSeries(s)->ClearPoints();
+  for (int32_t s : EventMarkerSeries) Main.MainChart().Series(s)->ClearPoints();
   // The list in the right panel and the legend on the chart name exactly the lines drawn: a
   // redraw that draws other lines (another log, another marker window's choice) writes them
   // anew, with or without Legend.
@@ -78,9 +78,9 @@ void DrawEventMarkers(TViewerHost& Main, bool Legend) {
     Main.ShowMarkerRows(rows);
     return;
   }
-  const auto [lo, hi] = Main.LeftAxisRange();
+  const auto [lo, hi] = Main.MainChart().LeftAxisRange();
   const TPointEventCodes& codes = log.PointEventCodes;
-  const size_t points = std::min(codes.size(), size_t(std::max(0, log.LogPointCount)));
+  const size_t points = std::min(codes.size(), size_t(std::max(0, log.LogPointCount())));
   size_t placed = 0;
   for (const TPointEventCodes::TEntry& entry : codes.Entries()) {
     const size_t x = size_t(entry.Point);
@@ -89,7 +89,7 @@ void DrawEventMarkers(TViewerHost& Main, bool Legend) {
     if (code < 1 || code > EventMarkerCodes) continue;
     const TEventMarkerEntry& e = EventMarkerTable[size_t(code - 1)];
     if (!e.Box || !e.Box->Checked()) continue;
-    TLineSeries* series = Main.ChartSeries(EventMarkerSeries[placed++]);
+    TLineSeries* series = Main.MainChart().Series(EventMarkerSeries[placed++]);
     const TColor colour = e.Panel ? e.Panel->Color() : clBlack;
     series->SetSeriesColor(colour);
     series->ClearPoints();
@@ -339,7 +339,7 @@ void TMarkerWindow::ApplyAndRedraw() {
   if (!Main) return;
   Main->ClearMarkerList();
   DrawEventMarkers(*Main, true);
-  Main->RepaintChart();
+  Main->MainChart().Repaint();
 }
 
 void TMarkerWindow::Button2Click(TObject*) { ApplyMarkerChoice(); }
@@ -351,7 +351,7 @@ void TMarkerWindow::ApplyMarkerChoice() {
   SnapshotMarkerSelection();
   if (Main) {
     DrawEventMarkers(*Main, true);
-    Main->RepaintChart();
+    Main->MainChart().Repaint();
   }
   Button2->SetEnabled(false);
 }
@@ -363,8 +363,8 @@ void TMarkerWindow::Button3Click(TObject*) {
   MarkerSelectionChanged = false;
   UncheckAllMarkers();
   if (!Main) return;
-  for (int32_t s : EventMarkerSeries) Main->ChartSeries(s)->ClearPoints();
-  Main->RepaintChart();
+  for (int32_t s : EventMarkerSeries) Main->MainChart().Series(s)->ClearPoints();
+  Main->MainChart().Repaint();
 }
 
 void TMarkerWindow::Button1Click(TObject*) {

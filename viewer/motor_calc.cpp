@@ -6,7 +6,7 @@
 
 TMotorResult ComputeMotorParameters(const TFlightLog& Log, double RocketMass, double FuelMass) {
   TMotorResult r;
-  if (Log.SampleIndex == 0) {
+  if (Log.SampleIndex() == 0) {
     r.Message = GraphNotLoadedText;
     return r;
   }

@@ -34,7 +34,7 @@ void TForm19::ShowOptions(const TViewOptions& View) {
   // the event markers' series follow their option from the start
   if (Main)
     for (int i = 0; i < LogSeriesCount; ++i)
-      if (LogSeriesInfo(i).Role == srEventMarker) Main->ChartSeries(i)->SetActive(View.ViewMarker);
+      if (LogSeriesInfo(i).Role == srEventMarker) Main->MainChart().Series(i)->SetActive(View.ViewMarker);
 }
 
 void TForm19::FormShow(TObject*) { CentreOnWorkArea(*this); }
@@ -50,7 +50,7 @@ void TForm19::RefreshMarkerListVisibility() {
 void TForm19::kCheckBox1Click(TObject*) {
   if (FShowing || !Main) return;
   for (int i = 0; i < LogSeriesCount; ++i)
-    if (LogSeriesInfo(i).Role == srEventMarker) Main->ChartSeries(i)->SetActive(kCheckBox1->Checked());
+    if (LogSeriesInfo(i).Role == srEventMarker) Main->MainChart().Series(i)->SetActive(kCheckBox1->Checked());
   RefreshMarkerListVisibility();
   Main->PlaceSummaryPanels();
   // the Selka marker window's choice is saved and drawn again with the list
@@ -72,13 +72,13 @@ void TForm19::kCheckBox3Click(TObject*) {
 void TForm19::kCheckBox4Click(TObject*) {
   if (FShowing || !Main) return;
   Main->ProgramSettings().View.ViewListListGraphics = kCheckBox4->Checked();
-  Main->ShowSeriesNames(kCheckBox4->Checked());
+  Main->MainChart().ShowSeriesNames(kCheckBox4->Checked());
 }
 
 void TForm19::CheckBox1Click(TObject*) {
   if (FShowing || !Main) return;
   Main->ProgramSettings().View.ZeroMarker = CheckBox1->Checked();
-  Main->ApplyTimeOrigin();
+  Main->MainChart().ApplyTimeOrigin();
 }
 
 void TForm19::kButton1Click(TObject*) {

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "classlib/graphics.h"
-#include "viewer/axis_slots.h"
 #include "viewer/flight_log.h"
+#include "viewer/log_chart.h"
 #include "viewer/settings_file.h"
-
-class TLineSeries;
 
 class TViewerHost {
  public:
@@ -27,20 +25,9 @@ class TViewerHost {
   // The loaded log (LogLoaded is false before the first load).
   virtual const TFlightLog& LoadedLog() const = 0;
 
-  // The chart: one of its 39 series by number, the visible range of its left axis, a repaint.
-  virtual TLineSeries* ChartSeries(int32_t Index) const = 0;
-  virtual std::pair<double, double> LeftAxisRange() const = 0;
-  virtual void RepaintChart() = 0;
-  // The value-axis slots: derived, checked, loaded and saved by the display-settings windows.
-  virtual TAxisSlots& ValueAxisSlots() = 0;
-  // The chart side of the slots after a curve was switched: the custom axes placed, and every
-  // axis, the time axis, the legend and the walls hidden when no slot is used, or shown for the
-  // used slots once the chart holds data.
-  virtual void LayoutSlotAxesOnChart() = 0;
-  // The value axes fitted to their slots' curves.
-  virtual void FitSlotAxes() = 0;
-  // The data range taken from the curves shown and the zoom undone to it.
-  virtual void FitChartToData() = 0;
+  // The main chart: its series, value-axis slots (derived, checked, loaded and saved by the
+  // display-settings windows), fitting, line widths, legend and time origin.
+  virtual TLogChart& MainChart() = 0;
 
   // The event-marker list in the right panel and its legend on the chart: emptied, or made to
   // show Rows (text, colour), written anew only when they differ from what they show.
@@ -50,16 +37,11 @@ class TViewerHost {
   virtual void ApplySelkaMarkerChoice() = 0;
 
   // The view options in the settings record took effect: the marker list and the summary shown
-  // or hidden, the panels placed, the series names (the chart's legend) shown or hidden, the
-  // time origin taken from the start marker or dropped, the marker times written again.
+  // or hidden, the panels placed, the marker times written again.
   virtual void RefreshMarkerListVisibility() = 0;
   virtual void RefreshSummaryVisibility() = 0;
   virtual void PlaceSummaryPanels() = 0;
-  virtual void ShowSeriesNames(bool Show) = 0;
-  virtual void ApplyTimeOrigin() = 0;
   virtual void RefreshMarkerTimes() = 0;
-  // The line widths in the settings record put on the chart's pens.
-  virtual void ApplyLineWidths() = 0;
 
   // A display setting changed since the last load: the next load of the same file is a reload
   // that keeps the markers. The file of the last load ("" before any), read again by ReloadLog.

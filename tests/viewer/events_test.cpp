@@ -41,7 +41,7 @@ TEST(GpsOutageList, OutageAndRestoreLines) {
   };
   for (const auto& c : cases) {
     TLoadedLog l;
-    l.Log.SampleIndex = c.total + 1;
+    l.Log.TakeStoredRecords(c.total);
     for (int t = c.from; t < c.to; ++t) l.Log.Store[t + 1][sfGpsFlag] = 1;
     EXPECT_EQ(ListGpsOutages(l.Log), c.lines);
   }

@@ -134,7 +134,7 @@ TEST(LogExports, EachModelEndToEnd) {
 
 TEST(LogExports, CsvTimesFollowRecordModes) {
   TLoadedLog l;
-  l.Log.SampleIndex = 6;
+  l.Log.TakeStoredRecords(5);
   const int32_t modes[] = {rmFullSingle, rmFullSingle, rmShortSingle, rmFullTen, rmShortTen};
   for (int i = 0; i < 5; ++i) l.Log.Store[i + 1][sfMode] = modes[i];
   std::istringstream lines(Csv(l.Log));
@@ -145,7 +145,7 @@ TEST(LogExports, CsvTimesFollowRecordModes) {
 
 TEST(LogExports, KmlCoordinatesOnlyForRecordsWithAPosition) {
   TLoadedLog l;
-  l.Log.SampleIndex = 4;
+  l.Log.TakeStoredRecords(3);
   l.Log.Store[1][sfLatitude] = 5512345;
   l.Log.Store[1][sfLongitude] = 3761234;
   l.Log.Store[2][sfLatitude] = 0;
@@ -163,7 +163,7 @@ TEST(LogExports, KmlCoordinatesOnlyForRecordsWithAPosition) {
 
 TEST(LogExports, SavedFileReplacesTargetOnlyWhenComplete) {
   TLoadedLog l;
-  l.Log.SampleIndex = 1;
+  l.Log.TakeStoredRecords(0);
   const std::string path = TestFilePath("track.kml");
   SaveKmlExport(l.Log, path);
   std::ifstream in(path, std::ios::binary);

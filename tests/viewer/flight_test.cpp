@@ -31,7 +31,7 @@ TEST(GeneratedFlight, EventsCurvesAndMotorFigures) {
   const int32_t sevenPoint = seven->Point;
   EXPECT_EQ(l->Series[25].PointCount(), sevenPoint + 1);
   EXPECT_EQ(l->Series[26].PointCount(), sevenPoint + 1);
-  EXPECT_EQ(l->Series[4].PointCount(), log.LogPointCount);
+  EXPECT_EQ(l->Series[4].PointCount(), log.LogPointCount());
   EXPECT_GT(l->Series[26].LargestY(), 50);   // m/s at burn-out
   EXPECT_GT(l->Series[25].LargestY(), 100);  // m at apogee
   EXPECT_GT(log.FirstSlowPoint, sevenPoint);

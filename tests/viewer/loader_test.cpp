@@ -21,7 +21,7 @@ TEST(LogLoader, ReadsEveryWholePageAndIgnoresAPartialOne) {
   auto l = LoadBytes(w.Bytes(0, 44));
   EXPECT_TRUE(l->Result.Loaded);
   EXPECT_EQ(l->Log.RecordCount(), 10);
-  EXPECT_EQ(l->Log.LogPointCount, 10);
+  EXPECT_EQ(l->Log.LogPointCount(), 10);
   EXPECT_EQ(l->Log.LogModel, lmTarvo);
   EXPECT_EQ(l->Series[4].PointCount(), 10);
   ASSERT_EQ(l->Result.Problems.size(), 1u);
@@ -38,7 +38,7 @@ TEST(LogLoader, PageKindsAndRatesAdvanceTime) {
   for (int i = 0; i < 25; ++i) w.AddShort(Rate10Hz, s);   // +250 points
   auto l = LoadBytes(w.Bytes());
   EXPECT_EQ(l->Log.LogModel, lmSelka);
-  EXPECT_EQ(l->Log.LogPointCount, 325);
+  EXPECT_EQ(l->Log.LogPointCount(), 325);
   EXPECT_EQ(l->Log.PointEventCodes.size(), 325u);
   EXPECT_EQ(l->Log.FirstSlowPoint, 25);
   EXPECT_EQ(l->Series[4].PointCount(), 325);
@@ -106,7 +106,7 @@ TEST(LogLoader, SkippedPagesTakeNoRecordAndLeaveNoStaleData) {
   const TLogLoadResult r = ReadLog(l, path);
   std::remove(path.c_str());
   EXPECT_EQ(l.Log.RecordCount(), 10);
-  EXPECT_EQ(l.Log.LogPointCount, 10);
+  EXPECT_EQ(l.Log.LogPointCount(), 10);
   for (int i = 6; i <= 10; ++i) EXPECT_EQ(l.Log.Store[i][sfAltBaro], 20) << i;
   ASSERT_EQ(r.Problems.size(), 1u);
   EXPECT_EQ(r.Problems[0], "Пропущено страниц неизвестного типа: 1.");
@@ -191,7 +191,7 @@ TEST(LogLoader, MoreRecordsThanTheStoreHoldsStopsAtTheLimit) {
     std::remove(path.c_str());
     EXPECT_EQ(l.Log.RecordCount(), TSampleStore::Capacity);
     const int32_t points = rate == 1 ? TSampleStore::Capacity : 10 * TSampleStore::Capacity;
-    EXPECT_EQ(l.Log.LogPointCount, points);
+    EXPECT_EQ(l.Log.LogPointCount(), points);
     EXPECT_EQ(l.Log.PointEventCodes.size(), size_t(points));
     EXPECT_EQ(l.Series[4].PointCount(), points);
     // the curve keeps one value per record whatever the number of points it shows

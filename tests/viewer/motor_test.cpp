@@ -7,7 +7,7 @@ namespace {
 
 // A log whose Z acceleration is given sample by sample.
 void FillZ(TFlightLog& log, const std::vector<int32_t>& z, bool compensated = false) {
-  log.SampleIndex = int32_t(z.size()) + 1;
+  log.TakeStoredRecords(int32_t(z.size()));
   log.DisplaySettings.Compensate1g = compensated;
   for (size_t k = 0; k < z.size(); ++k) log.Store[int32_t(k) + 1][sfAccZ] = z[k] - (compensated ? 1000 : 0);
 }

@@ -281,30 +281,30 @@ TEST_F(MainChartTest, OpeningALogShowsItsCurvesInTheirColours) {
   ASSERT_EQ(SettingsSeriesKey(accZKey).Series, lsAccZ);
   Form->Settings.Tarvo.Series[accZKey].Color = 0x00C08040;
   Open();
-  EXPECT_EQ(Form->Series[lsAccZ]->SeriesColor(), TColor(0x00C08040));
+  EXPECT_EQ(Form->LogChart->Series(lsAccZ)->SeriesColor(), TColor(0x00C08040));
   // the twins' window has no GPS series: they stay hidden however the settings read
-  EXPECT_FALSE(Form->Series[lsAltGps]->Active());
+  EXPECT_FALSE(Form->LogChart->Series(lsAltGps)->Active());
   EXPECT_EQ(Form->Caption(), "Програмный комплекс \"Orvalin\" - " + Form->FlightLog.FileNamePart);
   EXPECT_EQ(LogModel, 1);
-  TLineSeries* z = Form->Series[lsAccZ];
+  TLineSeries* z = Form->LogChart->Series(lsAccZ);
   EXPECT_TRUE(z->Active());
-  EXPECT_EQ(z->PointCount(), Form->FlightLog.LogPointCount);
+  EXPECT_EQ(z->PointCount(), Form->FlightLog.LogPointCount());
   EXPECT_TRUE(Form->Chart1->Legend.Visible());
   EXPECT_TRUE(Form->Chart1->BottomAxis()->Visible());
   // the undo-zoom fitting: the time axis shows the data and 2 % of its span either side
-  const float span = Form->DataRange[1] - Form->DataRange[0];
-  EXPECT_NEAR(Form->Chart1->BottomAxis()->Minimum(), Form->DataRange[0] - span / 50, 1e-3);
-  EXPECT_NEAR(Form->Chart1->BottomAxis()->Maximum(), Form->DataRange[1] + span / 50, 1e-3);
+  const float span = Form->LogChart->DataRange[1] - Form->LogChart->DataRange[0];
+  EXPECT_NEAR(Form->Chart1->BottomAxis()->Minimum(), Form->LogChart->DataRange[0] - span / 50, 1e-3);
+  EXPECT_NEAR(Form->Chart1->BottomAxis()->Maximum(), Form->LogChart->DataRange[1] + span / 50, 1e-3);
   // the zero line runs over the whole time axis
-  EXPECT_EQ(Form->Series[lsZeroLine]->PointCount(), 2);
+  EXPECT_EQ(Form->LogChart->Series(lsZeroLine)->PointCount(), 2);
   const std::vector<uint32_t> px = ChartPixels();
   auto count = [&](TColor c) {
     return std::count(px.begin(), px.end(), ColorToRGB(c));
   };
   int shown = 0;
   for (int i = 4; i <= 26; ++i)
-    if (Form->Series[size_t(i)]->Active() && Form->Series[size_t(i)]->YValues()->Spread() > 0) {
-      EXPECT_GT(count(Form->Series[size_t(i)]->SeriesColor()), 20) << i;
+    if (Form->LogChart->Series(i)->Active() && Form->LogChart->Series(i)->YValues()->Spread() > 0) {
+      EXPECT_GT(count(Form->LogChart->Series(i)->SeriesColor()), 20) << i;
       ++shown;
     }
   EXPECT_GE(shown, 4);
@@ -393,14 +393,14 @@ TEST_F(MainChartTest, WithoutSummaryPanelsThePlotRunsToTheChartEdgeAndOnlyTheRig
 
 TEST_F(MainChartTest, AnUnreadableFileChangesNothing) {
   Open();
-  const int points = Form->Series[lsAccZ]->PointCount();
+  const int points = Form->LogChart->Series(lsAccZ)->PointCount();
   const std::string caption = Form->Caption();
   std::string shown;
   Form->ShowLoadError = [&](const std::string& Text) { shown = Text; };
   Path = "/nonexistent/folder/x.log";
   Open();
   EXPECT_NE(shown.find("Не удалось открыть файл лога"), std::string::npos);
-  EXPECT_EQ(Form->Series[lsAccZ]->PointCount(), points);
+  EXPECT_EQ(Form->LogChart->Series(lsAccZ)->PointCount(), points);
   EXPECT_EQ(Form->Caption(), caption);
 }
 
@@ -420,48 +420,48 @@ TEST_F(MainChartTest, ZoomUndoPanAndWheelChangeTheTimeAxis) {
   EXPECT_LT(b->Maximum() - b->Minimum(), (hi - lo) / 3);
   const double zoomedSpan = b->Maximum() - b->Minimum();
   // the value axes zoomed with it and the ranges are remembered
-  EXPECT_NE(Form->SavedZoomRanges[0], 0);
+  EXPECT_NE(Form->LogChart->SavedZoomRanges[0], 0);
   // undo brings back the fitted ranges
   c->UndoZoom();
   EXPECT_NEAR(b->Minimum(), lo, 1e-3);
   EXPECT_NEAR(b->Maximum(), hi, 1e-3);
   // the wheel zooms the time axis about the cursor by 5 %
   ChartPixels();
-  Form->LastMouseX = (r.Left + r.Right) / 2;
-  const double p = Form->Series[lsAccZ]->HorizPixelToValue(Form->LastMouseX);
+  Form->LogChart->LastMouseX = (r.Left + r.Right) / 2;
+  const double p = Form->LogChart->Series(lsAccZ)->HorizPixelToValue(Form->LogChart->LastMouseX);
   Form->ChartMouseWheel(120, false);
   EXPECT_NEAR(b->Maximum(), p + (hi - p) * 0.95, 1e-6);
   EXPECT_NEAR(b->Minimum(), p - (p - lo) * 0.95, 1e-6);
   // zooming out never shows more than 5 % of the data span past the data's end
   for (int i = 0; i < 40; ++i) Form->ChartMouseWheel(-120, false);
-  const float S = Form->DataRange[1] - Form->DataRange[0];
-  EXPECT_GT(b->Maximum(), Form->DataRange[1] + S / 20);
+  const float S = Form->LogChart->DataRange[1] - Form->LogChart->DataRange[0];
+  EXPECT_GT(b->Maximum(), Form->LogChart->DataRange[1] + S / 20);
   const double stopped = b->Maximum();
   Form->ChartMouseWheel(-120, false);
   EXPECT_EQ(b->Maximum(), stopped);
-  EXPECT_NEAR(b->Minimum(), Form->DataRange[0] - S / 20, 1e-3);
+  EXPECT_NEAR(b->Minimum(), Form->LogChart->DataRange[0] - S / 20, 1e-3);
   // panning with the right button moves the time axis with the mouse, within the data
   c->ZoomToValues(0, 1, lo + (hi - lo) / 4, lo + (hi - lo) / 2, c->LeftAxis()->Minimum(), c->LeftAxis()->Maximum(), 0, 1);
   ChartPixels();
   const double before = b->Minimum();
   const int y = (r.Top + r.Bottom) / 2, x = (r.Left + r.Right) / 2;
   c->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
-  EXPECT_TRUE(Form->RightButtonHeld);
+  EXPECT_TRUE(Form->LogChart->RightButtonHeld);
   c->Perform(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(x - 30, y));
   EXPECT_GT(b->Minimum(), before);
   EXPECT_NEAR(b->Maximum() - b->Minimum(), zoomedSpan * 0 + (hi - lo) / 4, 1e-6);
   c->Perform(WM_RBUTTONUP, 0, MAKELPARAM(x - 30, y));
-  EXPECT_FALSE(Form->RightButtonHeld);
+  EXPECT_FALSE(Form->LogChart->RightButtonHeld);
 }
 
 TEST_F(MainChartTest, ReadOutShowsTheValueUnderTheCursor) {
   Open();
   ChartPixels();
-  TLineSeries* alt = Form->Series[lsAltBaro];
+  TLineSeries* alt = Form->LogChart->Series(lsAltBaro);
   ASSERT_TRUE(alt->Active());
   // one curve shown: no other curve's value can replace its read-out
   for (int k = 4; k <= 26; ++k)
-    if (k != lsAltBaro) Form->Series[size_t(k)]->SetActive(false);
+    if (k != lsAltBaro) Form->LogChart->Series(k)->SetActive(false);
   ChartPixels();
   // the highest point of the barometric altitude
   int best = 0;
@@ -477,7 +477,7 @@ TEST_F(MainChartTest, ReadOutShowsTheValueUnderTheCursor) {
   EXPECT_EQ(Form->ReadOutText.empty(), !Form->ReadOutFound);
   // the time labels read minutes, seconds and hundredths
   std::string label = "6025";
-  Form->Chart1GetAxisLabel(Form->Chart1->BottomAxis(), nullptr, -1, label);
+  Form->Chart1->OnGetAxisLabel(Form->Chart1->BottomAxis(), nullptr, -1, label);
   EXPECT_EQ(label, "01:00,25");
 }
 
@@ -497,7 +497,7 @@ class MarkerTest : public MainChartTest {
   void Release(int X, int Y) { C()->Perform(WM_LBUTTONUP, 0, MAKELPARAM(X, Y)); }
   // The X of a vertical marker curve's line, or -1 when it holds no line.
   double LineX(int Curve) {
-    TLineSeries* s = Form->Series[size_t(Curve)];
+    TLineSeries* s = Form->LogChart->Series(Curve);
     if (s->PointCount() != 2 || s->PointX(0) != s->PointX(1)) return -1;
     return s->PointX(0);
   }
@@ -505,19 +505,19 @@ class MarkerTest : public MainChartTest {
 
 TEST_F(MarkerTest, TheStartMarkerFollowsTheMouseIsFixedByAClickAndDraggedAgain) {
   Form->chk1->SetChecked(true);
-  EXPECT_TRUE(Form->Series[0]->Active());
+  EXPECT_TRUE(Form->LogChart->Series(0)->Active());
   EXPECT_EQ(Form->PlacingMode, TForm1::mkStart);
   const TRect r = C()->ChartRect;
   const int x1 = r.Left + r.Width() / 3, y = PlotMidY();
   Move(x1, y);
   const float t1 = Form->CursorTime;
   EXPECT_EQ(LineX(0), t1);
-  EXPECT_EQ(Form->StartMarkerTime, t1);
+  EXPECT_EQ(Form->LogChart->StartMarkerTime, t1);
   EXPECT_EQ(Form->kMaskEdit1->Text(), FormatTimeText(int(t1)));
   // placing: the line spans the left axis and half of its span more at each end
   const double lo = C()->LeftAxis()->Minimum(), hi = C()->LeftAxis()->Maximum(), p = std::fabs(hi - lo);
-  EXPECT_NEAR(Form->Series[0]->PointY(0), lo - p / 2, 1e-3);
-  EXPECT_NEAR(Form->Series[0]->PointY(1), hi + p / 2, 1e-3);
+  EXPECT_NEAR(Form->LogChart->Series(0)->PointY(0), lo - p / 2, 1e-3);
+  EXPECT_NEAR(Form->LogChart->Series(0)->PointY(1), hi + p / 2, 1e-3);
   // the cursor over the line is the split cursor and the rectangle zoom is off (the shape
   // is chosen before the line follows, so the next move finds it)
   Move(x1, y);
@@ -543,14 +543,14 @@ TEST_F(MarkerTest, TheStartMarkerFollowsTheMouseIsFixedByAClickAndDraggedAgain) 
   Release(x1 + 60, y);
   EXPECT_FALSE(Form->MarkerDragFlags[0]);
   EXPECT_EQ(LineX(0), t2);
-  EXPECT_EQ(Form->StartMarkerTime, t2);
+  EXPECT_EQ(Form->LogChart->StartMarkerTime, t2);
   // dragged left of the log's start, it stops at time 0
   Move(x1 + 60, y);
   Press(x1 + 60, y);
   Move(r.Left + 1, y, MK_LBUTTON);
   ASSERT_LT(Form->CursorTime, 0);
   EXPECT_EQ(LineX(0), 0);
-  EXPECT_EQ(Form->StartMarkerTime, 0);
+  EXPECT_EQ(Form->LogChart->StartMarkerTime, 0);
   Release(r.Left + 1, y);
 }
 
@@ -564,28 +564,28 @@ TEST_F(MarkerTest, ChoosingOneMarkerUnchecksTheOthersAndLevelMarkersFollowTheVal
   Move((r.Left + r.Right) / 2, y);
   Press((r.Left + r.Right) / 2, y);
   Release((r.Left + r.Right) / 2, y);
-  TLineSeries* s = Form->Series[2];
+  TLineSeries* s = Form->LogChart->Series(2);
   ASSERT_EQ(s->PointCount(), 2);
-  EXPECT_EQ(Form->LevelMarker1, Form->CursorValue);
+  EXPECT_EQ(Form->LogChart->LevelMarker1, Form->CursorValue);
   EXPECT_EQ(s->PointY(0), Form->CursorValue);
   EXPECT_EQ(s->PointY(1), Form->CursorValue);
   EXPECT_EQ(s->PointX(0), C()->BottomAxis()->Minimum());
   EXPECT_EQ(s->PointX(1), C()->BottomAxis()->Maximum());
   // the wheel zooms the time axis; the level line is redrawn over the new time span
-  Form->LastMouseX = (r.Left + r.Right) / 2;
+  Form->LogChart->LastMouseX = (r.Left + r.Right) / 2;
   Form->ChartMouseWheel(120, false);
   EXPECT_EQ(s->PointX(1), C()->BottomAxis()->Maximum());
-  EXPECT_EQ(s->PointY(0), Form->LevelMarker1);
+  EXPECT_EQ(s->PointY(0), Form->LogChart->LevelMarker1);
 }
 
 TEST_F(MarkerTest, MarkersAreDrawnWhereTheyStandWithTheirCaptions) {
   Form->chk1->SetChecked(true);
-  Form->StartMarkerTime = 300;
+  Form->LogChart->StartMarkerTime = 300;
   Form->chk2->SetChecked(true);
-  Form->EndMarkerTime = 600;
+  Form->LogChart->EndMarkerTime = 600;
   Form->CheckBox1->SetChecked(true);
-  Form->LevelMarker1 = float((C()->LeftAxis()->Minimum() + C()->LeftAxis()->Maximum()) / 2);
-  Form->Series[2]->AddPointXY(1, Form->LevelMarker1);  // a level marker is redrawn only once placed
+  Form->LogChart->LevelMarker1 = float((C()->LeftAxis()->Minimum() + C()->LeftAxis()->Maximum()) / 2);
+  Form->LogChart->Series(2)->AddPointXY(1, Form->LogChart->LevelMarker1);  // a level marker is redrawn only once placed
   Form->RedrawMarkerLines();
   const std::vector<uint32_t> px = ChartPixels();
   const int w = C()->Width();
@@ -596,7 +596,7 @@ TEST_F(MarkerTest, MarkersAreDrawnWhereTheyStandWithTheirCaptions) {
     bool Vertical;
   } cases[] = {{0, true}, {1, true}, {2, false}};
   for (const Case& k : cases) {
-    TLineSeries* s = Form->Series[size_t(k.Curve)];
+    TLineSeries* s = Form->LogChart->Series(k.Curve);
     const uint32_t colour = ColorToRGB(s->SeriesColor());
     int n = 0;
     if (k.Vertical) {
@@ -609,10 +609,10 @@ TEST_F(MarkerTest, MarkersAreDrawnWhereTheyStandWithTheirCaptions) {
       EXPECT_GT(n, r.Width() / 2) << k.Curve;
     }
   }
-  EXPECT_EQ(ColorToRGB(Form->Series[0]->SeriesColor()), ColorToRGB(TColor(0x0080FF)));
+  EXPECT_EQ(ColorToRGB(Form->LogChart->Series(0)->SeriesColor()), ColorToRGB(TColor(0x0080FF)));
   // the captions: black text on a white box right of each time line, below the legend
   for (int curve : {0, 1}) {
-    const int x = Form->Series[size_t(curve)]->PointScreenX(0);
+    const int x = Form->LogChart->Series(curve)->PointScreenX(0);
     const int top = C()->Legend.BoundsHeight() + 6;
     int black = 0, box = 0;
     for (int y = top; y < top + 14; ++y)
@@ -624,15 +624,15 @@ TEST_F(MarkerTest, MarkersAreDrawnWhereTheyStandWithTheirCaptions) {
     EXPECT_GT(box, 50) << curve;
   }
   // the level marker's tick on the left axis, in its colour
-  const int a = C()->LeftAxis()->PosAxis, y = Form->Series[2]->PointScreenY(1) - 1;
+  const int a = C()->LeftAxis()->PosAxis, y = Form->LogChart->Series(2)->PointScreenY(1) - 1;
   EXPECT_EQ(at(a + 4, y), ColorToRGB(TColor(0x414141)));
 }
 
 TEST_F(MarkerTest, TheLogsZeroAccelerationAndTenPointStartGetTicks) {
-  TLineSeries* alt = Form->Series[lsAltBaro];
+  TLineSeries* alt = Form->LogChart->Series(lsAltBaro);
   const int32_t zero = Form->FlightLog.ZeroAccelPoint, slow = Form->FlightLog.FirstSlowPoint;
   ASSERT_TRUE(alt->Active());
-  ASSERT_TRUE(Form->Series[lsAccZ]->Active());
+  ASSERT_TRUE(Form->LogChart->Series(lsAccZ)->Active());
   ASSERT_GT(zero, 0);
   ASSERT_GT(slow, 0);
   ASSERT_LT(slow, alt->PointCount());
@@ -656,43 +656,43 @@ TEST_F(MarkerTest, TheLogsZeroAccelerationAndTenPointStartGetTicks) {
 TEST_F(MarkerTest, AStartMarkerAtTimeZeroHasNoCaption) {
   auto captionPixels = [&] {
     const std::vector<uint32_t> px = ChartPixels();
-    const int x = Form->Series[0]->PointScreenX(0), w = C()->Width(), top = C()->Legend.BoundsHeight() + 6;
+    const int x = Form->LogChart->Series(0)->PointScreenX(0), w = C()->Width(), top = C()->Legend.BoundsHeight() + 6;
     int box = 0;
     for (int y = top; y < top + 14; ++y)
       for (int dx = 2; dx < 40; ++dx) box += px[size_t(y * w + x + dx)] == 0xFFFFFE;
     return box;
   };
   Form->chk1->SetChecked(true);
-  Form->StartMarkerTime = 0;
+  Form->LogChart->StartMarkerTime = 0;
   Form->RedrawMarkerLines();
   EXPECT_EQ(captionPixels(), 0);
-  Form->StartMarkerTime = 1;
+  Form->LogChart->StartMarkerTime = 1;
   Form->RedrawMarkerLines();
   EXPECT_GT(captionPixels(), 50);
 }
 
 TEST_F(MarkerTest, UpDownStepsAndTheTimeBetweenTheMarkers) {
   Form->Settings.View.ZeroMarker = false;
-  Form->StartMarkerTime = 1;
-  Form->EndMarkerTime = 250;
+  Form->LogChart->StartMarkerTime = 1;
+  Form->LogChart->EndMarkerTime = 250;
   bool allow = true;
   Form->kUpDown1ChangingEx(Form->kUpDown1, allow, 0, TUpDownDirection::updDown);
-  EXPECT_EQ(Form->StartMarkerTime, 0);
+  EXPECT_EQ(Form->LogChart->StartMarkerTime, 0);
   Form->kUpDown1ChangingEx(Form->kUpDown1, allow, 0, TUpDownDirection::updDown);
-  EXPECT_EQ(Form->StartMarkerTime, 0);  // not below 0
+  EXPECT_EQ(Form->LogChart->StartMarkerTime, 0);  // not below 0
   Form->kUpDown1ChangingEx(Form->kUpDown1, allow, 0, TUpDownDirection::updUp);
-  EXPECT_EQ(Form->StartMarkerTime, 1);
+  EXPECT_EQ(Form->LogChart->StartMarkerTime, 1);
   EXPECT_EQ(LineX(0), 1);
   Form->kUpDown2ChangingEx(Form->kUpDown2, allow, 0, TUpDownDirection::updUp);
-  EXPECT_EQ(Form->EndMarkerTime, 251);
+  EXPECT_EQ(Form->LogChart->EndMarkerTime, 251);
   EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,01");
   EXPECT_EQ(Form->kMaskEdit2->Text(), "00:02,51");
   EXPECT_EQ(Form->Label5->Caption(), "00:02,50");
   // with the origin at the start marker (12.34 s) an end marker at 20.00 s reads 7.66 s
   Form->Settings.View.ZeroMarker = true;
-  Form->StartMarkerTime = 1234;
-  Form->TimeOrigin = 1234;
-  Form->EndMarkerTime = 2000;
+  Form->LogChart->StartMarkerTime = 1234;
+  Form->LogChart->TimeOrigin = 1234;
+  Form->LogChart->EndMarkerTime = 2000;
   Form->RefreshMarkerTimes();
   EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,00");
   EXPECT_EQ(Form->kMaskEdit2->Text(), "00:07,66");
@@ -703,8 +703,8 @@ TEST_F(MarkerTest, UpDownStepsAndTheTimeBetweenTheMarkers) {
   EXPECT_EQ(key, U'0');
   // the time labels count from the origin
   std::string label = "950";
-  Form->TimeOrigin = 1000;
-  Form->Chart1GetAxisLabel(C()->BottomAxis(), nullptr, -1, label);
+  Form->LogChart->TimeOrigin = 1000;
+  Form->Chart1->OnGetAxisLabel(C()->BottomAxis(), nullptr, -1, label);
   EXPECT_EQ(label, "-00:00,50");
 }
 
@@ -720,16 +720,16 @@ TEST_F(MarkerTest, ATypedTimeBeyondTheTimeAxisIsReplacedByItsEnd) {
             "*Введено не допустимое значение времени\rдопутимое значение от 00:00,00 до " + FormatTimeText(end));
   EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Red");
   EXPECT_EQ(Form->kMaskEdit2->Text(), FormatTimeText(end));
-  EXPECT_EQ(Form->EndMarkerTime, end);
+  EXPECT_EQ(Form->LogChart->EndMarkerTime, end);
   // the typed shape: one and a half times the left axis's ends
   EXPECT_EQ(LineX(1), end);
-  EXPECT_NEAR(Form->Series[1]->PointY(0), 1.5 * C()->LeftAxis()->Minimum(), 1e-3);
-  EXPECT_NEAR(Form->Series[1]->PointY(1), 1.5 * C()->LeftAxis()->Maximum(), 1e-3);
+  EXPECT_NEAR(Form->LogChart->Series(1)->PointY(0), 1.5 * C()->LeftAxis()->Minimum(), 1e-3);
+  EXPECT_NEAR(Form->LogChart->Series(1)->PointY(1), 1.5 * C()->LeftAxis()->Maximum(), 1e-3);
   // a time inside the axis is taken as it stands
   Form->kMaskEdit2->SetText("00:01,50");
   Form->kMaskEdit2KeyUp(Form->kMaskEdit2, key, TShiftState{});
   EXPECT_EQ(ctlwin::Balloons().LastShown().Count, shown + 1) << "no balloon for a time inside the axis";
-  EXPECT_EQ(Form->EndMarkerTime, 150);
+  EXPECT_EQ(Form->LogChart->EndMarkerTime, 150);
   EXPECT_EQ(Form->Label5->Caption(), "00:01,50");
   // a digit above 5 at the tens of the seconds becomes 5
   Form->kMaskEdit2->SetSelStart(3);
@@ -740,34 +740,34 @@ TEST_F(MarkerTest, ATypedTimeBeyondTheTimeAxisIsReplacedByItsEnd) {
 
 TEST_F(MarkerTest, DeletingMarkersAndOpeningALogClearThemAReloadKeepsThem) {
   Form->chk1->SetChecked(true);
-  Form->StartMarkerTime = 120;
+  Form->LogChart->StartMarkerTime = 120;
   Form->chk2->SetChecked(true);
-  Form->EndMarkerTime = 240;
+  Form->LogChart->EndMarkerTime = 240;
   Form->RedrawMarkerLines();
   Form->btn3Click(Form->btn3);
   EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,00");
   EXPECT_EQ(Form->kMaskEdit2->Text(), "00:00,00");
-  EXPECT_FALSE(Form->Series[0]->Active());
-  EXPECT_FALSE(Form->Series[1]->Active());
+  EXPECT_FALSE(Form->LogChart->Series(0)->Active());
+  EXPECT_FALSE(Form->LogChart->Series(1)->Active());
   EXPECT_FALSE(Form->chk2->Checked());
   // a later zoom redraws the lines but they stay hidden
-  Form->LastMouseX = (C()->ChartRect.Left + C()->ChartRect.Right) / 2;
+  Form->LogChart->LastMouseX = (C()->ChartRect.Left + C()->ChartRect.Right) / 2;
   Form->ChartMouseWheel(120, false);
-  EXPECT_FALSE(Form->Series[0]->Active());
+  EXPECT_FALSE(Form->LogChart->Series(0)->Active());
   // a reload after a display-settings change keeps the markers, opening through the menu not
   Form->CheckBox2->SetChecked(true);
-  Form->LevelMarker2 = 5;
-  Form->Series[3]->AddPointXY(1, 5);
+  Form->LogChart->LevelMarker2 = 5;
+  Form->LogChart->Series(3)->AddPointXY(1, 5);
   Form->DisplaySettingsChanged = true;
   Form->LoadLogFile(Path);
-  EXPECT_TRUE(Form->Series[3]->Active());
-  EXPECT_EQ(Form->LevelMarker2, 5);
+  EXPECT_TRUE(Form->LogChart->Series(3)->Active());
+  EXPECT_EQ(Form->LogChart->LevelMarker2, 5);
   EXPECT_FALSE(Form->DisplaySettingsChanged);
   Open();
-  EXPECT_FALSE(Form->Series[3]->Active());
-  EXPECT_EQ(Form->Series[3]->PointCount(), 0);
+  EXPECT_FALSE(Form->LogChart->Series(3)->Active());
+  EXPECT_EQ(Form->LogChart->Series(3)->PointCount(), 0);
   EXPECT_FALSE(Form->CheckBox2->Checked());
-  EXPECT_EQ(Form->LevelMarker2, 0);
+  EXPECT_EQ(Form->LogChart->LevelMarker2, 0);
 }
 
 TEST_F(MainWindowTest, TheEventMarkerListHoldsTenRows) {
@@ -900,13 +900,13 @@ TEST_F(MotorTest, ComputesTheBurnPlacesTheMarkersAndShowsTheResultsTwice) {
   Compute("1,000", "0,100");
   ASSERT_TRUE(Warnings.empty());
   // the burn starts five samples before the first above 1100 mg, ends at the first below 0
-  EXPECT_EQ(Form->StartMarkerTime, 245);
-  EXPECT_EQ(Form->EndMarkerTime, 350);
+  EXPECT_EQ(Form->LogChart->StartMarkerTime, 245);
+  EXPECT_EQ(Form->LogChart->EndMarkerTime, 350);
   EXPECT_EQ(Form->kMaskEdit1->Text(), "00:02,45");
   EXPECT_EQ(Form->kMaskEdit2->Text(), "00:03,50");
-  EXPECT_TRUE(Form->Series[0]->Active());
-  EXPECT_EQ(Form->Series[0]->PointX(0), 245);
-  EXPECT_NEAR(Form->Series[1]->PointY(1), 1.5 * Form->Chart1->LeftAxis()->Maximum(), 1e-3);
+  EXPECT_TRUE(Form->LogChart->Series(0)->Active());
+  EXPECT_EQ(Form->LogChart->Series(0)->PointX(0), 245);
+  EXPECT_NEAR(Form->LogChart->Series(1)->PointY(1), 1.5 * Form->Chart1->LeftAxis()->Maximum(), 1e-3);
   // peak: sample 251 at 5 g with the mass less six of its 105 steps of fuel
   auto& res = Form->MotorResultLabels;
   auto& sum = Form->SummaryResultLabels;
@@ -978,8 +978,8 @@ TEST_F(MotorTest, TheResultsDoNotDependOnTheOneGCompensation) {
     Form->LoadLogFile(Path);
     ASSERT_EQ(Form->FlightLog.DisplaySettings.Compensate1g, compensate);
     Compute("1,000", "0,100");
-    EXPECT_EQ(Form->StartMarkerTime, 245) << compensate;
-    EXPECT_EQ(Form->EndMarkerTime, 350) << compensate;
+    EXPECT_EQ(Form->LogChart->StartMarkerTime, 245) << compensate;
+    EXPECT_EQ(Form->LogChart->EndMarkerTime, 350) << compensate;
     for (const auto& l : Form->MotorResultLabels) shown[compensate].push_back(l.Value->Caption());
   }
   EXPECT_TRUE(Warnings.empty());
@@ -1000,7 +1000,7 @@ TEST_F(MotorTest, ALogWithoutABurnEndIsReportedNotDividedByZero) {
   Compute("1,000", "0,100");
   EXPECT_EQ(Warnings, std::vector<std::string>{BurnEndNotFoundText});
   EXPECT_EQ(Form->MotorResultLabels[TForm1::mrMeanThrust].Value->Caption(), "");
-  EXPECT_EQ(Form->StartMarkerTime, 95);
+  EXPECT_EQ(Form->LogChart->StartMarkerTime, 95);
 }
 
 // ---- what a user meets: the wheel, the focus, menus, bad files ----
@@ -1082,15 +1082,15 @@ TEST_F(MainChartTest, TheTwinsNeverShowTheMorvinOnlyCurvesWhateverWasOpenedBefor
       logwriter::MakeFlightLog(id).SaveToFile(Path);
       Open();
     }
-    for (int s : {13, 14, 19, 20, 21, 22, 23}) EXPECT_FALSE(Form->Series[size_t(s)]->Active()) << k.Name << " " << s;
+    for (int s : {13, 14, 19, 20, 21, 22, 23}) EXPECT_FALSE(Form->LogChart->Series(s)->Active()) << k.Name << " " << s;
     // the acceleration axis holds the accelerations only (a 5 g flight), not 8 V of battery
-    TChartAxis* acc = Form->Series[lsAccZ]->GetVertAxis();
+    TChartAxis* acc = Form->LogChart->Series(lsAccZ)->GetVertAxis();
     EXPECT_LT(acc->Maximum(), 7) << k.Name;
   }
   // a Morvin log shows what its window has checked
   logwriter::MakeFlightLog(logwriter::MorvinId).SaveToFile(Path);
   Open();
-  EXPECT_TRUE(Form->Series[lsPowerVoltage]->Active());
+  EXPECT_TRUE(Form->LogChart->Series(lsPowerVoltage)->Active());
 }
 
 TEST_F(MainChartTest, EachValueAxisWearsTheColourOfItsLastShownCurve) {
@@ -1109,7 +1109,7 @@ TEST_F(MainChartTest, EachValueAxisWearsTheColourOfItsLastShownCurve) {
     TColor Colour;
   } cases[] = {{lsAccZ, 0x00C08040}, {lsAltBaro, 0x004000C0}};
   for (const Case& k : cases) {
-    TChartAxis* a = Form->Series[size_t(k.Curve)]->GetVertAxis();
+    TChartAxis* a = Form->LogChart->Series(k.Curve)->GetVertAxis();
     ASSERT_TRUE(a->Visible()) << k.Curve;
     EXPECT_EQ(a->LabelsFont.Color(), k.Colour) << k.Curve;
     EXPECT_EQ(a->Title.Font.Color(), k.Colour) << k.Curve;
@@ -1117,7 +1117,7 @@ TEST_F(MainChartTest, EachValueAxisWearsTheColourOfItsLastShownCurve) {
     EXPECT_EQ(a->Ticks.Color(), k.Colour) << k.Curve;
     EXPECT_EQ(a->MinorTicks.Color(), k.Colour) << k.Curve;
   }
-  ASSERT_NE(Form->Series[lsAccZ]->GetVertAxis(), Form->Series[lsAltBaro]->GetVertAxis());
+  ASSERT_NE(Form->LogChart->Series(lsAccZ)->GetVertAxis(), Form->LogChart->Series(lsAltBaro)->GetVertAxis());
 }
 
 TEST_F(MainChartTest, ARefusedRectangleZoomKeepsTheViewOfTheLogOpenedLast) {
@@ -1129,7 +1129,7 @@ TEST_F(MainChartTest, ARefusedRectangleZoomKeepsTheViewOfTheLogOpenedLast) {
     Ranges r;
     std::vector<TChartAxis*> axes = {c->BottomAxis()};
     for (int k = 0; k < AxisSlotCount; ++k)
-      if (Form->AxisSlots.Slots[size_t(k)].InUse) axes.push_back(Form->SlotAxis(k));
+      if (Form->LogChart->AxisSlots.Slots[size_t(k)].InUse) axes.push_back(Form->LogChart->SlotAxis(k));
     for (TChartAxis* a : axes) {
       r.Lo.push_back(a->Minimum());
       r.Hi.push_back(a->Maximum());
@@ -1174,7 +1174,7 @@ TEST_F(MainChartTest, AFileWithoutLogDataIsRefusedAndTheChartKeepsTheFlight) {
   Open();
   ChartPixels();
   const std::string caption = Form->Caption();
-  const int points = Form->Series[lsAccZ]->PointCount();
+  const int points = Form->LogChart->Series(lsAccZ)->PointCount();
   const int legend = Form->Chart1->Legend.CountItems();
   const double lo = Form->Chart1->BottomAxis()->Minimum(), hi = Form->Chart1->BottomAxis()->Maximum();
   std::string text;
@@ -1191,7 +1191,7 @@ TEST_F(MainChartTest, AFileWithoutLogDataIsRefusedAndTheChartKeepsTheFlight) {
     ASSERT_EQ(errors.size(), 1u) << k.Name;
     EXPECT_NE(errors[0].find("не является логом полета"), std::string::npos) << k.Name;
     EXPECT_EQ(Form->Caption(), caption) << k.Name;
-    EXPECT_EQ(Form->Series[lsAccZ]->PointCount(), points) << k.Name;
+    EXPECT_EQ(Form->LogChart->Series(lsAccZ)->PointCount(), points) << k.Name;
     EXPECT_EQ(Form->Chart1->Legend.CountItems(), legend) << k.Name;
     EXPECT_EQ(Form->Chart1->BottomAxis()->Minimum(), lo) << k.Name;
     EXPECT_EQ(Form->Chart1->BottomAxis()->Maximum(), hi) << k.Name;
@@ -1242,7 +1242,7 @@ TEST_F(MainChartTest, ADamagedLogIsShownWithAWordOnWhatWasWrong) {
     Form->ShowLoadError = [&](const std::string& Text) { errors.push_back(Text); };
     Open();
     EXPECT_TRUE(errors.empty());
-    EXPECT_GT(Form->Series[lsAccZ]->PointCount(), 10) << "what could be read is shown";
+    EXPECT_GT(Form->LogChart->Series(lsAccZ)->PointCount(), 10) << "what could be read is shown";
     if (!c.Said) {
       EXPECT_TRUE(warnings.empty()) << warnings.front();
     } else {
@@ -1269,7 +1269,7 @@ TEST_F(MainChartTest, ALogOfAnUnknownModelIsReadWithTheLastLogsSettings) {
     EXPECT_EQ(Form->FlightLog.LogModel, lmTarvo);
     EXPECT_TRUE(Form->FlightLog.DisplaySettings.Compensate1g);
     EXPECT_EQ(Form->FlightLog.Store[1][sfAccZ], 0);  // 1 g less the compensated 1 g
-    EXPECT_EQ(Form->Series[lsAccZ]->PointY(0), 0);
+    EXPECT_EQ(Form->LogChart->Series(lsAccZ)->PointY(0), 0);
   }
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("лог прочитан с текущими настройками"), std::string::npos) << warnings[0];
@@ -1311,7 +1311,7 @@ TEST_F(MainWindowTest, TheChartPrintsWithFixedMarginsAndAThickZeroLine) {
   // 5 % of the page left and right, 10 % top and bottom, whatever the chart's own shape
   EXPECT_EQ(Form->Chart1->PrintRectangle(2000, 3000), TRect(100, 300, 1900, 2700));
   EXPECT_EQ(Form->Chart1->PrintRectangle(3000, 2000), TRect(150, 200, 2850, 1800));
-  EXPECT_EQ(Form->Series[lsZeroLine]->LinePen.Width(), 2);
+  EXPECT_EQ(Form->LogChart->Series(lsZeroLine)->LinePen.Width(), 2);
 }
 
 TEST_F(MainChartTest, TheReadOutBalloonShowsWithoutAClickAfterStartAndAfterTheFileDialog) {
@@ -1347,7 +1347,7 @@ TEST_F(MainChartTest, TheReadOutBalloonShowsWithoutAClickAfterStartAndAfterTheFi
     AdvanceMessageClock(600);  // the balloons are switched on half a second after a change
     Pump();
     ChartPixels();
-    TLineSeries* alt = Form->Series[lsAltBaro];
+    TLineSeries* alt = Form->LogChart->Series(lsAltBaro);
     int best = 0;
     for (int i = 0; i < alt->PointCount(); ++i)
       if (alt->PointY(i) > alt->PointY(best)) best = i;

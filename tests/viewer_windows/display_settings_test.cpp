@@ -80,7 +80,7 @@ TEST_F(DisplayWindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
   Load(TarvoLogId, std::vector<uint8_t>(20, 0));
   Tarvo->Show();
   Pump();
-  ASSERT_TRUE(Main->Series[lsAccZ]->Active());  // the default settings show Z and altitude
+  ASSERT_TRUE(Main->LogChart->Series(lsAccZ)->Active());  // the default settings show Z and altitude
   const int roll = KeyOf("Kren"), pitch = KeyOf("Tangaz"), gyroX = KeyOf("GyroX");
   struct Step {
     int Key;
@@ -98,16 +98,17 @@ TEST_F(DisplayWindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
     skin::TkCheckBox* box = Tarvo->SeriesBoxes[size_t(s.Key)];
     if (box->Checked() != s.Checked) Click(box);
     const int series = SettingsSeriesKey(s.Key).Series;
-    EXPECT_EQ(Main->Series[size_t(series)]->Active(), s.Checked) << series;
+    EXPECT_EQ(Main->LogChart->Series(series)->Active(), s.Checked) << series;
     bool hasSlot = false;
-    for (const TAxisSlot& slot : Main->AxisSlots.Slots) hasSlot = hasSlot || (slot.InUse && slot.Kind == s.Kind);
+    for (const TAxisSlot& slot : Main->LogChart->AxisSlots.Slots)
+      hasSlot = hasSlot || (slot.InUse && slot.Kind == s.Kind);
     EXPECT_EQ(hasSlot, s.KindHasSlot) << series;
     EXPECT_TRUE(Main->DisplaySettingsChanged);
     EXPECT_EQ(Main->Settings.Tarvo.Series[size_t(s.Key)].Checked, s.Checked);
   }
   // the used axes stand left of the plot in slot order
   int used = 0;
-  for (const TAxisSlot& slot : Main->AxisSlots.Slots) used += slot.InUse;
+  for (const TAxisSlot& slot : Main->LogChart->AxisSlots.Slots) used += slot.InUse;
   EXPECT_EQ(used, 3);  // 16 g accelerations, altitude, angular rate
   EXPECT_EQ(Main->Chart1->MarginLeft(), 121);
   EXPECT_TRUE(Main->Chart1->CustomAxes.AxisAt(1)->Visible());
@@ -123,13 +124,14 @@ TEST_F(DisplayWindowsTest, ASixthKindIsRefusedAndItsBoxUnchecked) {
   for (const char* s : {"Kren", "GyroX", "TemperBaro"}) Click(Selka->SeriesBoxes[size_t(KeyOf(s))]);
   EXPECT_TRUE(Warnings.empty());
   skin::TkCheckBox* voltage = Selka->SeriesBoxes[size_t(KeyOf("VoltMK"))];
-  const auto before = Main->AxisSlots.Slots;
+  const auto before = Main->LogChart->AxisSlots.Slots;
   Click(voltage);
   ASSERT_EQ(Warnings, std::vector<std::string>{"Внимание. Все 5 осей заняты!"});
   EXPECT_FALSE(voltage->Checked());
-  EXPECT_FALSE(Main->Series[lsVoltage]->Active());
+  EXPECT_FALSE(Main->LogChart->Series(lsVoltage)->Active());
   EXPECT_FALSE(Main->Settings.Selka.Series[size_t(KeyOf("VoltMK"))].Checked);
-  for (int k = 0; k < AxisSlotCount; ++k) EXPECT_EQ(Main->AxisSlots.Slots[size_t(k)].Kind, before[size_t(k)].Kind);
+  for (int k = 0; k < AxisSlotCount; ++k)
+    EXPECT_EQ(Main->LogChart->AxisSlots.Slots[size_t(k)].Kind, before[size_t(k)].Kind);
 }
 
 TEST_F(DisplayWindowsTest, HidingEveryCurveHidesTheAxesTheTimeAxisAndTheLegend) {
@@ -171,7 +173,7 @@ TEST_F(DisplayWindowsTest, ColourPanelsTakeAConfirmedColourAndMarkTheSettingsCha
 
 TEST_F(DisplayWindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
   Load(TarvoLogId, std::vector<uint8_t>(20, 0));
-  const int32_t points = Main->Series[lsAccZ]->PointCount();
+  const int32_t points = Main->LogChart->Series(lsAccZ)->PointCount();
   Tarvo->Show();
   Pump();
   ColorAnswer = TColor(0x123456);
@@ -179,8 +181,8 @@ TEST_F(DisplayWindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
   Tarvo->kButton1->Click();
   Pump();
   EXPECT_FALSE(Tarvo->Visible());
-  EXPECT_EQ(Main->Series[lsAccZ]->SeriesColor(), TColor(0x123456));
-  EXPECT_EQ(Main->Series[lsAccZ]->PointCount(), points);  // the same log, read again
+  EXPECT_EQ(Main->LogChart->Series(lsAccZ)->SeriesColor(), TColor(0x123456));
+  EXPECT_EQ(Main->LogChart->Series(lsAccZ)->PointCount(), points);  // the same log, read again
   EXPECT_FALSE(Main->DisplaySettingsChanged);             // the reload took the change
   EXPECT_NE(ReadIni().find("clAccZ=1193046"), std::string::npos);
 }
@@ -316,16 +318,16 @@ TEST_F(DisplayWindowsTest, MorvinServoCurvesTakeTheirAxisAndOkReloadsTheLog) {
   Morvin->Show();
   Pump();
   Click(Morvin->SeriesBoxes[size_t(KeyOf("Servo2"))]);
-  EXPECT_TRUE(Main->Series[lsServo2]->Active());
+  EXPECT_TRUE(Main->LogChart->Series(lsServo2)->Active());
   const TAxisSlot* servo = nullptr;
-  for (const TAxisSlot& slot : Main->AxisSlots.Slots)
+  for (const TAxisSlot& slot : Main->LogChart->AxisSlots.Slots)
     if (slot.InUse && slot.Kind == akServo) servo = &slot;
   ASSERT_NE(servo, nullptr);
   EXPECT_FLOAT_EQ(servo->ZoomLimit, 0.01f);  // a check box gives the servo kind its fine limit
   Morvin->kButton1->Click();
   Pump();
   EXPECT_FALSE(Morvin->Visible());
-  EXPECT_TRUE(Main->Series[lsServo2]->Active());  // the reloaded log keeps the curve
+  EXPECT_TRUE(Main->LogChart->Series(lsServo2)->Active());  // the reloaded log keeps the curve
   const std::string ini = ReadIni();
   EXPECT_NE(ini.find("[CustomAxis]"), std::string::npos);
   EXPECT_NE(ini.find("chServo2=1"), std::string::npos);

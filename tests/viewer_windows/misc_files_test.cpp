@@ -232,7 +232,7 @@ TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
   const std::string text = testsupport::RunCommand("pdftotext '" + pdf + "' - 2>/dev/null");
   // the time axis's labels are minutes, seconds and hundredths
   std::string label;
-  Form->Chart1GetAxisLabel(Form->Chart1->BottomAxis(), nullptr, 0, label = "0");
+  Form->Chart1->OnGetAxisLabel(Form->Chart1->BottomAxis(), nullptr, 0, label = "0");
   EXPECT_NE(text.find(label), std::string::npos) << text;
   EXPECT_NE(text.find("00:0"), std::string::npos) << text;
 }
@@ -409,7 +409,8 @@ TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
   // a point on the altitude curve
   TLineSeries* s = nullptr;
   for (int i = 4; i <= 19 && !s; ++i)
-    if (Form->Series[size_t(i)]->Active() && Form->Series[size_t(i)]->PointCount() > 200) s = Form->Series[size_t(i)];
+    if (Form->LogChart->Series(i)->Active() && Form->LogChart->Series(i)->PointCount() > 200)
+      s = Form->LogChart->Series(i);
   ASSERT_NE(s, nullptr);
   const int x = s->PointScreenX(150), y = s->PointScreenY(150);
   SetForegroundWindow(Form->Handle());

@@ -58,7 +58,8 @@ TEST_P(UserPathTest, OpenReadExportPhotographPrintAndClose) {
   Pump();
   TLineSeries* curve = nullptr;
   for (int i = 4; i <= 19 && !curve; ++i)
-    if (Form->Series[size_t(i)]->Active() && Form->Series[size_t(i)]->PointCount() > 300) curve = Form->Series[size_t(i)];
+    if (Form->LogChart->Series(i)->Active() && Form->LogChart->Series(i)->PointCount() > 300)
+      curve = Form->LogChart->Series(i);
   ASSERT_NE(curve, nullptr);
   // a point of the 100 Hz part, where a point's index is its time
   int p = 100;

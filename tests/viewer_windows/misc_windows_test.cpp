@@ -222,7 +222,7 @@ TEST_F(WindowsTest, ViewOptionBoxesChangeTheChartAndSurviveARestart) {
   EXPECT_TRUE(F19->kCheckBox4->Checked());
   auto eventMarkersActive = [&] {
     for (int i = 0; i < LogSeriesCount; ++i)
-      if (LogSeriesInfo(i).Role == srEventMarker && !Form->Series[size_t(i)]->Active()) return false;
+      if (LogSeriesInfo(i).Role == srEventMarker && !Form->LogChart->Series(i)->Active()) return false;
     return true;
   };
   F19->kCheckBox3->SetChecked(true);
@@ -250,9 +250,9 @@ TEST_F(WindowsTest, ViewOptionBoxesChangeTheChartAndSurviveARestart) {
     EXPECT_EQ(Form->Chart1->Legend.Visible(), s.Legend) << at;
   }
   // the time origin follows the start marker while its box is on
-  Form->StartMarkerTime = 1234;
+  Form->LogChart->StartMarkerTime = 1234;
   F19->CheckBox1->SetChecked(true);
-  EXPECT_EQ(Form->TimeOrigin, 1234);
+  EXPECT_EQ(Form->LogChart->TimeOrigin, 1234);
   EXPECT_TRUE(Form->TimeOriginOn());
   F19->kButton1->Click();
   EXPECT_FALSE(F19->Visible());
@@ -292,7 +292,7 @@ TEST_F(WindowsTest, LineWidthsApplyAndPersistOnlyThroughOk) {
   F9->kSpinEdit2->SetValue(1);
   F9->kSpinEdit3->SetValue(3);
   F9->Close();  // the close box: nothing stored or applied
-  EXPECT_EQ(Form->Series[0]->LinePen.Width(), 2);
+  EXPECT_EQ(Form->LogChart->Series(0)->LinePen.Width(), 2);
   EXPECT_EQ(TIniFile(SettingsPath).ReadInteger("GraphSize", "Graph1", -1), -1);
   F9->Show();
   Pump();
@@ -302,10 +302,10 @@ TEST_F(WindowsTest, LineWidthsApplyAndPersistOnlyThroughOk) {
   F9->Button1->Click();
   EXPECT_FALSE(F9->Visible());
   const std::pair<int, int> widths[] = {{0, 3}, {3, 3}, {27, 1}, {37, 1}, {4, 3}, {26, 3}};
-  for (auto [series, width] : widths) EXPECT_EQ(Form->Series[size_t(series)]->LinePen.Width(), width) << series;
+  for (auto [series, width] : widths) EXPECT_EQ(Form->LogChart->Series(series)->LinePen.Width(), width) << series;
   Restart();
-  EXPECT_EQ(Form->Series[2]->LinePen.Width(), 3);
-  EXPECT_EQ(Form->Series[30]->LinePen.Width(), 1);
+  EXPECT_EQ(Form->LogChart->Series(2)->LinePen.Width(), 3);
+  EXPECT_EQ(Form->LogChart->Series(30)->LinePen.Width(), 1);
   F9->Show();
   Pump();
   EXPECT_EQ(F9->kSpinEdit2->Value(), 1);
@@ -339,13 +339,15 @@ TEST_F(WindowsTest, TheAxisListShowsTheSlotsAndTheCurvesOnItsTimer) {
   const std::string l1 = F20->Label1->Caption();
   EXPECT_EQ(l1.rfind("Axis[i].Active  ", 0), 0u);
   std::string expected = "Axis[i].Active  ";
-  for (const TAxisSlot& s : Form->AxisSlots.Slots)
+  for (const TAxisSlot& s : Form->LogChart->AxisSlots.Slots)
     expected += std::string(s.InUse ? "True, " : "False, ") + std::to_string(s.Kind) + " ,";
   EXPECT_EQ(l1, expected);
   EXPECT_EQ(F20->Label2->Caption().rfind("axisActive[i]", 0), 0u);
   ASSERT_EQ(F20->Memo1->Lines()->Count(), 23);
-  EXPECT_EQ(F20->Memo1->Lines()->Strings(0), std::string("4") + (Form->Series[4]->Active() ? " - True" : " - False"));
-  EXPECT_EQ(F20->Memo1->Lines()->Strings(22), std::string("26") + (Form->Series[26]->Active() ? " - True" : " - False"));
+  EXPECT_EQ(F20->Memo1->Lines()->Strings(0),
+            std::string("4") + (Form->LogChart->Series(4)->Active() ? " - True" : " - False"));
+  EXPECT_EQ(F20->Memo1->Lines()->Strings(22),
+            std::string("26") + (Form->LogChart->Series(26)->Active() ? " - True" : " - False"));
 }
 
 }  // namespace
