@@ -6,7 +6,8 @@
 // two rows listed out of order and of a grid: the objects times a logarithm, not their square.
 // Reading back the text objects of one page of many rows of a zero-height band, the way the text
 // output does: each printed object costs its stored entry, not a built object (goal: 1 M rows
-// within 10 s and 1 GB).
+// within 10 s and 1 GB). A template of many data bands of one text object each, loaded, prepared
+// and read back the same way (goal: a peak at most 30 times the template's size).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -193,5 +194,40 @@ void BM_ManyRowsOnOnePage(benchmark::State& State) {
   State.SetComplexityN(Rows);
 }
 BENCHMARK(BM_ManyRowsOnOnePage)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// State.range(0) data bands of one text object each, printed once over many pages: the template's
+// text loaded, prepared, and every object visited as the text output visits them. The peak is
+// weighed against the template's size (counter peak_per_template: the peak resident growth over
+// the template's bytes).
+void BM_ManyBands(benchmark::State& State) {
+  ReportStartup();
+  const int Bands = int(State.range(0));
+  std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n";
+  for (int I = 0; I < Bands; ++I)
+    X += "<TrptMasterData Name=\"Band" + std::to_string(I) + "\" Top=\"" + std::to_string(40 + I * 24) +
+         "\" Width=\"718\" Height=\"20\" RowCount=\"1\">\n<TrptMemoView Name=\"Memo" + std::to_string(I) +
+         "\" Left=\"" + std::to_string(I % 7 * 40) + "\" Width=\"300\" Height=\"18\" Text=\"[Line#] band " +
+         std::to_string(I) + "\"/>\n</TrptMasterData>\n";
+  X += "</TrptReportPage>\n</TrptReport>\n";
+  bench::ResetPeakResident();
+  const double Start = bench::PeakResidentMb();
+  int64_t Memos = 0;
+  for (auto _ : State) {
+    TrptReport Report;
+    LoadAndPrepare(Report, X);
+    auto& Pages = static_cast<TrptPreviewPages&>(*Report.PreviewPages);
+    Memos = 0;
+    for (int I = 0; I < Pages.Count(); ++I)
+      Pages.ForEachObject(I, [&](TrptComponent* O) {
+        if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) Memos += int64_t(M->Text().size());
+      });
+  }
+  const double Peak = bench::PeakResidentMb();
+  State.counters["peak_MB"] = Peak;
+  State.counters["template_MB"] = double(X.size()) / 1048576.0;
+  State.counters["peak_per_template"] = (Peak - Start) * 1048576.0 / double(X.size());
+  State.counters["text_chars"] = double(Memos);
+}
+BENCHMARK(BM_ManyBands)->Arg(4000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

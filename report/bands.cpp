@@ -311,13 +311,20 @@ void TrptBand::SetHeight(long double Value) {
   TrptReportComponent::SetHeight(Value);
 }
 
-TrptDataBand::TrptDataBand(TComponent* AOwner) : TrptBand(AOwner), FVirtual(new TrptUserDataSet(nullptr)) {
-  FVirtual->RangeEnd = reCount;
-}
+TrptDataBand::TrptDataBand(TComponent* AOwner) : TrptBand(AOwner) {}
 
 TrptDataBand::~TrptDataBand() {
   SetDataSet(nullptr);
-  delete FVirtual;
+  FVirtual.reset();
+}
+
+TrptUserDataSet* TrptDataBand::VirtualDataSet() {
+  if (!FVirtual) {
+    FVirtual = std::make_unique<TrptUserDataSet>(nullptr);
+    FVirtual->RangeEnd = reCount;
+    FVirtual->RangeEndCount = FRowCount;
+  }
+  return FVirtual.get();
 }
 
 std::string TrptDataBand::GetTypeDescription() const { return ResourceText("obDataBand"); }
@@ -340,7 +347,7 @@ void TrptDataBand::SetColumns(int32_t Value) {
 void TrptDataBand::SetRowCount(int32_t Value) {
   CheckReportCount(Value, MaxRecordCount, "RowCount", "a band prints");
   FRowCount = Value;
-  FVirtual->RangeEndCount = Value;
+  if (FVirtual) FVirtual->RangeEndCount = Value;
 }
 
 void TrptDataBand::SetCurrentColumn(int32_t N) {

@@ -268,7 +268,9 @@ public:
   void SetDataSet(TrptDataSet* Value) { FDataSetLink.Set(Value); }
   std::string DataSetName() const { return FDataSetLink.Name(); }
   void SetDataSetName(const std::string& Value) { FDataSetLink.SetName(Value); }
-  TrptUserDataSet* VirtualDataSet() const { return FVirtual; }
+  // Made on first use: a template of many data bands (and the prepared pages' copy of it) does
+  // not carry a data set object for every band that never prints rows of its own.
+  TrptUserDataSet* VirtualDataSet();
   // Column n (beyond Columns restarts at 1): Left := (n - 1) * (ColumnWidth + ColumnGap).
   void SetCurrentColumn(int32_t N);
   int32_t CurrentColumn() const { return FColumn; }
@@ -282,7 +284,7 @@ public:
   std::string OnMasterDetail;
 
 private:
-  TrptUserDataSet* FVirtual = nullptr;  // owned
+  std::unique_ptr<TrptUserDataSet> FVirtual;
   TrptDataSetLink FDataSetLink{this};
   int32_t FRowCount = 0;
   int32_t FColumn = 1;

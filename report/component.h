@@ -136,6 +136,9 @@ public:
   void Assign(TPersistent* Source) override;
   // Copies the source with all its children.
   void AssignAll(TrptComponent* Source, bool ForceClassNames = false);
+  // AssignAll one object at a time: the same tree and values, without the whole tree's text
+  // (a template page of tens of thousands of objects made tens of megabytes of it).
+  void CopyTreeFrom(TrptComponent* Source);
 
   // Moves a child to position NewIndex of Objects (clamped).
   void MoveChild(TrptComponent* Child, int NewIndex);

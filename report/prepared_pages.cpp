@@ -95,6 +95,7 @@ TrptPreviewPages::TrptPreviewPages(TrptReport* AReport) : TrptCustomPreviewPages
 
 TrptPreviewPages::~TrptPreviewPages() {
   ClearPageCache();
+  FPlans.clear();
   FSourcePages.clear();
 }
 
@@ -120,6 +121,7 @@ void TrptPreviewPages::ClearPageCache() { FPageCache.clear(); }
 
 void TrptPreviewPages::Clear() {
   ClearPageCache();
+  FPlans.clear();
   FSourcePages.clear();
   FFirstReadError.clear();
   FDocument.Clear();
@@ -158,6 +160,7 @@ void TrptPreviewPages::RegisterCopy(TrptComponent* Template, TrptComponent* Copy
   Copy->NameStem = (Copy->ObjectStyle & osWriteAllAttributes) ? Copy->ClassName() : S.ObjectText(Copy);
   Template->StoreAlias = Alias;
   Copy->StoreAlias = Alias;
+  FPlans.erase(Copy);
 }
 
 void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
@@ -166,7 +169,7 @@ void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
   std::unique_ptr<TrptReportPage> Copy(
       dynamic_cast<TrptReportPage*>(Template->ClassType()->CreateInstance(nullptr)));
   if (!Copy) return;
-  Copy->AssignAll(Template);
+  Copy->CopyTreeFrom(Template);
   Copy->SourceLink = Template;
   int Index = int(FSourcePages.size());
   // The copy has the template's tree shape, so both walks meet the same objects in turn.
@@ -324,11 +327,24 @@ void TrptPreviewPages::BuildObjects(TrptXMLItem* Element, TrptComponent* Parent)
   NoteReadErrors(S);
 }
 
+const TrptAttributePlan* TrptPreviewPages::PlanOf(TrptComponent* Source) {
+  TPlanEntry& Entry = FPlans[Source];
+  if (!Entry.UsedOnce) {
+    Entry.UsedOnce = true;
+    return nullptr;
+  }
+  if (!Entry.Plan) Entry.Plan = std::make_unique<TrptAttributePlan>(Source, Source->NameStem);
+  return Entry.Plan->Class() == Source->ClassType() ? Entry.Plan.get() : nullptr;
+}
+
 TrptComponent* TrptPreviewPages::BuildObject(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent) {
   TrptComponent* Source = SourceOfElement(E);
   TrptComponent* Built = nullptr;
   if (Source) {
-    Built = dynamic_cast<TrptComponent*>(S.ReadObject(Parent, Source->NameStem + " " + E->Text));
+    // Each printed copy of a template object starts from the object's body taken apart once.
+    const TrptAttributePlan* Plan = PlanOf(Source);
+    Built = dynamic_cast<TrptComponent*>(Plan ? S.ReadObject(Parent, *Plan, E->Text)
+                                              : S.ReadObject(Parent, Source->NameStem + " " + E->Text));
     if (Built) {
       Built->SetName(Source->Name());
       Built->StoreAlias = Source->StoreAlias;
@@ -656,6 +672,7 @@ void TrptPreviewPages::SaveToStream(TStream& Stream) {
 
 void TrptPreviewPages::ReadSections() {
   ClearPageCache();
+  FPlans.clear();
   FSourcePages.clear();
   AliasMap.Clear();
   std::map<std::string, std::string> Names;  // source name -> alias

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 class TrptReportPage;
 class TrptXMLSerializer;
+class TrptAttributePlan;
 class TrptExportFilter;
 class TStringList;
 
@@ -124,6 +126,10 @@ private:
   TrptComponent* BuildObject(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent);
   void RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex);
   TrptComponent* SourceOfElement(const TrptXMLItem* E) const;
+  // The attributes of a source object's body taken apart once, for the objects built from it
+  // from the second on (most template objects of a large template print once); null when the
+  // body is read as text.
+  const TrptAttributePlan* PlanOf(TrptComponent* Source);
   void ReadSections();
 
   // The first value a serializer refused while the document was read or a page built (a number
@@ -134,6 +140,11 @@ private:
   TrptXMLDocument FDocument;
   std::vector<std::unique_ptr<TrptReportPage>> FSourcePages;
   std::vector<std::pair<int, std::unique_ptr<TrptComponent>>> FPageCache;
+  struct TPlanEntry {
+    bool UsedOnce = false;
+    std::unique_ptr<TrptAttributePlan> Plan;
+  };
+  std::unordered_map<const TrptComponent*, TPlanEntry> FPlans;
   int FPassStartObjectCount = 0, FPassStartPageIndex = -1, FPassStartOutlineCount = 0;
   int FLogicalCounter = 0;
   size_t FPendingXmlSize = 0;

@@ -99,6 +99,16 @@ TrptXMLItem* TrptXMLItem::Items(int Index) const {
   return FItems[size_t(Index)];
 }
 
+const std::string& TrptXMLItem::Value() const {
+  static const std::string None;
+  return FValue ? *FValue : None;
+}
+
+void TrptXMLItem::SetValue(const std::string& AValue) {
+  if (AValue.empty()) FValue.reset();
+  else FValue = std::make_unique<std::string>(AValue);
+}
+
 TrptXMLItem* TrptXMLItem::Add() {
   auto* Item = new TrptXMLItem;
   AddItem(Item);
@@ -301,7 +311,7 @@ private:
     }
     std::string Line = std::string(size_t(Depth), ' ') + "<" + Item->Name + Attributes;
     if (Item->Count() > 0) Line += ">";
-    else if (!Item->Value.empty()) Line += ">" + Item->Value + "</" + Item->Name + ">";
+    else if (!Item->Value().empty()) Line += ">" + Item->Value() + "</" + Item->Name + ">";
     else Line += "/>";
     WriteLine(Line);
   }

@@ -65,9 +65,13 @@ public:
     FPositionLow = uint32_t(uint64_t(Value));
   }
 
+  // Optional content between the tags; written, never read. Kept apart, since a prepared report
+  // holds an element for every printed object and almost none has content.
+  const std::string& Value() const;
+  void SetValue(const std::string& AValue);
+
   std::string Name;
-  std::string Text;   // attribute text as written: attributes separated by blanks, values escaped
-  std::string Value;  // optional content; written, never read
+  std::string Text;  // attribute text as written: attributes separated by blanks, values escaped
   bool Loaded = true;
   bool Unloadable = false;
 
@@ -77,6 +81,7 @@ private:
   uint32_t FPositionLow = 0;
   // The unloaded subtree lies in the document's temporary file rather than in its source stream.
   bool FInTempFile = false;
+  std::unique_ptr<std::string> FValue;
   std::vector<TrptXMLItem*> FItems;
   TrptXMLItem* FParent = nullptr;
 };

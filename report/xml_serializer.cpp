@@ -70,6 +70,25 @@ TObject* SubObject(TObject* Obj, const std::string& Segment) {
   return P->GetObject(Obj);
 }
 
+// Calls F(Name, Value) for each attribute of an attribute text, values as written (escaped).
+template <class F>
+void ForEachAttribute(const std::string& Text, F&& Visit) {
+  size_t I = 0;
+  while (I < Text.size()) {
+    while (I < Text.size() && Text[I] == ' ') ++I;
+    size_t Eq = Text.find('=', I);
+    if (Eq == std::string::npos) break;
+    std::string Name = TrimRight(Text.substr(I, Eq - I));
+    if (Name.empty()) break;
+    size_t Open = Text.find('"', Eq);
+    if (Open == std::string::npos) break;
+    size_t Close = Text.find('"', Open + 1);
+    if (Close == std::string::npos) Close = Text.size();
+    std::string Value = Text.substr(Open + 1, Close - Open - 1);
+    I = Close + 1;
+    Visit(Name, Value);
+  }
+}
 
 }  // namespace
 
@@ -352,37 +371,221 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
   }
 }
 
-void TrptXMLSerializer::ReadProperties(const std::string& Text, TObject* Obj) {
-  size_t I = 0;
-  while (I < Text.size()) {
-    while (I < Text.size() && Text[I] == ' ') ++I;
-    size_t Eq = Text.find('=', I);
-    if (Eq == std::string::npos) break;
-    std::string Name = TrimRight(Text.substr(I, Eq - I));
-    if (Name.empty()) break;
-    size_t Open = Text.find('"', Eq);
-    if (Open == std::string::npos) break;
-    size_t Close = Text.find('"', Open + 1);
-    if (Close == std::string::npos) Close = Text.size();
-    std::string Value = Text.substr(Open + 1, Close - Open - 1);
-    I = Close + 1;
+// ---- attribute plans
+
+TrptAttributePlan::TrptAttributePlan(TObject* Sample, const std::string& Body) {
+  const std::string Text = Trim(Body);
+  const size_t Blank = Text.find(' ');
+  FClass = FindClass(Text.substr(0, Blank));
+  if (Blank == std::string::npos) return;
+  using K = TStepKind;
+  ForEachAttribute(Text.substr(Blank + 1), [&](const std::string& FullName, const std::string& Raw) {
+    TStep Step;
+    Step.Name = FullName;
+    Step.Raw = Raw;
+    // What ApplyAttribute does with the attribute, worked out on the sample; anything but a
+    // plain value stays text (Kind Text).
+    auto Plan = [&]() -> bool {
+      TObject* Obj = Sample;
+      std::string Name = FullName;
+      for (size_t Dot; (Dot = Name.find('.')) != std::string::npos;) {
+        TClass C = Obj->ClassType();
+        PPropInfo P = C ? C->FindProperty(Name.substr(0, Dot)) : nullptr;
+        if (!P || P->Kind != TTypeKind::tkClass || !P->GetObject) return false;
+        TObject* Sub = P->GetObject(Obj);
+        if (!Sub) return false;
+        Step.Path.push_back(P);
+        Obj = Sub;
+        Name.erase(0, Dot + 1);
+      }
+      auto* C = dynamic_cast<TrptComponent*>(Obj);
+      if (C && Name.size() == 1) {
+        switch (Name[0]) {
+          case 'l':
+            Step.Kind = K::Left;
+            break;
+          case 't':
+            Step.Kind = K::Top;
+            break;
+          case 'w':
+            Step.Kind = K::Width;
+            break;
+          case 'h':
+            Step.Kind = K::Height;
+            break;
+          case 'u':
+          case 'x':
+            Step.Kind = K::Lines;
+            Step.Wide = Utf8ToUtf16(XmlUnescape(Raw));
+            return true;
+          default:
+            break;
+        }
+        if (Step.Kind != K::Text) {
+          Step.Real = ReportRealFromText(Raw, FullName, true);
+          return true;
+        }
+      }
+      if (Name == "Text") {
+        if (dynamic_cast<TStrings*>(Obj)) {
+          Step.Kind = K::StringsText;
+          Step.Str = XmlUnescape(Raw);
+          return true;
+        }
+        if (dynamic_cast<TWideStrings*>(Obj) || (C && C->TextLines())) {
+          Step.Kind = dynamic_cast<TWideStrings*>(Obj) ? K::WideText : K::Lines;
+          Step.Wide = Utf8ToUtf16(XmlUnescape(Raw));
+          return true;
+        }
+      }
+      if (Name == "PropData" || (SameText(Name, "Name") && dynamic_cast<TrptReport*>(Obj)) ||
+          (SameText(Name, "Size") && dynamic_cast<TFont*>(Obj)))
+        return false;
+      TClass Class = Obj->ClassType();
+      PPropInfo P = Class ? Class->FindProperty(Name) : nullptr;
+      if (!P || !P->Set) return false;
+      Step.Prop = P;
+      Step.Kind = K::Property;
+      switch (P->Kind) {
+        case TTypeKind::tkEnumeration: {
+          int32_t N;
+          const TEnumInfo* E = P->IsBoolean ? nullptr : P->EnumInfo();
+          if (TryStrToInt(Raw, N)) {
+            if (E && (N < 0 || size_t(N) >= E->Names.size())) return false;
+            Step.Value = P->IsBoolean ? Variant(N != 0) : Variant(N);
+          } else if (P->IsBoolean) Step.Value = Variant(StrToBool(Raw));
+          else if (E && E->ValueOf(Raw) >= 0) Step.Value = Variant(int32_t(E->ValueOf(Raw)));
+          else return false;
+          return true;
+        }
+        case TTypeKind::tkFloat:
+          Step.Value = Variant(ReportRealFromText(Raw, FullName, P->TypeName == "Extended"));
+          return true;
+        case TTypeKind::tkString:
+        case TTypeKind::tkVariant:
+          Step.Value = Variant(XmlUnescape(Raw));
+          return true;
+        case TTypeKind::tkChar:
+          Step.Value = Variant(std::string(1, char(StrToInt(Raw))));
+          return true;
+        case TTypeKind::tkInteger:
+        case TTypeKind::tkSet:
+          Step.Value = Variant(int32_t(StrToInt(Raw)));
+          return true;
+        case TTypeKind::tkInt64:
+          Step.Value = Variant(StrToInt64(Raw));
+          return true;
+        default:
+          return false;
+      }
+    };
+    bool Planned = false;
     try {
-      ApplyAttribute(Obj, Name, Value);
+      Planned = Plan();
+    } catch (const Exception&) {
+      // Refused: read as text each time, so each read reports it.
+    }
+    if (Planned) {
+      Step.Name.clear();
+      Step.Raw.clear();
+    } else {
+      Step = TStep{};
+      Step.Name = FullName;
+      Step.Raw = Raw;
+    }
+    FSteps.push_back(std::move(Step));
+  });
+}
+
+void TrptXMLSerializer::ApplyPlan(const TrptAttributePlan& Plan, TObject* Root) {
+  using K = TrptAttributePlan::TStepKind;
+  for (const TrptAttributePlan::TStep& Step : Plan.FSteps) {
+    try {
+      TObject* Obj = Root;
+      for (PPropInfo P : Step.Path)
+        if (Obj) Obj = P->GetObject(Obj);
+      if (!Obj || Step.Kind == K::Text) {
+        ApplyAttribute(Root, Step.Name, Step.Raw);
+        continue;
+      }
+      // The plan gave the component kinds only to attributes of report objects.
+      auto C = [Obj] { return static_cast<TrptComponent*>(Obj); };
+      switch (Step.Kind) {
+        case K::Left:
+          C()->SetLeft(Step.Real);
+          break;
+        case K::Top:
+          C()->SetTop(Step.Real);
+          break;
+        case K::Width:
+          C()->SetWidth(Step.Real);
+          break;
+        case K::Height:
+          C()->SetHeight(Step.Real);
+          break;
+        case K::Lines:
+          if (TWideStrings* Lines = C()->TextLines()) Lines->SetText(Step.Wide);
+          break;
+        case K::StringsText:
+          static_cast<TStrings*>(Obj)->SetText(Step.Str);
+          break;
+        case K::WideText:
+          static_cast<TWideStrings*>(Obj)->SetText(Step.Wide);
+          break;
+        case K::Property:
+          Step.Prop->Set(Obj, Step.Value);
+          break;
+        case K::Text:
+          break;
+      }
     } catch (const Exception& E) {
       Errors.Add(E.Message());
     }
   }
 }
 
-void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root,
-                                    std::vector<TrptComponent*>& Read) {
+TObject* TrptXMLSerializer::ReadObject(TComponent* AOwner, const TrptAttributePlan& Plan, const std::string& MoreText) {
+  Owner = dynamic_cast<TrptComponent*>(AOwner);
+  TObject* Obj = Plan.Class()->CreateInstance(AOwner);
+  auto* C = dynamic_cast<TrptComponent*>(Obj);
+  auto Finish = [&] {
+    FixupReferences();
+    if (C) {
+      C->LoadingNow = false;
+      if (!dynamic_cast<TrptReport*>(C)) C->Loaded();
+    }
+  };
+  if (C) C->LoadingNow = true;
+  try {
+    ApplyPlan(Plan, Obj);
+    ReadProperties(MoreText, Obj);
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+  return Obj;
+}
+
+void TrptXMLSerializer::ReadProperties(const std::string& Text, TObject* Obj) {
+  ForEachAttribute(Text, [&](const std::string& Name, const std::string& Value) {
+    try {
+      ApplyAttribute(Obj, Name, Value);
+    } catch (const Exception& E) {
+      Errors.Add(E.Message());
+    }
+  });
+}
+
+TrptComponent* TrptXMLSerializer::ReadElementAlone(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root,
+                                                   std::vector<TrptComponent*>& Read) {
   bool Inherited = SameText(E->Name, "inherited");
   TClass Class = nullptr;
   if (!Inherited) {
     Class = GetClass(E->Name);
     if (!Class || !Class->InheritsFrom(ClassInfoOf<TrptComponent>())) {
       Errors.Add(ReportResources()->Lookup("xrCantFindClass") + " " + E->Name);
-      return;
+      return nullptr;
     }
   }
   TrptComponent* O = Root;
@@ -391,24 +594,41 @@ void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptC
     // saved file could not be opened again.
     if (Class && Class->InheritsFrom(ClassInfoOf<TrptReport>())) {
       Errors.Add("A report cannot hold another report: " + E->Name + " in " + Parent->Name());
-      return;
+      return nullptr;
     }
     O = dynamic_cast<TrptComponent*>(Owner->FindComponent(E->Prop("Name")));
     if (!O) {
-      if (Inherited) return;
+      if (Inherited) return nullptr;
       try {
         O = dynamic_cast<TrptComponent*>(Class->CreateInstance(Parent));
       } catch (const Exception& Ex) {
         Errors.Add(Ex.Message());
-        return;
+        return nullptr;
       }
-      if (!O) return;
+      if (!O) return nullptr;
     }
   }
   O->LoadingNow = true;
   ReadProperties(E->Text, O);
   Read.push_back(O);
+  return O;
+}
+
+void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root,
+                                    std::vector<TrptComponent*>& Read) {
+  TrptComponent* O = ReadElementAlone(E, Parent, Root, Read);
+  if (!O) return;
   for (int I = 0; I < E->Count(); ++I) ReadElement(E->Items(I), O, Root, Read);
+}
+
+void TrptXMLSerializer::FinishTree(std::vector<TrptComponent*>& Read) {
+  for (auto& [Obj, Hex] : FPendingPropData) ReadDefinedPropertiesHex(Obj, Owner, Hex);
+  FPendingPropData.clear();
+  FixupReferences();
+  for (TrptComponent* O : Read) {
+    O->LoadingNow = false;
+    if (!dynamic_cast<TrptReport*>(O)) O->Loaded();
+  }
 }
 
 void TrptXMLSerializer::ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item) {
@@ -430,13 +650,34 @@ void TrptXMLSerializer::ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item
     throw;
   }
   FDeferPropData = false;
-  for (auto& [Obj, Hex] : FPendingPropData) ReadDefinedPropertiesHex(Obj, Owner, Hex);
+  FinishTree(Read);
+}
+
+void TrptXMLSerializer::CopyElement(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Parent,
+                                    TrptComponent* Root, std::vector<TrptComponent*>& Read) {
+  // The element as the writer puts it into a document; the reader's text of it is the same but
+  // for the blank the document puts before the attributes, which reading skips.
+  TrptXMLItem E;
+  Writer.WriteElement(Source, &E, Parent == nullptr, false, false);
+  TrptComponent* O = ReadElementAlone(&E, Parent, Root, Read);
+  if (!O) return;
+  for (TrptComponent* Child : Source->Objects()) CopyElement(Writer, Child, O, Root, Read);
+}
+
+void TrptXMLSerializer::CopyTree(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Root) {
+  if (!Owner) Owner = Root;
+  if (!Writer.Owner) Writer.Owner = Source;
+  std::vector<TrptComponent*> Read;
+  FDeferPropData = true;
   FPendingPropData.clear();
-  FixupReferences();
-  for (TrptComponent* O : Read) {
-    O->LoadingNow = false;
-    if (!dynamic_cast<TrptReport*>(O)) O->Loaded();
+  try {
+    CopyElement(Writer, Source, nullptr, Root, Read);
+  } catch (...) {
+    FDeferPropData = false;
+    throw;
   }
+  FDeferPropData = false;
+  FinishTree(Read);
 }
 
 TObject* TrptXMLSerializer::ReadObject(TComponent* AOwner, const std::string& Text, bool KeepReferences) {
@@ -532,4 +773,22 @@ void TrptComponent::AssignAll(TrptComponent* Source, bool ForceClassNames) {
   Source->SaveToStream(M, true, true, ForceClassNames);
   M.SetPosition(0);
   LoadFromStream(M);
+}
+
+void TrptComponent::CopyTreeFrom(TrptComponent* Source) {
+  // Only a report's own collections look at its current serializer: a report is copied whole.
+  if (dynamic_cast<TrptReport*>(Source) || dynamic_cast<TrptReport*>(this)) {
+    AssignAll(Source);
+    return;
+  }
+  Clear();
+  // The writer as SaveToStream sets it up with default values, the reader as LoadFromStream.
+  TrptXMLSerializer Writer(nullptr);
+  Writer.Owner = Source->Report();
+  Writer.SaveDefaultValues = true;
+  TrptXMLSerializer Reader(nullptr);
+  Reader.Owner = Report();
+  Reader.CopyTree(Writer, Source, this);
+  if (TrptReport* R = Report())
+    for (int I = 0; I < Reader.Errors.Count(); ++I) R->Errors.Add(Reader.Errors[I]);
 }

@@ -20,6 +20,35 @@ struct TrptFixupItem {
   std::string Value;
 };
 
+// An object's element body ("Class attributes...") taken apart once: each attribute with the
+// property it sets and its value already converted, so that many objects of the class take the
+// same values without the text being read again. The prepared pages rebuild every printed object
+// from its template object's body this way. Attributes whose meaning depends on more than the
+// class (a reference, defined properties, a value the reader refuses) keep their text and are
+// read as text each time, with the same result and the same errors.
+class TrptAttributePlan {
+public:
+  // Sample: an object of the body's class, looked at (not changed) to find the sub-objects.
+  TrptAttributePlan(TObject* Sample, const std::string& Body);
+  TClass Class() const { return FClass; }
+
+private:
+  friend class TrptXMLSerializer;
+  enum class TStepKind { Left, Top, Width, Height, Lines, StringsText, WideText, Property, Text };
+  struct TStep {
+    TStepKind Kind = TStepKind::Text;
+    std::vector<PPropInfo> Path;  // the sub-objects from the object to the attribute's owner
+    PPropInfo Prop = nullptr;
+    Variant Value;
+    long double Real = 0;
+    std::string Str;        // unescaped text of StringsText
+    std::u16string Wide;    // Lines, WideText
+    std::string Name, Raw;  // the attribute as written, read as text for TStepKind::Text
+  };
+  TClass FClass = nullptr;
+  std::vector<TStep> FSteps;
+};
+
 class TrptXMLSerializer {
 public:
   // Stream may be null when only single objects or attribute texts are handled.
@@ -44,8 +73,15 @@ public:
   void WriteObject(TObject* Obj);
   // Creates one object from an element body with AOwner as owner.
   TObject* ReadObject(TComponent* AOwner, const std::string& Text, bool KeepReferences = false);
+  // The same as ReadObject(AOwner, Body + " " + MoreText) for the body Plan was made from.
+  TObject* ReadObject(TComponent* AOwner, const TrptAttributePlan& Plan, const std::string& MoreText);
   // Applies an attribute text to a persistent object and resolves its references.
   void ReadPersistent(TrptComponent* AOwner, TObject* Obj, const std::string& Text);
+
+  // Reads into Root the tree Writer writes of Source (with its children), one element at a time,
+  // with the result of writing the tree whole and reading that text back: Root takes Source's
+  // values and children, and the tree's text is never held whole.
+  void CopyTree(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Root);
 
   void AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value);
   void FixupReferences();
@@ -64,6 +100,14 @@ public:
 private:
   void WriteElement(TrptComponent* O, TrptXMLItem* Item, bool IsRoot, bool SaveChildren, bool ForceClassNames);
   void ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root, std::vector<TrptComponent*>& Read);
+  // One element without its children: the object read, or null when its children are skipped.
+  TrptComponent* ReadElementAlone(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root,
+                                  std::vector<TrptComponent*>& Read);
+  void CopyElement(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Parent, TrptComponent* Root,
+                   std::vector<TrptComponent*>& Read);
+  // The reading steps that follow a tree's elements: defined properties, references, Loaded.
+  void FinishTree(std::vector<TrptComponent*>& Read);
+  void ApplyPlan(const TrptAttributePlan& Plan, TObject* Obj);
   void ApplyAttribute(TObject* Obj, const std::string& Name, const std::string& Value);
   void WriteProps(TObject* Obj, const std::string& Prefix, TObject* Reference, std::string& Out);
   std::string ReferenceText(TComponent* C) const;

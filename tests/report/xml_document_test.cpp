@@ -167,7 +167,7 @@ TEST(XmlDocumentTest, SavesOneLineOrIndentedAndReadsBack) {
   Page->Add()->Name = "memo";
   TrptXMLItem* Note = Doc.Root()->Add();
   Note->Name = "note";
-  Note->Value = "v";
+  Note->SetValue("v");
   std::string One = Save(Doc);
   EXPECT_EQ(One,
             "<?xml version=\"1.0\" encoding=\"utf-8\"?><report Version=\"1\"><page Text=\"a&#13;&#10;b\">"

@@ -412,4 +412,63 @@ TEST_F(SerializerTest, DiffTextsReproduceTheCopy) {
   EXPECT_NE(Again->AllDiff(Original).find(" t=\"25.5\""), std::string::npos);
 }
 
+TEST_F(SerializerTest, CopyTreeFromGivesWhatAssignAllGives) {
+  TrptReport Report;
+  Build(Report);
+  auto* Page = dynamic_cast<TrptTestView*>(Report.FindObject("Page1"));
+  // Copies outside any report, as the prepared pages keep theirs.
+  TrptTestView Whole(nullptr), OneByOne(nullptr);
+  Whole.AssignAll(Page);
+  OneByOne.CopyTreeFrom(Page);
+  EXPECT_EQ(Save(&OneByOne, true), Save(&Whole, true));
+  ASSERT_EQ(OneByOne.Objects().size(), 2u);
+  auto* Memo = dynamic_cast<TrptTestView*>(OneByOne.Objects()[0]);
+  ASSERT_NE(Memo, nullptr);
+  // The reference leads to the copy's own object, and each object was told it is loaded once.
+  EXPECT_EQ(Memo->Link(), OneByOne.Objects()[1]);
+  EXPECT_EQ(Memo->Lines.Text(), "a\r\nb\r\n");
+  EXPECT_EQ(Memo->LoadedCalls, 1);
+  EXPECT_EQ(dynamic_cast<TrptTestView*>(OneByOne.Objects()[1])->LoadedCalls, 1);
+}
+
+TEST_F(SerializerTest, APlanReadsObjectsAsTheirTextDoes) {
+  TrptReport Report;
+  TrptTestView* Page = View(&Report, "Page1");
+  TrptTestView* Shape = View(Page, "Shape1");
+  const struct {
+    const char* Body;
+    const char* More;
+    bool Refused;
+  } Cases[] = {
+      {"TrptTestView Left=\"1.5\" Top=\"2\" Width=\"3.25\" Height=\"4\" Caption=\"x&#38;y\""
+       " Lines.Text=\"a&#13;&#10;b\" Font.Name=\"Courier\" Font.Style=\"1\" ParentFont=\"False\"",
+       "t=\"7\" h=\"5\" Visible=\"0\" Font.Size=\"14\"", false},
+      {"TrptTestView Align=\"taClient\" Count=\"12\" Visible=\"False\"", "Align=\"1\" l=\"3\"", false},
+      // Refused values are reported by every read, as a read of the text reports them.
+      {"TrptTestView Align=\"7\" Count=\"x\" Width=\"1e300\" Font.Nothing=\"1\" Nothing.Text=\"a\"",
+       "w=\"2e300\" Align=\"taNowhere\"", true},
+      // A reference is looked up for each object.
+      {"TrptTestView Link=\"Shape1\" Caption=\"&#34;\"", "", false},
+      {"TrptTestView", "Caption=\"only\"", false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Body);
+    TrptXMLSerializer Text(nullptr), Planned(nullptr);
+    auto* Expected = dynamic_cast<TrptTestView*>(Text.ReadObject(Page, std::string(C.Body) + " " + C.More));
+    EXPECT_EQ(Text.Errors.Count() > 0, C.Refused) << Text.Errors.Text();
+    const TrptAttributePlan Plan(Shape, C.Body);
+    for (int Read = 0; Read < 2; ++Read) {
+      auto* Got = dynamic_cast<TrptTestView*>(Planned.ReadObject(Page, Plan, C.More));
+      ASSERT_NE(Got, nullptr);
+      EXPECT_EQ(Planned.ObjectText(Got), Text.ObjectText(Expected));
+      EXPECT_EQ(Got->Link(), Expected->Link());
+      EXPECT_EQ(Got->LoadedCalls, 1);
+      EXPECT_EQ(Planned.Errors.Text(), Text.Errors.Text());
+      Planned.Errors.Clear();
+      delete Got;
+    }
+    delete Expected;
+  }
+}
+
 }  // namespace
