@@ -508,3 +508,92 @@ TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
     EXPECT_EQ(D->AddressSetups + D->ChannelSetups, 0);
   }
 }
+
+namespace {
+// Log blocks of the first log at block index N, as the download asks them.
+TRequestFrame Block(int N) { return LogDataBlockRequest(1, uint32_t(N) * 50); }
+}  // namespace
+
+// The reply rule as each transport keeps it, without a job on top: a mix of requests whose
+// replies are easy to mistake for each other (neighbouring log blocks of equal content, two pings,
+// the same settings block twice) on a wire that sends replies again, late or instead of the
+// previous report. A reply the link takes is always its own request's answer, and every request
+// gets through within a few tries.
+TEST_F(LinkTest, EachTransportTakesOnlyARequestsOwnReplyOnAFaultyWire) {
+  struct TFault {
+    const char* Name;
+    int CopyAfter = 0, JitterMs = 0, LatePingEvery = 0, RepeatEvery = 0, LateEvery = 0;
+  };
+  const TFault Faults[] = {
+      {"no fault"},
+      {"five replies sent again 2 requests later", 2},
+      {"five replies sent again 3 requests later", 3},
+      {"every reply 0-300 ms late", 0, 300},
+      {"every second ping reply 900 ms late", 0, 0, 2},
+      {"some requests answered with the previous report", 0, 0, 0, 3},
+      {"some requests answered 400 ms late", 0, 0, 0, 0, 3},
+  };
+  // blocks 0-9 are zeros, 20-29 erased memory, 10-19 differ
+  const std::vector<TRequestFrame> Mixed = {
+      Block(0),  Block(1),  PingRequest(4), PingRequest(4), Block(2), Block(10), Block(11), Block(3),
+      ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(2), Block(20),
+      Block(21), Block(22), PingRequest(4), Block(12), Block(4), Block(23), Block(24), Block(13)};
+  const std::pair<const char*, int> Transports[] = {
+      {"feature reports (Selka)", 1}, {"feature reports through the modem (Tarvo)", 4}, {"input reports (Morvin)", 2}};
+  for (auto [Transport, Model] : Transports) {
+    // the Selka is not pinged
+    std::vector<TRequestFrame> Sequence = Mixed;
+    if (Model == 1)
+      std::erase_if(Sequence, [](const TRequestFrame& R) { return R.Bytes[4] == 8; });
+    std::vector<std::vector<uint8_t>> Answers(Sequence.size());
+    for (const TFault& F : Faults) {
+      SCOPED_TRACE(std::string(Transport) + ": " + F.Name);
+      TearDown();
+      SetUp();
+      auto Ctl = devsim::MakeController(Model, {8});
+      auto& Bytes = Ctl->Logs[0].Bytes;
+      uint32_t X = 77;
+      for (auto& B : Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+      std::fill(Bytes.begin(), Bytes.begin() + 500, uint8_t(0));
+      std::fill(Bytes.begin() + 1000, Bytes.begin() + 1500, uint8_t(0xFF));
+      Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
+      Settle();
+      ASSERT_NE(Wire->CurrentDevice.load(), nullptr);
+      Ctl->CopyAfter = F.CopyAfter;
+      Ctl->CopyTimes = F.CopyAfter ? 5 : 0;
+      Ctl->JitterMs = F.JitterMs;
+      Ctl->JitterSeed = 7;
+      Ctl->LatePingEvery = F.LatePingEvery;
+      // which requests a fault hits: a seeded draw, so that no retry falls into step with it
+      uint32_t Draw = 99;
+      bool Hit = false;
+      Ctl->OnRequest = [&](const uint8_t*) { Hit = (Draw = Draw * 1103515245u + 12345u) >> 16 & 1; };
+      Ctl->CopyWhich = [](const uint8_t* Q) { return Q[4] != 7 || (Q[9] << 8 | Q[10]) == 100 || (Q[9] << 8 | Q[10]) == 550; };
+      Ctl->RepeatPrevious = [&](const uint8_t*) { return F.RepeatEvery && Hit && Draw % F.RepeatEvery == 0; };
+      Ctl->LateBy = [&](const uint8_t*) { return F.LateEvery && Hit && Draw % F.LateEvery == 0 ? 400 : 0; };
+      std::string Wrong, Failed;
+      for (size_t i = 0; i < Sequence.size(); ++i) {
+        const TRequestFrame& R = Sequence[i];
+        std::vector<uint8_t> Got;
+        for (int Try = 0; Try < 12 && Got.empty(); ++Try) {
+          uint8_t Reply[LinkBufferSize] = {};
+          if (Worker([&] { return Wire->Transact(R, R.Bytes[4], 200, Reply); })) Got.assign(Reply, Reply + 56);
+        }
+        if (Got.empty()) {
+          Failed += " " + std::to_string(i);
+          continue;
+        }
+        if (Answers[i].empty())
+          Answers[i] = Got;  // the fault-free run, first of each transport, gives the answers
+        else if (Got != Answers[i])
+          Wrong += " " + std::to_string(i);
+      }
+      EXPECT_EQ(Wrong, "") << "requests that took another request's reply";
+      EXPECT_EQ(Failed, "") << "requests that never got through";
+      Ctl->OnRequest = nullptr;
+      Ctl->CopyWhich = nullptr;
+      Ctl->RepeatPrevious = nullptr;
+      Ctl->LateBy = nullptr;
+    }
+  }
+}
