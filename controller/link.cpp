@@ -125,18 +125,6 @@ void TLink::TPollPacer::Wait() {
 
 static bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
 
-// The key a reply to Request carries: command echo (byte 3) and the sub-command or block
-// echo (byte 4) where the replies give one (all but the log commands, whose byte 4 the
-// protocol leaves open).
-static TReplyKey ExpectedKey(const uint8_t* Request) {
-  if (Request[1] == 2) return {Request[2], 1};  // modem set-up: answered as b2 / 1
-  uint8_t Cmd = Request[4];
-  if (Cmd == 254 || (Cmd == 50 && Request[5] == 8)) return {};  // no reply comes
-  if (Cmd == 7) return {7, -1};
-  if (Cmd == 13) return {13, 2};  // the calibration is answered as 13 / 2
-  return {Cmd, Request[5]};
-}
-
 static bool Matches(const uint8_t* Report, TReplyKey K) {
   return !K.None() && Report[3] == uint8_t(K.Command) && (K.Sub < 0 || Report[4] == uint8_t(K.Sub));
 }
@@ -211,7 +199,7 @@ bool TLink::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Requ
   uint8_t Before[LinkBufferSize];
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
-  const TReplyKey ClearKey = ExpectedKey(Buffer);
+  const TReplyKey ClearKey = ReplyKeyOf(Buffer);
   const bool FirstSend = FLedger.Sent(Buffer, Length, ClearKey);
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
@@ -378,7 +366,7 @@ void TLink::SettleInputReports(THidDevice& D, uint32_t Length) {
   TRequestFrame C = ClearingRequest(RequestBuffer);
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, C.Bytes, C.Length);
-  const TReplyKey Key = ExpectedKey(Buffer);
+  const TReplyKey Key = ReplyKeyOf(Buffer);
   const bool FirstSend = FLedger.Sent(Buffer, Length, Key);
   uint32_t Written = 0;
   if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
@@ -409,25 +397,6 @@ void TLink::SettleInputReports(THidDevice& D, uint32_t Length) {
       return;
     }
   }
-}
-
-TRequestFrame::TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub) {
-  Bytes[1] = Dest;
-  Bytes[2] = B2;
-  Bytes[3] = Addr;
-  Bytes[4] = Cmd;
-  Bytes[5] = Sub;
-}
-
-TRequestFrame ClearingRequest(const uint8_t* Request) {
-  // The modem's own set-up is cleared by its other set-up (the modem answers both itself).
-  if (Request[1] == 2) return Request[2] == 1 ? ModemChannelRequest() : ModemAddressRequest();
-  // A bootloader (on USB, or a Tarvo's through the modem): its status, or the installation
-  // state when the status is to come; both only read.
-  if (Request[4] == 50) return Request[5] == 0 ? BootInstallStateRequest() : BootStatusRequest(10);
-  // A controller (on USB, or a Tarvo through the modem): a ping, or the reading of settings
-  // block 3 (the shortest) when a ping is to come; both only read.
-  return Request[4] == 8 ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
 }
 
 TLinkJob::TLinkJob(TLink& Link, bool Wait, bool StayOnKind) : FLink(Link), FLock(Link.FJobMutex, std::defer_lock) {
@@ -527,7 +496,7 @@ void TLink::SendRequest() {
       SetLastError(ERROR_INVALID_PARAMETER);
       Ok = false;
     } else {
-      TReplyKey K = ExpectedKey(RequestBuffer);
+      TReplyKey K = ReplyKeyOf(RequestBuffer);
       FSentToClearingDevice = FClearingDevice.load() == D;
       bool Repeated = FLastRequestClaim == FSentClaim && FLastRequestLength == Length &&
                       std::memcmp(FLastRequest, RequestBuffer, Length) == 0;
@@ -548,7 +517,7 @@ void TLink::SendRequest() {
     uint32_t Written = 0;
     if (LengthFits(Length)) {
       SettleInputReports(*D, Length);
-      FTimeFirstSend = FLedger.Sent(RequestBuffer, Length, ExpectedKey(RequestBuffer));
+      FTimeFirstSend = FLedger.Sent(RequestBuffer, Length, ReplyKeyOf(RequestBuffer));
       FSentTick = LinkTicks();
       Ok = D->WriteOutputReport(RequestBuffer, Length, &Written);
     } else {
@@ -754,7 +723,7 @@ void TLink::AskUnknownAnswers() {
   uint8_t Saved[LinkBufferSize];
   std::memcpy(Saved, RequestBuffer, LinkBufferSize);
   const std::vector<uint8_t> Wanted(Saved, Saved + LinkBufferSize);
-  const TReplyKey Key = ExpectedKey(Saved);
+  const TReplyKey Key = ReplyKeyOf(Saved);
   std::vector<uint8_t> Ask;
   for (int Tries = 0; Tries < 2 && !Key.None() && FLedger.UnknownToAsk(Key, Wanted, Ask); ++Tries) {
     std::memcpy(RequestBuffer, Ask.data(), std::min<size_t>(Ask.size(), LinkBufferSize));

@@ -17,10 +17,9 @@
 
 #include "controller/hid_controller.h"
 #include "controller/reply_ledger.h"
+#include "controller/requests.h"
 
 namespace controller {
-
-inline constexpr int LinkBufferSize = 68;
 
 enum TDeviceKind : int32_t {
   dkNone = 0,
@@ -95,22 +94,6 @@ void SetLinkClock(std::function<uint32_t()> Ticks, std::function<void(uint32_t M
 
 // Feature replies are polled at this interval, also where a loop polls a busy device.
 inline constexpr int PollIntervalMs = 5;
-
-// One request frame: report ID 0, destination, the per-request value of byte 2, address,
-// command and sub-command; arguments from byte 6. Length counts the bytes from 0 that the
-// request sets (the rest of RequestBuffer keeps what it held). The requests of the protocol are
-// built by name in requests.h.
-struct TRequestFrame {
-  uint8_t Bytes[LinkBufferSize] = {};
-  size_t Length = 6;
-  TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub);
-};
-
-// The request that clears a shown report that could pass for the reply to Request (bytes 0..):
-// its reply carries another key, and it changes nothing on the device (a ping, a settings
-// block read, a bootloader's status or installation state; for the modem's own set-up, its
-// other set-up).
-TRequestFrame ClearingRequest(const uint8_t* Request);
 
 // The link to one current device: the device and its kind, the request and reply buffers, the
 // link flags the windows show, the locks of its exchanges and jobs, and the rule that matches
