@@ -734,7 +734,22 @@ void TLink::AskUnknownAnswers() {
   std::memcpy(RequestBuffer, Saved, LinkBufferSize);
 }
 
-bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply) {
+bool TLink::Transact(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply) {
+  TExchangeLock L(*this);
+  const bool Ok = Transact(Request.Bytes, Request.Length, Request.Reply().Command, TimeoutMs);
+  const TReplyView Got = this->Reply();
+  if (Reply) *Reply = Got;
+  return Ok && (Request.Status < 0 || Got.Status() == Request.Status);
+}
+
+TReplyView TLink::Reply() const {
+  TReplyView R;
+  std::memcpy(R.Bytes, ReplyBuffer, LinkBufferSize);
+  R.InputReport = DeviceKind.load() == dkMorvin;
+  return R;
+}
+
+bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs) {
   TExchangeLock L(*this);  // inside a job of its own
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
@@ -742,7 +757,6 @@ bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int Tim
   SendRequest();
   bool Ok = WaitReply(Command, TimeoutMs);
   if (Ok && FDoubt > 0) Ok = ConfirmReply(Command, TimeoutMs);
-  if (Reply) std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
   return Ok;
 }
 

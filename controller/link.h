@@ -17,6 +17,7 @@
 
 #include "controller/hid_controller.h"
 #include "controller/reply_ledger.h"
+#include "controller/reply_view.h"
 #include "controller/requests.h"
 
 namespace controller {
@@ -159,13 +160,12 @@ public:
 
   // One exchange under the exchange lock: request bytes 1..Length-1 are copied into
   // RequestBuffer (the bytes after them keep what they held), the request is sent, the reply
-  // to Command awaited, and a copy of ReplyBuffer left in Reply (when given). True when the
-  // reply came in time and is proven the answer (a reply that could be another request's late
-  // one is confirmed by reading again first).
-  bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply = nullptr);
-  bool Transact(const TRequestFrame& Request, int Command, int TimeoutMs, uint8_t* Reply = nullptr) {
-    return Transact(Request.Bytes, Request.Length, Command, TimeoutMs, Reply);
-  }
+  // with its key awaited, and a copy of ReplyBuffer left in Reply (when given). True when the
+  // reply came in time, is proven the answer (a reply that could be another request's late one
+  // is confirmed by reading again first) and carries the status the request expects, if any.
+  bool Transact(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply = nullptr);
+  // ReplyBuffer as a reply of the current device's transport.
+  TReplyView Reply() const;
   // Sends a request that gets no reply (restart, leave the bootloader). With Wait false the
   // call does not wait for a running exchange: it answers false ("busy") instead, which is
   // what the UI thread uses, since workers may wait for the UI thread while they exchange.
@@ -206,6 +206,7 @@ private:
   void NoteNoReply();
   uint32_t RetryTimeout() const;
   void AskUnknownAnswers();
+  bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs);
 
   std::recursive_mutex FExchangeMutex, FJobMutex;
   // The job that holds the link: its thread, its depth and the device kind it talks to (0: none

@@ -38,6 +38,8 @@ TRequestFrame ClearingRequest(const uint8_t* Request) {
   return Request[4] == 8 ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
 }
 
+TReplyKey TRequestFrame::Reply() const { return ReplyKeyOf(Bytes); }
+
 TReplyKey ReplyKeyOf(const uint8_t* Request) {
   if (Request[1] == 2) return {Request[2], 1};  // modem set-up: answered as b2 / 1
   uint8_t Cmd = Request[4];
@@ -55,11 +57,13 @@ TRequestFrame PingRequest(uint8_t B2) { return ToController(B2, 8, 1); }
 TRequestFrame ModemAddressRequest() {
   TRequestFrame R(2, 1, 18, 0, 0);
   R.Length = 4;
+  R.Status = 1;
   return R;
 }
 TRequestFrame ModemChannelRequest() {
   TRequestFrame R(2, 2, 25, 0, 0);
   R.Length = 4;
+  R.Status = 1;
   return R;
 }
 
@@ -79,7 +83,9 @@ TRequestFrame LogDataBlockRequest(uint8_t Index, uint32_t Offset) {
 }
 TRequestFrame EraseLogsRequest() { return ToController(4, 7, 4); }
 
-TRequestFrame TestStatusRequest(uint8_t OutputState) { return WithState(ToController(4, 10, 1), OutputState); }
+TRequestFrame TestStatusRequest(uint8_t OutputState) {
+  return WithState(ToController(4, 10, 1), OutputState).Expecting(1);
+}
 TRequestFrame FlashTestStatusRequest(uint8_t OutputState) { return WithState(ToController(4, 11, 1), OutputState); }
 TRequestFrame SensorValuesRequest(uint8_t OutputState) { return WithState(ToController(4, 12, 1), OutputState); }
 TRequestFrame RecordingRequest(bool On, uint8_t MaxSeconds) {

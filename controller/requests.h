@@ -17,7 +17,18 @@ inline constexpr int LinkBufferSize = 68;
 struct TRequestFrame {
   uint8_t Bytes[LinkBufferSize] = {};
   size_t Length = 6;
+  // The status (byte 4 of the reply) the request is answered with when it was carried out, where
+  // the caller checks one (-1: none).
+  int Status = -1;
   TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub);
+  // The key its reply carries (see ReplyKeyOf).
+  TReplyKey Reply() const;
+  // The same request, answered as carried out only with the status S.
+  TRequestFrame Expecting(int S) const {
+    TRequestFrame R = *this;
+    R.Status = S;
+    return R;
+  }
 };
 
 // The key the reply to a request (bytes 0..) carries: command echo (byte 3) and the sub-command

@@ -344,7 +344,7 @@ TEST_F(LinkTest, AWaitOutlivingItsDeviceEndsAndTeachesNothingOfTheNextOne) {
   auto First = Bench->PlugModem(Ctl);
   Settle();
   const TRequestFrame Ping = PingRequest(3);
-  ASSERT_TRUE(Wire->Transact(Ping, 8, 200));
+  ASSERT_TRUE(Wire->Transact(Ping, 200));
   Ctl->DropReplies = 1;
   {
     TExchangeLock L(*Wire);
@@ -357,9 +357,9 @@ TEST_F(LinkTest, AWaitOutlivingItsDeviceEndsAndTeachesNothingOfTheNextOne) {
     ASSERT_NE(Wire->CurrentDevice.load(), nullptr);
     EXPECT_FALSE(Wire->WaitReply(8, 200)) << "the reply was asked of the unplugged modem";
   }
-  ASSERT_TRUE(Wire->Transact(Ping, 8, 200));
+  ASSERT_TRUE(Wire->Transact(Ping, 200));
   Ctl->DropReplies = 1;
-  EXPECT_FALSE(Wire->Transact(Ping, 8, 200)) << "the new modem's old ping reply was taken";
+  EXPECT_FALSE(Wire->Transact(Ping, 200)) << "the new modem's old ping reply was taken";
 }
 
 // A device that clears its report when it takes a request shows no old reply: once the link
@@ -371,14 +371,12 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
     const char* Name;
     TSimDevice::TRole Role;
     std::vector<TRequestFrame> Sequence;
-    int Command;
   };
   const TCase Cases[] = {
-      {"Tarvo pings", TSimDevice::Modem, std::vector<TRequestFrame>(8, PingRequest(3)), 8},
+      {"Tarvo pings", TSimDevice::Modem, std::vector<TRequestFrame>(8, PingRequest(3))},
       {"Selka settings read",
        TSimDevice::Selka,
-       {ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(2), ReadSettingsBlockRequest(1)},
-       1},
+       {ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(2), ReadSettingsBlockRequest(1)}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -391,18 +389,18 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
     Settle();
     // the link learns how the device behaves from its first exchanges (at most one clearing
     // request goes out meanwhile); from then on only the sequence's requests
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Wire->Transact(C.Sequence[0], C.Command, 200));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Wire->Transact(C.Sequence[0], 200));
     EXPECT_LE(D->AddressSetups + D->ChannelSetups, 1);
     D->AddressSetups = D->ChannelSetups = 0;
     Ctl->Requests.clear();
-    for (const TRequestFrame& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, C.Command, 200));
+    for (const TRequestFrame& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, 200));
     EXPECT_EQ(D->AddressSetups + D->ChannelSetups, 0);
     ASSERT_EQ(Ctl->Requests.size(), C.Sequence.size());
     for (size_t i = 0; i < C.Sequence.size(); ++i)
       EXPECT_TRUE(std::equal(Ctl->Requests[i].begin() + 1, Ctl->Requests[i].begin() + 6, C.Sequence[i].Bytes + 1)) << i;
     // the last reply is not taken for the next request's
     Ctl->DropReplies = 1;
-    EXPECT_FALSE(Wire->Transact(C.Sequence.back(), C.Command, 100));
+    EXPECT_FALSE(Wire->Transact(C.Sequence.back(), 100));
   }
 }
 
@@ -418,7 +416,7 @@ TEST_F(LinkTest, PollsKeepTheirIntervalWhenSleepsRunLate) {
   Settle();
   // 20 exchanges back to back, alternating between two blocks
   uint64_t T0 = Clock.Now();
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Wire->Transact(ReadSettingsBlockRequest(uint8_t(1 + i % 2)), 1, 200)) << i;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Wire->Transact(ReadSettingsBlockRequest(uint8_t(1 + i % 2)), 200)) << i;
   EXPECT_LE(Clock.Now() - T0, 20u * 5 + 1);
   // three blocks with 10 ms between them: 3 x 5 + 2 x 10
   T0 = Clock.Now();
@@ -493,7 +491,7 @@ TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
                                                  : Bench->PlugSelka(Ctl);
     Settle();
     Ctl->Requests.clear();
-    for (const F& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, R.Bytes[4], 200));
+    for (const F& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, 200));
     // what went out beyond the sequence's own requests, in order
     std::vector<std::array<uint8_t, 3>> Extras;
     size_t Next = 0;
@@ -576,8 +574,8 @@ TEST_F(LinkTest, EachTransportTakesOnlyARequestsOwnReplyOnAFaultyWire) {
         const TRequestFrame& R = Sequence[i];
         std::vector<uint8_t> Got;
         for (int Try = 0; Try < 12 && Got.empty(); ++Try) {
-          uint8_t Reply[LinkBufferSize] = {};
-          if (Worker([&] { return Wire->Transact(R, R.Bytes[4], 200, Reply); })) Got.assign(Reply, Reply + 56);
+          TReplyView Reply;
+          if (Worker([&] { return Wire->Transact(R, 200, &Reply); })) Got.assign(Reply.Bytes, Reply.Bytes + 56);
         }
         if (Got.empty()) {
           Failed += " " + std::to_string(i);
