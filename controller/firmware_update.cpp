@@ -224,8 +224,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   // A missing or unexpected answer to the install command is noted, but the state polls
   // decide: the bootloader may be installing while its answer was lost.
   if (!Link.Transact(BootInstallRequest(), 15000, &Reply)) CallIfSet(C.Message, NoAnswer(5));
-  else if (Reply.Status() != 5)
-    CallIfSet(C.Message, "Не верный ответ! (5)");
+  else if (Reply.Status() != 5) CallIfSet(C.Message, "Не верный ответ! (5)");
 
   CallIfSet(C.Message, "> Ожидание обновления");
   int Result = 0;  // 0 unknown, 3 done, 4/5 errors

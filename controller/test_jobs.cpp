@@ -12,8 +12,6 @@
 namespace controller {
 namespace {
 
-
-
 int32_t S16(const TReplyView& R, size_t At) { return SignExtend16(int32_t(R.Data16(At))); }
 
 // Sends once, then waits again without sending while no more than RewaitMs passed since
@@ -186,14 +184,22 @@ void TTestJobs::SensorJob(TLink& Link, const TTestCallbacks& C) {
   if (!Tarvo || Link.ControllerConnected) {
     struct TField { int At; double Div; int Decimals; const char* Unit; const char* Label; };
     static const TField Fields[] = {
-        {0, 4 / 1.953125 * 1000, 3, " g", "kLabel38"},  {2, 4 / 1.953125 * 1000, 3, " g", "kLabel39"},
-        {4, 4 / 1.953125 * 1000, 3, " g", "kLabel40"},  {6, 16.38, 2, " гр/сек", "kLabel42"},
-        {8, 16.38, 2, " гр/сек", "kLabel43"},          {10, 16.38, 2, " гр/сек", "kLabel44"},
-        {12, 10, 1, " град", "kLabel45"},               {14, 10, 1, " град", "kLabel46"},
-        {16, 10, 1, " град", "kLabel47"},               {18, 100, 3, " g", "kLabel41"},
-        {20, 10, 1, " мм рс. ст.", "kLabel48"},         {22, 10, 1, " м", "kLabel49"},
-        {24, 10, 1, " °С", "kLabel54"},                 {26, 1000, 3, " В", "kLabel50"},
-        {28, 1000, 3, " В", "kLabel51"},                {30, 1000, 3, " В", "kLabel52"},
+        {0, 4 / 1.953125 * 1000, 3, " g", "kLabel38"},
+        {2, 4 / 1.953125 * 1000, 3, " g", "kLabel39"},
+        {4, 4 / 1.953125 * 1000, 3, " g", "kLabel40"},
+        {6, 16.38, 2, " гр/сек", "kLabel42"},
+        {8, 16.38, 2, " гр/сек", "kLabel43"},
+        {10, 16.38, 2, " гр/сек", "kLabel44"},
+        {12, 10, 1, " град", "kLabel45"},
+        {14, 10, 1, " град", "kLabel46"},
+        {16, 10, 1, " град", "kLabel47"},
+        {18, 100, 3, " g", "kLabel41"},
+        {20, 10, 1, " мм рс. ст.", "kLabel48"},
+        {22, 10, 1, " м", "kLabel49"},
+        {24, 10, 1, " °С", "kLabel54"},
+        {26, 1000, 3, " В", "kLabel50"},
+        {28, 1000, 3, " В", "kLabel51"},
+        {30, 1000, 3, " В", "kLabel52"},
     };
     for (const TField& F : Fields) {
       if (Tarvo && F.At > 26) continue;  // one voltage only
