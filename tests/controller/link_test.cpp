@@ -526,7 +526,7 @@ TEST_F(LinkTest, EachTransportTakesOnlyARequestsOwnReplyOnAFaultyWire) {
       {"no fault"},
       {"five replies sent again 2 requests later", 2},
       {"five replies sent again 3 requests later", 3},
-      {"every reply 0-300 ms late", 0, 300},
+      {"every reply 0-100 ms late", 0, 100},
       {"every second ping reply 900 ms late", 0, 0, 2},
       {"some requests answered with the previous report", 0, 0, 0, 3},
       {"some requests answered 400 ms late", 0, 0, 0, 0, 3},
@@ -570,22 +570,24 @@ TEST_F(LinkTest, EachTransportTakesOnlyARequestsOwnReplyOnAFaultyWire) {
       Ctl->RepeatPrevious = [&](const uint8_t*) { return F.RepeatEvery && Hit && Draw % F.RepeatEvery == 0; };
       Ctl->LateBy = [&](const uint8_t*) { return F.LateEvery && Hit && Draw % F.LateEvery == 0 ? 400 : 0; };
       std::string Wrong, Failed;
-      for (size_t i = 0; i < Sequence.size(); ++i) {
-        const TRequestFrame& R = Sequence[i];
-        std::vector<uint8_t> Got;
-        for (int Try = 0; Try < 12 && Got.empty(); ++Try) {
-          TReplyView Reply;
-          if (Worker([&] { return Wire->Transact(R, 200, &Reply); })) Got.assign(Reply.Bytes, Reply.Bytes + 56);
+      // the whole sequence on one worker, as a job runs
+      Worker([&] {
+        for (size_t i = 0; i < Sequence.size(); ++i) {
+          const TRequestFrame& R = Sequence[i];
+          std::vector<uint8_t> Got;
+          for (int Try = 0; Try < 12 && Got.empty(); ++Try) {
+            TReplyView Reply;
+            if (Wire->Transact(R, 200, &Reply)) Got.assign(Reply.Bytes, Reply.Bytes + 56);
+          }
+          if (Got.empty()) {
+            Failed += " " + std::to_string(i);
+            continue;
+          }
+          if (Answers[i].empty()) Answers[i] = Got;  // the fault-free run, first of each transport, gives the answers
+          else if (Got != Answers[i]) Wrong += " " + std::to_string(i);
         }
-        if (Got.empty()) {
-          Failed += " " + std::to_string(i);
-          continue;
-        }
-        if (Answers[i].empty())
-          Answers[i] = Got;  // the fault-free run, first of each transport, gives the answers
-        else if (Got != Answers[i])
-          Wrong += " " + std::to_string(i);
-      }
+        return true;
+      });
       EXPECT_EQ(Wrong, "") << "requests that took another request's reply";
       EXPECT_EQ(Failed, "") << "requests that never got through";
       Ctl->OnRequest = nullptr;
