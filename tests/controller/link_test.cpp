@@ -532,17 +532,32 @@ TEST_F(LinkTest, EachTransportTakesOnlyARequestsOwnReplyOnAFaultyWire) {
       {"some requests answered 400 ms late", 0, 0, 0, 0, 3},
   };
   // blocks 0-9 are zeros, 20-29 erased memory, 10-19 differ
-  const std::vector<TRequestFrame> Mixed = {
-      Block(0),  Block(1),  PingRequest(4), PingRequest(4), Block(2), Block(10), Block(11), Block(3),
-      ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(2), Block(20),
-      Block(21), Block(22), PingRequest(4), Block(12), Block(4), Block(23), Block(24), Block(13)};
+  const std::vector<TRequestFrame> Mixed = {Block(0),
+                                            Block(1),
+                                            PingRequest(4),
+                                            PingRequest(4),
+                                            Block(2),
+                                            Block(10),
+                                            Block(11),
+                                            Block(3),
+                                            ReadSettingsBlockRequest(1),
+                                            ReadSettingsBlockRequest(1),
+                                            ReadSettingsBlockRequest(2),
+                                            Block(20),
+                                            Block(21),
+                                            Block(22),
+                                            PingRequest(4),
+                                            Block(12),
+                                            Block(4),
+                                            Block(23),
+                                            Block(24),
+                                            Block(13)};
   const std::pair<const char*, int> Transports[] = {
       {"feature reports (Selka)", 1}, {"feature reports through the modem (Tarvo)", 4}, {"input reports (Morvin)", 2}};
   for (auto [Transport, Model] : Transports) {
     // the Selka is not pinged
     std::vector<TRequestFrame> Sequence = Mixed;
-    if (Model == 1)
-      std::erase_if(Sequence, [](const TRequestFrame& R) { return R.Bytes[4] == 8; });
+    if (Model == 1) std::erase_if(Sequence, [](const TRequestFrame& R) { return R.Bytes[4] == 8; });
     std::vector<std::vector<uint8_t>> Answers(Sequence.size());
     for (const TFault& F : Faults) {
       SCOPED_TRACE(std::string(Transport) + ": " + F.Name);
@@ -566,7 +581,9 @@ TEST_F(LinkTest, EachTransportTakesOnlyARequestsOwnReplyOnAFaultyWire) {
       uint32_t Draw = 99;
       bool Hit = false;
       Ctl->OnRequest = [&](const uint8_t*) { Hit = (Draw = Draw * 1103515245u + 12345u) >> 16 & 1; };
-      Ctl->CopyWhich = [](const uint8_t* Q) { return Q[4] != 7 || (Q[9] << 8 | Q[10]) == 100 || (Q[9] << 8 | Q[10]) == 550; };
+      Ctl->CopyWhich = [](const uint8_t* Q) {
+        return Q[4] != 7 || (Q[9] << 8 | Q[10]) == 100 || (Q[9] << 8 | Q[10]) == 550;
+      };
       Ctl->RepeatPrevious = [&](const uint8_t*) { return F.RepeatEvery && Hit && Draw % F.RepeatEvery == 0; };
       Ctl->LateBy = [&](const uint8_t*) { return F.LateEvery && Hit && Draw % F.LateEvery == 0 ? 400 : 0; };
       std::string Wrong, Failed;
