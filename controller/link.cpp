@@ -271,7 +271,7 @@ bool TReplyRule::IsBooked(const uint8_t* Report, size_t Length) const {
 }
 
 // Judges a new report that carries the newest request's command (see TReplyLedger): true when
-// it is taken as the reply, proven (FDoubt 0) or not yet (FDoubt > 0: Transact confirms it).
+// it is taken as the reply, proven (Doubt 0) or not yet (Doubt > 0: Transact confirms it).
 // A late reply of another request is booked and not taken.
 bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
   if (FRule.IsBooked(Report, Length)) return false;
@@ -317,12 +317,7 @@ int TReplyRule::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
   return N;
 }
 
-// Before a kind-2 request: the input reports queued since the last wait are late replies (booked
-// when their bytes say whose) and are never taken for the new request's. When the last wait
-// skipped a report sent again for this same request, or a reply is being confirmed, a reading
-// request of another key goes first and its reply is awaited, so that the reply to come differs
-// from the report before it even if it is equal to the one before that.
-// The oldest queued input report (held under FInLock), cut to the link's buffer; Again when it
+// The oldest queued input report (held under FLock), cut to the link's buffer; Again when it
 // equals the report before it (the previous report sent again, or a reply equal to it).
 std::vector<uint8_t> TInputTransport::Pop(bool& Again) {
   std::vector<uint8_t> R = std::move(FQueue.front());
@@ -333,7 +328,7 @@ std::vector<uint8_t> TInputTransport::Pop(bool& Again) {
   return R;
 }
 
-// Waits under G (on FInLock) for the read thread to queue an input report: false once the wait
+// Waits under G (on FLock) for the read thread to queue an input report: false once the wait
 // is over, Timeout link ticks after Start on a clock given by SetLinkClock, else at Deadline.
 bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
                             std::chrono::steady_clock::time_point Deadline) {
@@ -349,6 +344,11 @@ bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uin
   return !(FReady.wait_until(G, Deadline) == std::cv_status::timeout && FQueue.empty());
 }
 
+// Before a kind-2 request: the input reports queued since the last wait are late replies (booked
+// when their bytes say whose) and are never taken for the new request's. When the last wait
+// skipped a report sent again for this same request, or a reply is being confirmed, a reading
+// request of another key goes first and its reply is awaited, so that the reply to come differs
+// from the report before it even if it is equal to the one before that.
 void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
   TReplyRule& Rule = FLink.FRule;
   const bool Repeated = FPrevRequest == Rule.SentRequest;
@@ -692,7 +692,7 @@ bool TLink::SendOnly(const TRequestFrame& Request, bool Wait) {
 }
 
 // A reply taken while other requests of its key owe replies whose answers are not known
-// (FDoubt of them) may be one of those: the request is read again, each time after a reading
+// (the rule's Doubt of them) may be one of those: the request is read again, each time after a reading
 // request of another key, until Doubt + 1 replies agree (at most Doubt can be another's, so one
 // of the agreeing ones is the answer) or a reply comes that is proven. False when none agree.
 bool TLink::ConfirmReply(int Command, int TimeoutMs) {
