@@ -190,14 +190,14 @@ void BM_LoopGapTarvoSettings(benchmark::State& State) {
     auto T0 = LoopClock::now();
     S.Sim->PlugModem(Tarvo)->ReplyDelayMs = 1;
     S.FindDevice();
-    bool Ok = S.LoopUntil([W] { return W->LinkState == tlModem && !TForm6::Busy; });
+    bool Ok = S.LoopUntil([W] { return W->LinkState == tlModem && !W->Busy; });
     S.UserMessage([W] { W->kButton1->Click(); });
     Ok = Ok && S.LoopUntil([&S] { return S.Wire.ControllerConnected.load(); });
     S.SetupDone();
     S.UserMessage([W] { W->btnReadSett->Click(); });
-    Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 1) >= 3 && W->PendingOperation == 0 && !TForm6::Busy; });
+    Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 1) >= 3 && W->PendingOperation == 0 && !W->Busy; });
     S.UserMessage([W] { W->btnWriteSett->Click(); });
-    Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 2) >= 3 && W->PendingOperation == 0 && !TForm6::Busy; });
+    Ok = Ok && S.LoopUntil([&] { return RequestsOf(*Tarvo, 2) >= 3 && W->PendingOperation == 0 && !W->Busy; });
     double Ms = std::chrono::duration<double, std::milli>(LoopClock::now() - T0).count();
     if (!Ok) State.SkipWithError("the window did not get through its read and write");
     S.Report(State, Ms);

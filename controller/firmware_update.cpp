@@ -11,11 +11,6 @@
 namespace controller {
 namespace {
 
-// One bootloader exchange; Reply gets the reply (feature layout: status in byte 4).
-bool Boot(TLink& Link, const TRequestFrame& R, int TimeoutMs, uint8_t* Reply) {
-  return Link.Transact(R, 50, TimeoutMs, Reply);
-}
-
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {
   return BootVerifyRequest(uint32_t(Image.Size), Image.Crc, Image.Major, Image.Minor);
@@ -64,8 +59,8 @@ void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) 
     FirmwareAnswerCounter = 0;
   }
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
-  uint8_t Reply[LinkBufferSize];
-  if (!Boot(Link, BootStatusRequest(10), 100, Reply)) {
+  TReplyView Reply;
+  if (!Link.Transact(BootStatusRequest(10), 100, &Reply)) {
     if (FirmwareAnswerCounter > 0) {
       --FirmwareAnswerCounter;
     } else if (Link.ControllerConnected || FShowsConnected) {
@@ -79,7 +74,7 @@ void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) 
     }
     return;
   }
-  if (Reply[4] != 0) return;
+  if (Reply.Status() != 0) return;
   CallIfSet(C.BootloaderAnswered);
   if (FirmwareAnswerCounter < 3) {
     ++FirmwareAnswerCounter;
@@ -88,7 +83,7 @@ void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) 
     Link.ControllerConnected = true;
     FShowsConnected = true;
     CallIfSet(C.Panel, kLogGreen, Tarvo ? "Контроллер подключен" : "Устройство подключено");
-    CallIfSet(C.VersionLabel, "v" + std::to_string(Reply[9]) + "." + std::to_string(Reply[10]));
+    CallIfSet(C.VersionLabel, "v" + std::to_string(Reply.Data(4)) + "." + std::to_string(Reply.Data(5)));
     CallIfSet(C.ThirdChannelOff);
   }
 }
@@ -112,9 +107,9 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
     if (Elapsed > ScaledMs(19999)) CallIfSet(C.SetCheckMark, false);
     LinkSleep(10);
     int Kind = Link.DeviceKind.load();
-    uint8_t Reply[LinkBufferSize];
+    TReplyView Reply;
     bool Polls = Tarvo ? Kind == dkModem : (Kind == dkBootloader || Kind == dkSelka);
-    if (Polls && Boot(Link, BootStatusRequest(10), 200, Reply) && Reply[4] == 0) {
+    if (Polls && Link.Transact(BootStatusRequest(10).Expecting(0), 200, &Reply)) {
       if (Tarvo) {
         CallIfSet(C.Message, "Подключено!");
         CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
@@ -134,7 +129,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     CallIfSet(C.Progress, 0);
     return false;
   };
-  uint8_t Reply[LinkBufferSize];
+  TReplyView Reply;
   CallIfSet(C.Message, "----------------------------------");
   UpdateFinished = false;
   CallIfSet(C.Message, "> Запрос статуса!");
@@ -151,12 +146,12 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     }
     const TRequestFrame R = S.Sub == 2 ? BootEraseRequest() : BootStatusRequest(42);
     bool Answered = false;
-    for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(Link, R, S.Timeout, Reply);
+    for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Link.Transact(R, S.Timeout, &Reply);
     if (!Answered) {
       CallIfSet(C.Message, NoAnswer(S.Code));
       return Fail();
     }
-    if (Reply[4] != S.Expect) {
+    if (Reply.Status() != S.Expect) {
       CallIfSet(C.Message, "Не верный ответ! (" + std::to_string(S.Code) + ")");
       return Fail();
     }
@@ -178,8 +173,8 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     const TRequestFrame R = BootPacketRequest(B, uint8_t(B == Blocks - 1 ? 7 : Seq), Packet);
     bool Acked = false;
     for (int Send = 1; Send <= 3 && !Acked; ++Send) {
-      if (Boot(Link, R, 500, Reply)) {
-        if (Reply[4] != 3) {
+      if (Link.Transact(R, 500, &Reply)) {
+        if (Reply.Status() != 3) {
           CallIfSet(C.Message, "Не верный ответ! (3)");
           return Fail();
         }
@@ -203,12 +198,12 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Status, "Проверка контрольной суммы");
   TRequestFrame V = VerifyRequest(Image);
   for (int Send = 1;; ++Send) {
-    if (Boot(Link, V, 1000, Reply)) {
-      if (Reply[4] != 4) {
+    if (Link.Transact(V, 1000, &Reply)) {
+      if (Reply.Status() != 4) {
         CallIfSet(C.Message, "Не верный ответ! (4)");
         return Fail();
       }
-      if (Reply[5] != 1) {
+      if (Reply.Data(0) != 1) {
         CallIfSet(C.Message, ">>> Контрольная сумма не совпала!");
         return Fail();
       }
@@ -228,19 +223,18 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Status, "Обновление прошивки");
   // A missing or unexpected answer to the install command is noted, but the state polls
   // decide: the bootloader may be installing while its answer was lost.
-  if (!Boot(Link, BootInstallRequest(), 15000, Reply)) CallIfSet(C.Message, NoAnswer(5));
-  else if (Reply[4] != 5)
-    CallIfSet(C.Message, "Не верный ответ! (5)");
+  if (!Link.Transact(BootInstallRequest(), 15000, &Reply)) CallIfSet(C.Message, NoAnswer(5));
+  else if (Reply.Status() != 5) CallIfSet(C.Message, "Не верный ответ! (5)");
 
   CallIfSet(C.Message, "> Ожидание обновления");
   int Result = 0;  // 0 unknown, 3 done, 4/5 errors
   for (int Pass = 0; Pass < 16 && Result == 0; ++Pass) {
-    if (!Boot(Link, BootInstallStateRequest(), 1000, Reply)) {
+    if (!Link.Transact(BootInstallStateRequest(), 1000, &Reply)) {
       CallIfSet(C.Message, "Обновление НЕТ ОТВЕТА");
       continue;
     }
-    if (Reply[4] != 9) continue;
-    switch (Reply[5]) {
+    if (Reply.Status() != 9) continue;
+    switch (Reply.Data(0)) {
       case 3: CallIfSet(C.Message, "Обновление успешно закончено"); Result = 3; break;
       case 4: CallIfSet(C.Message, "+++ Ошибка архивирования"); Result = 4; break;
       case 5: CallIfSet(C.Message, "+++ Ошибка обновления"); Result = 5; break;
@@ -262,16 +256,16 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
 
 void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C) {
   TLinkJob Job(Link);
-  uint8_t Reply[LinkBufferSize];
+  TReplyView Reply;
   CallIfSet(C.Message, "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---");
   CallIfSet(C.Message, "> Запрос статуса!");
   bool Answered = false;
-  for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(Link, BootStatusRequest(42), 10000, Reply);
+  for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Link.Transact(BootStatusRequest(42), 10000, &Reply);
   if (!Answered) {
     CallIfSet(C.Message, NoAnswer(1));
     return;
   }
-  if (Reply[4] != 0) {
+  if (Reply.Status() != 0) {
     CallIfSet(C.Message, "Не верный ответ! (1)");
     return;
   }
@@ -279,24 +273,24 @@ void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C)
   int Kind = Link.DeviceKind.load();
   if (Kind == dkModem && FWindow == TFirmwareWindow::Selka) return;
   if (Kind == dkModem) {
-    if (!Boot(Link, BootRestoreRequest(10), 200, Reply)) {
+    if (!Link.Transact(BootRestoreRequest(10), 200, &Reply)) {
       CallIfSet(C.Message, NoAnswer(1));
       return;
     }
-    CallIfSet(C.Message, Reply[4] == 6 ? "Восстановление запущено!" : "Не верный ответ! (1)");
+    CallIfSet(C.Message, Reply.Status() == 6 ? "Восстановление запущено!" : "Не верный ответ! (1)");
     CallIfSet(C.Message, "> Востановление прошивки...");
     for (int Pass = 0; Pass < 11; ++Pass) {
-      if (!Boot(Link, BootRestoreStateRequest(), 1000, Reply)) CallIfSet(C.Message, NoAnswer(1));
-      else if (Reply[4] != 10) CallIfSet(C.Message, "Не верный ответ! (1)");
-      else if (Reply[5] == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
+      if (!Link.Transact(BootRestoreStateRequest(), 1000, &Reply)) CallIfSet(C.Message, NoAnswer(1));
+      else if (Reply.Status() != 10) CallIfSet(C.Message, "Не верный ответ! (1)");
+      else if (Reply.Data(0) == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
       else CallIfSet(C.Message, "Ощибка востановления прошивки!");
     }
     return;
   }
   CallIfSet(C.Message, "> Команда на востановление прошивки!");
-  if (!Boot(Link, BootRestoreRequest(42), 200, Reply)) CallIfSet(C.Message, NoAnswer(1));
-  else if (Reply[4] != 6) CallIfSet(C.Message, "Не верный ответ! (1)");
-  else if (Reply[5] == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
+  if (!Link.Transact(BootRestoreRequest(42), 200, &Reply)) CallIfSet(C.Message, NoAnswer(1));
+  else if (Reply.Status() != 6) CallIfSet(C.Message, "Не верный ответ! (1)");
+  else if (Reply.Data(0) == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
   else CallIfSet(C.Message, "Ошибка востановления прошивки!");
 }
 

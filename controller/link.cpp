@@ -43,7 +43,8 @@ static bool IsCommandEcho(uint8_t B) {
 }
 // Notes a report seen after a send: one that answers no command and is not the report shown
 // before the send (Before, BeforeLength bytes; 0: unknown) shows that the device clears.
-void TLink::NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before, uint32_t BeforeLength) {
+void TFeatureTransport::NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before,
+                                            uint32_t BeforeLength) {
   if (BeforeLength && !IsCommandEcho(Report[3]) && std::memcmp(Report, Before, BeforeLength) != 0) FClearingDevice = &D;
 }
 
@@ -125,18 +126,6 @@ void TLink::TPollPacer::Wait() {
 
 static bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
 
-// The key a reply to Request carries: command echo (byte 3) and the sub-command or block
-// echo (byte 4) where the replies give one (all but the log commands, whose byte 4 the
-// protocol leaves open).
-static TReplyKey ExpectedKey(const uint8_t* Request) {
-  if (Request[1] == 2) return {Request[2], 1};  // modem set-up: answered as b2 / 1
-  uint8_t Cmd = Request[4];
-  if (Cmd == 254 || (Cmd == 50 && Request[5] == 8)) return {};  // no reply comes
-  if (Cmd == 7) return {7, -1};
-  if (Cmd == 13) return {13, 2};  // the calibration is answered as 13 / 2
-  return {Cmd, Request[5]};
-}
-
 static bool Matches(const uint8_t* Report, TReplyKey K) {
   return !K.None() && Report[3] == uint8_t(K.Command) && (K.Sub < 0 || Report[4] == uint8_t(K.Sub));
 }
@@ -152,11 +141,12 @@ static bool Matches(const uint8_t* Report, TReplyKey K) {
 // one (and the same bad reply again counts as a failed try all the same). A request with a
 // key sent again after a reply the caller refused (another block) may get the same wrong reply
 // once more, which the caller must see as such.
-bool TLink::MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) const {
+bool TFeatureTransport::MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) const {
+  TReplyRule& Rule = FLink.FRule;
   if (K.None() || Report[3] != uint8_t(K.Command)) return false;
-  if (FConfirming) return true;
+  if (Rule.Confirming) return true;
   // A run of equal replies (erased memory, say): the next one may well be equal again.
-  if (K.Sub < 0) return SilentRepeats >= 1 || FEqualRun;
+  if (K.Sub < 0) return SilentRepeats >= 1 || Rule.EqualRun;
   return Report[4] == uint8_t(K.Sub) || AfterReply;
 }
 
@@ -189,8 +179,9 @@ void TLink::ReportSendFailure(THidDevice* D) {
 // SendRequest). SilentRepeats: how many times in a row the same request was sent before and
 // got no reply in its wait; AfterReply: the same request was sent before and its wait took a
 // reply (which the caller refused). False when the clearing request could not be sent.
-bool TLink::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K, int SilentRepeats,
-                             bool AfterReply) {
+bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K,
+                                         int SilentRepeats, bool AfterReply) {
+  TReplyRule& Rule = FLink.FRule;
   uint8_t Now[LinkBufferSize];
   bool Read = ReadReport(D, Length, Now);
   // The reply to the same request sent before, come after its wait gave up (the report shown
@@ -201,7 +192,7 @@ bool TLink::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Requ
       !Examined)
     return true;
   // A report that came since the last wait looked is a late reply: booked when its bytes say whose.
-  if (Read && FExaminedLength == Length && !Examined) FLedger.Outside(Now, Length);
+  if (Read && FExaminedLength == Length && !Examined) Rule.Ledger.Outside(Now, Length);
   if (Read) std::memcpy(FShown, Now, LinkBufferSize);
   FShownLength = Read ? Length : 0;
   if (FShownLength && !MayPassFor(FShown, K, SilentRepeats, AfterReply)) return true;
@@ -211,11 +202,11 @@ bool TLink::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Requ
   uint8_t Before[LinkBufferSize];
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
-  const TReplyKey ClearKey = ExpectedKey(Buffer);
-  const bool FirstSend = FLedger.Sent(Buffer, Length, ClearKey);
+  const TReplyKey ClearKey = ReplyKeyOf(Buffer);
+  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, ClearKey);
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
-  TPollPacer Pacer(*this);
+  TLink::TPollPacer Pacer(FLink);
   uint8_t Seen[LinkBufferSize];
   bool ClearAnswered = false;
   for (;;) {
@@ -223,18 +214,18 @@ bool TLink::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Requ
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
       if (!ClearAnswered && Matches(Seen, ClearKey) && std::memcmp(Seen, FShown, Length) != 0) {
         int Doubt = 0;
-        if (FLedger.Judge(Seen, Length, Doubt) != TReplyLedger::vStale) {
-          FLedger.Taken(Seen, Length);
+        if (Rule.Ledger.Judge(Seen, Length, Doubt) != TReplyLedger::vStale) {
+          Rule.Ledger.Taken(Seen, Length);
           ClearAnswered = true;
-          if (FirstSend) NoteRoundTrip(LinkTicks() - Start);
+          if (FirstSend) Rule.NoteRoundTrip(LinkTicks() - Start);
         }
       }
       std::memcpy(FShown, Seen, LinkBufferSize);
       FShownLength = Length;
       if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
     }
-    if (LinkTicks() - Start > std::max(ScaledMs(ClearTimeoutMs), RetryTimeout())) {
-      if (!ClearAnswered) NoteNoReply();
+    if (LinkTicks() - Start > std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout())) {
+      if (!ClearAnswered) Rule.NoteNoReply();
       return true;  // stays unclear: no reply will count
     }
     Pacer.Wait();
@@ -245,83 +236,112 @@ bool TLink::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Requ
 // deviation, from replies proven the answer to a request sent once (a request sent again cannot
 // tell which send its reply answers).
 void TLink::NoteRoundTrip() {
-  if (!FTimeFirstSend || FDoubt > 0) return;
-  NoteRoundTrip(LinkTicks() - FSentTick);
+  if (!FRule.TimeFirstSend || FRule.Doubt > 0) return;
+  FRule.NoteRoundTrip(LinkTicks() - FRule.SentTick);
 }
 
-void TLink::NoteRoundTrip(uint32_t Ticks) {
+void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
   const double R = double(Ticks);
-  FBackoff = 1;
-  if (FSrtt < 0) {
-    FSrtt = R;
-    FRttVar = R / 2;
+  Backoff = 1;
+  if (Srtt < 0) {
+    Srtt = R;
+    RttVar = R / 2;
   } else {
-    FRttVar = 0.75 * FRttVar + 0.25 * std::abs(FSrtt - R);
-    FSrtt = 0.875 * FSrtt + 0.125 * R;
+    RttVar = 0.75 * RttVar + 0.25 * std::abs(Srtt - R);
+    Srtt = 0.875 * Srtt + 0.125 * R;
   }
 }
 
 // A wait that ended without a reply doubles the next one's, until a reply is measured again (a
 // wire that has slowed down is waited for longer and longer instead of being asked again and again).
-void TLink::NoteNoReply() {
-  if (FSrtt >= 0 && FBackoff < MaxBackoff) FBackoff *= 2;
+void TReplyRule::NoteNoReply() {
+  if (Srtt >= 0 && Backoff < MaxBackoff) Backoff *= 2;
 }
 
-uint32_t TLink::RetryTimeout() const {
-  if (FSrtt < 0) return 0;
-  const double Rto = (FSrtt + std::max(double(PollIntervalMs), 4 * FRttVar)) * FBackoff;
+uint32_t TReplyRule::RetryTimeout() const {
+  if (Srtt < 0) return 0;
+  const double Rto = (Srtt + std::max(double(PollIntervalMs), 4 * RttVar)) * Backoff;
   return std::min(uint32_t(Rto + 0.5), ScaledMs(MaxRetryTimeoutMs));
 }
 
-bool TLink::Booked(const uint8_t* Report, size_t Length) const {
-  for (const auto& B : FBooked)
+bool TReplyRule::IsBooked(const uint8_t* Report, size_t Length) const {
+  for (const auto& B : Booked)
     if (B.size() == Length && std::memcmp(B.data(), Report, Length) == 0) return true;
   return false;
 }
 
 // Judges a new report that carries the newest request's command (see TReplyLedger): true when
-// it is taken as the reply, proven (FDoubt 0) or not yet (FDoubt > 0: Transact confirms it).
+// it is taken as the reply, proven (Doubt 0) or not yet (Doubt > 0: Transact confirms it).
 // A late reply of another request is booked and not taken.
 bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
-  if (Booked(Report, Length)) return false;
+  if (FRule.IsBooked(Report, Length)) return false;
   int Doubt = 0;
-  const TReplyLedger::TVerdict V = FLedger.Judge(Report, Length, Doubt);
+  const TReplyLedger::TVerdict V = FRule.Ledger.Judge(Report, Length, Doubt);
   switch (V) {
     case TReplyLedger::vStale:
-      if (FeatureKind(DeviceKind.load())) FBooked.emplace_back(Report, Report + Length);
+      if (FeatureKind(DeviceKind.load())) FRule.Booked.emplace_back(Report, Report + Length);
       return false;
     case TReplyLedger::vUnproven:
-      FDoubt = Doubt;
+      FRule.Doubt = Doubt;
       break;
     case TReplyLedger::vAnswer:
-      FDoubt = 0;
+      FRule.Doubt = 0;
       break;
   }
-  FTakenLength = Length;
-  FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
-  FLastTaken.assign(Report, Report + Length);
+  FRule.TakenLength = Length;
+  FRule.EqualRun = FRule.LastTaken.size() == Length && std::memcmp(FRule.LastTaken.data(), Report, Length) == 0;
+  FRule.LastTaken.assign(Report, Report + Length);
   // The same request sent before got nothing in its waits: when its answer equals the reply taken
   // before (the report those sends found shown), their replies may have come unseen, equal to it.
   // They are owed no more: one that still comes is equal to the answer and is judged as a reply
   // of a request answered lately.
-  // On the Morvin, such replies came and went unclaimed (see FUnclaimed).
-  FUnseen = !FeatureKind(DeviceKind.load()) ? UnclaimedEqual(Report, Length) : FEqualRun ? FSilentRepeats : 0;
+  // On the Morvin, such replies came and went unclaimed (see FRule.Unclaimed).
+  FRule.Unseen = !FeatureKind(DeviceKind.load()) ? FRule.UnclaimedEqual(Report, Length)
+                 : FRule.EqualRun                ? FFeature.SilentRepeats()
+                                                 : 0;
   if (V == TReplyLedger::vAnswer) {
-    FLedger.Learn(Report, Length, 1 + FUnseen);
-    FUnclaimed.clear();
+    FRule.Ledger.Learn(Report, Length, 1 + FRule.Unseen);
+    FRule.Unclaimed.clear();
   }
   return true;
 }
 
-void TLink::Unclaimed(const std::vector<uint8_t>& Report) {
-  if (Report.size() > 2 && FSentRequest.size() > 4 && Report[2] == FSentRequest[4] && FUnclaimed.size() < 64)
-    FUnclaimed.push_back(Report);
+void TReplyRule::KeepUnclaimed(const std::vector<uint8_t>& Report) {
+  if (Report.size() > 2 && SentRequest.size() > 4 && Report[2] == SentRequest[4] && Unclaimed.size() < 64)
+    Unclaimed.push_back(Report);
 }
 
-int TLink::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
+int TReplyRule::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
   int N = 0;
-  for (const auto& U : FUnclaimed) N += U.size() == Length && std::memcmp(U.data(), Report, Length) == 0;
+  for (const auto& U : Unclaimed) N += U.size() == Length && std::memcmp(U.data(), Report, Length) == 0;
   return N;
+}
+
+// The oldest queued input report (held under FLock), cut to the link's buffer; Again when it
+// equals the report before it (the previous report sent again, or a reply equal to it).
+std::vector<uint8_t> TInputTransport::Pop(bool& Again) {
+  std::vector<uint8_t> R = std::move(FQueue.front());
+  FQueue.pop_front();
+  if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
+  Again = R == FLastInput;
+  FLastInput = R;
+  return R;
+}
+
+// Waits under G (on FLock) for the read thread to queue an input report: false once the wait
+// is over, Timeout link ticks after Start on a clock given by SetLinkClock, else at Deadline.
+bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
+                            std::chrono::steady_clock::time_point Deadline) {
+  if (gCustomClock) {
+    // A moment for the read thread to hand a report on, then a millisecond of the clock.
+    if (LinkTicks() - Start > Timeout) return false;
+    if (FReady.wait_for(G, std::chrono::microseconds(100), [this] { return !FQueue.empty(); })) return true;
+    G.unlock();
+    SleepRaw(1);
+    G.lock();
+    return true;
+  }
+  return !(FReady.wait_until(G, Deadline) == std::cv_status::timeout && FQueue.empty());
 }
 
 // Before a kind-2 request: the input reports queued since the last wait are late replies (booked
@@ -329,105 +349,60 @@ int TLink::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
 // skipped a report sent again for this same request, or a reply is being confirmed, a reading
 // request of another key goes first and its reply is awaited, so that the reply to come differs
 // from the report before it even if it is equal to the one before that.
-// The oldest queued input report (held under FInLock), cut to the link's buffer; Again when it
-// equals the report before it (the previous report sent again, or a reply equal to it).
-std::vector<uint8_t> TLink::PopInputReport(bool& Again) {
-  std::vector<uint8_t> R = std::move(FInQueue.front());
-  FInQueue.pop_front();
-  if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
-  Again = R == FLastInput;
-  FLastInput = R;
-  return R;
-}
-
-// Waits under G (on FInLock) for the read thread to queue an input report: false once the wait
-// is over, Timeout link ticks after Start on a clock given by SetLinkClock, else at Deadline.
-bool TLink::AwaitInputReport(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
-                             std::chrono::steady_clock::time_point Deadline) {
-  if (gCustomClock) {
-    // A moment for the read thread to hand a report on, then a millisecond of the clock.
-    if (LinkTicks() - Start > Timeout) return false;
-    if (FInReady.wait_for(G, std::chrono::microseconds(100), [this] { return !FInQueue.empty(); })) return true;
-    G.unlock();
-    SleepRaw(1);
-    G.lock();
-    return true;
-  }
-  return !(FInReady.wait_until(G, Deadline) == std::cv_status::timeout && FInQueue.empty());
-}
-
-void TLink::SettleInputReports(THidDevice& D, uint32_t Length) {
-  const bool Repeated = FPrevInputRequest == FSentRequest;
-  if (!Repeated) FUnclaimed.clear();
+void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
+  TReplyRule& Rule = FLink.FRule;
+  const bool Repeated = FPrevRequest == Rule.SentRequest;
+  if (!Repeated) Rule.Unclaimed.clear();
   {
-    std::lock_guard<std::mutex> G(FInLock);
-    for (auto& R : FInQueue) {
+    std::lock_guard<std::mutex> G(FLock);
+    for (auto& R : FQueue) {
       if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
-      if (!FLedger.Outside(R.data(), R.size()) && Repeated) Unclaimed(R);
+      if (!Rule.Ledger.Outside(R.data(), R.size()) && Repeated) Rule.KeepUnclaimed(R);
       FLastInput = R;
     }
-    FInQueue.clear();
+    FQueue.clear();
   }
   // The same request again after its wait skipped a report sent again, or after it took a reply
   // the caller refused (the same wrong reply again must be seen as wrong, not as no reply).
-  bool Clear = FConfirming || (Repeated && (FRepeatSkipped || FPrevInputTook));
+  bool Clear = Rule.Confirming || (Repeated && (FRepeatSkipped || FPrevTook));
   FRepeatSkipped = false;
-  FPrevInputRequest = FSentRequest;
-  FPrevInputTook = false;
+  FPrevRequest = Rule.SentRequest;
+  FPrevTook = false;
   if (!Clear) return;
-  TRequestFrame C = ClearingRequest(RequestBuffer);
+  TRequestFrame C = ClearingRequest(FLink.RequestBuffer);
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, C.Bytes, C.Length);
-  const TReplyKey Key = ExpectedKey(Buffer);
-  const bool FirstSend = FLedger.Sent(Buffer, Length, Key);
+  const TReplyKey Key = ReplyKeyOf(Buffer);
+  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, Key);
   uint32_t Written = 0;
   if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
   // A reply being confirmed is taken whichever report it follows (it is judged by the ledger, not
   // by the report before it): the clearing request only has to reach the device before the
   // request, so that a device sending its previous report again sends the clearing reply. Its
   // own reply is booked when it comes.
-  if (FConfirming) return;
+  if (Rule.Confirming) return;
   const uint32_t Start = LinkTicks();
-  const uint32_t Timeout = std::max(ScaledMs(ClearTimeoutMs), RetryTimeout());
+  const uint32_t Timeout = std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout());
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
-  std::unique_lock<std::mutex> G(FInLock);
+  std::unique_lock<std::mutex> G(FLock);
   for (;;) {
-    while (!FInQueue.empty()) {
+    while (!FQueue.empty()) {
       bool Again = false;
-      std::vector<uint8_t> R = PopInputReport(Again);
+      std::vector<uint8_t> R = Pop(Again);
       int Doubt = 0;
       if (!Again && R.size() > 3 && R[2] == uint8_t(Key.Command) && R[3] == uint8_t(Key.Sub) &&
-          FLedger.Judge(R.data(), R.size(), Doubt) != TReplyLedger::vStale) {
-        FLedger.Taken(R.data(), R.size());
-        if (FirstSend) NoteRoundTrip(LinkTicks() - Start);
+          Rule.Ledger.Judge(R.data(), R.size(), Doubt) != TReplyLedger::vStale) {
+        Rule.Ledger.Taken(R.data(), R.size());
+        if (FirstSend) Rule.NoteRoundTrip(LinkTicks() - Start);
         return;
       }
-      if (!FLedger.Outside(R.data(), R.size())) Unclaimed(R);
+      if (!Rule.Ledger.Outside(R.data(), R.size())) Rule.KeepUnclaimed(R);
     }
-    if (!AwaitInputReport(G, Start, Timeout, Deadline)) {
-      NoteNoReply();
+    if (!Await(G, Start, Timeout, Deadline)) {
+      Rule.NoteNoReply();
       return;
     }
   }
-}
-
-TRequestFrame::TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub) {
-  Bytes[1] = Dest;
-  Bytes[2] = B2;
-  Bytes[3] = Addr;
-  Bytes[4] = Cmd;
-  Bytes[5] = Sub;
-}
-
-TRequestFrame ClearingRequest(const uint8_t* Request) {
-  // The modem's own set-up is cleared by its other set-up (the modem answers both itself).
-  if (Request[1] == 2) return Request[2] == 1 ? ModemChannelRequest() : ModemAddressRequest();
-  // A bootloader (on USB, or a Tarvo's through the modem): its status, or the installation
-  // state when the status is to come; both only read.
-  if (Request[4] == 50) return Request[5] == 0 ? BootInstallStateRequest() : BootStatusRequest(10);
-  // A controller (on USB, or a Tarvo through the modem): a ping, or the reading of settings
-  // block 3 (the shortest) when a ping is to come; both only read.
-  return Request[4] == 8 ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
 }
 
 TLinkJob::TLinkJob(TLink& Link, bool Wait, bool StayOnKind) : FLink(Link), FLock(Link.FJobMutex, std::defer_lock) {
@@ -504,61 +479,64 @@ void TLink::SendRequest() {
   }
   RequestBuffer[0] = 0;
   HIDP_CAPS Caps = D->ReadCapabilities();
-  bool Ok = true;
   // Nothing a device owed before this claim will come from the device claimed now.
-  if (FLedgerClaim != FSentClaim) {
-    FLedger.Reset();
-    FLedgerClaim = FSentClaim;
-    FLastInput.clear();
-    FRepeatSkipped = false;
-    FLastTaken.clear();
-    FUnclaimed.clear();
-    FEqualRun = false;
-    FSrtt = -1;
-    FBackoff = 1;
+  if (FRule.LedgerClaim != FSentClaim) {
+    FRule.NewClaim(FSentClaim);
+    FInput.NewClaim();
   }
-  FBooked.clear();
-  FDoubt = 0;
-  FSentLength = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
-  if (LengthFits(FSentLength)) FSentRequest.assign(RequestBuffer, RequestBuffer + FSentLength);
-  if (FeatureKind(Kind)) {
-    uint32_t Length = Caps.FeatureReportByteLength;
-    if (!LengthFits(Length)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      Ok = false;
-    } else {
-      TReplyKey K = ExpectedKey(RequestBuffer);
-      FSentToClearingDevice = FClearingDevice.load() == D;
-      bool Repeated = FLastRequestClaim == FSentClaim && FLastRequestLength == Length &&
-                      std::memcmp(FLastRequest, RequestBuffer, Length) == 0;
-      FSilentRepeats = Repeated && !FLastWaitTook ? FSilentRepeats + 1 : 0;
-      bool AfterReply = Repeated && FLastWaitTook;
-      FLastWaitTook = false;
-      std::memcpy(FLastRequest, RequestBuffer, Length);
-      FLastRequestLength = Length;
-      FLastRequestClaim = FSentClaim;
-      if (!K.None() && !FSentToClearingDevice)
-        Ok = ClearShownReport(*D, Length, RequestBuffer, K, FSilentRepeats, AfterReply);
-      FTimeFirstSend = FLedger.Sent(RequestBuffer, Length, K);
-      FSentTick = LinkTicks();
-      if (Ok) Ok = D->SetFeatureReport(RequestBuffer, Length);
-    }
-  } else if (Kind == dkMorvin) {
-    uint32_t Length = Caps.OutputReportByteLength;
-    uint32_t Written = 0;
-    if (LengthFits(Length)) {
-      SettleInputReports(*D, Length);
-      FTimeFirstSend = FLedger.Sent(RequestBuffer, Length, ExpectedKey(RequestBuffer));
-      FSentTick = LinkTicks();
-      Ok = D->WriteOutputReport(RequestBuffer, Length, &Written);
-    } else {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      Ok = false;
-    }
-  } else {
-    return;
-  }
+  FRule.Booked.clear();
+  FRule.Doubt = 0;
+  FRule.SentLength = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
+  if (LengthFits(FRule.SentLength)) FRule.SentRequest.assign(RequestBuffer, RequestBuffer + FRule.SentLength);
+  if (!FeatureKind(Kind) && Kind != dkMorvin) return;
+  bool Ok = false;
+  if (!LengthFits(FRule.SentLength)) SetLastError(ERROR_INVALID_PARAMETER);
+  else Ok = FeatureKind(Kind) ? FFeature.Send(*D, FRule.SentLength) : FInput.Send(*D, FRule.SentLength);
   if (!Ok) ReportSendFailure(D);
+}
+
+void TReplyRule::NewClaim(uint64_t Claim) {
+  Ledger.Reset();
+  LedgerClaim = Claim;
+  LastTaken.clear();
+  Unclaimed.clear();
+  EqualRun = false;
+  Srtt = -1;
+  Backoff = 1;
+}
+
+void TInputTransport::NewClaim() {
+  FLastInput.clear();
+  FRepeatSkipped = false;
+}
+
+bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
+  TReplyRule& Rule = FLink.FRule;
+  const uint8_t* Request = FLink.RequestBuffer;
+  bool Ok = true;
+  TReplyKey K = ReplyKeyOf(Request);
+  FSentToClearingDevice = FClearingDevice.load() == &D;
+  bool Repeated = FLastRequestClaim == FLink.FSentClaim && FLastRequestLength == Length &&
+                  std::memcmp(FLastRequest, Request, Length) == 0;
+  FSilentRepeats = Repeated && !FLastWaitTook ? FSilentRepeats + 1 : 0;
+  bool AfterReply = Repeated && FLastWaitTook;
+  FLastWaitTook = false;
+  std::memcpy(FLastRequest, Request, Length);
+  FLastRequestLength = Length;
+  FLastRequestClaim = FLink.FSentClaim;
+  if (!K.None() && !FSentToClearingDevice) Ok = ClearShownReport(D, Length, Request, K, FSilentRepeats, AfterReply);
+  Rule.TimeFirstSend = Rule.Ledger.Sent(Request, Length, K);
+  Rule.SentTick = LinkTicks();
+  return Ok && D.SetFeatureReport(FLink.RequestBuffer, Length);
+}
+
+bool TInputTransport::Send(THidDevice& D, uint32_t Length) {
+  TReplyRule& Rule = FLink.FRule;
+  uint32_t Written = 0;
+  Settle(D, Length);
+  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, ReplyKeyOf(FLink.RequestBuffer));
+  Rule.SentTick = LinkTicks();
+  return D.WriteOutputReport(FLink.RequestBuffer, Length, &Written);
 }
 
 bool TLink::PollFeatureReply() {
@@ -573,98 +551,101 @@ bool TLink::PollFeatureReply() {
 }
 
 bool TLink::WaitReply(int Command, int TimeoutMs) {
-  if (FSendRefused) {
-    FReplyDueValid = false;
-    return false;
+  bool Took = false;
+  if (!FSendRefused) {
+    const int Kind = DeviceKind.load();
+    // Never shorter than the wire's replies are seen to take: a wire that answers late but
+    // answers is waited for instead of being asked again.
+    const uint32_t Timeout = std::max(ScaledMs(TimeoutMs), FRule.RetryTimeout());
+    const uint32_t Start = LinkTicks();
+    if (FeatureKind(Kind)) Took = FFeature.Wait(Command, Start, Timeout);
+    else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout);
   }
-  int Kind = DeviceKind.load();
-  // Never shorter than the wire's replies are seen to take: a wire that answers late but
-  // answers is waited for instead of being asked again.
-  uint32_t Timeout = std::max(ScaledMs(TimeoutMs), RetryTimeout());
-  uint32_t Start = LinkTicks();
-  if (FeatureKind(Kind)) {
-    // What the wait compares with: the report shown before the request (none for a device
-    // that clears it). Each wait starts from it: the erase is waited for more than once.
-    std::memcpy(FExamined, FShown, LinkBufferSize);
-    FExaminedLength = FSentToClearingDevice ? 0 : FShownLength;
-    TPollPacer Pacer(*this);
-    for (;;) {
-      // A report equal to the one shown before the request is the old one still showing
-      // (a device that clears its report shows no old one).
-      bool Polled = PollFeatureReply();
-      // Another device was claimed since the request: no reply to it will come.
-      if (FClaims.load() != FSentClaim) {
-        FReplyDueValid = false;
-        return false;
-      }
-      if (Polled) {
-        const uint32_t Length = FSentLength;
-        // A report is new when it differs from the one examined before it (the one shown
-        // before the request to begin with; a device that clears its report shows none).
-        bool New =
-            FExaminedLength == 0 || (FExaminedLength == Length && std::memcmp(ReplyBuffer, FExamined, Length) != 0);
-        if (ReplyBuffer[3] == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
-          std::memcpy(FExamined, ReplyBuffer, LinkBufferSize);
-          FExaminedLength = Length;
-          if (TakeReply(ReplyBuffer, Length)) {
-            Pacer.NoteReplyDue();
-            NoteRoundTrip();
-            FLastWaitTook = true;
-            return true;
-          }
+  if (!Took) FReplyDueValid = false;
+  return Took;
+}
+
+bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
+  TReplyRule& Rule = FLink.FRule;
+  uint8_t* const Reply = FLink.ReplyBuffer;
+  // What the wait compares with: the report shown before the request (none for a device
+  // that clears it). Each wait starts from it: the erase is waited for more than once.
+  std::memcpy(FExamined, FShown, LinkBufferSize);
+  FExaminedLength = FSentToClearingDevice ? 0 : FShownLength;
+  TLink::TPollPacer Pacer(FLink);
+  for (;;) {
+    // A report equal to the one shown before the request is the old one still showing
+    // (a device that clears its report shows no old one).
+    bool Polled = FLink.PollFeatureReply();
+    // Another device was claimed since the request: no reply to it will come.
+    if (FLink.FClaims.load() != FLink.FSentClaim) return false;
+    if (Polled) {
+      const uint32_t Length = Rule.SentLength;
+      // A report is new when it differs from the one examined before it (the one shown
+      // before the request to begin with; a device that clears its report shows none).
+      bool New = FExaminedLength == 0 || (FExaminedLength == Length && std::memcmp(Reply, FExamined, Length) != 0);
+      if (Reply[3] == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
+        std::memcpy(FExamined, Reply, LinkBufferSize);
+        FExaminedLength = Length;
+        if (FLink.TakeReply(Reply, Length)) {
+          Pacer.NoteReplyDue();
+          FLink.NoteRoundTrip();
+          FLastWaitTook = true;
+          return true;
         }
-        THidDevice* D = CurrentDevice.load();
-        if (D && !FSentToClearingDevice) NoteReportAfterSend(*D, ReplyBuffer, FShown, FShownLength);
       }
-      if (LinkTicks() - Start > Timeout) {
-        FReplyDueValid = false;
-        NoteNoReply();
-        return false;
-      }
-      Pacer.Wait();
+      THidDevice* D = FLink.CurrentDevice.load();
+      if (D && !FSentToClearingDevice) NoteReportAfterSend(*D, Reply, FShown, FShownLength);
     }
+    if (LinkTicks() - Start > Timeout) {
+      Rule.NoteNoReply();
+      return false;
+    }
+    Pacer.Wait();
   }
-  if (Kind == dkMorvin) {
-    // Input reports come on the device's read thread: on the link's steady clock this wait is
-    // on an event with a steady-clock deadline; on a clock given by SetLinkClock it sleeps on
-    // that clock, a millisecond at a time, as the polls of feature reports do.
-    auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
-    std::unique_lock<std::mutex> G(FInLock);
-    for (;;) {
-      while (!FInQueue.empty()) {
-        bool Again = false;
-        std::vector<uint8_t> R = PopInputReport(Again);
-        std::memset(ReplyBuffer, 0, LinkBufferSize);
-        std::memcpy(ReplyBuffer, R.data(), R.size());
-        if (ReplyBuffer[2] != uint8_t(Command)) {
-          FLedger.Outside(R.data(), R.size());
+}
+
+bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
+  TReplyRule& Rule = FLink.FRule;
+  uint8_t* const Reply = FLink.ReplyBuffer;
+  // Input reports come on the device's read thread: on the link's steady clock this wait is
+  // on an event with a steady-clock deadline; on a clock given by SetLinkClock it sleeps on
+  // that clock, a millisecond at a time, as the polls of feature reports do.
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
+  std::unique_lock<std::mutex> G(FLock);
+  for (;;) {
+    while (!FQueue.empty()) {
+      bool Again = false;
+      std::vector<uint8_t> R = Pop(Again);
+      std::memset(Reply, 0, LinkBufferSize);
+      std::memcpy(Reply, R.data(), R.size());
+      if (Reply[2] != uint8_t(Command)) {
+        Rule.Ledger.Outside(R.data(), R.size());
+        continue;
+      }
+      if (Again) {
+        // The previous report sent again, or a late reply equal to it: never this request's on
+        // its word. Equal to the answer of another request taken lately, it may be this one's
+        // answer all the same (neighbouring log blocks of equal content): it is confirmed.
+        int Doubt = 0;
+        const TReplyLedger::TVerdict V = Rule.Ledger.Judge(R.data(), R.size(), Doubt);
+        if (V == TReplyLedger::vAnswer) Rule.KeepUnclaimed(R);
+        if (V != TReplyLedger::vUnproven) {
+          FRepeatSkipped = true;
           continue;
         }
-        if (Again) {
-          // The previous report sent again, or a late reply equal to it: never this request's on
-          // its word. Equal to the answer of another request taken lately, it may be this one's
-          // answer all the same (neighbouring log blocks of equal content): it is confirmed.
-          int Doubt = 0;
-          const TReplyLedger::TVerdict V = FLedger.Judge(R.data(), R.size(), Doubt);
-          if (V == TReplyLedger::vAnswer) Unclaimed(R);
-          if (V != TReplyLedger::vUnproven) {
-            FRepeatSkipped = true;
-            continue;
-          }
-        }
-        if (!TakeReply(R.data(), R.size())) continue;
-        NoteRoundTrip();
-        FPrevInputTook = true;
-        FReplyDueValid = true;  // due now: input reports are not polled
-        FReplyDueTick = LinkTicks();
-        FReplyDue = std::chrono::steady_clock::now();
-        return true;
       }
-      if (!AwaitInputReport(G, Start, Timeout, Deadline)) break;
+      if (!FLink.TakeReply(R.data(), R.size())) continue;
+      FLink.NoteRoundTrip();
+      FPrevTook = true;
+      FLink.FReplyDueValid = true;  // due now: input reports are not polled
+      FLink.FReplyDueTick = LinkTicks();
+      FLink.FReplyDue = std::chrono::steady_clock::now();
+      return true;
     }
-    NoteNoReply();
+    if (!Await(G, Start, Timeout, Deadline)) break;
   }
-  FReplyDueValid = false;
+  Rule.NoteNoReply();
   return false;
 }
 
@@ -711,37 +692,37 @@ bool TLink::SendOnly(const TRequestFrame& Request, bool Wait) {
 }
 
 // A reply taken while other requests of its key owe replies whose answers are not known
-// (FDoubt of them) may be one of those: the request is read again, each time after a reading
+// (the rule's Doubt of them) may be one of those: the request is read again, each time after a reading
 // request of another key, until Doubt + 1 replies agree (at most Doubt can be another's, so one
 // of the agreeing ones is the answer) or a reply comes that is proven. False when none agree.
 bool TLink::ConfirmReply(int Command, int TimeoutMs) {
-  std::vector<std::vector<uint8_t>> Seen{{ReplyBuffer, ReplyBuffer + FTakenLength}};
-  const int Unseen = FUnseen;
-  int Need = FDoubt + 1;
+  std::vector<std::vector<uint8_t>> Seen{{ReplyBuffer, ReplyBuffer + FRule.TakenLength}};
+  const int Unseen = FRule.Unseen;
+  int Need = FRule.Doubt + 1;
   bool Ok = false;
-  FConfirming = true;
+  FRule.Confirming = true;
   for (int Round = 0; Round <= 2 * Need + 1 && !Ok; ++Round) {
     for (const auto& V : Seen) {
       if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
       std::memset(ReplyBuffer, 0, LinkBufferSize);
       std::memcpy(ReplyBuffer, V.data(), V.size());
       const int Extra =
-          FeatureKind(DeviceKind.load()) ? (V == Seen[0] ? Unseen : 0) : UnclaimedEqual(V.data(), V.size());
-      FLedger.Learn(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra);
-      FUnclaimed.clear();
+          FeatureKind(DeviceKind.load()) ? (V == Seen[0] ? Unseen : 0) : FRule.UnclaimedEqual(V.data(), V.size());
+      FRule.Ledger.Learn(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra);
+      FRule.Unclaimed.clear();
       Ok = true;
       break;
     }
     if (Ok) break;
-    std::memcpy(RequestBuffer, FSentRequest.data(), FSentRequest.size());
+    std::memcpy(RequestBuffer, FRule.SentRequest.data(), FRule.SentRequest.size());
     SendRequest();
     if (!WaitReply(Command, TimeoutMs)) continue;
-    if (FDoubt == 0) Ok = true;  // the ledger took it
-    Seen.emplace_back(ReplyBuffer, ReplyBuffer + FTakenLength);
-    Need = std::max(Need, FDoubt + 1);
+    if (FRule.Doubt == 0) Ok = true;  // the ledger took it
+    Seen.emplace_back(ReplyBuffer, ReplyBuffer + FRule.TakenLength);
+    Need = std::max(Need, FRule.Doubt + 1);
   }
-  FConfirming = false;
-  FDoubt = 0;
+  FRule.Confirming = false;
+  FRule.Doubt = 0;
   return Ok;
 }
 
@@ -754,35 +735,51 @@ void TLink::AskUnknownAnswers() {
   uint8_t Saved[LinkBufferSize];
   std::memcpy(Saved, RequestBuffer, LinkBufferSize);
   const std::vector<uint8_t> Wanted(Saved, Saved + LinkBufferSize);
-  const TReplyKey Key = ExpectedKey(Saved);
+  const TReplyKey Key = ReplyKeyOf(Saved);
   std::vector<uint8_t> Ask;
-  for (int Tries = 0; Tries < 2 && !Key.None() && FLedger.UnknownToAsk(Key, Wanted, Ask); ++Tries) {
+  for (int Tries = 0; Tries < 2 && !Key.None() && FRule.Ledger.UnknownToAsk(Key, Wanted, Ask); ++Tries) {
     std::memcpy(RequestBuffer, Ask.data(), std::min<size_t>(Ask.size(), LinkBufferSize));
     SendRequest();
-    if (!WaitReply(Ask[4], ClearTimeoutMs) || FDoubt > 0) break;
+    if (!WaitReply(Ask[4], ClearTimeoutMs) || FRule.Doubt > 0) break;
   }
-  FDoubt = 0;
+  FRule.Doubt = 0;
   std::memcpy(RequestBuffer, Saved, LinkBufferSize);
 }
 
-bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply) {
+bool TLink::Transact(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply) {
+  TExchangeLock L(*this);
+  const bool Ok = Transact(Request.Bytes, Request.Length, Request.Reply().Command, TimeoutMs);
+  const TReplyView Got = this->Reply();
+  if (Reply) *Reply = Got;
+  return Ok && (Request.Status < 0 || Got.Status() == Request.Status);
+}
+
+TReplyView TLink::Reply() const {
+  TReplyView R;
+  std::memcpy(R.Bytes, ReplyBuffer, LinkBufferSize);
+  R.InputReport = DeviceKind.load() == dkMorvin;
+  return R;
+}
+
+bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs) {
   TExchangeLock L(*this);  // inside a job of its own
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
   AskUnknownAnswers();
   SendRequest();
   bool Ok = WaitReply(Command, TimeoutMs);
-  if (Ok && FDoubt > 0) Ok = ConfirmReply(Command, TimeoutMs);
-  if (Reply) std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
+  if (Ok && FRule.Doubt > 0) Ok = ConfirmReply(Command, TimeoutMs);
   return Ok;
 }
 
-void TLink::OnModemData(THidDevice&, uint8_t, const uint8_t* Data, uint16_t Size) {
-  std::lock_guard<std::mutex> G(FInLock);
-  if (FInQueue.size() >= MaxQueuedReplies) FInQueue.pop_front();
-  FInQueue.emplace_back(Data, Data + Size);
-  ++FInQueued;
-  FInReady.notify_all();
+void TLink::OnModemData(THidDevice&, uint8_t, const uint8_t* Data, uint16_t Size) { FInput.Queue(Data, Size); }
+
+void TInputTransport::Queue(const uint8_t* Data, uint16_t Size) {
+  std::lock_guard<std::mutex> G(FLock);
+  if (FQueue.size() >= MaxQueuedReplies) FQueue.pop_front();
+  FQueue.emplace_back(Data, Data + Size);
+  ++FQueued;
+  FReady.notify_all();
 }
 
 // ------------------------------------------------------------ device kinds
@@ -843,7 +840,7 @@ bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
 }
 
 void TLink::Claim(THidDevice& D) {
-  FClearingDevice = nullptr;  // what the link learnt of the device before does not carry over
+  FFeature.Claimed();         // what the link learnt of the device before does not carry over
   ++FClaims;                  // before the device becomes current: a wait that reads it sees the new claim
   CurrentDevice = &D;
 }

@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "controller/hid_controller.h"
+#include "controller/link_transports.h"
 #include "controller/reply_ledger.h"
+#include "controller/reply_view.h"
+#include "controller/requests.h"
 
 namespace controller {
-
-inline constexpr int LinkBufferSize = 68;
 
 enum TDeviceKind : int32_t {
   dkNone = 0,
@@ -96,25 +97,10 @@ void SetLinkClock(std::function<uint32_t()> Ticks, std::function<void(uint32_t M
 // Feature replies are polled at this interval, also where a loop polls a busy device.
 inline constexpr int PollIntervalMs = 5;
 
-// One request frame: report ID 0, destination, the per-request value of byte 2, address,
-// command and sub-command; arguments from byte 6. Length counts the bytes from 0 that the
-// request sets (the rest of RequestBuffer keeps what it held). The requests of the protocol are
-// built by name in requests.h.
-struct TRequestFrame {
-  uint8_t Bytes[LinkBufferSize] = {};
-  size_t Length = 6;
-  TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub);
-};
-
-// The request that clears a shown report that could pass for the reply to Request (bytes 0..):
-// its reply carries another key, and it changes nothing on the device (a ping, a settings
-// block read, a bootloader's status or installation state; for the modem's own set-up, its
-// other set-up).
-TRequestFrame ClearingRequest(const uint8_t* Request);
-
 // The link to one current device: the device and its kind, the request and reply buffers, the
-// link flags the windows show, the locks of its exchanges and jobs, and the rule that matches
-// its replies to its requests (the reply ledger and what the waits have seen). Every job is
+// link flags the windows show, the locks of its exchanges and jobs, and its parts (see
+// link_transports.h): the rule that matches its replies to its requests, and the transport of
+// feature reports and that of input reports, one of which carries each exchange. Every job is
 // handed the link it talks over; the program has one (the main window's device search claims
 // devices for it), tests make one per simulated bench.
 //
@@ -164,7 +150,7 @@ public:
   bool WaitReply(int Command, int TimeoutMs);
   // Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
   // it may be the late reply of another request of its key; Transact then reads again).
-  bool ReplyProven() const { return FDoubt == 0; }
+  bool ReplyProven() const { return FRule.Doubt == 0; }
   // Reads the current device's feature report into ReplyBuffer.
   bool PollFeatureReply();
   // The data handler of the current device: a kind-2 input report (without its ID) waits
@@ -172,17 +158,16 @@ public:
   void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
   // How many input reports OnModemData has queued so far: a test clock holds its time until the
   // reports a simulated device sent have come this far.
-  uint64_t InputReportsQueued() const { return FInQueued.load(); }
+  uint64_t InputReportsQueued() const { return FInput.Queued(); }
 
   // One exchange under the exchange lock: request bytes 1..Length-1 are copied into
   // RequestBuffer (the bytes after them keep what they held), the request is sent, the reply
-  // to Command awaited, and a copy of ReplyBuffer left in Reply (when given). True when the
-  // reply came in time and is proven the answer (a reply that could be another request's late
-  // one is confirmed by reading again first).
-  bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply = nullptr);
-  bool Transact(const TRequestFrame& Request, int Command, int TimeoutMs, uint8_t* Reply = nullptr) {
-    return Transact(Request.Bytes, Request.Length, Command, TimeoutMs, Reply);
-  }
+  // with its key awaited, and a copy of ReplyBuffer left in Reply (when given). True when the
+  // reply came in time, is proven the answer (a reply that could be another request's late one
+  // is confirmed by reading again first) and carries the status the request expects, if any.
+  bool Transact(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply = nullptr);
+  // ReplyBuffer as a reply of the current device's transport.
+  TReplyView Reply() const;
   // Sends a request that gets no reply (restart, leave the bootloader). With Wait false the
   // call does not wait for a running exchange: it answers false ("busy") instead, which is
   // what the UI thread uses, since workers may wait for the UI thread while they exchange.
@@ -202,27 +187,16 @@ public:
 
 private:
   friend class TLinkJob;
+  friend class TFeatureTransport;
+  friend class TInputTransport;
   class TPollPacer;
 
-  void NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before, uint32_t BeforeLength);
-  bool MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) const;
   void ReportSendFailure(THidDevice* D);
-  bool ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K, int SilentRepeats,
-                        bool AfterReply);
-  bool Booked(const uint8_t* Report, size_t Length) const;
   bool TakeReply(const uint8_t* Report, size_t Length);
-  std::vector<uint8_t> PopInputReport(bool& Again);
-  bool AwaitInputReport(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
-                        std::chrono::steady_clock::time_point Deadline);
-  void SettleInputReports(THidDevice& D, uint32_t Length);
   bool ConfirmReply(int Command, int TimeoutMs);
-  void Unclaimed(const std::vector<uint8_t>& Report);
-  int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
   void NoteRoundTrip();
-  void NoteRoundTrip(uint32_t Ticks);
-  void NoteNoReply();
-  uint32_t RetryTimeout() const;
   void AskUnknownAnswers();
+  bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs);
 
   std::recursive_mutex FExchangeMutex, FJobMutex;
   // The job that holds the link: its thread, its depth and the device kind it talks to (0: none
@@ -240,75 +214,10 @@ private:
   // shared with the calls queued to the UI thread, which may run after the link is gone
   std::shared_ptr<TSendFailure> FSendFailure = std::make_shared<TSendFailure>();
 
-  // Kind-2 replies arrive as input reports; they wait here until WaitReply takes them,
-  // so a reply that comes before the wait starts is not lost.
-  std::mutex FInLock;
-  std::condition_variable FInReady;
-  std::deque<std::vector<uint8_t>> FInQueue;
-  std::atomic<uint64_t> FInQueued{0};
-
-  // The rule that matches replies to requests (see reply_ledger.h), for the claim it was kept in.
-  // Used under the exchange lock.
-  TReplyLedger FLedger;
-  uint64_t FLedgerClaim = 0;
-  // How many replies of other requests may still come that the newest reply taken could be
-  // (0: it is proven the answer), see Transact.
-  int FDoubt = 0;
-  // The reports of this send booked as late replies of other requests: seen again (a feature
-  // report stays shown; the erase is waited for more than once) they are not booked twice.
-  std::vector<std::vector<uint8_t>> FBooked;
-  // The report a wait examined last (a feature report seen again is the same report still shown).
-  uint8_t FExamined[LinkBufferSize] = {};
-  uint32_t FExaminedLength = 0;
-  // The input report examined last: one that comes again byte for byte may be the device sending
-  // its previous report again instead of the reply. It is not taken; the request, when sent again,
-  // first gets a reading request of another key, so that the reply, should it truly equal the
-  // report before, is no longer equal to the previous report.
-  std::vector<uint8_t> FLastInput;
-  bool FRepeatSkipped = false;
-  // The kind-2 request sent before the newest, and whether its wait took a reply.
-  std::vector<uint8_t> FPrevInputRequest;
-  bool FPrevInputTook = false;
-  // The newest request as sent (report length bytes), and its length (used under the exchange lock).
-  std::vector<uint8_t> FSentRequest;
-  uint32_t FSentLength = 0;
-  // The length of the newest reply taken.
-  size_t FTakenLength = 0;
-  // A reply is being confirmed (see Transact): each read of it again is preceded by a reading
-  // request of another key, so that its reply is seen anew however equal to the one before.
-  bool FConfirming = false;
-  // The last two replies taken were equal byte for byte (answers to different requests): the
-  // next may be equal too, so the shown report is cleared before it is asked (see MayPassFor).
-  std::vector<uint8_t> FLastTaken;
-  bool FEqualRun = false;
-  // Sends of the newest reply's request whose replies may have come unseen (see TakeReply).
-  int FUnseen = 0;
-  // Input reports with the newest request's command that came since it was first sent (and sent
-  // again) and were neither taken nor booked to another request: the late replies of its sends
-  // whose waits gave up are among them. Those equal to its answer, once known, are owed no more.
-  std::vector<std::vector<uint8_t>> FUnclaimed;
-
-  // The feature report the device showed last before the newest request (see SendRequest).
-  // Used under the exchange lock.
-  uint8_t FShown[LinkBufferSize] = {};
-  uint32_t FShownLength = 0;  // 0: none could be read, no reply can be told fresh
-
-  // A device seen to clear its report when it takes a request (it shows a report that answers
-  // no command until the reply is ready). Its matching report after a send is the reply, so it
-  // needs no clearing requests. Forgotten when another device is claimed.
-  std::atomic<THidDevice*> FClearingDevice{nullptr};
-  // The newest send went to such a device: WaitReply takes the first matching report.
-  bool FSentToClearingDevice = false;
-
-  // The feature request sent last, and the claim it went out in (used under the exchange lock):
-  // a request sent again (a retry, a poll) may get the very reply the device shows already.
-  uint8_t FLastRequest[LinkBufferSize] = {};
-  uint32_t FLastRequestLength = 0;
-  uint64_t FLastRequestClaim = 0;
-  // Whether a wait took a reply since the newest feature request, and how many times in a row
-  // that request was sent before without its wait taking one.
-  bool FLastWaitTook = false;
-  int FSilentRepeats = 0;
+  // The rule that matches replies to requests, and the two transports (see link_transports.h).
+  TReplyRule FRule;
+  TFeatureTransport FFeature{*this};
+  TInputTransport FInput{*this};
 
   // Claims so far: a reply is awaited only from the device the request went to, under the
   // claim it was sent in. A wait that outlives its device (unplugged, or another device
@@ -318,14 +227,6 @@ private:
   std::atomic<uint64_t> FClaims{0};
   // The claim the newest request was sent in (used under the exchange lock).
   uint64_t FSentClaim = 0;
-
-  // How late the wire's replies come (see NoteRoundTrip): smoothed round trip and its mean
-  // deviation in link ticks (FSrtt < 0: none measured since the claim). A wait lasts at least
-  // their RetryTimeout. When the newest request went out, and whether it was owed already.
-  double FSrtt = -1, FRttVar = 0;
-  int FBackoff = 1;
-  uint32_t FSentTick = 0;
-  bool FTimeFirstSend = false;
 
   // The poll that was due last (both clocks), see TPollPacer.
   bool FGridValid = false;

@@ -18,9 +18,6 @@ namespace {
 
 int RoundEven(double V) { return int(std::nearbyint(V)); }
 
-// Kind-2 replies stand one byte earlier.
-int Shift(const TLink& Link) { return Link.DeviceKind.load() == dkMorvin ? -1 : 0; }
-
 // The name under which a download stopped by an error stays on disk: never one that
 // exists, so no complete file is overwritten. Empty when every candidate is taken.
 std::string IncompleteName(const fs::path& Folder, const std::string& Short) {
@@ -43,7 +40,7 @@ std::string LogFileShortName(int Number, bool Tlog) {
 bool TLogDownloader::PollLogController(TLink& Link, const TLogCallbacks& C) {
   TLinkJob Job(Link, false);  // another window's job holds the link: no ping this time
   if (!Job.Held()) return false;
-  bool Answered = Link.Transact(PingRequest(4), 8, 200);
+  bool Answered = Link.Transact(PingRequest(4), 200);
   if (Answered) {
     if (Link.PingCounter > 2) {
       if (!Link.ControllerConnected) {
@@ -68,17 +65,15 @@ bool TLogDownloader::PollLogController(TLink& Link, const TLogCallbacks& C) {
 bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
   TLinkJob Job(Link);
   CallIfSet(C.ShowStatus, false, "Загрузка списка файлов");
-  int S = Shift(Link);
-  uint8_t Reply[LinkBufferSize];
-  if (!Link.Transact(LogSummaryRequest(), 7, 5000, Reply)) {
+  TReplyView Reply;
+  if (!Link.Transact(LogSummaryRequest(), 5000, &Reply)) {
     CallIfSet(C.Message, "Log info timeout");
     return false;
   }
-  int Files = Reply[5 + S];
-  uint32_t Pages = uint32_t(Reply[6 + S]) << 16 | uint32_t(Reply[7 + S]) << 8 | Reply[8 + S];
-  uint32_t Capacity = uint32_t(Reply[10 + S]) << 24 | uint32_t(Reply[11 + S]) << 16 |
-                      uint32_t(Reply[12 + S]) << 8 | Reply[13 + S];
-  uint8_t Status = Reply[14 + S];
+  int Files = Reply.Data(0);
+  uint32_t Pages = Reply.Data24(1);
+  uint32_t Capacity = Reply.Data32(5);
+  uint8_t Status = Reply.Data(9);
   // A controller that reports no capacity shows an empty gauge rather than a division fault.
   CallIfSet(C.Gauge, Capacity ? RoundEven(double(Pages) * 25600.0 / Capacity) : 0);
   if (Status == 1) {
@@ -98,16 +93,16 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
   LogFileTable.clear();
   for (int i = 0; i < Files; ++i) {
     if (i > 0) Link.PauseAfterReply(50);
-    if (!Link.Transact(LogFileInfoRequest(uint8_t(i)), 7, 500, Reply)) {
+    if (!Link.Transact(LogFileInfoRequest(uint8_t(i)), 500, &Reply)) {
       CallIfSet(C.Message, "File info timeout");
       CallIfSet(C.HideStatus);
       return false;
     }
     TLogFileEntry E;
     // Each file carries its own kind bit.
-    E.Tlog = (Reply[8 + S] & 0x80) != 0;
-    uint32_t SizePages = uint32_t(Reply[8 + S] & 0x7F) << 16 | uint32_t(Reply[9 + S]) << 8 | Reply[10 + S];
-    E.Number = Reply[7 + S];
+    E.Tlog = (Reply.Data(3) & 0x80) != 0;
+    uint32_t SizePages = Reply.Data24(3) & 0x7FFFFF;
+    E.Number = Reply.Data(2);
     E.SizeBytes = int(SizePages * 256);
     // A file larger than the controller's whole memory comes from a damaged reply; taken at its
     // word it would be downloaded block by block for hours.
@@ -136,7 +131,6 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
   for (size_t i = 0; i < LogFileTable.size(); ++i)
     if (i < Selected.size() && Selected[i]) Total += LogFileTable[i].SizeBytes;
   CallIfSet(C.Message, std::to_string(Total));
-  int S = Shift(Link);
   int64_t Base = 0, Done = 0;
   int Shown = -1;
   for (size_t i = 0; i < LogFileTable.size(); Base += LogFileTable[i].SizeBytes, ++i) {
@@ -179,11 +173,11 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         CallIfSet(C.Progress, Percent);
       }
       const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + P));
-      uint8_t Reply[LinkBufferSize];
-      bool Good = Link.Transact(Data, 7, 100, Reply);
+      TReplyView Reply;
+      bool Good = Link.Transact(Data, 100, &Reply);
       if (Good) {
-        const uint8_t* Block = Reply + 5 + S;
-        uint16_t Crc = uint16_t(Reply[55 + S] << 8 | Reply[56 + S]);
+        const uint8_t* Block = Reply.Data();
+        uint16_t Crc = uint16_t(Reply.Data16(50));
         Good = BlockCrc16(Block, 50) == Crc;
         if (Good) {
           Out.write(reinterpret_cast<const char*>(Block), 50);
@@ -243,16 +237,15 @@ bool TLogDownloader::EraseLogFiles(TLink& Link, const TLogCallbacks& C) {
   }
   CallIfSet(C.Progress, 0);
   uint32_t Start = LinkTicks();
-  int StatusAt = Link.DeviceKind.load() == dkMorvin ? 4 : 5;
   int Shown = 0;
   for (;;) {
     bool Busy = false, Done = false;
     {
       TExchangeLock L(Link);
-      if (Link.WaitReply(7, 500)) {
+      if (Link.WaitReply(Erase.Reply().Command, 500)) {
         // Only a proven reply says the erase is done: one that may be a late reply of another
         // request (a download that failed with blocks owed) counts as busy.
-        Done = Link.ReplyBuffer[StatusAt] != 0 && Link.ReplyProven();
+        Done = Link.Reply().Data(0) != 0 && Link.ReplyProven();
         Busy = !Done;
       }
     }

@@ -19,6 +19,36 @@ void Put32(uint8_t* At, uint32_t V) {
 }
 }  // namespace
 
+TRequestFrame::TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub) {
+  Bytes[1] = Dest;
+  Bytes[2] = B2;
+  Bytes[3] = Addr;
+  Bytes[4] = Cmd;
+  Bytes[5] = Sub;
+}
+
+TRequestFrame ClearingRequest(const uint8_t* Request) {
+  // The modem's own set-up is cleared by its other set-up (the modem answers both itself).
+  if (Request[1] == 2) return Request[2] == 1 ? ModemChannelRequest() : ModemAddressRequest();
+  // A bootloader (on USB, or a Tarvo's through the modem): its status, or the installation
+  // state when the status is to come; both only read.
+  if (Request[4] == 50) return Request[5] == 0 ? BootInstallStateRequest() : BootStatusRequest(10);
+  // A controller (on USB, or a Tarvo through the modem): a ping, or the reading of settings
+  // block 3 (the shortest) when a ping is to come; both only read.
+  return Request[4] == 8 ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
+}
+
+TReplyKey TRequestFrame::Reply() const { return ReplyKeyOf(Bytes); }
+
+TReplyKey ReplyKeyOf(const uint8_t* Request) {
+  if (Request[1] == 2) return {Request[2], 1};  // modem set-up: answered as b2 / 1
+  uint8_t Cmd = Request[4];
+  if (Cmd == 254 || (Cmd == 50 && Request[5] == 8)) return {};  // no reply comes
+  if (Cmd == 7) return {7, -1};
+  if (Cmd == 13) return {13, 2};  // the calibration is answered as 13 / 2
+  return {Cmd, Request[5]};
+}
+
 TRequestFrame ReadSettingsBlockRequest(uint8_t Block, uint8_t B2) { return ToController(B2, 1, Block); }
 TRequestFrame WriteSettingsBlockRequest(uint8_t Block) { return ToController(42, 2, Block); }
 TRequestFrame PingRequest(uint8_t B2) { return ToController(B2, 8, 1); }
@@ -27,11 +57,13 @@ TRequestFrame PingRequest(uint8_t B2) { return ToController(B2, 8, 1); }
 TRequestFrame ModemAddressRequest() {
   TRequestFrame R(2, 1, 18, 0, 0);
   R.Length = 4;
+  R.Status = 1;
   return R;
 }
 TRequestFrame ModemChannelRequest() {
   TRequestFrame R(2, 2, 25, 0, 0);
   R.Length = 4;
+  R.Status = 1;
   return R;
 }
 
@@ -51,7 +83,9 @@ TRequestFrame LogDataBlockRequest(uint8_t Index, uint32_t Offset) {
 }
 TRequestFrame EraseLogsRequest() { return ToController(4, 7, 4); }
 
-TRequestFrame TestStatusRequest(uint8_t OutputState) { return WithState(ToController(4, 10, 1), OutputState); }
+TRequestFrame TestStatusRequest(uint8_t OutputState) {
+  return WithState(ToController(4, 10, 1), OutputState).Expecting(1);
+}
 TRequestFrame FlashTestStatusRequest(uint8_t OutputState) { return WithState(ToController(4, 11, 1), OutputState); }
 TRequestFrame SensorValuesRequest(uint8_t OutputState) { return WithState(ToController(4, 12, 1), OutputState); }
 TRequestFrame RecordingRequest(bool On, uint8_t MaxSeconds) {

@@ -1,11 +1,45 @@
 #pragma once
 // Every request of the protocol by what it asks: the frames the jobs send, built in one place
 // (destination, the per-request value of byte 2, address, command, sub-command, arguments).
+#include <cstddef>
 #include <cstdint>
 
-#include "controller/link.h"
+#include "controller/reply_ledger.h"
 
 namespace controller {
+
+// The size of the link's request and reply buffers (report ID and the longest report).
+inline constexpr int LinkBufferSize = 68;
+
+// One request frame: report ID 0, destination, the per-request value of byte 2, address,
+// command and sub-command; arguments from byte 6. Length counts the bytes from 0 that the
+// request sets (the rest of the link's request buffer keeps what it held).
+struct TRequestFrame {
+  uint8_t Bytes[LinkBufferSize] = {};
+  size_t Length = 6;
+  // The status (byte 4 of the reply) the request is answered with when it was carried out, where
+  // the caller checks one (-1: none).
+  int Status = -1;
+  TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub);
+  // The key its reply carries (see ReplyKeyOf).
+  TReplyKey Reply() const;
+  // The same request, answered as carried out only with the status S.
+  TRequestFrame Expecting(int S) const {
+    TRequestFrame R = *this;
+    R.Status = S;
+    return R;
+  }
+};
+
+// The key the reply to a request (bytes 0..) carries: command echo (byte 3) and the sub-command
+// or block echo (byte 4) where the replies give one; none for a request that gets no reply.
+TReplyKey ReplyKeyOf(const uint8_t* Request);
+
+// The request that clears a shown report that could pass for the reply to Request (bytes 0..):
+// its reply carries another key, and it changes nothing on the device (a ping, a settings
+// block read, a bootloader's status or installation state; for the modem's own set-up, its
+// other set-up).
+TRequestFrame ClearingRequest(const uint8_t* Request);
 
 // Settings: read a block (b2 42; the Tarvo's block 3 is read with b2 10), write a block (its
 // data go from byte 6, which the caller fills, with the length).

@@ -19,15 +19,14 @@ void Status(const TSettingsCallbacks& C, bool Ok, const std::string& Text) {
 // The outcome of one try.
 enum TTry { tAccepted, tWrongBlock, tNoReply };
 
-TTry ReadTry(TLink& Link, uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
-             const TSettingsCallbacks& C) {
+TTry ReadTry(TLink& Link, uint8_t B2, int Block, const TSettingsBlock& Layout, const TSettingsCallbacks& C) {
   const TRequestFrame F = ReadSettingsBlockRequest(uint8_t(Block), B2);
-  uint8_t Reply[LinkBufferSize];
-  if (!Link.Transact(F, 1, 200, Reply)) return tNoReply;
-  if (Reply[DataAt - 1] != Block) return tWrongBlock;
+  TReplyView Reply;
+  if (!Link.Transact(F, 200, &Reply)) return tNoReply;
+  if (Reply.BlockEcho() != Block) return tWrongBlock;
   TSettingsValues V;
   std::vector<std::string> Bad;
-  DecodeBlock(Layout, Reply + DataAt, V, &Bad);
+  DecodeBlock(Layout, Reply.Data(), V, &Bad);
   if (C.BlockRead) C.BlockRead(Block, V, Bad);
   return tAccepted;
 }
@@ -35,16 +34,16 @@ TTry ReadTry(TLink& Link, uint8_t B2, int Block, int DataAt, const TSettingsBloc
 // Writes one block; the request is built anew from the controls for every try. Bytes
 // after the block's data are zeroed so no stale bytes of an earlier request travel. The
 // pause before the send counts from the previous reply once the job has exchanged.
-TTry WriteTry(TLink& Link, int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseMs, int StatusAt,
-              bool JobsFirst, const TSettingsCallbacks& C) {
+TTry WriteTry(TLink& Link, int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseMs, bool JobsFirst,
+              const TSettingsCallbacks& C) {
   TRequestFrame F = WriteSettingsBlockRequest(uint8_t(Block));
   TSettingsValues V = C.BlockValues ? C.BlockValues(Block) : TSettingsValues{};
   EncodeBlock(Layout, V, F.Bytes + 6);
   F.Length = LinkBufferSize;
   if (PauseMs) JobsFirst ? LinkSleep(PauseMs) : Link.PauseAfterReply(PauseMs);
-  uint8_t Reply[LinkBufferSize];
-  if (!Link.Transact(F, 2, TimeoutMs, Reply)) return tNoReply;
-  return Reply[StatusAt] == Block ? tAccepted : tWrongBlock;
+  TReplyView Reply;
+  if (!Link.Transact(F, TimeoutMs, &Reply)) return tNoReply;
+  return Reply.BlockEcho() == Block ? tAccepted : tWrongBlock;
 }
 
 }  // namespace
@@ -52,9 +51,7 @@ TTry WriteTry(TLink& Link, int Block, const TSettingsBlock& Layout, int TimeoutM
 bool PingTarvo(TLink& Link, const TPingCallbacks& C) {
   TLinkJob Job(Link, false);  // another window's job holds the link: no ping this time
   if (!Job.Held()) return false;
-  const TRequestFrame F = PingRequest(3);
-  uint8_t Reply[LinkBufferSize];
-  bool Ok = Link.Transact(F, 8, 50, Reply) && Reply[4] == 1;
+  bool Ok = Link.Transact(PingRequest(3).Expecting(1), 50);
   if (Ok) {
     if (Link.PingCounter > 5) {
       if (!Link.ControllerConnected) {
@@ -77,16 +74,15 @@ void ConfigureModemLink(TLink& Link, const std::function<void(const std::string&
   TLinkJob Job(Link);
   LinkSleep(100);
   const TRequestFrame Address = ModemAddressRequest();
-  uint8_t Reply[LinkBufferSize];
   for (int Try = 0; Try < 3; ++Try)
-    if (Link.Transact(Address, 1, 200, Reply) && Reply[4] == 1) {
+    if (Link.Transact(Address, 200)) {
       if (MainMessage) MainMessage("Адрес записан!");
       break;
     }
   LinkSleep(50);
   const TRequestFrame Channel = ModemChannelRequest();
   for (int Try = 0; Try < 3; ++Try)
-    if (Link.Transact(Channel, 2, 200, Reply) && Reply[4] == 1) {
+    if (Link.Transact(Channel, 200)) {
       if (MainMessage) MainMessage("Канал записан!");
       break;
     }
@@ -100,7 +96,7 @@ bool ReadTarvoSettings(TLink& Link, const TSettingsCallbacks& C) {
     if (Block > 1) Link.PauseAfterReply(10);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = ReadTry(Link, Block == 3 ? 10 : 42, Block, 5, TarvoBlock(Block), C);
+      TTry R = ReadTry(Link, Block == 3 ? 10 : 42, Block, TarvoBlock(Block), C);
       if (R == tAccepted) {
         Done = true;
         if (Block == 1) Say(C, "Блок 1 успешно прочитан!");
@@ -126,7 +122,7 @@ bool WriteTarvoSettings(TLink& Link, const TSettingsCallbacks& C) {
     if (Block > 1) Link.PauseAfterReply(50);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = WriteTry(Link, Block, TarvoBlock(Block), 500, 100, 4, Block == 1 && Try == 1, C);
+      TTry R = WriteTry(Link, Block, TarvoBlock(Block), 500, 100, Block == 1 && Try == 1, C);
       if (R == tAccepted) Done = true;
       else if (R == tWrongBlock) {
         if (Block != 2) Say(C, "Не верный ответ!");
@@ -169,7 +165,7 @@ bool ReadSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
     if (Block > 1) Link.PauseAfterReply(10);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = ReadTry(Link, 42, Block, 5, SelkaBlock(Block), C);
+      TTry R = ReadTry(Link, 42, Block, SelkaBlock(Block), C);
       std::string N = std::to_string(Block);
       if (R == tAccepted) {
         Done = true;
@@ -195,7 +191,7 @@ bool WriteSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
   for (int Block = 1; Block <= 2; ++Block) {
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = WriteTry(Link, Block, SelkaBlock(Block), 200, 100, 4, Block == 1 && Try == 1, C);
+      TTry R = WriteTry(Link, Block, SelkaBlock(Block), 200, 100, Block == 1 && Try == 1, C);
       if (R == tAccepted) {
         Done = true;
         Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
@@ -229,7 +225,7 @@ bool ReadKeshSettings(TLink& Link, const TSettingsCallbacks& C) {
         R = tNoReply;
         break;
       }
-      R = ReadTry(Link, 42, Block, 4, MorvinBlock(Block), C);
+      R = ReadTry(Link, 42, Block, MorvinBlock(Block), C);
       if (R == tAccepted) Say(C, "Блок " + N + " успешно прочитан!");
       else if (R == tWrongBlock) Say(C, "Не верный ответ!");
     }
@@ -252,7 +248,7 @@ bool WriteKeshSettings(TLink& Link, const TSettingsCallbacks& C) {
         R = tNoReply;
         break;
       }
-      R = WriteTry(Link, Block, MorvinBlock(Block), 200, 0, 3, Block == 1 && Try == 1, C);
+      R = WriteTry(Link, Block, MorvinBlock(Block), 200, 0, Block == 1 && Try == 1, C);
       if (R == tAccepted) Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
       else if (R == tWrongBlock) Say(C, "Не верный ответ!");
     }

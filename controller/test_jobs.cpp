@@ -12,25 +12,23 @@
 namespace controller {
 namespace {
 
-
-
-uint32_t U16(const uint8_t* R, int At) { return uint32_t(R[At]) << 8 | R[At + 1]; }
-int32_t S16(const uint8_t* R, int At) { return SignExtend16(int32_t(U16(R, At))); }
+int32_t S16(const TReplyView& R, size_t At) { return SignExtend16(int32_t(R.Data16(At))); }
 
 // Sends once, then waits again without sending while no more than RewaitMs passed since
-// the send; true with Reply filled when the reply to Cmd carried Sub. A wait that ends at
-// once (a reply with another sub-command, no device) is followed by the poll interval, so
-// the loop never spins.
-bool PollWithRewait(TLink& Link, const TRequestFrame& R, uint8_t Cmd, uint8_t Sub, int RewaitMs, uint8_t* Reply) {
+// the send; true with Reply filled when the reply carried the request's key (its sub-command
+// echo too). A wait that ends at once (a reply with another sub-command, no device) is followed
+// by the poll interval, so the loop never spins.
+bool PollWithRewait(TLink& Link, const TRequestFrame& R, int RewaitMs, TReplyView& Reply) {
   TExchangeLock L(Link);
   std::memcpy(Link.RequestBuffer + 1, R.Bytes + 1, R.Length - 1);
   Link.SendRequest();
   uint32_t Sent = LinkTicks();
+  const TReplyKey Key = R.Reply();
   for (;;) {
     // A reply that may be another request's late one is not this poll's.
-    if (Link.WaitReply(Cmd, 500) && Link.ReplyProven()) {
-      std::memcpy(Reply, Link.ReplyBuffer, LinkBufferSize);
-      if (Reply[4] == Sub) return true;
+    if (Link.WaitReply(Key.Command, 500) && Link.ReplyProven()) {
+      Reply = Link.Reply();
+      if (Reply.Carries(Key)) return true;
     }
     if (LinkTicks() - Sent > ScaledMs(RewaitMs)) return false;
     LinkSleep(PollIntervalMs);
@@ -122,7 +120,7 @@ void TTestJobs::RunWorker(TLink& Link, int Page, bool LogWindowShowing, const TT
 
 void TTestJobs::TestStatusJob(TLink& Link, const TTestCallbacks& C) {
   bool Tarvo = FWindow == TTestWindow::Tarvo;
-  uint8_t Reply[LinkBufferSize];
+  TReplyView Reply;
   bool Good = false;
   int Counted = 0, Immediate = 0;
   uint32_t Asked = 0;  // the outputs the answered request carried
@@ -131,7 +129,7 @@ void TTestJobs::TestStatusJob(TLink& Link, const TTestCallbacks& C) {
   while (!Good && Counted < 4) {
     uint32_t Sent = LinkTicks();
     Asked = TestOutputState.load();
-    Good = Link.Transact(TestStatusRequest(uint8_t(Asked)), 10, 500, Reply) && Reply[4] == 1;
+    Good = Link.Transact(TestStatusRequest(uint8_t(Asked)), 500, &Reply);
     if (Good) break;
     if (LinkTicks() - Sent <= ScaledMs(50) && Immediate < MaxImmediateResends)
       ++Immediate;
@@ -154,7 +152,7 @@ void TTestJobs::TestStatusJob(TLink& Link, const TTestCallbacks& C) {
       State = Before;
       for (int Bit = 0; Bit < Bits; ++Bit) {
         if (TestBitIsSet(Before, Bit) != TestBitIsSet(Asked, Bit)) continue;
-        if (Reply[5] & (1 << Bit)) SetTestBit(State, Bit);
+        if (Reply.Data(0) & (1 << Bit)) SetTestBit(State, Bit);
         else ClearTestBit(State, Bit);
       }
     } while (!TestOutputState.compare_exchange_weak(Before, State));
@@ -162,56 +160,64 @@ void TTestJobs::TestStatusJob(TLink& Link, const TTestCallbacks& C) {
       if (TestBitIsSet(State, Bit) != TestBitIsSet(Before, Bit))
         CallIfSet(C.OutputChanged, Bit, TestBitIsSet(State, Bit));
     IgnitersActive = (State & 7u) != 0;
-    CallIfSet(C.ProgressBar, 1, TestBitIsSet(State, tbRecording) ? Reply[6] + 5 : 0);
-    CallIfSet(C.ProgressBar, 2, TestBitIsSet(State, tbIgniter1) ? Reply[7] + 5 : 0);
-    if (!Tarvo) CallIfSet(C.ProgressBar, 3, TestBitIsSet(State, tbIgniter2) ? Reply[8] + 5 : 0);
-    CallIfSet(C.Label, "kLabel6", FormatFixedComma(3, U16(Reply, 9) / 1000.0) + " В");
-    CallIfSet(C.Label, "kLabel14", std::to_string(U16(Reply, 15)) + " сек");
+    CallIfSet(C.ProgressBar, 1, TestBitIsSet(State, tbRecording) ? Reply.Data(1) + 5 : 0);
+    CallIfSet(C.ProgressBar, 2, TestBitIsSet(State, tbIgniter1) ? Reply.Data(2) + 5 : 0);
+    if (!Tarvo) CallIfSet(C.ProgressBar, 3, TestBitIsSet(State, tbIgniter2) ? Reply.Data(3) + 5 : 0);
+    CallIfSet(C.Label, "kLabel6", FormatFixedComma(3, Reply.Data16(4) / 1000.0) + " В");
+    CallIfSet(C.Label, "kLabel14", std::to_string(Reply.Data16(10)) + " сек");
     if (!Tarvo) {
-      CallIfSet(C.Label, "kLabel15", FormatFixedComma(3, U16(Reply, 11) / 1000.0) + " В");
-      CallIfSet(C.Label, "kLabel16", FormatFixedComma(3, S16(Reply, 17) / 1000.0) + " В");
+      CallIfSet(C.Label, "kLabel15", FormatFixedComma(3, Reply.Data16(6) / 1000.0) + " В");
+      CallIfSet(C.Label, "kLabel16", FormatFixedComma(3, S16(Reply, 12) / 1000.0) + " В");
     }
   }
-  if (Tarvo) CallIfSet(C.BatteryCode, int(Reply[19]));
+  if (Tarvo) CallIfSet(C.BatteryCode, int(Reply.Data(14)));
   Answer(Link, C);
 }
 
 void TTestJobs::SensorJob(TLink& Link, const TTestCallbacks& C) {
   bool Tarvo = FWindow == TTestWindow::Tarvo;
-  uint8_t Reply[LinkBufferSize];
-  if (!PollWithRewait(Link, SensorValuesRequest(uint8_t(TestOutputState.load())), 12, 1, 200, Reply)) {
+  TReplyView Reply;
+  if (!PollWithRewait(Link, SensorValuesRequest(uint8_t(TestOutputState.load())), 200, Reply)) {
     Miss(Link, C, false);
     return;
   }
   if (!Tarvo || Link.ControllerConnected) {
     struct TField { int At; double Div; int Decimals; const char* Unit; const char* Label; };
     static const TField Fields[] = {
-        {5, 4 / 1.953125 * 1000, 3, " g", "kLabel38"},  {7, 4 / 1.953125 * 1000, 3, " g", "kLabel39"},
-        {9, 4 / 1.953125 * 1000, 3, " g", "kLabel40"},  {11, 16.38, 2, " гр/сек", "kLabel42"},
-        {13, 16.38, 2, " гр/сек", "kLabel43"},          {15, 16.38, 2, " гр/сек", "kLabel44"},
-        {17, 10, 1, " град", "kLabel45"},               {19, 10, 1, " град", "kLabel46"},
-        {21, 10, 1, " град", "kLabel47"},               {23, 100, 3, " g", "kLabel41"},
-        {25, 10, 1, " мм рс. ст.", "kLabel48"},         {27, 10, 1, " м", "kLabel49"},
-        {29, 10, 1, " °С", "kLabel54"},                 {31, 1000, 3, " В", "kLabel50"},
-        {33, 1000, 3, " В", "kLabel51"},                {35, 1000, 3, " В", "kLabel52"},
+        {0, 4 / 1.953125 * 1000, 3, " g", "kLabel38"},
+        {2, 4 / 1.953125 * 1000, 3, " g", "kLabel39"},
+        {4, 4 / 1.953125 * 1000, 3, " g", "kLabel40"},
+        {6, 16.38, 2, " гр/сек", "kLabel42"},
+        {8, 16.38, 2, " гр/сек", "kLabel43"},
+        {10, 16.38, 2, " гр/сек", "kLabel44"},
+        {12, 10, 1, " град", "kLabel45"},
+        {14, 10, 1, " град", "kLabel46"},
+        {16, 10, 1, " град", "kLabel47"},
+        {18, 100, 3, " g", "kLabel41"},
+        {20, 10, 1, " мм рс. ст.", "kLabel48"},
+        {22, 10, 1, " м", "kLabel49"},
+        {24, 10, 1, " °С", "kLabel54"},
+        {26, 1000, 3, " В", "kLabel50"},
+        {28, 1000, 3, " В", "kLabel51"},
+        {30, 1000, 3, " В", "kLabel52"},
     };
     for (const TField& F : Fields) {
-      if (Tarvo && F.At > 31) continue;  // one voltage only
-      double V = F.At <= 9 ? S16(Reply, F.At) / 4.0 * 1.953125 / 1000 : S16(Reply, F.At) / F.Div;
+      if (Tarvo && F.At > 26) continue;  // one voltage only
+      double V = F.At <= 4 ? S16(Reply, F.At) / 4.0 * 1.953125 / 1000 : S16(Reply, F.At) / F.Div;
       CallIfSet(C.Label, F.Label, FormatFixedComma(F.Decimals, V) + F.Unit);
     }
   }
-  if (Tarvo) CallIfSet(C.BatteryCode, int(Reply[37]));
+  if (Tarvo) CallIfSet(C.BatteryCode, int(Reply.Data(32)));
   Answer(Link, C);
 }
 
 void TTestJobs::FlashStatusJob(TLink& Link, const TTestCallbacks& C) {
-  uint8_t Reply[LinkBufferSize];
-  if (!PollWithRewait(Link, FlashTestStatusRequest(uint8_t(TestOutputState.load())), 11, 1, 200, Reply)) {
+  TReplyView Reply;
+  if (!PollWithRewait(Link, FlashTestStatusRequest(uint8_t(TestOutputState.load())), 200, Reply)) {
     Miss(Link, C, false);
     return;
   }
-  int Stage = Reply[5];
+  int Stage = Reply.Data(0);
   uint32_t State = TestOutputState.load();
   bool Running = Stage >= 1 && Stage <= 5;
   if (Running) SetTestBit(State, tbFlashTest);
@@ -223,41 +229,40 @@ void TTestJobs::FlashStatusJob(TLink& Link, const TTestCallbacks& C) {
     if (Stage >= 1 && Stage != LastFlashStage) CallIfSet(C.FlashMessage, Text);
   }
   LastFlashStage = Stage;
-  int Progress = Stage == 0 || Stage == 6 || Stage == 7 ? 0 : Reply[6];
+  int Progress = Stage == 0 || Stage == 6 || Stage == 7 ? 0 : Reply.Data(1);
   // Only a running test keeps the window from closing; an unknown stage does not.
   FlashTestActive = Running;
-  CallIfSet(C.Label, "kLabel20", std::to_string(uint32_t(Reply[7]) << 16 | U16(Reply, 8)) + " байт");
-  CallIfSet(C.Label, "kLabel22", std::to_string(uint32_t(Reply[10]) << 16 | U16(Reply, 11)) + " байт");
+  CallIfSet(C.Label, "kLabel20", std::to_string(Reply.Data24(2)) + " байт");
+  CallIfSet(C.Label, "kLabel22", std::to_string(Reply.Data24(5)) + " байт");
   CallIfSet(C.ProgressBar, 4, Progress);
-  if (FWindow == TTestWindow::Tarvo) CallIfSet(C.BatteryCode, int(Reply[13]));
+  if (FWindow == TTestWindow::Tarvo) CallIfSet(C.BatteryCode, int(Reply.Data(8)));
   Answer(Link, C);
 }
 
-bool TTestJobs::Command(TLink& Link, const TRequestFrame& R, uint8_t Echo) {
-  uint8_t Reply[LinkBufferSize];
-  return PollWithRewait(Link, R, R.Bytes[4], Echo, 200, Reply);
+bool TTestJobs::Command(TLink& Link, const TRequestFrame& R) {
+  TReplyView Reply;
+  return PollWithRewait(Link, R, 200, Reply);
 }
 
 void TTestJobs::RecordCommand(TLink& Link, const TTestCallbacks&) {
   Command(Link,
-          RecordingRequest(TestBitIsSet(TestOutputState, tbRecording), uint8_t(std::nearbyint(RecordingMaxSeconds))),
-          2);
+          RecordingRequest(TestBitIsSet(TestOutputState, tbRecording), uint8_t(std::nearbyint(RecordingMaxSeconds))));
 }
 
 void TTestJobs::IgniterCommand(TLink& Link, int Igniter, const TTestCallbacks&) {
   int Bit = Igniter == 1 ? tbIgniter1 : tbIgniter2;
   int Burn = int(std::nearbyint((Igniter == 1 ? BurnTime1 : BurnTime2) * 10));
-  Command(Link, IgniterRequest(Igniter, TestBitIsSet(TestOutputState, Bit), Burn), uint8_t(Igniter + 2));
+  Command(Link, IgniterRequest(Igniter, TestBitIsSet(TestOutputState, Bit), Burn));
 }
 
 void TTestJobs::FlashTestCommand(TLink& Link, const TTestCallbacks&) {
   LastFlashStage = 0;
-  Command(Link, FlashTestRequest(TestBitIsSet(TestOutputState, tbFlashTest)), 2);
+  Command(Link, FlashTestRequest(TestBitIsSet(TestOutputState, tbFlashTest)));
 }
 
 void TTestJobs::CalibrateCommand(TLink& Link, const TTestCallbacks&) {
   LastFlashStage = 0;
-  Command(Link, GyroCalibrationRequest(), 2);
+  Command(Link, GyroCalibrationRequest());
 }
 
 }  // namespace controller

@@ -71,7 +71,7 @@ public:
 private:
   void Answer(TLink& Link, const TTestCallbacks& C);
   void Miss(TLink& Link, const TTestCallbacks& C, bool StatusPoll);
-  bool Command(TLink& Link, const TRequestFrame& R, uint8_t Echo);
+  bool Command(TLink& Link, const TRequestFrame& R);
   TTestWindow FWindow;
   bool FWarnedLow = false, FWarnedEmpty = false;
 };

@@ -139,10 +139,12 @@ void TFirmwareWindowBase::N5Click(TObject*) {
 }
 
 bool TFirmwareWindowBase::LeavePending(TFirmwareJob Job) {
-  if (FirmwareWorkerBusy && FirmwareJobRunning != fjStatusPoll) {
-    Memo1->Lines()->Add("Контроллер занят, повторите команду");
+  // a command left pending is replaced by the next one given before a worker takes it
+  std::optional<int> running;
+  if (FirmwareWorkerBusy) running = FirmwareJobRunning.load();
+  if (!controller::MayLeaveCommand({fjStatusPoll, running, std::nullopt, std::nullopt},
+                                   [this](const std::string& S) { Memo1->Lines()->Add(S); }))
     return false;
-  }
   FirmwareJobPending = Job;
   return true;
 }
@@ -173,7 +175,7 @@ void TFirmwareWindowBase::N9Click(TObject*) { LeavePending(fjRestore); }
 
 void TFirmwareWindowBase::LeaveBootloader() {
   // a worker's exchange runs: nothing is sent, and the user is told to try again
-  if (!FUpdater.LeaveBootloader(controller::HostLink())) Memo1->Lines()->Add("Контроллер занят, повторите команду");
+  if (!FUpdater.LeaveBootloader(controller::HostLink())) Memo1->Lines()->Add(controller::ControllerBusyText);
 }
 
 void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }

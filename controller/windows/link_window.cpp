@@ -35,6 +35,14 @@ void CentreOnWorkArea(TCustomForm& Form) {
                  Form.Width(), Form.Height());
 }
 
+bool MayLeaveCommand(const TWindowCommand& C, const std::function<void(const std::string&)>& SayBusy) {
+  const bool OtherRuns = C.Running && *C.Running != C.Idle;
+  const bool OtherWaits = C.Pending && *C.Pending != C.Idle && !(C.Same && *C.Pending == *C.Same);
+  if (!OtherRuns && !OtherWaits) return true;
+  if (SayBusy) SayBusy(ControllerBusyText);
+  return false;
+}
+
 void StartConnectionOver() {
   TLink& L = HostLink();
   L.ControllerConnected = false;

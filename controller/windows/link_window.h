@@ -8,6 +8,7 @@
 // hooks through TLinkWindow, and the main window installs the window system as the link's
 // UI dispatcher, so that every call of a worker reaches a window on the UI thread.
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -38,6 +39,23 @@ void CentreOnWorkArea(TCustomForm& Form);
 // What a controller window says when a command finds the window's own job running (one that is
 // not a ping or poll the command can wait for): nothing is sent and nothing is left pending.
 inline constexpr const char* ControllerBusyText = "Контроллер занят, повторите команду";
+
+// A command given to a controller window, against the jobs of the window's worker as the window
+// keeps them: it waits for the ping or poll (Idle) that runs or is left for the next worker, but
+// not behind another command that runs or waits to go (nor the same command waiting to go, unless
+// the window takes it as given once more).
+struct TWindowCommand {
+  int Idle = 0;
+  // The job the window's worker runs (none: no worker runs, or the window does not keep it).
+  std::optional<int> Running;
+  // The job left for the next worker (none: the window does not keep it).
+  std::optional<int> Pending;
+  // The command given, where the same command still waiting to go is taken as given once more.
+  std::optional<int> Same;
+};
+// Whether the command may be left for the window's worker; when not, SayBusy gets
+// ControllerBusyText and nothing changes.
+bool MayLeaveCommand(const TWindowCommand& C, const std::function<void(const std::string&)>& SayBusy);
 
 // The controller's connection as the link windows count it (the link's ControllerConnected and
 // PingCounter) starts over: called by every window that counts pings when its device or the

@@ -93,12 +93,10 @@ void TForm5::StartWorker() {
 // A click while the ping runs is taken when the ping ends; a list, a download or an erase is not
 // queued behind another (what it works on may change under the one before it): the user asks again.
 bool TForm5::MayAskLogJob(int Job) {
-  const int pending = LogJobPending.load();
-  if ((LogWorkerBusy && LogJobRunning.load() != ljPing) || (pending != ljPing && pending != Job)) {
-    Memo1->Lines()->Add(controller::ControllerBusyText);
-    return false;
-  }
-  return true;
+  std::optional<int> running;
+  if (LogWorkerBusy) running = LogJobRunning.load();
+  return controller::MayLeaveCommand({ljPing, running, LogJobPending.load(), Job},
+                                     [this](const std::string& S) { Memo1->Lines()->Add(S); });
 }
 
 void TForm5::AskLogJob(int Job) {

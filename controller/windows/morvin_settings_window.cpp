@@ -94,7 +94,12 @@ float MorvinRound2(float X) { return float(std::nearbyint(double(X) * 100.0) / 1
 // The Morvin's blocks go into the controls as they are, values out of range shown red; no status
 // balloon.
 TcfgKeshThread::TcfgKeshThread(TForm12* Form)
-    : TSettingsWorker(Form, Form->Fields, {&controller::MorvinBlock, {1, 2}, {3, 4}, false, true}) {}
+    : TSettingsWorker(Form, Form->Fields,
+                      {&controller::MorvinBlock,
+                       {ctlwin::tmReadBlock1, ctlwin::tmReadBlock2},
+                       {ctlwin::tmWriteBlock1, ctlwin::tmWriteBlock2},
+                       false,
+                       true}) {}
 
 void TcfgKeshThread::Execute() {
   auto* Window = static_cast<TForm12*>(FForm);

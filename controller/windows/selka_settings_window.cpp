@@ -17,7 +17,6 @@
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/dialogs_suite.h"
 
-std::atomic<bool> TForm14::Busy{false};
 std::atomic<bool> TForm14::SelkaPresent{false};
 
 namespace {
@@ -69,16 +68,19 @@ const ctlwin::TDefaultBox kSelkaDefaultBoxes[] = {
 // ---- the worker
 
 TcfgLumoThread::TcfgLumoThread(TForm14* Form)
-    : TSettingsWorker(Form, Form->Fields, {&controller::SelkaBlock, {1, 2}, {3, 4}}) {}
+    : TSettingsWorker(Form, Form->Fields,
+                      {&controller::SelkaBlock,
+                       {ctlwin::tmReadBlock1, ctlwin::tmReadBlock2},
+                       {ctlwin::tmWriteBlock1, ctlwin::tmWriteBlock2}}) {}
 
 // After the job ApplySelkaTransfer runs once more, as the Selka's exchange always ends; the mode
-// is 100 by then, so the window stays as the job left it.
+// is tmNone by then, so the window stays as the job left it.
 void TcfgLumoThread::Execute() {
   auto* Window = static_cast<TForm14*>(FForm);
   RunReadOrWrite(Window->Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
                  [Window](const std::string& Line) { Window->AddMessage(Line); });
   Synchronize([this] { ApplySelkaTransfer(); });
-  ctlwin::ReleaseWorker(TForm14::Busy);
+  ctlwin::ReleaseWorker(Window->Busy);
 }
 
 // ---- the window

@@ -44,7 +44,8 @@ public:
   explicit TForm14(TComponent* AOwner);
   ~TForm14() override;
 
-  static std::atomic<bool> Busy;
+  // A worker of this window runs: its buttons start no second one.
+  std::atomic<bool> Busy{false};
   std::atomic<int32_t> Operation{0};  // the worker's: 1 read, 2 write
   static std::atomic<bool> SelkaPresent;
   std::string FileName;

@@ -532,7 +532,7 @@ controller::TSettingsCallbacks TSettingsWorker::TransferCallbacks(std::function<
   if (FModes.ShowStatus)
     S.Status = [this, AddMessage](bool Ok, const std::string& Text) {
       Balloons().SetStatusMessage(Ok, Text);
-      TransferMode = 0;
+      TransferMode = tmStatus;
       Synchronize([&] {
         // The balloon goes after two seconds; the message list keeps how the exchange ended.
         AddMessage(Text);
@@ -547,9 +547,14 @@ controller::TSettingsCallbacks TSettingsWorker::TransferCallbacks(std::function<
     TransferMode = FModes.ReadModes.at(size_t(Block - 1));
     Synchronize([this] { ApplyTransfer(); });
   };
+  // A block written takes its values from the worker's own copy of what the click checked: the UI
+  // thread has nothing to add.
   S.BlockValues = [this](int Block) {
     TransferMode = FModes.WriteModes.at(size_t(Block - 1));
-    Synchronize([this] { ApplyTransfer(); });
+    FValues.clear();
+    for (const controller::TSettingsField& F : FModes.Block(Block).Fields)
+      if (auto It = Checked.find(F.Control); It != Checked.end()) FValues.insert(*It);
+    TransferMode = tmNone;
     return FValues;
   };
   return S;
@@ -560,16 +565,9 @@ void TSettingsWorker::ApplyTransfer() {
     auto It = std::find(Modes.begin(), Modes.end(), TransferMode);
     return It == Modes.end() ? 0 : int(It - Modes.begin()) + 1;
   };
-  if (TransferMode == 0) {
-    Balloons().ShowRememberedStatus(FForm);
-  } else if (int Read = BlockOfMode(FModes.ReadModes)) {
-    FFields.Apply(FModes.Block(Read), FValues, FOutOfRange);
-  } else if (int Write = BlockOfMode(FModes.WriteModes)) {
-    FValues.clear();
-    for (const controller::TSettingsField& F : FModes.Block(Write).Fields)
-      if (auto It = Checked.find(F.Control); It != Checked.end()) FValues.insert(*It);
-  }
-  TransferMode = 100;
+  if (TransferMode == tmStatus) Balloons().ShowRememberedStatus(FForm);
+  else if (int Read = BlockOfMode(FModes.ReadModes)) FFields.Apply(FModes.Block(Read), FValues, FOutOfRange);
+  TransferMode = tmNone;
 }
 
 void TSettingsWorker::RunJob(const std::function<void()>& Job) {

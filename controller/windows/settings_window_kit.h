@@ -231,6 +231,20 @@ private:
 // between the job and the window's controls on the UI thread, by transfer mode: 0 shows the
 // remembered status balloon, a read mode copies a decoded block into the controls, a write
 // mode takes a block from them, 100 does nothing.
+// What a settings worker's transfer mode tells ApplyTransfer to do on the UI thread: show the job's
+// status, copy a block read into the controls, or nothing. The modes of the blocks written are
+// the worker's own business (it takes their values from its checked copy) but keep their numbers.
+enum TTransferMode : int32_t {
+  tmStatus = 0,
+  tmReadBlock1 = 1,
+  tmReadBlock2 = 2,
+  tmWriteBlock1 = 3,
+  tmWriteBlock2 = 4,
+  tmReadBlock3 = 5,
+  tmWriteBlock3 = 6,
+  tmNone = 100,
+};
+
 struct TTransferModes {
   const controller::TSettingsBlock& (*Block)(int Number);
   std::vector<int32_t> ReadModes;   // by block number, from block 1
@@ -241,12 +255,12 @@ struct TTransferModes {
 
 class TSettingsWorker : public TWindowWorker {
 public:
-  int32_t TransferMode = 100;
+  int32_t TransferMode = tmNone;
   // What a write sends: every field as the controls held it when the write was checked
   // (TSettingsControls::ReadAll at the click, after AllValid), set before the worker starts. A
   // value typed later is not sent unchecked.
   controller::TSettingsValues Checked;
-  // On the UI thread: what TransferMode says; leaves the mode at 100.
+  // On the UI thread: what TransferMode says; leaves the mode at tmNone.
   void ApplyTransfer();
 
 protected:

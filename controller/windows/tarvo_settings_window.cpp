@@ -15,8 +15,6 @@
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/dialogs_suite.h"
 
-std::atomic<bool> TForm6::Busy{false};
-
 namespace {
 
 const char* const kTarvoBeaconButtons[] = {"kRadioButton4", "kRadioButton1", "kRadioButton2", "kRadioButton3"};
@@ -72,7 +70,10 @@ std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
 // ---- the worker
 
 TcfgThread::TcfgThread(TForm6* Form)
-    : TSettingsWorker(Form, Form->Fields, {&controller::TarvoBlock, {1, 2, 5}, {3, 4, 6}}) {}
+    : TSettingsWorker(Form, Form->Fields,
+                      {&controller::TarvoBlock,
+                       {ctlwin::tmReadBlock1, ctlwin::tmReadBlock2, ctlwin::tmReadBlock3},
+                       {ctlwin::tmWriteBlock1, ctlwin::tmWriteBlock2, ctlwin::tmWriteBlock3}}) {}
 
 void TcfgThread::Execute() {
   auto* Window = static_cast<TForm6*>(FForm);
@@ -84,8 +85,8 @@ void TcfgThread::Execute() {
     Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
   };
   RunJob([&] { controller::RunTarvoOperation(controller::HostLink(), Window->CurrentOperation, S, P, Main); });
-  TransferMode = 100;
-  ctlwin::ReleaseWorker(TForm6::Busy);
+  TransferMode = ctlwin::tmNone;
+  ctlwin::ReleaseWorker(Window->Busy);
 }
 
 // ---- the window
@@ -339,10 +340,8 @@ void TForm6::kButton1Click(TObject*) {
 // running; one of the other kind that still waits to go is not replaced: the window says the
 // controller is busy.
 bool TForm6::MayLeaveOperation(int32_t Operation) {
-  const int32_t Pending = PendingOperation.load();
-  if (Pending == controller::toPing || Pending == Operation) return true;
-  AddMessage(controller::ControllerBusyText);
-  return false;
+  return controller::MayLeaveCommand({controller::toPing, std::nullopt, PendingOperation.load(), Operation},
+                                     [this](const std::string& S) { AddMessage(S); });
 }
 
 // The panels are shown before the read, so that the blocks land in visible controls. The read

@@ -48,7 +48,8 @@ public:
   // The operation the buttons leave for the next worker, and the one its worker carries out.
   std::atomic<int32_t> PendingOperation{0};
   std::atomic<int32_t> CurrentOperation{0};
-  static std::atomic<bool> Busy;
+  // A worker of this window runs: it starts no second one.
+  std::atomic<bool> Busy{false};
   // The values checked by the write click, sent by the worker that takes the pending write (UI
   // thread).
   controller::TSettingsValues PendingValues;

@@ -143,9 +143,11 @@ controller::TTestCallbacks TTestWindowBase::WorkerCallbacks() {
 // ---- the buttons ----
 
 bool TTestWindowBase::MayLeaveCommand() {
-  if (FJobs.TestCommandPending.load() == controller::tcPoll) return true;
-  if (ShowNotice) ShowNotice(controller::ControllerBusyText);
-  return false;
+  // a command waits behind one that runs; one still waiting to go is given only once
+  return controller::MayLeaveCommand({controller::tcPoll, std::nullopt, FJobs.TestCommandPending.load(), std::nullopt},
+                                     [this](const std::string& S) {
+                                       if (ShowNotice) ShowNotice(S);
+                                     });
 }
 
 // The button's caption changes at once; the command goes with the next worker, with the record

@@ -344,7 +344,7 @@ TEST_F(LinkTest, AWaitOutlivingItsDeviceEndsAndTeachesNothingOfTheNextOne) {
   auto First = Bench->PlugModem(Ctl);
   Settle();
   const TRequestFrame Ping = PingRequest(3);
-  ASSERT_TRUE(Wire->Transact(Ping, 8, 200));
+  ASSERT_TRUE(Wire->Transact(Ping, 200));
   Ctl->DropReplies = 1;
   {
     TExchangeLock L(*Wire);
@@ -357,9 +357,9 @@ TEST_F(LinkTest, AWaitOutlivingItsDeviceEndsAndTeachesNothingOfTheNextOne) {
     ASSERT_NE(Wire->CurrentDevice.load(), nullptr);
     EXPECT_FALSE(Wire->WaitReply(8, 200)) << "the reply was asked of the unplugged modem";
   }
-  ASSERT_TRUE(Wire->Transact(Ping, 8, 200));
+  ASSERT_TRUE(Wire->Transact(Ping, 200));
   Ctl->DropReplies = 1;
-  EXPECT_FALSE(Wire->Transact(Ping, 8, 200)) << "the new modem's old ping reply was taken";
+  EXPECT_FALSE(Wire->Transact(Ping, 200)) << "the new modem's old ping reply was taken";
 }
 
 // A device that clears its report when it takes a request shows no old reply: once the link
@@ -371,14 +371,12 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
     const char* Name;
     TSimDevice::TRole Role;
     std::vector<TRequestFrame> Sequence;
-    int Command;
   };
   const TCase Cases[] = {
-      {"Tarvo pings", TSimDevice::Modem, std::vector<TRequestFrame>(8, PingRequest(3)), 8},
+      {"Tarvo pings", TSimDevice::Modem, std::vector<TRequestFrame>(8, PingRequest(3))},
       {"Selka settings read",
        TSimDevice::Selka,
-       {ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(2), ReadSettingsBlockRequest(1)},
-       1},
+       {ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(2), ReadSettingsBlockRequest(1)}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -391,18 +389,18 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
     Settle();
     // the link learns how the device behaves from its first exchanges (at most one clearing
     // request goes out meanwhile); from then on only the sequence's requests
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Wire->Transact(C.Sequence[0], C.Command, 200));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Wire->Transact(C.Sequence[0], 200));
     EXPECT_LE(D->AddressSetups + D->ChannelSetups, 1);
     D->AddressSetups = D->ChannelSetups = 0;
     Ctl->Requests.clear();
-    for (const TRequestFrame& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, C.Command, 200));
+    for (const TRequestFrame& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, 200));
     EXPECT_EQ(D->AddressSetups + D->ChannelSetups, 0);
     ASSERT_EQ(Ctl->Requests.size(), C.Sequence.size());
     for (size_t i = 0; i < C.Sequence.size(); ++i)
       EXPECT_TRUE(std::equal(Ctl->Requests[i].begin() + 1, Ctl->Requests[i].begin() + 6, C.Sequence[i].Bytes + 1)) << i;
     // the last reply is not taken for the next request's
     Ctl->DropReplies = 1;
-    EXPECT_FALSE(Wire->Transact(C.Sequence.back(), C.Command, 100));
+    EXPECT_FALSE(Wire->Transact(C.Sequence.back(), 100));
   }
 }
 
@@ -418,7 +416,7 @@ TEST_F(LinkTest, PollsKeepTheirIntervalWhenSleepsRunLate) {
   Settle();
   // 20 exchanges back to back, alternating between two blocks
   uint64_t T0 = Clock.Now();
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Wire->Transact(ReadSettingsBlockRequest(uint8_t(1 + i % 2)), 1, 200)) << i;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Wire->Transact(ReadSettingsBlockRequest(uint8_t(1 + i % 2)), 200)) << i;
   EXPECT_LE(Clock.Now() - T0, 20u * 5 + 1);
   // three blocks with 10 ms between them: 3 x 5 + 2 x 10
   T0 = Clock.Now();
@@ -493,7 +491,7 @@ TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
                                                  : Bench->PlugSelka(Ctl);
     Settle();
     Ctl->Requests.clear();
-    for (const F& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, R.Bytes[4], 200));
+    for (const F& R : C.Sequence) EXPECT_TRUE(Wire->Transact(R, 200));
     // what went out beyond the sequence's own requests, in order
     std::vector<std::array<uint8_t, 3>> Extras;
     size_t Next = 0;
@@ -506,5 +504,113 @@ TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
     EXPECT_EQ(Next, C.Sequence.size());
     EXPECT_EQ(Extras, C.Extras);
     EXPECT_EQ(D->AddressSetups + D->ChannelSetups, 0);
+  }
+}
+
+namespace {
+// Log blocks of the first log at block index N, as the download asks them.
+TRequestFrame Block(int N) { return LogDataBlockRequest(1, uint32_t(N) * 50); }
+}  // namespace
+
+// The reply rule as each transport keeps it, without a job on top: a mix of requests whose
+// replies are easy to mistake for each other (neighbouring log blocks of equal content, two pings,
+// the same settings block twice) on a wire that sends replies again, late or instead of the
+// previous report. A reply the link takes is always its own request's answer, and every request
+// gets through within a few tries.
+TEST_F(LinkTest, EachTransportTakesOnlyARequestsOwnReplyOnAFaultyWire) {
+  struct TFault {
+    const char* Name;
+    int CopyAfter = 0, JitterMs = 0, LatePingEvery = 0, RepeatEvery = 0, LateEvery = 0;
+  };
+  const TFault Faults[] = {
+      {"no fault"},
+      {"five replies sent again 2 requests later", 2},
+      {"five replies sent again 3 requests later", 3},
+      {"every reply 0-100 ms late", 0, 100},
+      {"every second ping reply 900 ms late", 0, 0, 2},
+      {"some requests answered with the previous report", 0, 0, 0, 3},
+      {"some requests answered 400 ms late", 0, 0, 0, 0, 3},
+  };
+  // blocks 0-9 are zeros, 20-29 erased memory, 10-19 differ
+  const std::vector<TRequestFrame> Mixed = {Block(0),
+                                            Block(1),
+                                            PingRequest(4),
+                                            PingRequest(4),
+                                            Block(2),
+                                            Block(10),
+                                            Block(11),
+                                            Block(3),
+                                            ReadSettingsBlockRequest(1),
+                                            ReadSettingsBlockRequest(1),
+                                            ReadSettingsBlockRequest(2),
+                                            Block(20),
+                                            Block(21),
+                                            Block(22),
+                                            PingRequest(4),
+                                            Block(12),
+                                            Block(4),
+                                            Block(23),
+                                            Block(24),
+                                            Block(13)};
+  const std::pair<const char*, int> Transports[] = {
+      {"feature reports (Selka)", 1}, {"feature reports through the modem (Tarvo)", 4}, {"input reports (Morvin)", 2}};
+  for (auto [Transport, Model] : Transports) {
+    // the Selka is not pinged
+    std::vector<TRequestFrame> Sequence = Mixed;
+    if (Model == 1) std::erase_if(Sequence, [](const TRequestFrame& R) { return R.Bytes[4] == 8; });
+    std::vector<std::vector<uint8_t>> Answers(Sequence.size());
+    for (const TFault& F : Faults) {
+      SCOPED_TRACE(std::string(Transport) + ": " + F.Name);
+      TearDown();
+      SetUp();
+      auto Ctl = devsim::MakeController(Model, {8});
+      auto& Bytes = Ctl->Logs[0].Bytes;
+      uint32_t X = 77;
+      for (auto& B : Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+      std::fill(Bytes.begin(), Bytes.begin() + 500, uint8_t(0));
+      std::fill(Bytes.begin() + 1000, Bytes.begin() + 1500, uint8_t(0xFF));
+      Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
+      Settle();
+      ASSERT_NE(Wire->CurrentDevice.load(), nullptr);
+      Ctl->CopyAfter = F.CopyAfter;
+      Ctl->CopyTimes = F.CopyAfter ? 5 : 0;
+      Ctl->JitterMs = F.JitterMs;
+      Ctl->JitterSeed = 7;
+      Ctl->LatePingEvery = F.LatePingEvery;
+      // which requests a fault hits: a seeded draw, so that no retry falls into step with it
+      uint32_t Draw = 99;
+      bool Hit = false;
+      Ctl->OnRequest = [&](const uint8_t*) { Hit = (Draw = Draw * 1103515245u + 12345u) >> 16 & 1; };
+      Ctl->CopyWhich = [](const uint8_t* Q) {
+        return Q[4] != 7 || (Q[9] << 8 | Q[10]) == 100 || (Q[9] << 8 | Q[10]) == 550;
+      };
+      Ctl->RepeatPrevious = [&](const uint8_t*) { return F.RepeatEvery && Hit && Draw % F.RepeatEvery == 0; };
+      Ctl->LateBy = [&](const uint8_t*) { return F.LateEvery && Hit && Draw % F.LateEvery == 0 ? 400 : 0; };
+      std::string Wrong, Failed;
+      // the whole sequence on one worker, as a job runs
+      Worker([&] {
+        for (size_t i = 0; i < Sequence.size(); ++i) {
+          const TRequestFrame& R = Sequence[i];
+          std::vector<uint8_t> Got;
+          for (int Try = 0; Try < 12 && Got.empty(); ++Try) {
+            TReplyView Reply;
+            if (Wire->Transact(R, 200, &Reply)) Got.assign(Reply.Bytes, Reply.Bytes + 56);
+          }
+          if (Got.empty()) {
+            Failed += " " + std::to_string(i);
+            continue;
+          }
+          if (Answers[i].empty()) Answers[i] = Got;  // the fault-free run, first of each transport, gives the answers
+          else if (Got != Answers[i]) Wrong += " " + std::to_string(i);
+        }
+        return true;
+      });
+      EXPECT_EQ(Wrong, "") << "requests that took another request's reply";
+      EXPECT_EQ(Failed, "") << "requests that never got through";
+      Ctl->OnRequest = nullptr;
+      Ctl->CopyWhich = nullptr;
+      Ctl->RepeatPrevious = nullptr;
+      Ctl->LateBy = nullptr;
+    }
   }
 }

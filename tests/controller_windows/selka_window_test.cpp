@@ -38,7 +38,7 @@ protected:
     Link->Hooks.SelkaDisconnected = [this] { Window->ShowSelkaDisconnected(); };
   }
   void TearDown() override {
-    PumpUntil([] { return !TForm14::Busy; });
+    PumpUntil([this] { return !Window->Busy; });
     ControllerWindowTest::TearDown();
   }
   std::shared_ptr<devsim::TSimController> SelkaWith(const TSettingsValues& Values) {
@@ -52,7 +52,7 @@ protected:
   }
   void Run(skin::TkButton* Button) {
     Button->Click();
-    PumpUntil([] { return !TForm14::Busy; });
+    PumpUntil([this] { return !Window->Busy; });
   }
   skin::TkDecimalSpinEdit* Field(const char* N) { return Window->Fields.Value(N); }
   void Tick(const char* Box, bool On) { Window->Fields.Check(Box)->SetChecked(On); }
@@ -250,7 +250,7 @@ TEST_F(SelkaWindowTest, AClickDuringAReadIsAnsweredInWords) {
   Window->btnWriteSett->Click();
   Window->btnReadSett->Click();
   Gate.Release();
-  PumpUntil([] { return !TForm14::Busy; });
+  PumpUntil([this] { return !Window->Busy; });
   C->OnRequest = nullptr;
   std::vector<std::string> L = LinesOf(Window->Memo1->Lines());
   EXPECT_EQ(std::count(L.begin(), L.end(), "Контроллер занят, повторите команду"), 2) << ::testing::PrintToString(L);
@@ -268,7 +268,7 @@ TEST_F(SelkaWindowTest, UnpluggingInTheMiddleOfAWriteEndsItWithTheRedBalloon) {
   Window->btnWriteSett->Click();
   PumpUntil([&] { return Block2.load(); });
   Bench->Unplug(Selka);
-  PumpUntil([] { return !TForm14::Busy; });
+  PumpUntil([this] { return !Window->Busy; });
   Settle();
   EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Ошибка записи настроек!");
   EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Red3");

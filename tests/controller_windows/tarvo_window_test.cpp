@@ -43,7 +43,7 @@ protected:
     Window->BindLinkHooks(Link->Hooks);
   }
   void TearDown() override {
-    PumpUntil([] { return !TForm6::Busy; });
+    PumpUntil([this] { return !Window->Busy; });
     ControllerWindowTest::TearDown();
   }
   // A Tarvo whose memory holds Values (the defaults where none is given).
@@ -55,7 +55,7 @@ protected:
     Window->Show();
     Modem = Bench->PlugModem(Tarvo);
     Settle();
-    PumpUntil([] { return !TForm6::Busy; });
+    PumpUntil([this] { return !Window->Busy; });
     ASSERT_EQ(Window->LinkState, tlModem);
     Window->kButton1->Click();
     ASSERT_EQ(Window->LinkState, tlConnecting);
@@ -66,7 +66,7 @@ protected:
   void Tick1() {
     AdvanceMessageClock(Window->Timer1->Interval());
     Pump();
-    PumpUntil([] { return !TForm6::Busy; });
+    PumpUntil([this] { return !Window->Busy; });
   }
   // Runs the operation the buttons left pending.
   void RunPending() {
@@ -177,7 +177,7 @@ TEST_F(TarvoWindowTest, AModemReplugWithinASecondStartsTheConnectionOver) {
   EXPECT_FALSE(Window->btnReadSett->Enabled());
   Modem = Bench->PlugModem(Tarvo);
   Settle();
-  PumpUntil([] { return !TForm6::Busy; });
+  PumpUntil([this] { return !Window->Busy; });
   EXPECT_EQ(Window->LinkState, tlModem);
   EXPECT_EQ(Window->lblLinkState->Caption(), "Контроллер не подключен");
   EXPECT_FALSE(Wire->ControllerConnected.load());
@@ -212,7 +212,7 @@ TEST_F(TarvoWindowTest, AReadClickedDuringAPingIsTakenWhenThePingEnds) {
   Window->btnWriteSett->Click();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Контроллер занят, повторите команду"}));
   Gate.Release();
-  PumpUntil([] { return !TForm6::Busy; });
+  PumpUntil([this] { return !Window->Busy; });
   RunPending();
   EXPECT_EQ(Window->Fields.ReadAll()["kDecimalSpinEdit14"], 0.77) << "the read went";
   Tarvo->OnRequest = nullptr;
@@ -561,7 +561,7 @@ TEST_F(TarvoWindowTest, ReadFaultsAreRetriedOrReported) {
     EXPECT_EQ(Window->Fields.ReadAll()["kDecimalSpinEdit14"], C.Copied ? 0.77 : 0.3);
     Bench->Unplug(Modem);
     Settle();
-    PumpUntil([] { return !TForm6::Busy; });
+    PumpUntil([this] { return !Window->Busy; });
     Answer = IDNO;
     Window->Close();
     Pump();
@@ -581,7 +581,7 @@ TEST_F(TarvoWindowTest, UnpluggingTheModemInTheMiddleOfAReadEndsItAndKeepsTheWin
   AdvanceMessageClock(Window->Timer1->Interval());
   PumpUntil([&] { return Block2Asked.load(); });
   Bench->Unplug(Modem);
-  PumpUntil([] { return !TForm6::Busy; });
+  PumpUntil([this] { return !Window->Busy; });
   Settle();
   EXPECT_EQ(Window->LinkState, tlNoModem);
   EXPECT_FALSE(Window->kButton1->Enabled());
@@ -591,7 +591,7 @@ TEST_F(TarvoWindowTest, UnpluggingTheModemInTheMiddleOfAReadEndsItAndKeepsTheWin
   MainLines.clear();
   Modem = Bench->PlugModem(Tarvo);
   Settle();
-  PumpUntil([] { return !TForm6::Busy; });
+  PumpUntil([this] { return !Window->Busy; });
   EXPECT_EQ(Window->LinkState, tlModem);
 }
 
@@ -694,7 +694,7 @@ TEST_F(TarvoWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
       [&] {
         Bench->Unplug(Modem);
         Settle();
-        PumpUntil([] { return !TForm6::Busy; });
+        PumpUntil([this] { return !Window->Busy; });
       });
 }
 
