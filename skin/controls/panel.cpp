@@ -512,13 +512,17 @@ void TkDragBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
   if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }
 
-void TkDragBar::WndProc(TMessage& M) {
+// The caption's text takes the colour of the application's state, as a window caption does.
+bool TkDragBar::OpeningMessage(TMessage& M) {
   if (M.Msg == WM_ACTIVATEAPP) Font()->SetColor(M.WParam ? clCaptionText : clInactiveCaptionText);
-  TkPanel::WndProc(M);
-  if (M.Msg == SuiteMessage && BoxSubCommand(M) == scSkinUnloaded) {
-    SetColor(clActiveCaption);
-    ParentBackground = false;
-  }
+  return TkPanel::OpeningMessage(M);
+}
+
+// Without a skin the bar is a caption again, whichever manager took its skin away.
+void TkDragBar::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkPanel::SkinUnloadedEvent(N);
+  SetColor(clActiveCaption);
+  ParentBackground = false;
 }
 
 // ---- TkColorsPanel ----
@@ -681,9 +685,15 @@ void TkColorsPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
   SetItemIndex(ItemAtPos(TPoint(X, Y)));
 }
 
-void TkColorsPanel::WndProc(TMessage& M) {
-  TkPanel::WndProc(M);
-  if ((M.Msg == WM_SETFOCUS || M.Msg == WM_KILLFOCUS) && FItemIndex != -1) Repaint();
+// The chosen swatch's focus mark comes and goes with the focus.
+void TkColorsPanel::FocusInEvent(HWND Previous) {
+  TkPanel::FocusInEvent(Previous);
+  if (FItemIndex != -1) Repaint();
+}
+
+void TkColorsPanel::FocusOutEvent(HWND Next) {
+  TkPanel::FocusOutEvent(Next);
+  if (FItemIndex != -1) Repaint();
 }
 
 void RegisterPanelControls() {
