@@ -83,7 +83,7 @@ protected:
   }
   ~TkSkinned() override { FSkinData.reset(); }
 
-  void WndProc(TMessage& M) override {
+  void WndProc(TMessage& M) final {
     if (!FSkinData) {
       TBase::WndProc(M);
       return;
