@@ -29,31 +29,6 @@
 
 namespace skin {
 
-// The kind the skin data tells the shared handler and the skin (the default section, whether the
-// control takes the hot state, a glow, an edit's frame). Some kinds share a number: the skin
-// treats them alike.
-enum class TkControlKind : int32_t {
-  ComboBoxEx = 1,
-  Edit = 3,  // also the combo box and the mask edit
-  Memo = 7,
-  ListView = 10,
-  CheckBox = 32,
-  RadioButton = 33,
-  CurrencyEdit = 41,
-  Panel = 51,
-  DragBar = 56,
-  ScrollBox = 58,
-  GroupBox = 74,
-  SpeedButton = 92,
-  Button = 93,
-  BitButton = 94,
-  TreeView = 96,
-  ComboEdit = 138,
-  PageControl = 141,
-  StatusBar = 151,
-  Gauge = 161,  // also the progress bar
-};
-
 // A skin manager's news as a control hears it: a skin loaded, removed or repainted.
 struct TkSkinNotice {
   const TMessage& Message;
