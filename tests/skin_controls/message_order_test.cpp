@@ -7,9 +7,11 @@
 #include "classlib/sysutils.h"
 #include "skin/controls/num_edit.h"
 #include "skin/controls/panel.h"
+#include "skin/controls/progress_bar.h"
 #include "skin/controls/radio_button.h"
 #include "skin/controls/shell_list_view.h"
 #include "skin/controls/spin_edit.h"
+#include "skin/controls/status_bar.h"
 #include "skin/core/suite_message.h"
 #include "tests/skin_controls/control_fixture.h"
 
@@ -36,6 +38,7 @@ protected:
 
 class MessageOrderTest : public ctltest::SkinControlTest {
 public:
+  using SkinControlTest::Manager;
   using VisualTest::Pump;
   void SetUp() override {
     SkinControlTest::SetUp();
@@ -265,6 +268,27 @@ const Row kRows[] = {
        return std::string(g->Buttons(1)->Enabled() ? "enabled" : "disabled");
      },
      "disabled", "disabled"},
+    {"status bar", "suite: skin removed by another manager, then by its own",
+     [](MessageOrderTest& T, bool S) {
+       auto* b = T.Make<TkStatusBar>(S, 200, 20);
+       const HWND first = b->Handle();
+       b->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), 0);
+       const bool kept = b->Handle() == first;
+       b->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), LPARAM(T.Manager));
+       return std::string(kept ? "window kept" : "window made again") +
+              (b->Handle() == first ? ", window kept" : ", window made again");
+     },
+     "window kept, window made again", "window kept, window made again"},
+    {"progress bar", "suite: skin loaded and removed by its own manager, marquee style",
+     [](MessageOrderTest& T, bool S) {
+       auto* b = T.Make<TkProgressBar>(S, 200, 20);
+       b->SetStyle(TProgressBarStyle::pbstMarquee);
+       b->Perform(SuiteMessage, SuiteWParam(scSkinLoaded), LPARAM(T.Manager));
+       const bool loaded = b->MarqueeTimer()->Enabled();
+       b->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), LPARAM(T.Manager));
+       return std::string(loaded ? "timer on" : "timer off") + (b->MarqueeTimer()->Enabled() ? ", on" : ", off");
+     },
+     "timer off, off", "timer on, off"},
     {"shell list view", "CN_NOTIFY: renaming a row without a folder begins, ends",
      [](MessageOrderTest& T, bool S) {
        auto* v = T.Make<TkcCustomShellListView>(S, 200, 120);
