@@ -31,7 +31,7 @@ namespace skin {
 
 // A skin manager's news as a control hears it: a skin loaded, removed or repainted.
 struct TkSkinNotice {
-  const TMessage& Message;
+  TMessage& Message;
   // The news comes from the manager the control follows.
   bool OwnManager;
   // Hands the same news to a child of the control's own, or to every child control of C.
@@ -106,6 +106,14 @@ protected:
   virtual void MouseLeaveEvent() {}
   // The control's content changed (CM_CHANGED: an edit's text, a box's state).
   virtual void ChangeEvent() {}
+  // For an opening filter: the message is skin news from the control's own manager, which the
+  // filter ends so that the named handlers alone take it.
+  bool OwnSkinNotice(const TMessage& M) const {
+    if (M.Msg != SuiteMessage) return false;
+    const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
+    return (sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) &&
+           FromOwnManager(*FSkinData, M.LParam);
+  }
   // After the named handlers: an answer the control gives over the one the order gave, or a flag
   // it held while the message passed, let go.
   virtual void LastWord(TMessage&) {}
@@ -125,7 +133,7 @@ private:
     }
     FollowUp(M);
   }
-  void NamedHandlers(const TMessage& M) {
+  void NamedHandlers(TMessage& M) {
     switch (M.Msg) {
       case SuiteMessage: {
         const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
