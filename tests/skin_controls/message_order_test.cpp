@@ -38,6 +38,7 @@ protected:
 
 class MessageOrderTest : public ctltest::SkinControlTest {
 public:
+  using SkinControlTest::Add;
   using SkinControlTest::Manager;
   using VisualTest::Pump;
   void SetUp() override {
@@ -268,6 +269,25 @@ const Row kRows[] = {
        return std::string(g->Buttons(1)->Enabled() ? "enabled" : "disabled");
      },
      "disabled", "disabled"},
+    {"panel", "suite: skin news from another manager, heard by the panel and a panel on it",
+     [](MessageOrderTest& T, bool S) {
+       auto* outer = T.Make<TkPanel>(S, 200, 100);
+       auto* inner = T.Add<TkPanel>(outer, 10, 10, 50, 50);
+       std::string out;
+       for (uint16_t sub : {scSkinLoaded, scSkinUnloaded, scRepaintSkin}) {
+         for (TkPanel* p : {outer, inner}) {
+           TControlStyle style = p->ControlStyle();
+           style.Include(csOpaque);
+           p->SetControlStyle(style);
+         }
+         outer->Perform(SuiteMessage, SuiteWParam(sub), 0);
+         out += std::to_string(sub) + (outer->ControlStyle().Contains(csOpaque) ? ":opaque" : ":see-through") +
+                (inner->ControlStyle().Contains(csOpaque) ? "/opaque " : "/see-through ");
+       }
+       return out;
+     },
+     "1:see-through/see-through 2:see-through/see-through 3:opaque/opaque ",
+     "1:see-through/see-through 2:see-through/see-through 3:opaque/opaque "},
     {"status bar", "suite: skin removed by another manager, then by its own",
      [](MessageOrderTest& T, bool S) {
        auto* b = T.Make<TkStatusBar>(S, 200, 20);
