@@ -313,9 +313,10 @@ bool TkPanel::SkinnedMessage(TMessage& M) {
 
 bool TkPanel::SkinCommand(TMessage& M) {
   switch (BoxSubCommand(M)) {
-    case scSkinLoaded: SkinLoaded(M); return true;
-    case scSkinUnloaded: SkinUnloaded(M); return true;
-    case scRepaintSkin: RepaintSkin(M); return true;
+    case scSkinLoaded:
+    case scSkinUnloaded:
+    case scRepaintSkin:
+      return true;  // every manager's news, taken by the named skin handlers
     case scIsSkinned: M.Result = 1; return true;
     case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
     case scAskBgInfo: return AskBgInfo(M);
@@ -351,30 +352,34 @@ bool TkPanel::WindowMessage(TMessage& M) {
   }
 }
 
-void TkPanel::SkinLoaded(TMessage& M) {
+// The children hear every manager's skin news through the panel.
+void TkPanel::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinLoadedEvent(N);
   FControlStyle.Exclude(csOpaque);
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-  if (FromOwnManager(*FSkinData, M.LParam)) CommonControlMessage(M, FSkinData.get());
+  N.BroadcastTo(this);
+  if (N.OwnManager) CommonControlMessage(N.Message, FSkinData.get());
 }
 
-void TkPanel::SkinUnloaded(TMessage& M) {
+void TkPanel::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinUnloadedEvent(N);
   FControlStyle.Exclude(csOpaque);
-  if (FromOwnManager(*FSkinData, M.LParam)) {
-    CommonControlMessage(M, FSkinData.get());
+  if (N.OwnManager) {
+    CommonControlMessage(N.Message, FSkinData.get());
     Invalidate();
   }
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  N.BroadcastTo(this);
 }
 
-void TkPanel::RepaintSkin(TMessage& M) {
-  if (FromOwnManager(*FSkinData, M.LParam)) {
-    CommonControlMessage(M, FSkinData.get());
+void TkPanel::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinRefreshedEvent(N);
+  if (N.OwnManager) {
+    CommonControlMessage(N.Message, FSkinData.get());
     if (HandleAllocated() && !ControlLoading(this) && Visible()) {
       InvalidateRect(Handle(), nullptr, TRUE);
       RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
     }
   }
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  N.BroadcastTo(this);
 }
 
 // Answered only while the panel's section is in the skin; otherwise the message goes on.

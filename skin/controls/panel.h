@@ -51,9 +51,9 @@ protected:
   bool SkinCommand(TMessage& M);
   void SuiteCommand(TMessage& M);
   bool WindowMessage(TMessage& M);
-  void SkinLoaded(TMessage& M);
-  void SkinUnloaded(TMessage& M);
-  void RepaintSkin(TMessage& M);
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
   bool AskBgInfo(TMessage& M);
   void UnskinnedMessage(TMessage& M) override;
   void ParentUpdateDone();
