@@ -5,6 +5,7 @@
 #include <string>
 
 #include "classlib/sysutils.h"
+#include "skin/controls/group_box.h"
 #include "skin/controls/num_edit.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
@@ -70,6 +71,25 @@ public:
   }
   static std::string AfterSuite(TControl* C, uint16_t Sub, void* Info = nullptr) {
     return std::to_string(C->Perform(SuiteMessage, SuiteWParam(Sub), LPARAM(Info)));
+  }
+  // Another manager's skin loaded, removed and repainted, sent to a container of class T with a
+  // panel on it: whether each of the two is still opaque (a panel hearing the news is not).
+  template <class T>
+  std::string NewsThroughContainer(bool Skinned) {
+    auto* outer = Make<T>(Skinned, 200, 100);
+    auto* inner = Add<TkPanel>(outer, 10, 20, 50, 50);
+    std::string out;
+    for (uint16_t sub : {scSkinLoaded, scSkinUnloaded, scRepaintSkin}) {
+      for (TControl* c : {static_cast<TControl*>(outer), static_cast<TControl*>(inner)}) {
+        TControlStyle style = c->ControlStyle();
+        style.Include(csOpaque);
+        c->SetControlStyle(style);
+      }
+      outer->Perform(SuiteMessage, SuiteWParam(sub), 0);
+      out += std::to_string(sub) + (outer->ControlStyle().Contains(csOpaque) ? ":opaque" : ":see-through") +
+             (inner->ControlStyle().Contains(csOpaque) ? "/opaque " : "/see-through ");
+    }
+    return out;
   }
   // A radio group of three items; button Index sends the click its window reports.
   std::string GroupClick(bool Skinned, int Index, std::function<void(int, bool&)> Changing) {
@@ -270,24 +290,13 @@ const Row kRows[] = {
      },
      "disabled", "disabled"},
     {"panel", "suite: skin news from another manager, heard by the panel and a panel on it",
-     [](MessageOrderTest& T, bool S) {
-       auto* outer = T.Make<TkPanel>(S, 200, 100);
-       auto* inner = T.Add<TkPanel>(outer, 10, 10, 50, 50);
-       std::string out;
-       for (uint16_t sub : {scSkinLoaded, scSkinUnloaded, scRepaintSkin}) {
-         for (TkPanel* p : {outer, inner}) {
-           TControlStyle style = p->ControlStyle();
-           style.Include(csOpaque);
-           p->SetControlStyle(style);
-         }
-         outer->Perform(SuiteMessage, SuiteWParam(sub), 0);
-         out += std::to_string(sub) + (outer->ControlStyle().Contains(csOpaque) ? ":opaque" : ":see-through") +
-                (inner->ControlStyle().Contains(csOpaque) ? "/opaque " : "/see-through ");
-       }
-       return out;
-     },
+     [](MessageOrderTest& T, bool S) { return T.NewsThroughContainer<TkPanel>(S); },
      "1:see-through/see-through 2:see-through/see-through 3:opaque/opaque ",
      "1:see-through/see-through 2:see-through/see-through 3:opaque/opaque "},
+    {"group box", "suite: skin news from another manager, heard by the box and a panel on it",
+     [](MessageOrderTest& T, bool S) { return T.NewsThroughContainer<TkGroupBox>(S); },
+     "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque ",
+     "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque "},
     {"status bar", "suite: skin removed by another manager, then by its own",
      [](MessageOrderTest& T, bool S) {
        auto* b = T.Make<TkStatusBar>(S, 200, 20);
