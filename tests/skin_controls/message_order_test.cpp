@@ -10,6 +10,7 @@
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
 #include "skin/controls/radio_button.h"
+#include "skin/controls/scroll_box.h"
 #include "skin/controls/shell_list_view.h"
 #include "skin/controls/spin_edit.h"
 #include "skin/controls/status_bar.h"
@@ -90,6 +91,18 @@ public:
              (inner->ControlStyle().Contains(csOpaque) ? "/opaque " : "/see-through ");
     }
     return out;
+  }
+  // Whether a control of class T keeps its window when another manager, then its own, removes
+  // the skin.
+  template <class T>
+  std::string WindowAfterUnloads(bool Skinned) {
+    auto* c = Make<T>(Skinned, 200, 60);
+    const HWND first = c->Handle();
+    c->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), 0);
+    const bool kept = c->Handle() == first;
+    c->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), LPARAM(Manager));
+    return std::string(kept ? "window kept" : "window made again") +
+           (c->Handle() == first ? ", window kept" : ", window made again");
   }
   // A radio group of three items; button Index sends the click its window reports.
   std::string GroupClick(bool Skinned, int Index, std::function<void(int, bool&)> Changing) {
@@ -297,17 +310,16 @@ const Row kRows[] = {
      [](MessageOrderTest& T, bool S) { return T.NewsThroughContainer<TkGroupBox>(S); },
      "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque ",
      "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque "},
+    {"scroll box", "suite: skin news from another manager, heard by the box and a panel on it",
+     [](MessageOrderTest& T, bool S) { return T.NewsThroughContainer<TkScrollBox>(S); },
+     "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque ",
+     "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque "},
+    {"scroll box", "suite: skin removed by another manager, then by its own",
+     [](MessageOrderTest& T, bool S) { return T.WindowAfterUnloads<TkScrollBox>(S); }, "window kept, window made again",
+     "window kept, window made again"},
     {"status bar", "suite: skin removed by another manager, then by its own",
-     [](MessageOrderTest& T, bool S) {
-       auto* b = T.Make<TkStatusBar>(S, 200, 20);
-       const HWND first = b->Handle();
-       b->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), 0);
-       const bool kept = b->Handle() == first;
-       b->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), LPARAM(T.Manager));
-       return std::string(kept ? "window kept" : "window made again") +
-              (b->Handle() == first ? ", window kept" : ", window made again");
-     },
-     "window kept, window made again", "window kept, window made again"},
+     [](MessageOrderTest& T, bool S) { return T.WindowAfterUnloads<TkStatusBar>(S); }, "window kept, window made again",
+     "window kept, window made again"},
     {"progress bar", "suite: skin loaded and removed by its own manager, marquee style",
      [](MessageOrderTest& T, bool S) {
        auto* b = T.Make<TkProgressBar>(S, 200, 20);
