@@ -229,9 +229,10 @@ bool TkGroupBox::SuiteCommand(TMessage& M) {
   switch (BoxSubCommand(M)) {
     case scIsSkinned: M.Result = 1; return true;
     case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
-    case scSkinLoaded: SkinLoaded(M); return true;
+    case scSkinLoaded:
     case scSkinUnloaded:
-    case scRepaintSkin: SkinChanged(M); return true;
+    case scRepaintSkin:
+      return true;  // every manager's news, taken by the named skin handlers
     case scAskBgInfo: return AskBgInfo(M);
     default: return false;
   }
@@ -266,20 +267,31 @@ bool TkGroupBox::WindowMessage(TMessage& M) {
   }
 }
 
-void TkGroupBox::SkinLoaded(TMessage& M) {
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-  if (FromOwnManager(*FSkinData, M.LParam)) CommonControlMessage(M, FSkinData.get());
+void TkGroupBox::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinLoadedEvent(N);
+  N.BroadcastTo(this);
+  if (N.OwnManager) CommonControlMessage(N.Message, FSkinData.get());
+}
+
+void TkGroupBox::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinUnloadedEvent(N);
+  SkinChanged(N);
+}
+
+void TkGroupBox::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinRefreshedEvent(N);
+  SkinChanged(N);
 }
 
 // A skin unloaded or repainted: the children hear of it; when it is this box's manager's, the box
 // takes it first and repaints.
-void TkGroupBox::SkinChanged(TMessage& M) {
-  if (!FromOwnManager(*FSkinData, M.LParam)) {
-    BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+void TkGroupBox::SkinChanged(const TkSkinNotice& N) {
+  if (!N.OwnManager) {
+    N.BroadcastTo(this);
     return;
   }
-  CommonControlMessage(M, FSkinData.get());
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  CommonControlMessage(N.Message, FSkinData.get());
+  N.BroadcastTo(this);
   Repaint();
 }
 

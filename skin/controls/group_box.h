@@ -74,6 +74,9 @@ protected:
   bool SkinnedPath() const override { return FSkinData->HasActiveSkin(true); }
   bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& Message) override;
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
 
 private:
   void PaintCaption(TRect C);
@@ -81,8 +84,7 @@ private:
   bool SuiteCommand(TMessage& M);
   void SkinnedSuiteCommand(TMessage& M);
   bool WindowMessage(TMessage& M);
-  void SkinLoaded(TMessage& M);
-  void SkinChanged(TMessage& M);
+  void SkinChanged(const TkSkinNotice& N);
   bool AskBgInfo(TMessage& M);
   void ParentUpdateDone(TMessage& M);
   void SetUrgent(TMessage& M);

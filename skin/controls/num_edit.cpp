@@ -304,11 +304,14 @@ void TkCustomComboEdit::Change() {
   if (!PopupVisible()) TkMaskEdit::Change();
 }
 
-void TkCustomComboEdit::WndProc(TMessage& M) {
+// Pasting and cutting wait for direct input and no read-only lock; the popup closes when the
+// focus goes (unless the control keeps it) or a mode of another control is cancelled. With a skin
+// the edit answers for the background of its button, which stands inside its frame.
+bool TkCustomComboEdit::OpeningMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_PASTE:
     case WM_CUT:
-      if (!FDirectInput || FComboReadOnly) return;
+      if (!FDirectInput || FComboReadOnly) return true;
       break;
     case WM_KILLFOCUS:
       if (ClosesPopupOnKillFocus() && PopupVisible()) ClosePopup();
@@ -329,31 +332,64 @@ void TkCustomComboEdit::WndProc(TMessage& M) {
       if (!info->PaintIntoDc) info->X = info->Y = Inset();
     }
     M.Result = 1;
-    return;
+    return true;
   }
-  TkMaskEdit::WndProc(M);
-  switch (M.Msg) {
-    case WM_SETFOCUS:
-      // Tab, or any move from another control of this window, selects the whole text; the focus
-      // coming back with the window (activation, a box closing) keeps caret and selection.
-      if (AutoSelect && FocusFromOwnWindow(HWND(M.WParam), Handle())) SelectWholeText();
-      break;
-    case WM_SIZE:
-    case CM_FONTCHANGED: AdjustEditRect(); break;
-    case CM_EXIT: Invalidate(); break;
-    case CM_ENABLEDCHANGED:
-      if (FButton) FButton->SetEnabled(Enabled());
-      break;
-    default: break;
-  }
-  if (M.Msg == SuiteMessage) {
-    const uint16_t sub = BoxSubCommand(M);
-    if ((sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) && FromOwnManager(*SkinData(), M.LParam)) {
-      BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-      AdjustEditRect();
-    }
-    if (sub == scAskUpdating) M.Result = 0;
-  }
+  return TkMaskEdit::OpeningMessage(M);
+}
+
+// Tab, or any move from another control of this window, selects the whole text; the focus
+// coming back with the window (activation, a box closing) keeps caret and selection.
+void TkCustomComboEdit::FocusInEvent(HWND Previous) {
+  TkMaskEdit::FocusInEvent(Previous);
+  if (AutoSelect && FocusFromOwnWindow(Previous, Handle())) SelectWholeText();
+}
+
+void TkCustomComboEdit::ResizeEvent() {
+  TkMaskEdit::ResizeEvent();
+  AdjustEditRect();
+}
+
+void TkCustomComboEdit::FontChangeEvent() {
+  TkMaskEdit::FontChangeEvent();
+  AdjustEditRect();
+}
+
+void TkCustomComboEdit::ExitEvent() {
+  TkMaskEdit::ExitEvent();
+  Invalidate();
+}
+
+void TkCustomComboEdit::EnabledChangeEvent() {
+  TkMaskEdit::EnabledChangeEvent();
+  if (FButton) FButton->SetEnabled(Enabled());
+}
+
+// The button follows the edit's skin, and the text its room beside the button.
+void TkCustomComboEdit::FollowSkin(const TkSkinNotice& N) {
+  if (!N.OwnManager) return;
+  N.BroadcastTo(this);
+  AdjustEditRect();
+}
+
+void TkCustomComboEdit::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkMaskEdit::SkinLoadedEvent(N);
+  FollowSkin(N);
+}
+
+void TkCustomComboEdit::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkMaskEdit::SkinUnloadedEvent(N);
+  FollowSkin(N);
+}
+
+void TkCustomComboEdit::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkMaskEdit::SkinRefreshedEvent(N);
+  FollowSkin(N);
+}
+
+// The edit never tells that it is updating: its button paints while it does.
+void TkCustomComboEdit::LastWord(TMessage& M) {
+  TkMaskEdit::LastWord(M);
+  if (M.Msg == SuiteMessage && BoxSubCommand(M) == scAskUpdating) M.Result = 0;
 }
 
 // ---- TkCustomNumEdit ----
@@ -603,7 +639,10 @@ void TkCustomNumEdit::PaintText() {
                      Font()->Color(), TextFontOf(Font()));
 }
 
-void TkCustomNumEdit::WndProc(TMessage& M) {
+// Entering starts the editing state; leaving stores the value the text makes (an error keeps the
+// field selected and comes back to it) and shows it formatted; a paste goes through the number
+// rules.
+bool TkCustomNumEdit::OpeningMessage(TMessage& M) {
   switch (M.Msg) {
     case CM_ENTER:
       SetEditingState(true);
@@ -619,33 +658,38 @@ void TkCustomNumEdit::WndProc(TMessage& M) {
           // shown by the application's handler; thrown on only when there is none
           if (!ControlsHandleException) throw;
           ControlsHandleException(this, e);
-          return;
+          return true;
         }
       }
       SetEditingState(false);
       SetSelStart(0);
-      TkCustomComboEdit::WndProc(M);
-      return;
+      break;
     case WM_PASTE:
-      if (!DirectInput() || ReadOnly()) return;
+      if (!DirectInput() || ReadOnly()) return true;
       Paste();
-      return;
+      return true;
     case NumEditRefocus: {
       // entering shows the stored value's text: the text to be mended stays instead
       const std::string text = EditText();
       if (CanFocus()) SetFocus();
       if (EditText() != text) SetEditText(text);
       SelectAll();
-      return;
+      return true;
     }
     default: break;
   }
-  TkCustomComboEdit::WndProc(M);
-  if (M.Msg == SuiteMessage && FCalc) {
-    const uint16_t sub = BoxSubCommand(M);
-    if ((sub == scSkinLoaded || sub == scRepaintSkin) && FromOwnManager(*SkinData(), M.LParam))
-      BroadcastToChildControls(FCalc, M.Msg, M.WParam, M.LParam);
-  }
+  return TkCustomComboEdit::OpeningMessage(M);
+}
+
+// The calculator, once made, follows the edit's skin.
+void TkCustomNumEdit::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkCustomComboEdit::SkinLoadedEvent(N);
+  if (FCalc && N.OwnManager) N.BroadcastTo(FCalc);
+}
+
+void TkCustomNumEdit::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkCustomComboEdit::SkinRefreshedEvent(N);
+  if (FCalc && N.OwnManager) N.BroadcastTo(FCalc);
 }
 
 // ---- TkCurrencyEdit ----

@@ -82,7 +82,16 @@ public:
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  void FocusInEvent(HWND Previous) override;
+  void ResizeEvent() override;
+  void FontChangeEvent() override;
+  void ExitEvent() override;
+  void EnabledChangeEvent() override;
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
+  void LastWord(TMessage& Message) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -98,6 +107,7 @@ protected:
   TWinControl* FPopupForm = nullptr;
 
 private:
+  void FollowSkin(const TkSkinNotice& N);
   bool FComboReadOnly = false, FDirectInput = true, FShowButton = true;
 };
 
@@ -144,7 +154,9 @@ public:
   void PaintText() override;
 
 protected:
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
   void KeyPress(char32_t& Key) override;
   void Change() override;
   bool ClosesPopupOnKillFocus() const override { return false; }

@@ -313,9 +313,10 @@ bool TkPanel::SkinnedMessage(TMessage& M) {
 
 bool TkPanel::SkinCommand(TMessage& M) {
   switch (BoxSubCommand(M)) {
-    case scSkinLoaded: SkinLoaded(M); return true;
-    case scSkinUnloaded: SkinUnloaded(M); return true;
-    case scRepaintSkin: RepaintSkin(M); return true;
+    case scSkinLoaded:
+    case scSkinUnloaded:
+    case scRepaintSkin:
+      return true;  // every manager's news, taken by the named skin handlers
     case scIsSkinned: M.Result = 1; return true;
     case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
     case scAskBgInfo: return AskBgInfo(M);
@@ -351,30 +352,34 @@ bool TkPanel::WindowMessage(TMessage& M) {
   }
 }
 
-void TkPanel::SkinLoaded(TMessage& M) {
+// The children hear every manager's skin news through the panel.
+void TkPanel::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinLoadedEvent(N);
   FControlStyle.Exclude(csOpaque);
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-  if (FromOwnManager(*FSkinData, M.LParam)) CommonControlMessage(M, FSkinData.get());
+  N.BroadcastTo(this);
+  if (N.OwnManager) CommonControlMessage(N.Message, FSkinData.get());
 }
 
-void TkPanel::SkinUnloaded(TMessage& M) {
+void TkPanel::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinUnloadedEvent(N);
   FControlStyle.Exclude(csOpaque);
-  if (FromOwnManager(*FSkinData, M.LParam)) {
-    CommonControlMessage(M, FSkinData.get());
+  if (N.OwnManager) {
+    CommonControlMessage(N.Message, FSkinData.get());
     Invalidate();
   }
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  N.BroadcastTo(this);
 }
 
-void TkPanel::RepaintSkin(TMessage& M) {
-  if (FromOwnManager(*FSkinData, M.LParam)) {
-    CommonControlMessage(M, FSkinData.get());
+void TkPanel::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinRefreshedEvent(N);
+  if (N.OwnManager) {
+    CommonControlMessage(N.Message, FSkinData.get());
     if (HandleAllocated() && !ControlLoading(this) && Visible()) {
       InvalidateRect(Handle(), nullptr, TRUE);
       RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
     }
   }
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  N.BroadcastTo(this);
 }
 
 // Answered only while the panel's section is in the skin; otherwise the message goes on.
@@ -512,13 +517,17 @@ void TkDragBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
   if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }
 
-void TkDragBar::WndProc(TMessage& M) {
+// The caption's text takes the colour of the application's state, as a window caption does.
+bool TkDragBar::OpeningMessage(TMessage& M) {
   if (M.Msg == WM_ACTIVATEAPP) Font()->SetColor(M.WParam ? clCaptionText : clInactiveCaptionText);
-  TkPanel::WndProc(M);
-  if (M.Msg == SuiteMessage && BoxSubCommand(M) == scSkinUnloaded) {
-    SetColor(clActiveCaption);
-    ParentBackground = false;
-  }
+  return TkPanel::OpeningMessage(M);
+}
+
+// Without a skin the bar is a caption again, whichever manager took its skin away.
+void TkDragBar::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkPanel::SkinUnloadedEvent(N);
+  SetColor(clActiveCaption);
+  ParentBackground = false;
 }
 
 // ---- TkColorsPanel ----
@@ -681,9 +690,15 @@ void TkColorsPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
   SetItemIndex(ItemAtPos(TPoint(X, Y)));
 }
 
-void TkColorsPanel::WndProc(TMessage& M) {
-  TkPanel::WndProc(M);
-  if ((M.Msg == WM_SETFOCUS || M.Msg == WM_KILLFOCUS) && FItemIndex != -1) Repaint();
+// The chosen swatch's focus mark comes and goes with the focus.
+void TkColorsPanel::FocusInEvent(HWND Previous) {
+  TkPanel::FocusInEvent(Previous);
+  if (FItemIndex != -1) Repaint();
+}
+
+void TkColorsPanel::FocusOutEvent(HWND Next) {
+  TkPanel::FocusOutEvent(Next);
+  if (FItemIndex != -1) Repaint();
 }
 
 void RegisterPanelControls() {

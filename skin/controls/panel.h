@@ -51,9 +51,9 @@ protected:
   bool SkinCommand(TMessage& M);
   void SuiteCommand(TMessage& M);
   bool WindowMessage(TMessage& M);
-  void SkinLoaded(TMessage& M);
-  void SkinUnloaded(TMessage& M);
-  void RepaintSkin(TMessage& M);
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
   bool AskBgInfo(TMessage& M);
   void UnskinnedMessage(TMessage& M) override;
   void ParentUpdateDone();
@@ -80,7 +80,8 @@ public:
 
 protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
@@ -131,7 +132,8 @@ public:
 protected:
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void WndProc(TMessage& Message) override;
+  void FocusInEvent(HWND Previous) override;
+  void FocusOutEvent(HWND Next) override;
 
 private:
   void SetGridValue(int& Field, int V);

@@ -257,15 +257,13 @@ void TkProgressBar::MarqueeTick() {
 
 // The suite's commands come first; with a skin the painting messages, then those every skinned
 // control shares; the rest goes to the standard progress bar.
-bool TkProgressBar::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && SuiteCommand(M); }
+bool TkProgressBar::OpeningMessage(TMessage& M) {
+  return OwnSkinNotice(M) || (M.Msg == SuiteMessage && SuiteCommand(M));
+}
 
 // The suite sub-commands; true when the message ends here.
 bool TkProgressBar::SuiteCommand(TMessage& M) {
-  const bool own = FromOwnManager(*FSkinData, M.LParam);
   switch (BoxSubCommand(M)) {
-    case scSkinLoaded: if (own) SkinLoaded(M); return own;
-    case scSkinUnloaded: if (own) SkinUnloaded(M); return own;
-    case scRepaintSkin: if (own) RepaintSkin(M); return own;
     case scParentUpdateDone: return ParentUpdateDone();
     case scIsSkinned: M.Result = 1; return true;
     case scAskBgInfo: AskBgInfo(M); return true;
@@ -289,21 +287,27 @@ bool TkProgressBar::SkinnedMessage(TMessage& M) {
   }
 }
 
-void TkProgressBar::SkinLoaded(TMessage& M) {
-  CommonControlMessage(M, FSkinData.get());
+void TkProgressBar::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinLoadedEvent(N);
+  if (!N.OwnManager) return;
+  CommonControlMessage(N.Message, FSkinData.get());
   UpdateMarqueeTimer();
   LastBlocks = -1;
 }
 
-void TkProgressBar::SkinUnloaded(TMessage& M) {
+void TkProgressBar::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinUnloadedEvent(N);
+  if (!N.OwnManager) return;
   if (FStyle == TProgressBarStyle::pbstMarquee) FMarqueeTimer->SetEnabled(false);
-  CommonControlMessage(M, FSkinData.get());
+  CommonControlMessage(N.Message, FSkinData.get());
   if (HandleAllocated())
     RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
 }
 
-void TkProgressBar::RepaintSkin(TMessage& M) {
-  CommonControlMessage(M, FSkinData.get());
+void TkProgressBar::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinRefreshedEvent(N);
+  if (!N.OwnManager) return;
+  CommonControlMessage(N.Message, FSkinData.get());
   LastBlocks = -1;
   Repaint();
 }

@@ -49,9 +49,10 @@ protected:
 private:
   bool SuiteCommand(TMessage& Message);
   bool SkinnedMessage(TMessage& Message) override;
-  void SkinLoaded(TMessage& Message);
-  void SkinUnloaded(TMessage& Message);
-  void RepaintSkin(TMessage& Message);
+  // Skin news from the bar's own manager (the opening filter ends it).
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
   bool ParentUpdateDone();
   void AskBgInfo(TMessage& Message);
   void WMPaint(TMessage& Message);

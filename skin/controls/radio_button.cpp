@@ -173,24 +173,44 @@ bool TkGroupButton::CanModify() {
   return ok;
 }
 
-void TkGroupButton::WndProc(TMessage& M) {
+// A click the button's window reports waits for the group: none while the layout is read, none
+// while another click of this button or the group's question runs, none that the group refuses. A
+// click let through holds the button until its message is done; an exception of the question or
+// of the click goes to the application.
+bool TkGroupButton::OpeningMessage(TMessage& M) {
   if (M.Msg == CN_COMMAND) {
-    if (FInClick || FInQuery || ControlLoading(this)) return;
+    if (FInClick || FInQuery || ControlLoading(this)) return true;
     const UINT code = HIWORD(M.WParam);
     FInClick = true;
+    FClickMessage = &M;
     try {
-      if ((code == BN_CLICKED || code == BN_DOUBLECLICKED) && !CanModify()) {
-        FInClick = false;
-        return;
-      }
-      TkRadioButton::WndProc(M);
+      if ((code == BN_CLICKED || code == BN_DOUBLECLICKED) && !CanModify()) return true;
     } catch (const std::exception& e) {
       if (Application) Application->HandleException(this, e);
+      return true;
     }
-    FInClick = false;
+  }
+  return TkRadioButton::OpeningMessage(M);
+}
+
+void TkGroupButton::StandardMessage(TMessage& M) {
+  if (M.Msg != CN_COMMAND) {
+    TkRadioButton::StandardMessage(M);
     return;
   }
-  TkRadioButton::WndProc(M);
+  try {
+    TkRadioButton::StandardMessage(M);
+  } catch (const std::exception& e) {
+    if (Application) Application->HandleException(this, e);
+  }
+}
+
+void TkGroupButton::LastWord(TMessage& M) {
+  TkRadioButton::LastWord(M);
+  if (&M == FClickMessage) {
+    FInClick = false;
+    FClickMessage = nullptr;
+  }
 }
 
 void TkGroupButton::KeyPress(char32_t& Key) {
@@ -330,21 +350,29 @@ void TkRadioGroup::ButtonClick(TObject* Sender) {
   Click();
 }
 
-void TkRadioGroup::WndProc(TMessage& M) {
+// A repainted skin may change the font the buttons are measured with.
+bool TkRadioGroup::OpeningMessage(TMessage& M) {
   if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scRepaintSkin && FromOwnManager(*SkinData(), M.LParam))
     ArrangeButtons();
-  TkGroupBox::WndProc(M);
-  switch (M.Msg) {
-    case CM_ENABLEDCHANGED:
-      for (TkGroupButton* b : FButtons) {
-        b->SetEnabled(Enabled());
-        b->SkinData()->BackgroundDirty = true;
-      }
-      break;
-    case CM_FONTCHANGED:
-    case WM_SIZE: ArrangeButtons(); break;
-    default: break;
+  return TkGroupBox::OpeningMessage(M);
+}
+
+void TkRadioGroup::EnabledChangeEvent() {
+  TkGroupBox::EnabledChangeEvent();
+  for (TkGroupButton* b : FButtons) {
+    b->SetEnabled(Enabled());
+    b->SkinData()->BackgroundDirty = true;
   }
+}
+
+void TkRadioGroup::FontChangeEvent() {
+  TkGroupBox::FontChangeEvent();
+  ArrangeButtons();
+}
+
+void TkRadioGroup::ResizeEvent() {
+  TkGroupBox::ResizeEvent();
+  ArrangeButtons();
 }
 
 void RegisterRadioControls() {

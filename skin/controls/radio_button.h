@@ -63,7 +63,9 @@ public:
   bool CanModify() override;
 
 protected:
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  void StandardMessage(TMessage& Message) override;
+  void LastWord(TMessage& Message) override;
   // The key reaches the group's own events after the button's.
   void KeyPress(char32_t& Key) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
@@ -71,6 +73,7 @@ protected:
 private:
   TkRadioGroup* FGroup;
   bool FInClick = false, FInQuery = false;
+  const TMessage* FClickMessage = nullptr;  // the click FInClick holds the button for
 };
 
 using TkcIndexChangingEvent = std::function<void(TObject* Sender, int NewIndex, bool& AllowChange)>;
@@ -107,7 +110,10 @@ public:
   void ArrangeButtons();
 
 protected:
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  void EnabledChangeEvent() override;
+  void FontChangeEvent() override;
+  void ResizeEvent() override;
 
 private:
   friend class TkGroupButton;

@@ -123,11 +123,11 @@ bool TkScrollBox::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePo
 }
 
 bool TkScrollBox::SuiteCommand(TMessage& M) {
-  const bool own = FromOwnManager(*FSkinData, M.LParam);
   switch (BoxSubCommand(M)) {
-    case scSkinLoaded: SkinLoaded(M, own); return true;
-    case scSkinUnloaded: SkinUnloaded(M, own); return true;
-    case scRepaintSkin: RepaintSkin(M, own); return true;
+    case scSkinLoaded:
+    case scSkinUnloaded:
+    case scRepaintSkin:
+      return true;  // every manager's news, taken by the named skin handlers
     case scParentUpdateDone: ParentUpdateDone(M); return true;
     case scIsSkinned: M.Result = 1; return true;
     case scPaintAnimFrame: RedrawAll(); return false;
@@ -138,37 +138,38 @@ bool TkScrollBox::SuiteCommand(TMessage& M) {
   }
 }
 
-// A skin loaded, unloaded or repainted reaches the children too; the box takes its own
-// manager's first.
-void TkScrollBox::SkinLoaded(TMessage& M, bool Own) {
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-  if (Own) CommonControlMessage(M, FSkinData.get());
+void TkScrollBox::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinLoadedEvent(N);
+  N.BroadcastTo(this);
+  if (N.OwnManager) CommonControlMessage(N.Message, FSkinData.get());
 }
 
-void TkScrollBox::SkinUnloaded(TMessage& M, bool Own) {
+void TkScrollBox::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinUnloadedEvent(N);
   TkCommonData* D = FSkinData.get();
-  if (Own) {
+  if (N.OwnManager) {
     FScrollAdapter.reset();
-    CommonControlMessage(M, D);
+    CommonControlMessage(N.Message, D);
     if (!ControlDestroying(this)) {
       D->BorderMaskIndex = D->SectionIndex = -1;
       if (HandleAllocated()) RecreateWnd();
     }
   }
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  N.BroadcastTo(this);
 }
 
-void TkScrollBox::RepaintSkin(TMessage& M, bool Own) {
+void TkScrollBox::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinRefreshedEvent(N);
   TkCommonData* D = FSkinData.get();
-  if (Own) {
-    CommonControlMessage(M, D);
+  if (N.OwnManager) {
+    CommonControlMessage(N.Message, D);
     D->RecheckUpdating(false);
     if (HandleAllocated())
       RedrawWindow(Handle(), nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | (BoxAnimating() ? 0 : RDW_UPDATENOW));
     RefreshAdapter();
   }
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  N.BroadcastTo(this);
 }
 
 void TkScrollBox::ParentUpdateDone(TMessage& M) {

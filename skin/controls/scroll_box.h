@@ -48,14 +48,15 @@ protected:
   bool PlainTakesSharedPath() const override { return true; }
   bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
+  // Every manager's skin news reaches the children; the box takes its own manager's first.
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
   void PaintWindow(HDC DC) override;
 
 private:
   // The window procedure's steps and handlers; those answering bool end the message with true.
   bool SuiteCommand(TMessage& M);
-  void SkinLoaded(TMessage& M, bool Own);
-  void SkinUnloaded(TMessage& M, bool Own);
-  void RepaintSkin(TMessage& M, bool Own);
   void ParentUpdateDone(TMessage& M);
   void RedrawAll();
   void ScrollBefore(TMessage& M);

@@ -293,25 +293,25 @@ void TkcCustomShellListView::EndRename(int Row, const std::string& Name) {
   SendMessageA(Handle(), LVM_REDRAWITEMS, WPARAM(Row), LPARAM(Row));
 }
 
-void TkcCustomShellListView::WndProc(TMessage& M) {
+// Renaming: only an item that may be renamed begins; the end renames the item itself.
+bool TkcCustomShellListView::OpeningMessage(TMessage& M) {
   if (M.Msg == CN_NOTIFY) {
     auto* n = reinterpret_cast<NMHDR*>(M.LParam);
     if (n && n->code == LVN_BEGINLABELEDITA) {
-      // only an item that may be renamed
       auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
       TkcShellFolder* f = FolderAt(di->item.iItem);
       if (!f || !f->CanRename()) {
         M.Result = TRUE;
-        return;
+        return true;
       }
     } else if (n && n->code == LVN_ENDLABELEDITA) {
       auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
       M.Result = FALSE;  // the caption is the item's name, set when the renaming succeeds
       if (di->item.pszText) EndRename(di->item.iItem, di->item.pszText);
-      return;
+      return true;
     }
   }
-  TkCustomListView::WndProc(M);
+  return TkCustomListView::OpeningMessage(M);
 }
 
 void TkcCustomShellListView::DoContextPopup(TPoint MousePos, bool& Handled) {

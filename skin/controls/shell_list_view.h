@@ -79,7 +79,7 @@ protected:
   bool OwnerDataFetch(TListItem* Item, TItemRequest Request) override;
   // Partial and exact searches both look for a name that starts with the text (FindPrefix).
   int OwnerDataFind(TItemFind Find, const std::string& FindString, int StartIndex, bool Wrap) override;
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
   // The list view draws the items (with their icons); the skin paints the rest.
   void HookCustomDraw(bool Install) override { (void)Install; }
 

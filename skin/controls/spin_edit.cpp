@@ -378,24 +378,12 @@ std::string TkBaseSpinEdit::TextWithSelectionReplaced(const std::string& Insert)
   return t.substr(0, from) + Insert + t.substr(to);
 }
 
-void TkBaseSpinEdit::WndProc(TMessage& M) {
-  if ((M.Msg == WM_PASTE || M.Msg == WM_CUT) && (!EditorEnabled || ReadOnly())) return;
-  if (M.Msg == WM_PASTE && PasteRefused()) return;
-  TkEdit::WndProc(M);
-  if (!FButton) return;
-  switch (M.Msg) {
-    case SuiteMessage: SuiteCommand(M); break;
-    case WM_SIZE: PlaceArrows(); break;
-    case CM_FONTCHANGED: UpdateEditRect(); break;
-    case WM_SETFOCUS:
-      // select-all for a focus moved inside the window; focus coming back with it keeps the selection
-      if (AutoSelect && FocusFromOwnWindow(HWND(M.WParam), Handle())) SelectAll();
-      break;
-    case CM_ENABLEDCHANGED: EnabledChanged(); break;
-    case CM_MOUSEENTER:
-    case CM_MOUSELEAVE: ArrowsLeaveHot(); break;
-    default: break;
-  }
+// Pasting and cutting wait for an enabled, writable editor; a paste that would make a text the
+// field cannot show is refused whole.
+bool TkBaseSpinEdit::OpeningMessage(TMessage& M) {
+  if ((M.Msg == WM_PASTE || M.Msg == WM_CUT) && (!EditorEnabled || ReadOnly())) return true;
+  if (M.Msg == WM_PASTE && PasteRefused()) return true;
+  return TkEdit::OpeningMessage(M);
 }
 
 // Checked before it happens: a refused paste changes nothing, neither the text, the value nor
@@ -409,24 +397,64 @@ bool TkBaseSpinEdit::PasteRefused() {
   return !clip.empty() && !AcceptsText(TextWithSelectionReplaced(clip));
 }
 
-// The arrows follow the field's skin, and the field answers for the background they stand on.
-void TkBaseSpinEdit::SuiteCommand(TMessage& M) {
+// The arrows follow the field's skin.
+void TkBaseSpinEdit::ArrowsFollowSkin(const TkSkinNotice& N, bool Loaded) {
+  if (!FButton || !N.OwnManager) return;
+  for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
+    N.PassTo(b);
+    if (Loaded) b->SetEnabled(true);
+    else b->Invalidate();
+  }
+  FButton->ClearGlyphs();
+  UpdateEditRect();
+}
+
+void TkBaseSpinEdit::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkEdit::SkinLoadedEvent(N);
+  ArrowsFollowSkin(N, true);
+}
+
+void TkBaseSpinEdit::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkEdit::SkinUnloadedEvent(N);
+  ArrowsFollowSkin(N, false);
+}
+
+void TkBaseSpinEdit::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkEdit::SkinRefreshedEvent(N);
+  ArrowsFollowSkin(N, false);
+}
+
+void TkBaseSpinEdit::ParentUpdateDoneEvent() {
+  TkEdit::ParentUpdateDoneEvent();
+  if (FButton) FButton->Repaint();
+}
+
+// The field answers for the background its arrows stand on.
+void TkBaseSpinEdit::LastWord(TMessage& M) {
+  TkEdit::LastWord(M);
+  if (!FButton || M.Msg != SuiteMessage) return;
   const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
-  if ((sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) && FromOwnManager(*SkinData(), M.LParam)) {
-    for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
-      b->Perform(SuiteMessage, M.WParam, M.LParam);
-      if (sub == scSkinLoaded) b->SetEnabled(true);
-      else b->Invalidate();
-    }
-    FButton->ClearGlyphs();
-    UpdateEditRect();
-  } else if (sub == scParentUpdateDone) {
-    FButton->Repaint();
-  } else if (sub == scAskBgColor && SkinData()->HasActiveSkin(false)) {
+  if (sub == scAskBgColor && SkinData()->HasActiveSkin(false)) {
     M.Result = SkinData()->EffectiveBackColor(0);
   } else if (sub == scAskBgInfo && M.LParam) {
     SkinData()->FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(M.LParam), 0);
   }
+}
+
+void TkBaseSpinEdit::ResizeEvent() {
+  TkEdit::ResizeEvent();
+  if (FButton) PlaceArrows();
+}
+
+void TkBaseSpinEdit::FontChangeEvent() {
+  TkEdit::FontChangeEvent();
+  if (FButton) UpdateEditRect();
+}
+
+// Select-all for a focus moved inside the window; focus coming back with it keeps the selection.
+void TkBaseSpinEdit::FocusInEvent(HWND Previous) {
+  TkEdit::FocusInEvent(Previous);
+  if (FButton && AutoSelect && FocusFromOwnWindow(Previous, Handle())) SelectAll();
 }
 
 void TkBaseSpinEdit::PlaceArrows() {
@@ -436,7 +464,9 @@ void TkBaseSpinEdit::PlaceArrows() {
 }
 
 // A disabled skinned field hides its arrows (its face shows them); the standard one greys them.
-void TkBaseSpinEdit::EnabledChanged() {
+void TkBaseSpinEdit::EnabledChangeEvent() {
+  TkEdit::EnabledChangeEvent();
+  if (!FButton) return;
   FButton->SetEnabled(Enabled());
   if (SkinData()->HasActiveSkin(true)) {
     FButton->SetVisible(Enabled() && FShowSpinButtons);
@@ -446,8 +476,19 @@ void TkBaseSpinEdit::EnabledChanged() {
   }
 }
 
+void TkBaseSpinEdit::MouseEnterEvent() {
+  TkEdit::MouseEnterEvent();
+  ArrowsLeaveHot();
+}
+
+void TkBaseSpinEdit::MouseLeaveEvent() {
+  TkEdit::MouseLeaveEvent();
+  ArrowsLeaveHot();
+}
+
 // The mouse entering or leaving the field ends the arrows' hot look.
 void TkBaseSpinEdit::ArrowsLeaveHot() {
+  if (!FButton) return;
   for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
     b->SkinData()->IsMouseOver = false;
     b->SkinData()->BackgroundDirty = true;
@@ -530,14 +571,12 @@ void TkSpinEdit::StepBy(int Steps) {
   SetValue(int32_t(std::clamp<int64_t>(int64_t(Value()) + int64_t(Steps) * Increment, INT32_MIN, INT32_MAX)));
 }
 
-void TkSpinEdit::WndProc(TMessage& M) {
-  TkBaseSpinEdit::WndProc(M);
-  if (M.Msg == CM_EXIT) {
-    // Left, the field shows its value within the limits in its plain form ("-" and "-0" become
-    // "0", a number past a limit the limit).
-    const std::string shown = ValueText(Value());
-    if (Text() != shown) SetTextValue(shown);
-  }
+// Left, the field shows its value within the limits in its plain form ("-" and "-0" become "0",
+// a number past a limit the limit).
+void TkSpinEdit::ExitEvent() {
+  TkBaseSpinEdit::ExitEvent();
+  const std::string shown = ValueText(Value());
+  if (Text() != shown) SetTextValue(shown);
 }
 
 // ---- decimals ----
@@ -659,23 +698,26 @@ void TkDecimalSpinEdit::StepBy(int Steps) {
   SetValue((long double)(double(Value())) + Steps * Increment);
 }
 
-void TkDecimalSpinEdit::WndProc(TMessage& M) {
-  TkBaseSpinEdit::WndProc(M);
-  if (M.Msg == CM_CHANGED && !ControlLoading(this) && !FWritingText) {
-    // The user typed: the value is the number the text makes as it stands, 0 while it makes none
-    // yet ("", "-", "+", a lone separator). Limits and decimals wait until the field is left.
-    FTyping = true;
-    long double v = 0;
-    FValue = ParseText(Text(), v) && v != 0 ? v : 0;
-  } else if (M.Msg == CM_EXIT && !ControlLoading(this)) {
-    // Leaving ends the typing: the limits and the decimals apply to text and value together, so
-    // the value is the number then shown (written with OnChange when that changed it).
-    if (FTyping) {
-      const long double shown = ShownNumber(LimitForStore(FValue));
-      if (shown != FValue) SetValue(shown);
-    }
-    ShowValue();
+// The user typed: the value is the number the text makes as it stands, 0 while it makes none yet
+// ("", "-", "+", a lone separator). Limits and decimals wait until the field is left.
+void TkDecimalSpinEdit::ChangeEvent() {
+  TkBaseSpinEdit::ChangeEvent();
+  if (ControlLoading(this) || FWritingText) return;
+  FTyping = true;
+  long double v = 0;
+  FValue = ParseText(Text(), v) && v != 0 ? v : 0;
+}
+
+// Leaving ends the typing: the limits and the decimals apply to text and value together, so the
+// value is the number then shown (written with OnChange when that changed it).
+void TkDecimalSpinEdit::ExitEvent() {
+  TkBaseSpinEdit::ExitEvent();
+  if (ControlLoading(this)) return;
+  if (FTyping) {
+    const long double shown = ShownNumber(LimitForStore(FValue));
+    if (shown != FValue) SetValue(shown);
   }
+  ShowValue();
 }
 
 void RegisterSpinEditControls() {

@@ -91,7 +91,18 @@ public:
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
+  void ParentUpdateDoneEvent() override;
+  void ResizeEvent() override;
+  void FontChangeEvent() override;
+  void FocusInEvent(HWND Previous) override;
+  void EnabledChangeEvent() override;
+  void MouseEnterEvent() override;
+  void MouseLeaveEvent() override;
+  void LastWord(TMessage& Message) override;
   void KeyPress(char32_t& Key) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
@@ -110,11 +121,9 @@ protected:
 
 private:
   void ArrowStep(int Direction);
-  // The window procedure's handlers.
   bool PasteRefused();
-  void SuiteCommand(TMessage& M);
+  void ArrowsFollowSkin(const TkSkinNotice& N, bool Loaded);
   void PlaceArrows();
-  void EnabledChanged();
   void ArrowsLeaveHot();
   // What the wheel turned short of a whole notch (120), kept for its next turn the same way.
   int FWheelRemainder = 0;
@@ -133,7 +142,7 @@ public:
   bool AcceptsChar(char32_t& Key) override;
 
 protected:
-  void WndProc(TMessage& Message) override;
+  void ExitEvent() override;
   void StepBy(int Steps) override;
   bool AcceptsText(const std::string& Text) const override;
 
@@ -172,7 +181,8 @@ public:
   long double StoredValue() const { return FValue; }
 
 protected:
-  void WndProc(TMessage& Message) override;
+  void ChangeEvent() override;
+  void ExitEvent() override;
   void StepBy(int Steps) override;
   bool AcceptsText(const std::string& Text) const override;
 

@@ -164,14 +164,10 @@ void TkStatusBar::PaintWindow(HDC DC) {
 // The suite's commands come first; the native bar takes the rest while no skin paints it, then
 // painting (SkinnedMessage), the messages every skinned control shares, the native bar and what a
 // skin follows up (AfterStandard).
-bool TkStatusBar::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && SuiteCommand(M); }
+bool TkStatusBar::OpeningMessage(TMessage& M) { return OwnSkinNotice(M) || (M.Msg == SuiteMessage && SuiteCommand(M)); }
 
 bool TkStatusBar::SuiteCommand(TMessage& M) {
-  const bool own = FromOwnManager(*FSkinData, M.LParam);
   switch (BoxSubCommand(M)) {
-    case scSkinLoaded: if (own) SkinLoaded(M, false); return own;
-    case scRepaintSkin: if (own) SkinLoaded(M, true); return own;
-    case scSkinUnloaded: if (own) SkinUnloaded(M); return own;
     case scParentUpdateDone: return ParentUpdateDone();
     case scIsSkinned: M.Result = 1; return true;
     case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
@@ -203,16 +199,27 @@ void TkStatusBar::AfterStandard(TMessage& M) {
 }
 
 // A skin loaded, or repainted (Repainting): the children first, then the bar with its frame.
-void TkStatusBar::SkinLoaded(TMessage& M, bool Repainting) {
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-  CommonControlMessage(M, FSkinData.get());
-  if (Repainting && HandleAllocated()) RepaintWithFrame();
+void TkStatusBar::SkinLoadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinLoadedEvent(N);
+  if (!N.OwnManager) return;
+  N.BroadcastTo(this);
+  CommonControlMessage(N.Message, FSkinData.get());
 }
 
-void TkStatusBar::SkinUnloaded(TMessage& M) {
-  CommonControlMessage(M, FSkinData.get());
+void TkStatusBar::SkinRefreshedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinRefreshedEvent(N);
+  if (!N.OwnManager) return;
+  N.BroadcastTo(this);
+  CommonControlMessage(N.Message, FSkinData.get());
+  if (HandleAllocated()) RepaintWithFrame();
+}
+
+void TkStatusBar::SkinUnloadedEvent(const TkSkinNotice& N) {
+  TkSkinned::SkinUnloadedEvent(N);
+  if (!N.OwnManager) return;
+  CommonControlMessage(N.Message, FSkinData.get());
   if (HandleAllocated()) RecreateWnd();
-  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  N.BroadcastTo(this);
 }
 
 // Answered only while painting was locked; otherwise the command goes on.

@@ -44,8 +44,10 @@ private:
   bool SuiteCommand(TMessage& M);
   bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
-  void SkinLoaded(TMessage& M, bool Repainting);
-  void SkinUnloaded(TMessage& M);
+  // Skin news from the bar's own manager (the opening filter ends it).
+  void SkinLoadedEvent(const TkSkinNotice& N) override;
+  void SkinRefreshedEvent(const TkSkinNotice& N) override;
+  void SkinUnloadedEvent(const TkSkinNotice& N) override;
   bool ParentUpdateDone();
   void WMPaint(TMessage& M);
   void WMEraseBkgnd(TMessage& M);

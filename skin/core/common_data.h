@@ -16,7 +16,33 @@
 
 namespace skin {
 
-// Control kinds (codes each skinned control class sets); membership is tested for 0..255 only.
+// The kinds of the skinned controls, as ControlKind holds them: what the skin data tells the
+// shared handler and the skin (the default section, whether the control takes the hot state, a
+// glow, an edit's frame). Some kinds share a number: the skin treats them alike.
+enum class TkControlKind : int32_t {
+  ComboBoxEx = 1,
+  Edit = 3,  // also the combo box and the mask edit
+  Memo = 7,
+  ListView = 10,
+  CheckBox = 32,
+  RadioButton = 33,
+  CurrencyEdit = 41,
+  Panel = 51,
+  DragBar = 56,
+  ScrollBox = 58,
+  GroupBox = 74,
+  SpeedButton = 92,
+  Button = 93,
+  BitButton = 94,
+  TreeView = 96,
+  ComboEdit = 138,
+  PageControl = 141,
+  StatusBar = 151,
+  Gauge = 161,  // also the progress bar
+};
+
+// Control kinds (the codes above, and those of the window adapters and form providers); membership
+// is tested for 0..255 only.
 bool KindWithoutHotState(int Kind);
 bool KindWithoutGlow(int Kind);
 bool EditLikeKind(int Kind);

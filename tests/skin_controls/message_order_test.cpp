@@ -1,0 +1,361 @@
+// What the controls that add their own steps to the skinned base's message order do with the
+// messages those steps are for, with and without a skin: one row per control and message, each
+// read back as the effect a user or the program sees.
+#include <functional>
+#include <string>
+
+#include "classlib/sysutils.h"
+#include "skin/controls/group_box.h"
+#include "skin/controls/num_edit.h"
+#include "skin/controls/panel.h"
+#include "skin/controls/progress_bar.h"
+#include "skin/controls/radio_button.h"
+#include "skin/controls/scroll_box.h"
+#include "skin/controls/shell_list_view.h"
+#include "skin/controls/spin_edit.h"
+#include "skin/controls/status_bar.h"
+#include "skin/core/suite_message.h"
+#include "tests/skin_controls/control_fixture.h"
+
+using namespace skin;
+
+namespace {
+
+// Counts every paint of the colour grid, plain (Paint) or skinned (PaintToDC).
+class CountingColorsPanel : public TkColorsPanel {
+public:
+  using TkColorsPanel::TkColorsPanel;
+  int Paints = 0;
+  void PaintToDC(HDC DC, bool SendEndUpdate) override {
+    ++Paints;
+    TkColorsPanel::PaintToDC(DC, SendEndUpdate);
+  }
+
+protected:
+  void Paint() override {
+    ++Paints;
+    TkColorsPanel::Paint();
+  }
+};
+
+class MessageOrderTest : public ctltest::SkinControlTest {
+public:
+  using SkinControlTest::Add;
+  using SkinControlTest::Manager;
+  using VisualTest::Pump;
+  void SetUp() override {
+    SkinControlTest::SetUp();
+    SavedSeparator = FormatSettings.DecimalSeparator;
+    FormatSettings.DecimalSeparator = '.';
+  }
+  void TearDown() override {
+    SkinControlTest::TearDown();
+    FormatSettings.DecimalSeparator = SavedSeparator;
+  }
+  char SavedSeparator = '.';
+  // A control of class T on a shown form, the skin on or off.
+  template <class T>
+  T* Make(bool Skinned, int W = 120, int H = 24) {
+    TForm* f = NewForm();
+    f->Show();
+    T* c = Add<T>(f, 10, 10, W, H);
+    if (Skinned && Manager->SkinName().empty()) ApplySkin();
+    else if (Skinned) Manager->SetActive(true);
+    Pump();
+    return c;
+  }
+  // The edit's text after selecting it all and sending Msg.
+  static std::string AfterWholeSelection(TCustomEdit* E, UINT Msg) {
+    E->SelectAll();
+    E->Perform(Msg, 0, 0);
+    return E->Text();
+  }
+  static std::string AfterSuite(TControl* C, uint16_t Sub, void* Info = nullptr) {
+    return std::to_string(C->Perform(SuiteMessage, SuiteWParam(Sub), LPARAM(Info)));
+  }
+  // Another manager's skin loaded, removed and repainted, sent to a container of class T with a
+  // panel on it: whether each of the two is still opaque (a panel hearing the news is not).
+  template <class T>
+  std::string NewsThroughContainer(bool Skinned) {
+    auto* outer = Make<T>(Skinned, 200, 100);
+    auto* inner = Add<TkPanel>(outer, 10, 20, 50, 50);
+    std::string out;
+    for (uint16_t sub : {scSkinLoaded, scSkinUnloaded, scRepaintSkin}) {
+      for (TControl* c : {static_cast<TControl*>(outer), static_cast<TControl*>(inner)}) {
+        TControlStyle style = c->ControlStyle();
+        style.Include(csOpaque);
+        c->SetControlStyle(style);
+      }
+      outer->Perform(SuiteMessage, SuiteWParam(sub), 0);
+      out += std::to_string(sub) + (outer->ControlStyle().Contains(csOpaque) ? ":opaque" : ":see-through") +
+             (inner->ControlStyle().Contains(csOpaque) ? "/opaque " : "/see-through ");
+    }
+    return out;
+  }
+  // Whether a control of class T keeps its window when another manager, then its own, removes
+  // the skin.
+  template <class T>
+  std::string WindowAfterUnloads(bool Skinned) {
+    auto* c = Make<T>(Skinned, 200, 60);
+    const HWND first = c->Handle();
+    c->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), 0);
+    const bool kept = c->Handle() == first;
+    c->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), LPARAM(Manager));
+    return std::string(kept ? "window kept" : "window made again") +
+           (c->Handle() == first ? ", window kept" : ", window made again");
+  }
+  // A radio group of three items; button Index sends the click its window reports.
+  std::string GroupClick(bool Skinned, int Index, std::function<void(int, bool&)> Changing) {
+    auto* g = Make<TkRadioGroup>(Skinned, 120, 90);
+    g->Items()->SetText("a\nb\nc");
+    g->SetItemIndex(0);
+    std::string handled;
+    Application->OnException = [&](TObject*, const std::exception& E) { handled = E.what(); };
+    g->OnChanging = [&](TObject*, int NewIndex, bool& Allow) { Changing(NewIndex, Allow); };
+    g->Buttons(Index)->Perform(CN_COMMAND, MAKEWPARAM(0, BN_CLICKED), 0);
+    Application->OnException = nullptr;
+    return "index " + std::to_string(g->ItemIndex()) + (handled.empty() ? "" : ", handled: " + handled);
+  }
+};
+
+struct Row {
+  const char* Control;
+  const char* Message;
+  // The message sent (after any setting up) and the effect read back.
+  std::function<std::string(MessageOrderTest&, bool Skinned)> Run;
+  const char* Plain;  // the effect without a skin
+  const char* Skin;   // with one
+};
+
+const Row kRows[] = {
+    {"spin edit", "WM_CUT, editor disabled",
+     [](MessageOrderTest& T, bool S) {
+       auto& t = T;
+       auto* e = t.Make<TkSpinEdit>(S);
+       e->SetText("12");
+       e->EditorEnabled = false;
+       return t.AfterWholeSelection(e, WM_CUT);
+     },
+     "12", "12"},
+    {"spin edit", "WM_CUT",
+     [](MessageOrderTest& T, bool S) {
+       auto& t = T;
+       auto* e = t.Make<TkSpinEdit>(S);
+       e->SetText("12");
+       return t.AfterWholeSelection(e, WM_CUT);
+     },
+     "", ""},
+    {"spin edit", "WM_SIZE",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkSpinEdit>(S);
+       auto gap = [e] { return std::to_string(e->ClientWidth() - e->Button()->Left() - e->Button()->Width()); };
+       const std::string before = gap();
+       e->SetWidth(160);
+       e->Perform(WM_SIZE, 0, MAKELPARAM(e->ClientWidth(), e->ClientHeight()));
+       return before + " -> " + gap();
+     },
+     "-1 -> 0", "-1 -> 0"},
+    {"spin edit", "CM_ENABLEDCHANGED",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkSpinEdit>(S);
+       e->SetEnabled(false);
+       TkSpinButton* b = e->Button();
+       return std::string(b->Enabled() ? "enabled" : "disabled") + (b->Visible() ? ", shown" : ", hidden") +
+              (b->IncrementButton()->Enabled() ? ", up enabled" : ", up disabled");
+     },
+     "disabled, shown, up disabled", "disabled, hidden, up enabled"},
+    {"spin edit", "CM_EXIT after a lone minus",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkSpinEdit>(S);
+       e->Perform(WM_SETTEXT, 0, LPARAM("-"));
+       e->Perform(CM_EXIT, 0, 0);
+       return e->Text();
+     },
+     "0", "0"},
+    {"decimal spin edit", "CM_CHANGED, then CM_EXIT",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkDecimalSpinEdit>(S);
+       e->SetDecimalPlaces(2);
+       e->SetFocus();
+       for (char c : std::string("1.567")) e->Perform(WM_CHAR, WPARAM(c), 0);
+       const std::string typed = FloatToStr(double(e->Value()));
+       e->Perform(CM_EXIT, 0, 0);
+       return typed + " -> " + e->Text() + " " + FloatToStr(double(e->Value()));
+     },
+     "1.567 -> 1.57 1.57", "1.567 -> 1.57 1.57"},
+    {"number edit", "WM_CUT and WM_PASTE, read-only",
+     [](MessageOrderTest& T, bool S) {
+       auto& t = T;
+       auto* e = t.Make<TkCustomNumEdit>(S);
+       e->SetValue(34);
+       e->SetReadOnly(true);
+       e->SetFocus();
+       e->SelectAll();
+       e->CopyToClipboard();
+       return t.AfterWholeSelection(e, WM_CUT) + " | " + t.AfterWholeSelection(e, WM_PASTE);
+     },
+     "34 | 34", "34 | 34"},
+    {"number edit", "CM_EXIT after typing",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkCustomNumEdit>(S);
+       e->Perform(CM_ENTER, 0, 0);
+       e->Perform(WM_SETTEXT, 0, LPARAM("1234.5"));
+       const std::string typed = FloatToStr(double(e->StoredValue()));
+       e->Perform(CM_EXIT, 0, 0);
+       return typed + " -> " + FloatToStr(double(e->StoredValue()));
+     },
+     "0 -> 1234.5", "0 -> 1234.5"},
+    {"number edit", "CM_ENABLEDCHANGED",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkCustomNumEdit>(S);
+       e->SetEnabled(false);
+       return std::string(e->EmbeddedButton()->Enabled() ? "button enabled" : "button disabled");
+     },
+     "button disabled", "button disabled"},
+    {"number edit", "suite: background asked",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkCustomNumEdit>(S);
+       TkcBackgroundInfo info{};
+       info.X = info.Y = -7;
+       const std::string r = T.AfterSuite(e, scAskBgInfo, &info);
+       return r + " at " + std::to_string(info.X) + "," + std::to_string(info.Y);
+     },
+     "0 at -7,-7", "1 at 3,3"},
+    {"number edit", "suite: updating asked",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkCustomNumEdit>(S);
+       return T.AfterSuite(e, scAskUpdating);
+     },
+     "0", "0"},
+    {"drag bar", "WM_ACTIVATEAPP off, then on",
+     [](MessageOrderTest& T, bool S) {
+       auto* b = T.Make<TkDragBar>(S);
+       b->Perform(WM_ACTIVATEAPP, 0, 0);
+       const bool inactive = b->Font()->Color() == clInactiveCaptionText;
+       b->Perform(WM_ACTIVATEAPP, 1, 0);
+       return std::string(inactive ? "inactive" : "?") + (b->Font()->Color() == clCaptionText ? ", active" : ", ?");
+     },
+     "inactive, active", "inactive, active"},
+    {"drag bar", "suite: skin unloaded",
+     [](MessageOrderTest& T, bool S) {
+       auto& t = T;
+       auto* b = t.Make<TkDragBar>(S);
+       b->SetColor(clRed);
+       b->ParentBackground = true;
+       t.AfterSuite(b, scSkinUnloaded);
+       return std::string(b->Color() == clActiveCaption ? "caption colour" : "own colour") +
+              (b->ParentBackground ? ", parent's background" : ", own background");
+     },
+     "caption colour, own background", "caption colour, own background"},
+    {"colour panel", "WM_SETFOCUS and WM_KILLFOCUS, a swatch chosen or not",
+     [](MessageOrderTest& T, bool S) {
+       auto* p = T.Make<CountingColorsPanel>(S, 140, 60);
+       std::string out;
+       for (int index : {-1, 3}) {
+         p->SetItemIndex(index);
+         MessageOrderTest::Pump();
+         p->Paints = 0;
+         p->Perform(WM_SETFOCUS, 0, 0);
+         p->Perform(WM_KILLFOCUS, 0, 0);
+         out += (out.empty() ? "" : ", ") + std::to_string(p->Paints);
+       }
+       return out;
+     },
+     "0, 4", "0, 2"},
+    {"radio group button", "CN_COMMAND, the change allowed",
+     [](MessageOrderTest& T, bool S) { return T.GroupClick(S, 2, [](int, bool&) {}); }, "index 2", "index 2"},
+    {"radio group button", "CN_COMMAND, the change refused",
+     [](MessageOrderTest& T, bool S) { return T.GroupClick(S, 2, [](int, bool& Allow) { Allow = false; }); }, "index 0",
+     "index 0"},
+    {"radio group button", "CN_COMMAND, the question throws",
+     [](MessageOrderTest& T, bool S) { return T.GroupClick(S, 2, [](int, bool&) { throw Exception("no"); }); },
+     "index 0, handled: no", "index 0, handled: no"},
+    {"radio group button", "CN_COMMAND sent again while the question runs",
+     [](MessageOrderTest& T, bool S) {
+       auto& t = T;
+       auto* g = t.Make<TkRadioGroup>(S, 120, 90);
+       g->Items()->SetText("a\nb\nc");
+       g->SetItemIndex(0);
+       int asked = 0;
+       g->OnChanging = [&](TObject*, int, bool&) {
+         if (++asked == 1) g->Buttons(2)->Perform(CN_COMMAND, MAKEWPARAM(0, BN_CLICKED), 0);
+       };
+       g->Buttons(2)->Perform(CN_COMMAND, MAKEWPARAM(0, BN_CLICKED), 0);
+       return "asked " + std::to_string(asked) + ", index " + std::to_string(g->ItemIndex());
+     },
+     "asked 1, index 2", "asked 1, index 2"},
+    {"radio group", "WM_SIZE",
+     [](MessageOrderTest& T, bool S) {
+       auto* g = T.Make<TkRadioGroup>(S, 120, 90);
+       g->Items()->SetText("a\nb");
+       const int before = g->Buttons(0)->Width();
+       g->SetWidth(200);
+       g->Perform(WM_SIZE, 0, MAKELPARAM(g->ClientWidth(), g->ClientHeight()));
+       return std::to_string(g->Buttons(0)->Width() - before);
+     },
+     "80", "80"},
+    {"radio group", "CM_ENABLEDCHANGED",
+     [](MessageOrderTest& T, bool S) {
+       auto* g = T.Make<TkRadioGroup>(S, 120, 90);
+       g->Items()->SetText("a\nb");
+       g->SetEnabled(false);
+       return std::string(g->Buttons(1)->Enabled() ? "enabled" : "disabled");
+     },
+     "disabled", "disabled"},
+    {"panel", "suite: skin news from another manager, heard by the panel and a panel on it",
+     [](MessageOrderTest& T, bool S) { return T.NewsThroughContainer<TkPanel>(S); },
+     "1:see-through/see-through 2:see-through/see-through 3:opaque/opaque ",
+     "1:see-through/see-through 2:see-through/see-through 3:opaque/opaque "},
+    {"group box", "suite: skin news from another manager, heard by the box and a panel on it",
+     [](MessageOrderTest& T, bool S) { return T.NewsThroughContainer<TkGroupBox>(S); },
+     "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque ",
+     "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque "},
+    {"scroll box", "suite: skin news from another manager, heard by the box and a panel on it",
+     [](MessageOrderTest& T, bool S) { return T.NewsThroughContainer<TkScrollBox>(S); },
+     "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque ",
+     "1:opaque/see-through 2:opaque/see-through 3:opaque/opaque "},
+    {"scroll box", "suite: skin removed by another manager, then by its own",
+     [](MessageOrderTest& T, bool S) { return T.WindowAfterUnloads<TkScrollBox>(S); }, "window kept, window made again",
+     "window kept, window made again"},
+    {"status bar", "suite: skin removed by another manager, then by its own",
+     [](MessageOrderTest& T, bool S) { return T.WindowAfterUnloads<TkStatusBar>(S); }, "window kept, window made again",
+     "window kept, window made again"},
+    {"progress bar", "suite: skin loaded and removed by its own manager, marquee style",
+     [](MessageOrderTest& T, bool S) {
+       auto* b = T.Make<TkProgressBar>(S, 200, 20);
+       b->SetStyle(TProgressBarStyle::pbstMarquee);
+       b->Perform(SuiteMessage, SuiteWParam(scSkinLoaded), LPARAM(T.Manager));
+       const bool loaded = b->MarqueeTimer()->Enabled();
+       b->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), LPARAM(T.Manager));
+       return std::string(loaded ? "timer on" : "timer off") + (b->MarqueeTimer()->Enabled() ? ", on" : ", off");
+     },
+     "timer off, off", "timer on, off"},
+    {"shell list view", "CN_NOTIFY: renaming a row without a folder begins, ends",
+     [](MessageOrderTest& T, bool S) {
+       auto* v = T.Make<TkcCustomShellListView>(S, 200, 120);
+       NMLVDISPINFOA di{};
+       di.hdr.hwndFrom = v->Handle();
+       di.hdr.code = LVN_BEGINLABELEDITA;
+       di.item.iItem = 5;
+       const LRESULT begin = v->Perform(CN_NOTIFY, 0, LPARAM(&di));
+       di.hdr.code = LVN_ENDLABELEDITA;
+       di.item.pszText = const_cast<char*>("x");
+       const LRESULT end = v->Perform(CN_NOTIFY, 0, LPARAM(&di));
+       return std::to_string(begin) + ", " + std::to_string(end);
+     },
+     "1, 0", "1, 0"},
+};
+
+TEST_F(MessageOrderTest, EveryStepAControlAddsHasItsEffectWithAndWithoutASkin) {
+  for (const Row& r : kRows) {
+    for (bool skinned : {false, true}) {
+      SCOPED_TRACE(std::string(r.Control) + " / " + r.Message + (skinned ? " / skin" : " / no skin"));
+      EXPECT_EQ(r.Run(*this, skinned), skinned ? r.Skin : r.Plain);
+      if (skinned) RemoveSkin();
+      for (auto it = Forms.rbegin(); it != Forms.rend(); ++it) delete *it;
+      Forms.clear();
+    }
+  }
+}
+
+}  // namespace
