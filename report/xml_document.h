@@ -36,6 +36,9 @@ public:
   ~TrptXMLItem();
   TrptXMLItem(const TrptXMLItem&) = delete;
   TrptXMLItem& operator=(const TrptXMLItem&) = delete;
+  // Elements come from a pool of their own (a prepared report holds one for every printed object).
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size);
 
   // Destroys every child; an unloadable item becomes unloaded.
   void Clear();
@@ -78,11 +81,40 @@ public:
 private:
   friend class TrptXMLDocument;
   uint8_t FPositionHigh = 0;
-  uint32_t FPositionLow = 0;
   // The unloaded subtree lies in the document's temporary file rather than in its source stream.
   bool FInTempFile = false;
+  uint32_t FPositionLow = 0;
   std::unique_ptr<std::string> FValue;
-  std::vector<TrptXMLItem*> FItems;
+  // The children. Nearly every element of a prepared report has none or one (a printed band and
+  // its object), which is held in place rather than in a block of its own.
+  class TChildren {
+  public:
+    TChildren() = default;
+    ~TChildren() {
+      if (FCapacity > 1) delete[] FMany;
+    }
+    TChildren(const TChildren&) = delete;
+    TChildren& operator=(const TChildren&) = delete;
+
+    size_t size() const { return FSize; }
+    TrptXMLItem* const* begin() const { return FCapacity > 1 ? FMany : &FOne; }
+    TrptXMLItem* const* end() const { return begin() + FSize; }
+    TrptXMLItem* operator[](size_t Index) const { return begin()[Index]; }
+    void insert(size_t Index, TrptXMLItem* Item);
+    void push_back(TrptXMLItem* Item) { insert(FSize, Item); }
+    // Takes out the last place holding Item (an element is listed once).
+    void remove(const TrptXMLItem* Item);
+    void swap(TChildren& Other) noexcept;
+
+  private:
+    union {
+      TrptXMLItem* FOne = nullptr;
+      TrptXMLItem** FMany;
+    };
+    uint32_t FSize = 0;
+    uint32_t FCapacity = 1;
+  };
+  TChildren FItems;
   TrptXMLItem* FParent = nullptr;
 };
 
