@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define XML_POOL_POISON(P, N) ASAN_POISON_MEMORY_REGION(P, N)
@@ -121,7 +122,21 @@ private:
   TBlock* FSpare = nullptr;
 };
 
+// The content of the few elements that have any, by element.
+struct TXmlItemValues {
+  static TXmlItemValues& Instance() {
+    static TXmlItemValues* Values = new TXmlItemValues;  // never destroyed: elements may outlive statics
+    return *Values;
+  }
+  std::mutex Lock;
+  std::unordered_map<const TrptXMLItem*, std::string> Map;
+};
+
 }  // namespace
+
+// A prepared report holds one element for every printed object: beyond its name and attribute
+// text, an element keeps to its children, its parent and its file position with the flags.
+static_assert(sizeof(void*) != 8 || sizeof(TrptXMLItem) <= 2 * sizeof(std::string) + 32);
 
 void* TrptXMLItem::operator new(size_t Size) {
   return Size == sizeof(TrptXMLItem) ? TXmlItemPool::Instance().Allocate() : ::operator new(Size);
@@ -193,27 +208,27 @@ std::string VariantToXml(const Variant& V) {
 // ---- items
 
 TrptXMLItem::~TrptXMLItem() {
+  if (FHasValue) SetValue(std::string());
   Clear();
   if (FParent) FParent->FItems.remove(this);
 }
 
 void TrptXMLItem::TChildren::insert(size_t Index, TrptXMLItem* Item) {
-  if (FSize == FCapacity) {
-    uint32_t Capacity = FCapacity * 2;
-    auto** Many = new TrptXMLItem*[Capacity];
-    std::copy(begin(), end(), Many);
-    if (FCapacity > 1) delete[] FMany;
-    FMany = Many;
-    FCapacity = Capacity;
+  if (FSize == uint32_t(1) << FCapacityLog) {
+    auto** Places = new TrptXMLItem*[size_t(2) << FCapacityLog];
+    std::copy(begin(), end(), Places);
+    if (Many()) delete[] FMany;
+    FMany = Places;
+    ++FCapacityLog;
   }
-  TrptXMLItem** Places = FCapacity > 1 ? FMany : &FOne;
+  TrptXMLItem** Places = Many() ? FMany : &FOne;
   std::copy_backward(Places + Index, Places + FSize, Places + FSize + 1);
   Places[Index] = Item;
   ++FSize;
 }
 
 void TrptXMLItem::TChildren::remove(const TrptXMLItem* Item) {
-  TrptXMLItem** Places = FCapacity > 1 ? FMany : &FOne;
+  TrptXMLItem** Places = Many() ? FMany : &FOne;
   for (size_t I = FSize; I-- > 0;)
     if (Places[I] == Item) {
       std::copy(Places + I + 1, Places + FSize, Places + I);
@@ -225,7 +240,7 @@ void TrptXMLItem::TChildren::remove(const TrptXMLItem* Item) {
 void TrptXMLItem::TChildren::swap(TChildren& Other) noexcept {
   std::swap(FMany, Other.FMany);
   std::swap(FSize, Other.FSize);
-  std::swap(FCapacity, Other.FCapacity);
+  std::swap(FCapacityLog, Other.FCapacityLog);
 }
 
 void TrptXMLItem::Clear() {
@@ -246,12 +261,18 @@ TrptXMLItem* TrptXMLItem::Items(int Index) const {
 
 const std::string& TrptXMLItem::Value() const {
   static const std::string None;
-  return FValue ? *FValue : None;
+  if (!FHasValue) return None;
+  TXmlItemValues& V = TXmlItemValues::Instance();
+  std::lock_guard<std::mutex> Lock(V.Lock);
+  return V.Map[this];
 }
 
 void TrptXMLItem::SetValue(const std::string& AValue) {
-  if (AValue.empty()) FValue.reset();
-  else FValue = std::make_unique<std::string>(AValue);
+  TXmlItemValues& V = TXmlItemValues::Instance();
+  std::lock_guard<std::mutex> Lock(V.Lock);
+  if (AValue.empty()) V.Map.erase(this);
+  else V.Map[this] = AValue;
+  FHasValue = !AValue.empty();
 }
 
 TrptXMLItem* TrptXMLItem::Add() {

@@ -68,8 +68,8 @@ public:
     FPositionLow = uint32_t(uint64_t(Value));
   }
 
-  // Optional content between the tags; written, never read. Kept apart, since a prepared report
-  // holds an element for every printed object and almost none has content.
+  // Optional content between the tags; written, never read. Kept outside the element, since a
+  // prepared report holds an element for every printed object and almost none has content.
   const std::string& Value() const;
   void SetValue(const std::string& AValue);
 
@@ -84,20 +84,19 @@ private:
   // The unloaded subtree lies in the document's temporary file rather than in its source stream.
   bool FInTempFile = false;
   uint32_t FPositionLow = 0;
-  std::unique_ptr<std::string> FValue;
   // The children. Nearly every element of a prepared report has none or one (a printed band and
   // its object), which is held in place rather than in a block of its own.
   class TChildren {
   public:
     TChildren() = default;
     ~TChildren() {
-      if (FCapacity > 1) delete[] FMany;
+      if (Many()) delete[] FMany;
     }
     TChildren(const TChildren&) = delete;
     TChildren& operator=(const TChildren&) = delete;
 
     size_t size() const { return FSize; }
-    TrptXMLItem* const* begin() const { return FCapacity > 1 ? FMany : &FOne; }
+    TrptXMLItem* const* begin() const { return Many() ? FMany : &FOne; }
     TrptXMLItem* const* end() const { return begin() + FSize; }
     TrptXMLItem* operator[](size_t Index) const { return begin()[Index]; }
     void insert(size_t Index, TrptXMLItem* Item);
@@ -112,9 +111,12 @@ private:
       TrptXMLItem** FMany;
     };
     uint32_t FSize = 0;
-    uint32_t FCapacity = 1;
+    uint8_t FCapacityLog = 0;  // room for 1 << FCapacityLog children
+    bool Many() const { return FCapacityLog > 0; }
   };
-  TChildren FItems;
+  // The flag below sits in the children's spare bytes.
+  [[no_unique_address]] TChildren FItems;
+  bool FHasValue = false;
   TrptXMLItem* FParent = nullptr;
 };
 
