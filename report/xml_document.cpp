@@ -2,6 +2,17 @@
 #include "platform/core/ascii_case.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define XML_POOL_POISON(P, N) ASAN_POISON_MEMORY_REGION(P, N)
+#define XML_POOL_UNPOISON(P, N) ASAN_UNPOISON_MEMORY_REGION(P, N)
+#else
+#define XML_POOL_POISON(P, N) ((void)(P), (void)(N))
+#define XML_POOL_UNPOISON(P, N) ((void)(P), (void)(N))
+#endif
 
 #include "classlib/xmltags.h"
 #include "platform/core/files.h"
@@ -14,7 +25,128 @@ const char* const kInvalidFormat = "Invalid file format";
 const char* const kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 const char* const kUnloadMarker = "ld=\"0\"";
 
+// Elements come from blocks of their own. A prepared report holds one for every printed object,
+// and they outlive the row objects made and dropped around them: from the general heap, scattered
+// by those, finding room for each cost more than building it, and each paid a heap header. A
+// block is found from an element's address and goes back to the heap once its last element goes
+// (one empty block is kept, so a document built and dropped over and over does not churn).
+class TXmlItemPool {
+public:
+  static TXmlItemPool& Instance() {
+    static TXmlItemPool* Pool = new TXmlItemPool;  // never destroyed: elements may outlive statics
+    return *Pool;
+  }
+
+  void* Allocate() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    if (!FWithRoom) {
+      if (FSpare) {
+        LinkFront(FSpare);
+        FSpare = nullptr;
+      } else {
+        void* Memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!Memory) throw std::bad_alloc();
+        auto* B = new (Memory) TBlock;
+        XML_POOL_POISON(SlotAt(B, 0), kSlots * kSlotBytes);
+        LinkFront(B);
+      }
+    }
+    TBlock* B = FWithRoom;
+    void* P;
+    if (B->Free) {
+      P = B->Free;
+      XML_POOL_UNPOISON(P, kSlotBytes);
+      B->Free = B->Free->Next;
+    } else {
+      P = SlotAt(B, B->Used++);
+      XML_POOL_UNPOISON(P, kSlotBytes);
+    }
+    if (++B->Live == kSlots) Unlink(B);
+    return P;
+  }
+
+  void Release(void* P) {
+    std::lock_guard<std::mutex> Lock(FLock);
+    auto* B = reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(P) & ~uintptr_t(kBlockBytes - 1));
+    if (B->Live-- == kSlots) LinkFront(B);
+    auto* S = static_cast<TSlot*>(P);
+    S->Next = B->Free;
+    B->Free = S;
+    XML_POOL_POISON(P, kSlotBytes);
+    if (B->Live > 0) return;
+    Unlink(B);
+    if (FSpare) std::free(FSpare);
+    // Kept empty: fresh slots from its start again.
+    B->Free = nullptr;
+    B->Used = 0;
+    FSpare = B;
+  }
+
+private:
+  struct TSlot {
+    TSlot* Next;
+  };
+  struct TBlock {
+    TBlock* Prev = nullptr;
+    TBlock* Next = nullptr;
+    TSlot* Free = nullptr;  // slots given back
+    size_t Used = 0;        // slots handed out at least once, from the block's start
+    size_t Live = 0;
+  };
+  static constexpr size_t kBlockBytes = 64 * 1024;
+  static constexpr size_t kSlotBytes =
+      (sizeof(TrptXMLItem) + alignof(TrptXMLItem) - 1) / alignof(TrptXMLItem) * alignof(TrptXMLItem);
+  static constexpr size_t kHeaderBytes = (sizeof(TBlock) + 15) / 16 * 16;
+  static constexpr size_t kSlots = (kBlockBytes - kHeaderBytes) / kSlotBytes;
+  static_assert(kSlotBytes >= sizeof(TSlot) && alignof(TrptXMLItem) <= 16);
+
+  static void* SlotAt(TBlock* B, size_t Index) {
+    return reinterpret_cast<char*>(B) + kHeaderBytes + Index * kSlotBytes;
+  }
+  // The blocks with a free slot form one list; a full block leaves it until a slot comes back.
+  void LinkFront(TBlock* B) {
+    B->Prev = nullptr;
+    B->Next = FWithRoom;
+    if (FWithRoom) FWithRoom->Prev = B;
+    FWithRoom = B;
+  }
+  void Unlink(TBlock* B) {
+    if (B->Prev) B->Prev->Next = B->Next;
+    else FWithRoom = B->Next;
+    if (B->Next) B->Next->Prev = B->Prev;
+    B->Prev = B->Next = nullptr;
+  }
+
+  std::mutex FLock;
+  TBlock* FWithRoom = nullptr;
+  TBlock* FSpare = nullptr;
+};
+
+// The content of the few elements that have any, by element.
+struct TXmlItemValues {
+  static TXmlItemValues& Instance() {
+    static TXmlItemValues* Values = new TXmlItemValues;  // never destroyed: elements may outlive statics
+    return *Values;
+  }
+  std::mutex Lock;
+  std::unordered_map<const TrptXMLItem*, std::string> Map;
+};
+
 }  // namespace
+
+// A prepared report holds one element for every printed object: beyond its name and attribute
+// text, an element keeps to its children, its parent and its file position with the flags.
+static_assert(sizeof(void*) != 8 || sizeof(TrptXMLItem) <= 2 * sizeof(std::string) + 32);
+
+void* TrptXMLItem::operator new(size_t Size) {
+  return Size == sizeof(TrptXMLItem) ? TXmlItemPool::Instance().Allocate() : ::operator new(Size);
+}
+
+void TrptXMLItem::operator delete(void* P, size_t Size) {
+  if (!P) return;
+  if (Size == sizeof(TrptXMLItem)) TXmlItemPool::Instance().Release(P);
+  else ::operator delete(P);
+}
 
 std::string XmlEscape(const std::string& S) { return XmlEscapeAttribute(S); }
 
@@ -76,16 +208,44 @@ std::string VariantToXml(const Variant& V) {
 // ---- items
 
 TrptXMLItem::~TrptXMLItem() {
+  if (FHasValue) SetValue(std::string());
   Clear();
-  if (FParent) {
-    auto& L = FParent->FItems;
-    L.erase(std::find(L.begin(), L.end(), this));
+  if (FParent) FParent->FItems.remove(this);
+}
+
+void TrptXMLItem::TChildren::insert(size_t Index, TrptXMLItem* Item) {
+  if (FSize == uint32_t(1) << FCapacityLog) {
+    auto** Places = new TrptXMLItem*[size_t(2) << FCapacityLog];
+    std::copy(begin(), end(), Places);
+    if (Many()) delete[] FMany;
+    FMany = Places;
+    ++FCapacityLog;
   }
+  TrptXMLItem** Places = Many() ? FMany : &FOne;
+  std::copy_backward(Places + Index, Places + FSize, Places + FSize + 1);
+  Places[Index] = Item;
+  ++FSize;
+}
+
+void TrptXMLItem::TChildren::remove(const TrptXMLItem* Item) {
+  TrptXMLItem** Places = Many() ? FMany : &FOne;
+  for (size_t I = FSize; I-- > 0;)
+    if (Places[I] == Item) {
+      std::copy(Places + I + 1, Places + FSize, Places + I);
+      --FSize;
+      return;
+    }
+}
+
+void TrptXMLItem::TChildren::swap(TChildren& Other) noexcept {
+  std::swap(FMany, Other.FMany);
+  std::swap(FSize, Other.FSize);
+  std::swap(FCapacityLog, Other.FCapacityLog);
 }
 
 void TrptXMLItem::Clear() {
   // Detach first, so that a page list of thousands of items is freed in linear time.
-  std::vector<TrptXMLItem*> Children;
+  TChildren Children;
   Children.swap(FItems);
   for (TrptXMLItem* C : Children) {
     C->FParent = nullptr;
@@ -101,12 +261,18 @@ TrptXMLItem* TrptXMLItem::Items(int Index) const {
 
 const std::string& TrptXMLItem::Value() const {
   static const std::string None;
-  return FValue ? *FValue : None;
+  if (!FHasValue) return None;
+  TXmlItemValues& V = TXmlItemValues::Instance();
+  std::lock_guard<std::mutex> Lock(V.Lock);
+  return V.Map[this];
 }
 
 void TrptXMLItem::SetValue(const std::string& AValue) {
-  if (AValue.empty()) FValue.reset();
-  else FValue = std::make_unique<std::string>(AValue);
+  TXmlItemValues& V = TXmlItemValues::Instance();
+  std::lock_guard<std::mutex> Lock(V.Lock);
+  if (AValue.empty()) V.Map.erase(this);
+  else V.Map[this] = AValue;
+  FHasValue = !AValue.empty();
 }
 
 TrptXMLItem* TrptXMLItem::Add() {
@@ -116,19 +282,15 @@ TrptXMLItem* TrptXMLItem::Add() {
 }
 
 void TrptXMLItem::AddItem(TrptXMLItem* Item) {
-  if (Item->FParent) {
-    auto& L = Item->FParent->FItems;
-    L.erase(std::find(L.begin(), L.end(), Item));
-  }
+  if (Item->FParent) Item->FParent->FItems.remove(Item);
   FItems.push_back(Item);
   Item->FParent = this;
 }
 
 void TrptXMLItem::InsertItem(int Index, TrptXMLItem* Item) {
-  AddItem(Item);
-  FItems.pop_back();
-  Index = std::clamp(Index, 0, Count());
-  FItems.insert(FItems.begin() + Index, Item);
+  if (Item->FParent) Item->FParent->FItems.remove(Item);
+  Item->FParent = this;
+  FItems.insert(size_t(std::clamp(Index, 0, Count())), Item);
 }
 
 int TrptXMLItem::Find(const std::string& AName) const {

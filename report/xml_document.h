@@ -36,6 +36,9 @@ public:
   ~TrptXMLItem();
   TrptXMLItem(const TrptXMLItem&) = delete;
   TrptXMLItem& operator=(const TrptXMLItem&) = delete;
+  // Elements come from a pool of their own (a prepared report holds one for every printed object).
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size);
 
   // Destroys every child; an unloadable item becomes unloaded.
   void Clear();
@@ -65,8 +68,8 @@ public:
     FPositionLow = uint32_t(uint64_t(Value));
   }
 
-  // Optional content between the tags; written, never read. Kept apart, since a prepared report
-  // holds an element for every printed object and almost none has content.
+  // Optional content between the tags; written, never read. Kept outside the element, since a
+  // prepared report holds an element for every printed object and almost none has content.
   const std::string& Value() const;
   void SetValue(const std::string& AValue);
 
@@ -78,11 +81,42 @@ public:
 private:
   friend class TrptXMLDocument;
   uint8_t FPositionHigh = 0;
-  uint32_t FPositionLow = 0;
   // The unloaded subtree lies in the document's temporary file rather than in its source stream.
   bool FInTempFile = false;
-  std::unique_ptr<std::string> FValue;
-  std::vector<TrptXMLItem*> FItems;
+  uint32_t FPositionLow = 0;
+  // The children. Nearly every element of a prepared report has none or one (a printed band and
+  // its object), which is held in place rather than in a block of its own.
+  class TChildren {
+  public:
+    TChildren() = default;
+    ~TChildren() {
+      if (Many()) delete[] FMany;
+    }
+    TChildren(const TChildren&) = delete;
+    TChildren& operator=(const TChildren&) = delete;
+
+    size_t size() const { return FSize; }
+    TrptXMLItem* const* begin() const { return Many() ? FMany : &FOne; }
+    TrptXMLItem* const* end() const { return begin() + FSize; }
+    TrptXMLItem* operator[](size_t Index) const { return begin()[Index]; }
+    void insert(size_t Index, TrptXMLItem* Item);
+    void push_back(TrptXMLItem* Item) { insert(FSize, Item); }
+    // Takes out the last place holding Item (an element is listed once).
+    void remove(const TrptXMLItem* Item);
+    void swap(TChildren& Other) noexcept;
+
+  private:
+    union {
+      TrptXMLItem* FOne = nullptr;
+      TrptXMLItem** FMany;
+    };
+    uint32_t FSize = 0;
+    uint8_t FCapacityLog = 0;  // room for 1 << FCapacityLog children
+    bool Many() const { return FCapacityLog > 0; }
+  };
+  // The flag below sits in the children's spare bytes.
+  [[no_unique_address]] TChildren FItems;
+  bool FHasValue = false;
   TrptXMLItem* FParent = nullptr;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "classlib/sysutils.h"
 
 namespace {
@@ -100,6 +103,60 @@ TEST(XmlItemTest, OwnershipAndMoves) {
   TrptXMLItem Far;
   Far.SetFilePosition((int64_t(0xAB) << 32) | 0xFFFFFFF0);
   EXPECT_EQ(Far.FilePosition(), (int64_t(0xAB) << 32) | 0xFFFFFFF0);
+}
+
+// Children are held in place up to one and in a block beyond; elements come from blocks of a pool
+// given back as they empty. Orders of growth, insertion and removal across both, with every element
+// checked after each step (the address sanitizer build also sees any use of a given-back element).
+TEST(XmlItemTest, ChildrenKeepOrderAcrossGrowthAndRemoval) {
+  auto Names = [](const TrptXMLItem& P) {
+    std::string S;
+    for (int I = 0; I < P.Count(); ++I) S += P.Items(I)->Name + (P.Items(I)->Parent() == &P ? "" : "!") + ",";
+    return S;
+  };
+  TrptXMLItem Root;
+  TrptXMLItem* A = Root.Add();
+  A->Name = "a";
+  EXPECT_EQ(Names(Root), "a,");
+  TrptXMLItem* C = Root.Add();
+  C->Name = "c";
+  TrptXMLItem* B = new TrptXMLItem;
+  B->Name = "b";
+  Root.InsertItem(1, B);
+  TrptXMLItem* Z = new TrptXMLItem;
+  Z->Name = "z";
+  Root.InsertItem(-5, Z);
+  EXPECT_EQ(Names(Root), "z,a,b,c,");
+  Root.InsertItem(99, Z);  // moved within its own parent, to the end
+  EXPECT_EQ(Names(Root), "a,b,c,z,");
+  delete A;
+  delete C;
+  EXPECT_EQ(Names(Root), "b,z,");
+  // One child taken back into place and out again.
+  delete B;
+  EXPECT_EQ(Names(Root), "z,");
+  delete Z;
+  EXPECT_EQ(Root.Count(), 0);
+  TrptXMLItem* One = Root.Add();
+  One->Name = "one";
+  EXPECT_EQ(Names(Root), "one,");
+
+  // Several pool blocks' worth, emptied every other one and from the back, then filled again.
+  std::vector<TrptXMLItem*> Many;
+  for (int I = 0; I < 5000; ++I) {
+    Many.push_back(One->Add());
+    Many.back()->Name = std::to_string(I);
+  }
+  for (size_t I = 0; I < Many.size(); I += 2) delete Many[I];
+  for (size_t I = Many.size() - 1; I > 2500; I -= 2) delete Many[I];
+  ASSERT_EQ(One->Count(), 1250);
+  for (int I = 0; I < One->Count(); ++I) EXPECT_EQ(One->Items(I)->Name, std::to_string(2 * I + 1));
+  for (int I = 0; I < 3000; ++I) One->Add()->Name = "n";
+  EXPECT_EQ(One->Count(), 4250);
+  EXPECT_EQ(One->Items(1249)->Name, "2499");
+  EXPECT_EQ(One->Items(1250)->Name, "n");
+  Root.Clear();
+  EXPECT_EQ(Root.Count(), 0);
 }
 
 TEST(XmlDocumentTest, ReadsTagForms) {
