@@ -348,30 +348,16 @@ bool TrptPrinter::EndRawDoc() {
 
 TrptPrinters::TrptPrinters() {
   FDefaultName = GetDefaultPrinterName();
-  Build(GetPrinterList());
+  FillPrinters(GetPrinterList());
 }
 
 TrptPrinters::TrptPrinters(const std::vector<TPrinterInfo>& List) {
   for (const TPrinterInfo& P : List)
     if (P.IsDefault) FDefaultName = P.Name;
-  Build(List);
+  FillPrinters(List);
 }
 
 TrptPrinters::~TrptPrinters() = default;
-
-void TrptPrinters::Build(const std::vector<TPrinterInfo>& List) {
-  FillPrinters(List);
-  if (!FPrinters.empty()) {
-    FHasRealPrinters = true;
-    int Index = IndexOf(DefaultPrinterName());
-    SetPrinterIndex(Index == -1 ? 0 : Index);
-  } else {
-    FPrinters.push_back(std::make_unique<TrptVirtualPrinter>(ReportResources()->Lookup("prVirtual"), ""));
-    FNames.push_back(FPrinters.back()->Name);
-    FHasRealPrinters = false;
-    SetPrinterIndex(0);
-  }
-}
 
 void TrptPrinters::FillPrinters(const std::vector<TPrinterInfo>& List) {
   FPrinters.clear();
@@ -380,6 +366,13 @@ void TrptPrinters::FillPrinters(const std::vector<TPrinterInfo>& List) {
     FPrinters.push_back(std::make_unique<TrptPrinter>(P.Name, ""));
     FNames.push_back(P.Name);
   }
+  // never an empty list: without printers the virtual one lays the pages out
+  FHasRealPrinters = !FPrinters.empty();
+  if (!FHasRealPrinters) {
+    FPrinters.push_back(std::make_unique<TrptVirtualPrinter>(ReportResources()->Lookup("prVirtual"), ""));
+    FNames.push_back(FPrinters.back()->Name);
+  }
+  SetPrinterIndex(-1);
 }
 
 TrptCustomPrinter* TrptPrinters::Items(int Index) const {
@@ -394,6 +387,9 @@ int TrptPrinters::IndexOf(const std::string& Name) const {
 
 void TrptPrinters::SetPrinterIndex(int Value) {
   FPrinterIndex = Value == -1 ? IndexOf(DefaultPrinterName()) : Value;
+  // with no default printer (none set, or gone) the first one serves, as when the list was made:
+  // the dialogs and the print path always have a printer to ask
+  if (Value == -1 && FPrinterIndex == -1 && Count() > 0) FPrinterIndex = 0;
   if (TrptCustomPrinter* P = Printer()) P->Init();
 }
 

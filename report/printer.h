@@ -177,15 +177,16 @@ public:
   int Count() const { return int(FPrinters.size()); }
   int IndexOf(const std::string& Name) const;
   int PrinterIndex() const { return FPrinterIndex; }
-  // -1 selects the default printer; the selected printer is initialised.
+  // -1 selects the default printer (the first when there is none); the selected printer is
+  // initialised.
   void SetPrinterIndex(int Value);
   const std::vector<std::string>& Printers() const { return FNames; }
   bool HasRealPrinters() const { return FHasRealPrinters; }
   std::string DefaultPrinterName() const;
+  // Lists these printers (the virtual one when there are none) and selects the default.
   void FillPrinters(const std::vector<TPrinterInfo>& List);
 
 private:
-  void Build(const std::vector<TPrinterInfo>& List);
   bool FHasRealPrinters = false;
   std::vector<std::string> FNames;
   int FPrinterIndex = -1;

@@ -87,6 +87,13 @@ TEST_F(RealPrinterTest, EveryPaperAndBinIsListedAndMarginsComeInMillimetres) {
   EXPECT_EQ(List.PrinterIndex(), 1);  // the default printer
   EXPECT_EQ(List.IndexOf("OFFICE"), 0);
   EXPECT_EQ(List.IndexOf("Default"), -1);
+  {
+    // no default printer: asking for the default selects the first, never none
+    TrptPrinters NoDefault({{"Office", false, false}, {"Lab", false, false}});
+    NoDefault.SetPrinterIndex(-1);
+    ASSERT_NE(NoDefault.Printer(), nullptr);
+    EXPECT_EQ(NoDefault.Printer()->Name, "Office");
+  }
   TrptCustomPrinter* P = List.Printer();
   ASSERT_TRUE(P->Initialized);
   EXPECT_EQ(P->Papers.size(), 1u + 299u);  // custom sizes (id 256) are left out
