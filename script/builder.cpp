@@ -88,20 +88,26 @@ public:
   explicit TscBuilder(TscILParser& AC) : C(AC), Main(AC.Program) {}
 
   void BuildProgram(TNode P, TscScript* S) {
-    TNode SaveRoot = ProgramRoot;
-    ProgramRoot = P;
+    TNode SaveTypes = ProgramTypes;
+    // Found before any statement is built: the elements of built statements are let go.
+    ProgramTypes = P->FindChild("types");
     Predeclare(P, S);
-    for (int I = 0; I < P->Count(); ++I) Dispatch(P->Items(I), S, S->MainBlock.get());
-    ProgramRoot = SaveRoot;
+    DispatchChildren(P, S, S->MainBlock.get());
+    ProgramTypes = SaveTypes;
   }
 
-  void BuildTree(const TscProgramTree& T, TscScript* S) { BuildProgram(TNode(&T, kTreeRoot), S); }
+  void BuildTree(TscProgramTree& T, TscScript* S) {
+    Releasable = &T;
+    BuildProgram(TNode(&T, kTreeRoot), S);
+  }
 
   std::unique_ptr<TscDesignator> BuildDesignator(TNode E, TscScript* S, TMode Mode);
 
   TscILParser& C;
   TscScript* Main;
-  TNode ProgramRoot;
+  TNode ProgramTypes;
+  // The tree whose built statements' elements may be given back while the rest is built.
+  TscProgramTree* Releasable = nullptr;
   std::vector<std::pair<std::string, TscWithStmt*>> WithList;
 
 private:
@@ -155,9 +161,8 @@ private:
   }
 
   std::string ResolveAlias(const std::string& T) {
-    if (ProgramRoot)
-      if (TNode Types = ProgramRoot->FindChild("types"))
-        if (TNode A = Types->FindChild(T)) return A->Prop("type");
+    if (ProgramTypes)
+      if (TNode A = ProgramTypes->FindChild(T)) return A->Prop("type");
     if (C.GrammarRoot)
       if (TscXMLItem* Types = C.GrammarRoot->FindChild("types"))
         if (TscXMLItem* A = Types->FindChild(T)) return A->Prop("type");
@@ -184,9 +189,24 @@ private:
   // Builds the statement or declaration element E of scope S into the statement list L.
   using TStatementBuilder = void (TscBuilder::*)(TNode E, TscScript* S, TscStatement* L);
   void Dispatch(TNode E, TscScript* S, TscStatement* L);
+  // Nothing reads a statement's elements once it is built, so a long list gives the memory of its
+  // built statements back as it goes (in steps of a few pages).
   void DispatchChildren(TNode E, TscScript* S, TscStatement* L) {
-    for (int I = 0; I < E->Count(); ++I) Dispatch(E->Items(I), S, L);
+    const bool Release = E.Tree == Releasable;
+    size_t From = 0;
+    for (int I = 0; I < E->Count(); ++I) {
+      TNode Ch = E->Items(I);
+      if (I == 0) From = Ch.Index;
+      Dispatch(Ch, S, L);
+      if (!Release) continue;
+      const size_t To = Ch.Index + Releasable->Elements[Ch.Index].Span;
+      if (To - From >= kReleaseStep) {
+        Releasable->Release(From, To);
+        From = To;
+      }
+    }
   }
+  static constexpr size_t kReleaseStep = 16384;
   void BuildCall(TNode E, TscScript* S, TscStatement* L);
   void BuildIf(TNode E, TscScript* S, TscStatement* L);
   void BuildCase(TNode E, TscScript* S, TscStatement* L);
