@@ -189,24 +189,36 @@ private:
   // Builds the statement or declaration element E of scope S into the statement list L.
   using TStatementBuilder = void (TscBuilder::*)(TNode E, TscScript* S, TscStatement* L);
   void Dispatch(TNode E, TscScript* S, TscStatement* L);
-  // Nothing reads a statement's elements once it is built, so a long list gives the memory of its
-  // built statements back as it goes (in steps of a few pages).
-  void DispatchChildren(TNode E, TscScript* S, TscStatement* L) {
-    const bool Release = E.Tree == Releasable;
-    size_t From = 0;
-    for (int I = 0; I < E->Count(); ++I) {
-      TNode Ch = E->Items(I);
-      if (I == 0) From = Ch.Index;
-      Dispatch(Ch, S, L);
-      if (!Release) continue;
-      const size_t To = Ch.Index + Releasable->Elements[Ch.Index].Span;
-      if (To - From >= kReleaseStep) {
-        Releasable->Release(From, To);
+  // Nothing reads the elements of a statement or of a set's entry once it is built, so a long list
+  // gives the memory of its built children back as it goes (in steps of a few pages).
+  class TReleaser {
+  public:
+    TReleaser(TscBuilder& B, TNode List) : Tree(List.Tree == B.Releasable ? B.Releasable : nullptr) {}
+    void Built(TNode Child) {
+      if (!Tree) return;
+      if (!Started) From = Child.Index;
+      Started = true;
+      const size_t To = Child.Index + Tree->Elements[Child.Index].Span;
+      if (To - From >= kStep) {
+        Tree->Release(From, To);
         From = To;
       }
     }
+
+  private:
+    static constexpr size_t kStep = 16384;
+    TscProgramTree* Tree;
+    bool Started = false;
+    size_t From = 0;
+  };
+  void DispatchChildren(TNode E, TscScript* S, TscStatement* L) {
+    TReleaser Done(*this, E);
+    for (int I = 0; I < E->Count(); ++I) {
+      TNode Ch = E->Items(I);
+      Dispatch(Ch, S, L);
+      Done.Built(Ch);
+    }
   }
-  static constexpr size_t kReleaseStep = 16384;
   void BuildCall(TNode E, TscScript* S, TscStatement* L);
   void BuildIf(TNode E, TscScript* S, TscStatement* L);
   void BuildCase(TNode E, TscScript* S, TscStatement* L);
@@ -749,11 +761,14 @@ void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScript* S) {
 
 std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TNode E, TscScript* S) {
   auto Set = std::make_unique<TscSetExpression>();
+  Set->Entries.reserve(size_t(E->Count()));
+  TReleaser Done(*this, E);
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     std::string N = Lower(Ch->Name);
     if (N == "expr") Set->Entries.push_back(TscExprTree(BuildExpr(Ch, S)->ReleaseTree()));
     else if (N == "range") Set->Entries.push_back(nullptr);
+    Done.Built(Ch);
   }
   return Set;
 }
