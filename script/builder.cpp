@@ -88,20 +88,26 @@ public:
   explicit TscBuilder(TscILParser& AC) : C(AC), Main(AC.Program) {}
 
   void BuildProgram(TNode P, TscScript* S) {
-    TNode SaveRoot = ProgramRoot;
-    ProgramRoot = P;
+    TNode SaveTypes = ProgramTypes;
+    // Found before any statement is built: the elements of built statements are let go.
+    ProgramTypes = P->FindChild("types");
     Predeclare(P, S);
-    for (int I = 0; I < P->Count(); ++I) Dispatch(P->Items(I), S, S->MainBlock.get());
-    ProgramRoot = SaveRoot;
+    DispatchChildren(P, S, S->MainBlock.get());
+    ProgramTypes = SaveTypes;
   }
 
-  void BuildTree(const TscProgramTree& T, TscScript* S) { BuildProgram(TNode(&T, kTreeRoot), S); }
+  void BuildTree(TscProgramTree& T, TscScript* S) {
+    Releasable = &T;
+    BuildProgram(TNode(&T, kTreeRoot), S);
+  }
 
   std::unique_ptr<TscDesignator> BuildDesignator(TNode E, TscScript* S, TMode Mode);
 
   TscILParser& C;
   TscScript* Main;
-  TNode ProgramRoot;
+  TNode ProgramTypes;
+  // The tree whose built statements' elements may be given back while the rest is built.
+  TscProgramTree* Releasable = nullptr;
   std::vector<std::pair<std::string, TscWithStmt*>> WithList;
 
 private:
@@ -155,9 +161,8 @@ private:
   }
 
   std::string ResolveAlias(const std::string& T) {
-    if (ProgramRoot)
-      if (TNode Types = ProgramRoot->FindChild("types"))
-        if (TNode A = Types->FindChild(T)) return A->Prop("type");
+    if (ProgramTypes)
+      if (TNode A = ProgramTypes->FindChild(T)) return A->Prop("type");
     if (C.GrammarRoot)
       if (TscXMLItem* Types = C.GrammarRoot->FindChild("types"))
         if (TscXMLItem* A = Types->FindChild(T)) return A->Prop("type");
@@ -184,8 +189,35 @@ private:
   // Builds the statement or declaration element E of scope S into the statement list L.
   using TStatementBuilder = void (TscBuilder::*)(TNode E, TscScript* S, TscStatement* L);
   void Dispatch(TNode E, TscScript* S, TscStatement* L);
+  // Nothing reads the elements of a statement or of a set's entry once it is built, so a long list
+  // gives the memory of its built children back as it goes (in steps of a few pages).
+  class TReleaser {
+  public:
+    TReleaser(TscBuilder& B, TNode List) : Tree(List.Tree == B.Releasable ? B.Releasable : nullptr) {}
+    void Built(TNode Child) {
+      if (!Tree) return;
+      if (!Started) From = Child.Index;
+      Started = true;
+      const size_t To = Child.Index + Tree->Elements[Child.Index].Span;
+      if (To - From >= kStep) {
+        Tree->Release(From, To);
+        From = To;
+      }
+    }
+
+  private:
+    static constexpr size_t kStep = 16384;
+    TscProgramTree* Tree;
+    bool Started = false;
+    size_t From = 0;
+  };
   void DispatchChildren(TNode E, TscScript* S, TscStatement* L) {
-    for (int I = 0; I < E->Count(); ++I) Dispatch(E->Items(I), S, L);
+    TReleaser Done(*this, E);
+    for (int I = 0; I < E->Count(); ++I) {
+      TNode Ch = E->Items(I);
+      Dispatch(Ch, S, L);
+      Done.Built(Ch);
+    }
   }
   void BuildCall(TNode E, TscScript* S, TscStatement* L);
   void BuildIf(TNode E, TscScript* S, TscStatement* L);
@@ -729,11 +761,14 @@ void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScript* S) {
 
 std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TNode E, TscScript* S) {
   auto Set = std::make_unique<TscSetExpression>();
+  Set->Entries.reserve(size_t(E->Count()));
+  TReleaser Done(*this, E);
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     std::string N = Lower(Ch->Name);
     if (N == "expr") Set->Entries.push_back(TscExprTree(BuildExpr(Ch, S)->ReleaseTree()));
     else if (N == "range") Set->Entries.push_back(nullptr);
+    Done.Built(Ch);
   }
   return Set;
 }

@@ -241,7 +241,7 @@ void TscExpression::StoreValue(const TscValue& V) {
 }
 
 void TscExpression::PushOperand(TscExprNode* Node) {
-  Node->SourcePos = CurrentPos;
+  if (Node->IsOperator()) static_cast<TscOperatorNode*>(Node)->SourcePos = CurrentPos;
   if (!Current->Left) Current->Left = Node;
   else Current->Right = Node;
   Node->Parent = Current;
@@ -348,7 +348,7 @@ std::string TscExpression::TypeOf(TscExprNode* N) {
     N->Kind = K;
     N->DeclaredType = T;
   } else if (Err.empty()) {
-    Err = N->SourcePos.empty() ? std::string("0:0") : N->SourcePos;
+    Err = Op->SourcePos.empty() ? std::string("0:0") : Op->SourcePos;
   }
   return Err;
 }

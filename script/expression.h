@@ -29,7 +29,6 @@ public:
   int Code = -1;                 // operator code, -1 for operands
   TscVarType Kind = vkVariant;
   std::string DeclaredType;
-  std::string SourcePos;
 };
 
 class TscOperandNode : public TscExprNode {
@@ -63,6 +62,9 @@ public:
   TscValue Eval() override;
   bool ShortCircuit = false;
   bool StrCat = false;  // '&' of the Basic-like language: text concatenation when Left is text
+  // Where the operator stands, for the error of operands it cannot take (an operand's own place
+  // is never asked for: a constant array holds millions of operands).
+  std::string SourcePos;
 
 private:
   TscValue EvalNegation();

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <sstream>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "classlib/sysutils.h"
 #include "classlib/xmltags.h"
 #include "platform/core/whole_files.h"
@@ -20,6 +23,14 @@ std::string Trim(const std::string& S) {
   while (B < E && static_cast<unsigned char>(S[B]) <= 32) ++B;
   while (E > B && static_cast<unsigned char>(S[E - 1]) <= 32) --E;
   return S.substr(B, E - B);
+}
+
+// The whole pages between Begin and End go back to the system; reading them again gives zeros.
+void DropPages(const void* Begin, const void* End) {
+  static const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t B = (reinterpret_cast<uintptr_t>(Begin) + Page - 1) & ~(Page - 1);
+  const uintptr_t E = reinterpret_cast<uintptr_t>(End) & ~(Page - 1);
+  if (E > B) madvise(reinterpret_cast<void*>(B), E - B, MADV_DONTNEED);
 }
 
 }  // namespace
@@ -101,6 +112,24 @@ void TscProgramTree::AppendElement(const TscProgramTree& Other, size_t I) {
         {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), Other.Elements[K].TextLength});
     Texts.append(Other.Texts, Other.Elements[K].TextStart, Other.Elements[K].TextLength);
   }
+}
+
+void TscProgramTree::Release(size_t From, size_t To) {
+  if (From >= To) return;
+  size_t TextFrom = Texts.size(), TextTo = 0;
+  for (size_t I = From; I < To; ++I) {
+    const TElement& E = Elements[I];
+    if (E.TextLength == 0) continue;  // no text, or given back before
+    TextFrom = std::min<size_t>(TextFrom, E.TextStart);
+    TextTo = std::max<size_t>(TextTo, size_t(E.TextStart) + E.TextLength);
+  }
+  DropPages(Elements.data() + From, Elements.data() + To);
+  if (TextFrom < TextTo) DropPages(Texts.data() + TextFrom, Texts.data() + TextTo);
+}
+
+void TscProgramTree::ReleaseSpare() {
+  DropPages(Elements.data() + Elements.size(), Elements.data() + Elements.capacity());
+  DropPages(Texts.data() + Texts.size() + 1, Texts.data() + Texts.capacity());
 }
 
 std::unique_ptr<TscXMLItem> TscProgramTree::Item(size_t I) const {
@@ -363,9 +392,9 @@ bool TscILParser::Parse(const std::string& Text) {
   bool Result = false;
   if (Ok && FErrorText.empty()) {
     if (TscXMLItem* Types = GrammarRoot->FindChild("types")) ProgramTree.AppendItem(Types);
-    // The tree is held while the program it makes grows: it keeps no room to grow itself.
-    ProgramTree.Elements.shrink_to_fit();
-    ProgramTree.Texts.shrink_to_fit();
+    // The tree is held while the program it makes grows: the room it kept to grow itself goes
+    // back (without a copy of the tree).
+    ProgramTree.ReleaseSpare();
     Result = true;
   } else {
     ProgramTree.Clear();

@@ -91,6 +91,12 @@ public:
   size_t InsertWrapped(size_t At, const std::string& Name, const std::string& Text, const TscProgramTree& Other);
   // Element I of Other with its subtree, at the end.
   void AppendElement(const TscProgramTree& Other, size_t I);
+  // Gives the memory pages that hold only elements From..To-1 (whole subtrees) and their texts
+  // back to the system; those elements read as empty from then on. A subtree's texts lie between
+  // those of the subtrees before and after it, its own text after its children's.
+  void Release(size_t From, size_t To);
+  // The same for the room the element list and the texts keep to grow.
+  void ReleaseSpare();
   // Element I as an XML item with its subtree.
   std::unique_ptr<TscXMLItem> Item(size_t I) const;
   // The whole tree under a root named "program".

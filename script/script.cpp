@@ -300,7 +300,7 @@ void TscScript::NotifyRunLine(const std::string& UnitName, const std::string& Po
 }
 
 void TscScript::RecordCodeLine(const std::string& UnitName, const std::string& Position) {
-  CodeLines[UnitName].insert(std::atoi(Position.substr(0, Position.find(':')).c_str()));
+  CodeLines[UnitName].Insert(std::atoi(Position.substr(0, Position.find(':')).c_str()));
 }
 
 void TscScript::AddType(const std::string& DeclaredType, TscVarType Kind) {

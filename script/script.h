@@ -1,6 +1,7 @@
 #pragma once
 // TscScript: the script component. Hosts register names, set the text and the language,
 // compile, then execute or call functions.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,26 @@ using TscRunLineEvent = std::function<void(TscScript* Sender, const std::string&
 std::string ScUpperCase(const std::string& S);
 std::string ScLowerCase(const std::string& S);
 
+// A set of line numbers, a bit a line: every statement of a long script records its line.
+class TscLineSet {
+public:
+  void Insert(int Line) {
+    if (Line < 1) {
+      FOther.insert(Line);
+      return;
+    }
+    if (size_t(Line) >= FBits.size()) FBits.resize(std::max(size_t(Line) + 1, FBits.size() * 2));
+    FBits[size_t(Line)] = true;
+  }
+  bool Contains(int Line) const {
+    return Line < 1 ? FOther.count(Line) > 0 : size_t(Line) < FBits.size() && FBits[size_t(Line)];
+  }
+
+private:
+  std::vector<bool> FBits;
+  std::set<int> FOther;  // numbers below 1, from a host's program tree
+};
+
 class TscScript : public TComponent {
 public:
   explicit TscScript(TComponent* AOwner = nullptr);
@@ -70,7 +91,8 @@ public:
   bool StopRequested = false;
   // Statements notified so far (NotifyRunLine), so that a loop can tell a pass that notified none.
   uint64_t RunLineCount = 0;
-  std::map<std::string, std::set<int>> CodeLines;
+  // The lines that hold a statement, by unit ("" the script itself).
+  std::map<std::string, TscLineSet> CodeLines;
   std::vector<std::string> UnitFolders{std::string()};
 
   // The program text as one string (every line ended by CR LF) and back.

@@ -240,6 +240,16 @@ TEST(ScriptCompile, IncrementOfPlainVariableBecomesCompoundAssignment) {
   }
 }
 
+TEST(ScriptCompile, TheLinesThatHoldStatementsAreRecorded) {
+  TScriptHost H;
+  // Statements on lines 3, 4 and 1,004 (the record grows past its first room), none elsewhere.
+  ASSERT_TRUE(H.Compile("PasScript",
+                        "var x: Integer;\nbegin\n  x := 1;\n  x := 2;\n" + std::string(999, '\n') + "  x := 3;\nend."));
+  const TscLineSet& Lines = H.S.CodeLines[""];
+  for (int Line : {3, 4, 1004}) EXPECT_TRUE(Lines.Contains(Line)) << Line;
+  for (int Line : {-1, 0, 1, 2, 5, 1003, 1005, 100000}) EXPECT_FALSE(Lines.Contains(Line)) << Line;
+}
+
 TEST(ScriptCompile, EmptyMainBlockAndHiddenWithVariables) {
   TScriptHost H;
   ASSERT_TRUE(H.Compile("PasScript", "begin\n\nend."));
