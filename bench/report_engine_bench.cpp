@@ -164,6 +164,20 @@ BENCHMARK(BM_ShiftTreePairs)
     ->ArgNames({"objects", "layout", "scan"})
     ->Unit(benchmark::kMillisecond);
 
+// Loads and prepares a template's text, then visits every prepared object as the text output
+// visits them; the characters of the memos' texts.
+int64_t PreparedMemoText(const std::string& X) {
+  TrptReport Report;
+  LoadAndPrepare(Report, X);
+  auto& Pages = static_cast<TrptPreviewPages&>(*Report.PreviewPages);
+  int64_t Memos = 0;
+  for (int I = 0; I < Pages.Count(); ++I)
+    Pages.ForEachObject(I, [&](TrptComponent* O) {
+      if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) Memos += int64_t(M->Text().size());
+    });
+  return Memos;
+}
+
 }  // namespace
 
 // State.range(0) rows of a zero-height data band of one text object, all on one page, prepared
@@ -179,16 +193,7 @@ void BM_ManyRowsOnOnePage(benchmark::State& State) {
       "Text=\"[Line#]\"/>\n</TrptMasterData>\n</TrptReportPage>\n</TrptReport>\n";
   bench::ResetPeakResident();
   int64_t Memos = 0;
-  for (auto _ : State) {
-    TrptReport Report;
-    LoadAndPrepare(Report, X);
-    auto& Pages = static_cast<TrptPreviewPages&>(*Report.PreviewPages);
-    Memos = 0;
-    for (int I = 0; I < Pages.Count(); ++I)
-      Pages.ForEachObject(I, [&](TrptComponent* O) {
-        if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) Memos += int64_t(M->Text().size());
-      });
-  }
+  for (auto _ : State) Memos = PreparedMemoText(X);
   State.counters["peak_MB"] = bench::PeakResidentMb();
   State.counters["text_chars"] = double(Memos);
   State.SetComplexityN(Rows);
@@ -212,16 +217,7 @@ void BM_ManyBands(benchmark::State& State) {
   bench::ResetPeakResident();
   const double Start = bench::PeakResidentMb();
   int64_t Memos = 0;
-  for (auto _ : State) {
-    TrptReport Report;
-    LoadAndPrepare(Report, X);
-    auto& Pages = static_cast<TrptPreviewPages&>(*Report.PreviewPages);
-    Memos = 0;
-    for (int I = 0; I < Pages.Count(); ++I)
-      Pages.ForEachObject(I, [&](TrptComponent* O) {
-        if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) Memos += int64_t(M->Text().size());
-      });
-  }
+  for (auto _ : State) Memos = PreparedMemoText(X);
   const double Peak = bench::PeakResidentMb();
   State.counters["peak_MB"] = Peak;
   State.counters["template_MB"] = double(X.size()) / 1048576.0;
