@@ -227,10 +227,6 @@ private:
   const std::span<const controller::TCfgKey> FKeys;
 };
 
-// The worker of a settings window: it runs one exchange job and carries the job's blocks
-// between the job and the window's controls on the UI thread, by transfer mode: 0 shows the
-// remembered status balloon, a read mode copies a decoded block into the controls, a write
-// mode takes a block from them, 100 does nothing.
 // What a settings worker's transfer mode tells ApplyTransfer to do on the UI thread: show the job's
 // status, copy a block read into the controls, or nothing. The modes of the blocks written are
 // the worker's own business (it takes their values from its checked copy) but keep their numbers.
@@ -245,6 +241,8 @@ enum TTransferMode : int32_t {
   tmNone = 100,
 };
 
+// The worker of a settings window: it runs one exchange job and carries the blocks read from the
+// job to the window's controls on the UI thread, by transfer mode (TTransferMode).
 struct TTransferModes {
   const controller::TSettingsBlock& (*Block)(int Number);
   std::vector<int32_t> ReadModes;   // by block number, from block 1
