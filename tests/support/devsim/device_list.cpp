@@ -11,30 +11,27 @@ std::string Trimmed(const std::string& S) {
   return S.substr(B, S.find_last_not_of(" \t") - B + 1);
 }
 
-// A device's name may carry a faulty wire: "selka:late=400:copies=5:lateping=3" makes every
+// A device's name may carry a faulty wire after colons: "late=400:copies=5:lateping=3" makes every
 // reply up to 400 ms late (seeded), sends the first five replies again two requests later, and
-// makes every third ping reply 900 ms late. Returns the options it did not take.
-std::string TakeWireFaults(std::string& Name, TSimController* C) {
+// makes every third ping reply 900 ms late. Returns the options it did not take (all of them for
+// a device without a controller).
+std::string TakeWireFaults(const std::string& Options, TSimController* C) {
   std::string Refused;
-  size_t Colon = Name.find(':');
-  if (Colon == std::string::npos) return Refused;
-  std::stringstream Options(Name.substr(Colon + 1));
-  Name = Trimmed(Name.substr(0, Colon));
+  std::stringstream List(Options);
   std::string Option;
-  while (std::getline(Options, Option, ':')) {
+  while (std::getline(List, Option, ':')) {
     const size_t Eq = Option.find('=');
     const std::string Key = Trimmed(Option.substr(0, Eq));
-    int Value = -1;
-    if (Eq != std::string::npos) {
-      const std::string Digits = Trimmed(Option.substr(Eq + 1));
-      if (!Digits.empty() && Digits.size() <= 5 && Digits.find_first_not_of("0123456789") == std::string::npos)
-        Value = std::stoi(Digits);
-    }
-    if (Value < 0 || !C) Refused += (Refused.empty() ? "" : ", ") + Trimmed(Option);
-    else if (Key == "late") C->JitterMs = Value;
-    else if (Key == "copies") C->CopyTimes = Value;
-    else if (Key == "lateping") C->LatePingEvery = Value;
-    else Refused += (Refused.empty() ? "" : ", ") + Trimmed(Option);
+    const std::string Digits = Eq == std::string::npos ? "" : Trimmed(Option.substr(Eq + 1));
+    int* Field = !C                   ? nullptr
+                 : Key == "late"      ? &C->JitterMs
+                 : Key == "copies"    ? &C->CopyTimes
+                 : Key == "lateping"  ? &C->LatePingEvery
+                                      : nullptr;
+    if (Field && !Digits.empty() && Digits.size() <= 5 && Digits.find_first_not_of("0123456789") == std::string::npos)
+      *Field = std::stoi(Digits);
+    else
+      Refused += (Refused.empty() ? "" : ", ") + Trimmed(Option);
   }
   return Refused;
 }
@@ -54,10 +51,12 @@ TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flight
   while (std::getline(Names, Name, ',')) {
     Name = Trimmed(Name);
     if (Name.empty()) continue;
-    const std::string Base = Trimmed(Name.substr(0, Name.find(':')));
-    const int Model = Base == "tarvo" ? 4 : Base == "selka" ? 1 : Base == "morvin" ? 2 : 0;
+    const size_t Colon = Name.find(':');
+    const std::string Options = Colon == std::string::npos ? "" : Name.substr(Colon + 1);
+    Name = Trimmed(Name.substr(0, Colon));
+    const int Model = Name == "tarvo" ? 4 : Name == "selka" ? 1 : Name == "morvin" ? 2 : 0;
     const auto C = Model ? MakeControllerWithFlights(Model, Flights) : nullptr;
-    const std::string Refused = TakeWireFaults(Name, C.get());
+    const std::string Refused = TakeWireFaults(Options, C.get());
     if (!Refused.empty()) L.RefusedFaults.push_back(Name + ": " + Refused);
     std::shared_ptr<TSimDevice> D;
     if (Name == "tarvo") D = Bench.PlugModem(C);
