@@ -32,7 +32,7 @@ void TkSkinIni::SetText(const std::string& Text) {
     if (line.front() == '[' && line.back() == ']') {
       const std::string name = line.substr(1, line.size() - 2);
       const auto [it, added] = FIndex.try_emplace(name, FSections.size());
-      if (added) FSections.push_back({name, {}});
+      if (added) FSections.push_back({name, {}, {}});
       cur = &FSections[it->second];
       continue;
     }

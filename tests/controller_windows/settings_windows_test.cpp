@@ -181,7 +181,9 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     Click("NSaveAs");
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_EQ(Asked[0], "Не удалось записать файл настроек \"" + NextFile + "\".");
-    if (&C == &Cases[0]) EXPECT_EQ(Folders, std::vector<std::string>{GetCurrentDir()});
+    if (&C == &Cases[0]) {
+      EXPECT_EQ(Folders, std::vector<std::string>{GetCurrentDir()});
+    }
     EXPECT_EQ(*Shown.FileName, "");
     EXPECT_EQ(W->Caption(), NewCaption);
     EXPECT_TRUE(Fields.Modified);
