@@ -295,12 +295,15 @@ bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
   // before (the report those sends found shown), their replies may have come unseen, equal to it.
   // They are owed no more: one that still comes is equal to the answer and is judged as a reply
   // of a request answered lately.
-  // On the Morvin, such replies came and went unclaimed (see FRule.Unclaimed).
-  FRule.Unseen = !FeatureKind(DeviceKind.load()) ? FRule.UnclaimedEqual(Report, Length)
-                 : FRule.EqualRun                ? FFeature.SilentRepeats()
-                                                 : 0;
+  // On the Morvin, such replies came and went unclaimed (see FRule.Unclaimed). With feature reports
+  // none was seen: that they came is a guess, and a reply 400 ms late instead may come after many
+  // more requests, so the request stays among those answered lately for good (see Learn).
+  const bool Guessed = FeatureKind(DeviceKind.load());
+  FRule.Unseen = !Guessed         ? FRule.UnclaimedEqual(Report, Length)
+                 : FRule.EqualRun ? FFeature.SilentRepeats()
+                                  : 0;
   if (V == TReplyLedger::vAnswer) {
-    FRule.Ledger.Learn(Report, Length, 1 + FRule.Unseen);
+    FRule.Ledger.Learn(Report, Length, 1 + FRule.Unseen, Guessed ? FRule.Unseen : 0);
     FRule.Unclaimed.clear();
   }
   return true;
@@ -706,9 +709,9 @@ bool TLink::ConfirmReply(int Command, int TimeoutMs) {
       if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
       std::memset(ReplyBuffer, 0, LinkBufferSize);
       std::memcpy(ReplyBuffer, V.data(), V.size());
-      const int Extra =
-          FeatureKind(DeviceKind.load()) ? (V == Seen[0] ? Unseen : 0) : FRule.UnclaimedEqual(V.data(), V.size());
-      FRule.Ledger.Learn(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra);
+      const bool Guessed = FeatureKind(DeviceKind.load());
+      const int Extra = Guessed ? (V == Seen[0] ? Unseen : 0) : FRule.UnclaimedEqual(V.data(), V.size());
+      FRule.Ledger.Learn(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra, Guessed ? Extra : 0);
       FRule.Unclaimed.clear();
       Ok = true;
       break;

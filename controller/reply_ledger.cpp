@@ -40,9 +40,9 @@ void TReplyLedger::Answered(size_t Index, const uint8_t* Report, size_t Length) 
   E.Asked = false;
   FEntries.push_back(std::move(E));
   int Recent = 0;
-  for (const TEntry& X : FEntries) Recent += X.Count == 0;
+  for (const TEntry& X : FEntries) Recent += X.Count == 0 && !X.Guessed;
   for (size_t i = 0; Recent > RecentAnswers && i < FEntries.size();) {
-    if (FEntries[i].Count == 0) {
+    if (FEntries[i].Count == 0 && !FEntries[i].Guessed) {
       Drop(i);
       --Recent;
     } else {
@@ -93,10 +93,11 @@ void TReplyLedger::Taken(const uint8_t* Report, size_t Length) {
   }
 }
 
-void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies) {
+void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies, int Guessed) {
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Question != FCurrent) continue;
+    if (Guessed > 0) E.Guessed = true;
     if (E.Count <= Replies) {
       Answered(i, Report, Length);
     } else {

@@ -51,7 +51,10 @@ public:
   // The current request's answer is known (proven by Replies agreeing reads, each taken as its own:
   // should one have been another's, the current request's own reply, equal to it, is judged
   // unproven when it comes, as the answer of a request answered lately).
-  void Learn(const uint8_t* Report, size_t Length, int Replies);
+  // Guessed of the Replies were not seen but taken as come hidden behind an equal report: should
+  // one come late instead, it must not pass for a later request's answer, so the request stays
+  // among those answered lately however many are answered after it.
+  void Learn(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0);
   // A report that came while no wait was taking one (queued before a request): booked as the
   // late reply of the owed request whose known answer it is. False when it is no such reply.
   bool Outside(const uint8_t* Report, size_t Length);
@@ -63,7 +66,7 @@ public:
   int Owed() const;
 
   // At most this many different requests are remembered; the oldest go first. Of those that owe
-  // nothing any more, the RecentAnswers answered last.
+  // nothing any more, the RecentAnswers answered last, and those with replies taken as come unseen.
   static constexpr size_t MaxEntries = 4096;
   static constexpr int RecentAnswers = 8;
 
@@ -75,6 +78,7 @@ private:
     std::vector<uint8_t> Answer;  // empty: not known
     std::vector<uint8_t> Request;  // as first sent
     bool Asked = false;            // offered by UnknownToAsk
+    bool Guessed = false;          // replies taken as come unseen: not forgotten among RecentAnswers
   };
   TEntry* Current();
   void Drop(size_t Index);

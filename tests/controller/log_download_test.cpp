@@ -539,7 +539,7 @@ namespace {
 TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   struct TCase {
     const char* Name;
-    int CopyAfter = 0, JitterMs = 0, LatePingEvery = 0;
+    int CopyAfter = 0, JitterMs = 0, LatePingEvery = 0, LateOneIn = 0;
   };
   const TCase Cases[] = {
       {"no fault"},
@@ -547,6 +547,9 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       {"5 replies sent again 3 requests later", 3},
       {"every reply 0-400 ms late", 0, 400},
       {"every third ping reply 900 ms late", 0, 0, 3},
+      // a late reply of the zero header, taken as come unseen, once came 30 blocks later as that
+      // block's answer
+      {"one reply in four 400 ms late", 0, 0, 0, 4},
   };
   // 10,240 bytes (205 blocks): a zero header, the erased tail and five copied replies, as a whole
   // log has them; a full 1,403-block log (274 pages) takes the same path, only longer
@@ -577,11 +580,18 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       Ctl->JitterMs = C.JitterMs;
       Ctl->JitterSeed = 2026;
       Ctl->LatePingEvery = C.LatePingEvery;
+      uint32_t Draw = 1;  // which replies are late: a seeded draw over every request
+      if (C.LateOneIn)
+        Ctl->LateBy = [&Draw, N = uint32_t(C.LateOneIn)](const uint8_t*) {
+          Draw = Draw * 1103515245u + 12345u;
+          return (Draw >> 16) % N == 0 ? 400 : 0;
+        };
       Ctl->Requests.clear();
       const uint64_t Start = Clock.Now();
       bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);
       const uint64_t Took = Clock.Now() - Start;
       Ctl->CopyWhich = nullptr;
+      Ctl->LateBy = nullptr;
       EXPECT_TRUE(Ok) << (R.Lines.size() > 1 ? R.Lines[R.Lines.size() - 2] : "");
       const std::string Name = LogFileShortName(1, Model == 4);
       auto Got = ReadAll(Dir / Name);
