@@ -203,7 +203,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
   const TReplyKey ClearKey = ReplyKeyOf(Buffer);
-  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, ClearKey);
+  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, ClearKey, LinkTicks());
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
   TLink::TPollPacer Pacer(FLink);
@@ -376,7 +376,7 @@ void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, C.Bytes, C.Length);
   const TReplyKey Key = ReplyKeyOf(Buffer);
-  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, Key);
+  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, Key, LinkTicks());
   uint32_t Written = 0;
   if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
   // A reply being confirmed is taken whichever report it follows (it is judged by the ledger, not
@@ -528,7 +528,7 @@ bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
   FLastRequestLength = Length;
   FLastRequestClaim = FLink.FSentClaim;
   if (!K.None() && !FSentToClearingDevice) Ok = ClearShownReport(D, Length, Request, K, FSilentRepeats, AfterReply);
-  Rule.TimeFirstSend = Rule.Ledger.Sent(Request, Length, K);
+  Rule.TimeFirstSend = Rule.Ledger.Sent(Request, Length, K, LinkTicks());
   Rule.SentTick = LinkTicks();
   return Ok && D.SetFeatureReport(FLink.RequestBuffer, Length);
 }
@@ -537,7 +537,7 @@ bool TInputTransport::Send(THidDevice& D, uint32_t Length) {
   TReplyRule& Rule = FLink.FRule;
   uint32_t Written = 0;
   Settle(D, Length);
-  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, ReplyKeyOf(FLink.RequestBuffer));
+  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, ReplyKeyOf(FLink.RequestBuffer), LinkTicks());
   Rule.SentTick = LinkTicks();
   return D.WriteOutputReport(FLink.RequestBuffer, Length, &Written);
 }

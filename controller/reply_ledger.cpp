@@ -40,9 +40,9 @@ void TReplyLedger::Answered(size_t Index, const uint8_t* Report, size_t Length) 
   E.Asked = false;
   FEntries.push_back(std::move(E));
   int Recent = 0;
-  for (const TEntry& X : FEntries) Recent += X.Count == 0 && !X.Guessed;
+  for (const TEntry& X : FEntries) Recent += Forgettable(X);
   for (size_t i = 0; Recent > RecentAnswers && i < FEntries.size();) {
-    if (FEntries[i].Count == 0 && !FEntries[i].Guessed) {
+    if (Forgettable(FEntries[i])) {
       Drop(i);
       --Recent;
     } else {
@@ -51,12 +51,16 @@ void TReplyLedger::Answered(size_t Index, const uint8_t* Report, size_t Length) 
   }
 }
 
-bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key) {
+bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now) {
   FCurrent = QuestionOf(Request, Length);
+  FNow = Now;
   if (Key.None()) return true;  // no reply comes
-  if (TEntry* E = Current()) return E->Count++ == 0;
+  if (TEntry* E = Current()) {
+    E->LastSent = Now;
+    return E->Count++ == 0;
+  }
   if (FEntries.size() >= MaxEntries) Drop(0);
-  FEntries.push_back({FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false});
+  FEntries.push_back({FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false, false, Now});
   return true;
 }
 

@@ -38,10 +38,10 @@ public:
 
   // Forgets everything (another device was claimed: nothing it owed will come from the next).
   void Reset();
-  // A request (bytes 0..Length-1) goes out and owes a reply with Key; it becomes the current
-  // request. False when the same request was owed already (a reply to come cannot tell which
-  // send it answers).
-  bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key);
+  // A request (bytes 0..Length-1) goes out at link tick Now and owes a reply with Key; it becomes
+  // the current request. False when the same request was owed already (a reply to come cannot
+  // tell which send it answers).
+  bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now);
   // Judges a report (Length bytes) that carries the current request's key. A stale one is
   // booked as the late reply it is. Doubt: for an unproven one, how many replies of other
   // requests of the key may still come.
@@ -66,9 +66,12 @@ public:
   int Owed() const;
 
   // At most this many different requests are remembered; the oldest go first. Of those that owe
-  // nothing any more, the RecentAnswers answered last, and those with replies taken as come unseen.
+  // nothing any more, the RecentAnswers answered last, those sent in the last RecentMs (a reply
+  // taken as theirs may have been another's, equal to it, and theirs come late, after many more
+  // requests on a slow wire) and those with replies taken as come unseen.
   static constexpr size_t MaxEntries = 4096;
   static constexpr int RecentAnswers = 8;
+  static constexpr uint32_t RecentMs = 3000;
 
 private:
   struct TEntry {
@@ -79,13 +82,16 @@ private:
     std::vector<uint8_t> Request;  // as first sent
     bool Asked = false;            // offered by UnknownToAsk
     bool Guessed = false;          // replies taken as come unseen: not forgotten among RecentAnswers
+    uint32_t LastSent = 0;         // link tick
   };
+  bool Forgettable(const TEntry& E) const { return E.Count == 0 && !E.Guessed && FNow - E.LastSent > RecentMs; }
   TEntry* Current();
   void Drop(size_t Index);
   // Entry Index got its last owed reply, Report: kept last among the answers of lately.
   void Answered(size_t Index, const uint8_t* Report, size_t Length);
   std::vector<TEntry> FEntries;
   std::vector<uint8_t> FCurrent;  // the current request's question
+  uint32_t FNow = 0;              // when the newest request went out
 };
 
 }  // namespace controller
