@@ -10,7 +10,8 @@
 //                          keeps no skinned path (PlainTakesSharedPath), hands the message to
 //                          UnskinnedMessage and is done
 //   4. StandardInputSwallowed  without a skin: input the standard window must not see
-//      SkinnedMessage          with a skin: painting and the control's own messages
+//      SkinnedMessage          with a skin: the control's own messages (painting, mostly through
+//                              the typed handlers below)
 //   5. SharedMessage       the handler all skinned controls share (CommonControlMessage)
 //   6. StandardMessage     the class library's window procedure, then AfterStandard (with a skin)
 //
@@ -20,10 +21,10 @@
 // LastWord.
 //
 // The paint, key and mouse messages also come decoded to the typed handlers (PaintFaceEvent ...
-// MouseMoveEvent), at each step of the order that a control has a filter for: after OpeningMessage,
-// after SkinnedMessage or StandardInputSwallowed, and after AfterStandard, each time when the
-// filter left the message. The event says at which step it is asked (TkStep); a handler answering
-// true ends the message there, as its filter would have.
+// MouseMoveEvent) at three steps, each time once the step's filter has left the message: after
+// OpeningMessage, after SkinnedMessage or StandardInputSwallowed, and after AfterStandard. The
+// decoded message says at which step it is asked (TkStep); a handler answering true ends the
+// message there, as the step's filter would have.
 #include <cstdint>
 #include <memory>
 
