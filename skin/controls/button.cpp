@@ -611,9 +611,6 @@ bool TkButton::OpeningMessage(TMessage& M) {
 bool TkButton::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case SuiteMessage: return SkinnedSuiteCommand(M);
-    case WM_PAINT: return WMPaint(M);
-    case WM_PRINT: return WMPrint(M);
-    case WM_ERASEBKGND: return WMEraseBkgnd(M);
     case WM_ENABLE: return true;
     case WM_UPDATEUISTATE: return WMUpdateUIState(M);
     case CN_DRAWITEM: M.Result = 1; return true;
@@ -704,24 +701,27 @@ bool TkButton::SkinnedSuiteCommand(TMessage& M) {
   return false;
 }
 
-bool TkButton::WMPaint(TMessage& M) {
+bool TkButton::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   if (!Visible()) return false;
-  if (Parent()) PaintToDC(HDC(M.WParam));
+  if (Parent()) PaintToDC(E.DC);
   return true;
 }
 
-bool TkButton::WMPrint(TMessage& M) {
+bool TkButton::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   FRegionChanged = true;
   FSkinData->PaintLocked = false;
-  PaintToDC(HDC(M.WParam));
+  PaintToDC(E.DC);
   return true;
 }
 
-bool TkButton::WMEraseBkgnd(TMessage& M) {
+bool TkButton::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   if (!Visible()) return false;
-  if (M.WParam && FSkinData->CacheBitmap && !FSkinData->BackgroundDirty && !FFadeTimer)
-    BlitToDc(HDC(M.WParam), 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
-  M.Result = 0;
+  if (E.DC && FSkinData->CacheBitmap && !FSkinData->BackgroundDirty && !FFadeTimer)
+    BlitToDc(E.DC, 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
+  E.Message.Result = 0;
   return true;
 }
 

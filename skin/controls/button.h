@@ -142,9 +142,9 @@ protected:
   bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
   bool SkinnedSuiteCommand(TMessage& M);
-  bool WMPaint(TMessage& M);
-  bool WMPrint(TMessage& M);
-  bool WMEraseBkgnd(TMessage& M);
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
   bool WMUpdateUIState(TMessage& M);
   void WMMove();
   void WMSize();

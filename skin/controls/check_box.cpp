@@ -114,60 +114,96 @@ TSize BoxMaskSize(const TkSkinManager& M, int Mask) {
 
 // ---- the input both boxes share ----
 
+// Skinned input is taken while the box is enabled (and, for a box that says so, not at design time).
 template <class TBase>
-bool TkBoxButton<TBase>::SkinnedInput(TMessage& M) {
-  if (!this->Enabled() || (!TakesInputAtDesignTime() && this->ComponentState().Contains(csDesigning))) return false;
-  switch (M.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (!ReadOnly()) Arm(M, false);
-      return true;
-    case WM_LBUTTONUP:
-      if (!ReadOnly() || ReportsLockedRelease()) Release(M, false);
-      return true;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-      if (M.WParam != VK_SPACE) return false;
-      if (ReadOnly()) return true;
-      if (M.Msg == WM_KEYDOWN) Arm(M, true);
-      else Release(M, true);
-      return true;
-    default: return false;
+bool TkBoxButton<TBase>::TakesSkinnedInput() const {
+  return this->Enabled() && (TakesInputAtDesignTime() || !this->ComponentState().Contains(csDesigning));
+}
+
+// Without a skin the press flag follows the standard window, and a read-only box swallows the
+// double-click; with one the left button and Space press and release the box.
+template <class TBase>
+bool TkBoxButton<TBase>::MouseDownEvent(TkMouseInfo& E) {
+  if (E.Button != TMouseButton::mbLeft) return false;
+  if (E.Step == TkStep::Plain) {
+    if (E.DoubleClick) return ReadOnly();
+    FPressed = true;
+    return false;
   }
+  if (E.Step != TkStep::Skinned || !TakesSkinnedInput()) return false;
+  if (!ReadOnly()) ArmByMouse(E);
+  return true;
 }
 
 template <class TBase>
-void TkBoxButton<TBase>::Arm(TMessage& M, bool ByKey) {
-  FPressed = true;
-  if (ByKey) {
-    TakeFocus();
-    this->Repaint();
-    WORD key = WORD(M.WParam);
-    if (this->OnKeyDown) this->OnKeyDown(this, key, KeyDataToShiftState(M.LParam));
-    return;
+bool TkBoxButton<TBase>::MouseUpEvent(TkMouseInfo& E) {
+  if (E.Button != TMouseButton::mbLeft) return false;
+  if (E.Step == TkStep::Plain) {
+    FPressed = false;
+    return false;
   }
+  if (E.Step != TkStep::Skinned || !TakesSkinnedInput()) return false;
+  if (!ReadOnly() || ReportsLockedRelease())
+    Release(false, [this, &E] {
+      if (this->OnMouseUp) this->OnMouseUp(this, TMouseButton::mbLeft, E.Shift, E.Pos.X, E.Pos.Y);
+    });
+  return true;
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::KeyDownEvent(TkKeyInfo& E) {
+  if (E.Step == TkStep::Plain) {
+    FPressed = true;
+    return false;
+  }
+  if (E.Step != TkStep::Skinned || !TakesSkinnedInput() || E.Key != VK_SPACE) return false;
+  if (!ReadOnly()) ArmByKey(E);
+  return true;
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::KeyUpEvent(TkKeyInfo& E) {
+  if (E.Step == TkStep::Plain) {
+    FPressed = false;
+    return false;
+  }
+  if (E.Step != TkStep::Skinned || !TakesSkinnedInput() || E.Key != VK_SPACE) return false;
+  if (!ReadOnly()) {
+    Release(true, [this, &E] {
+      WORD key = E.Key;
+      if (this->OnKeyUp) this->OnKeyUp(this, key, E.Shift);
+    });
+  }
+  return true;
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::ArmByKey(const TkKeyInfo& E) {
+  FPressed = true;
+  TakeFocus();
+  this->Repaint();
+  WORD key = E.Key;
+  if (this->OnKeyDown) this->OnKeyDown(this, key, E.Shift);
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::ArmByMouse(const TkMouseInfo& E) {
+  FPressed = true;
   RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseDown, AnimatEvents), 1);
   TakeFocus();
-  if (M.Msg == WM_LBUTTONDBLCLK) {
+  if (E.DoubleClick) {
     if (this->OnDblClick) this->OnDblClick(this);
   } else if (this->OnMouseDown) {
-    this->OnMouseDown(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), int(short(LOWORD(M.LParam))),
-                      int(short(HIWORD(M.LParam))));
+    this->OnMouseDown(this, TMouseButton::mbLeft, E.Shift, E.Pos.X, E.Pos.Y);
   }
 }
 
 template <class TBase>
-void TkBoxButton<TBase>::Release(TMessage& M, bool ByKey) {
+void TkBoxButton<TBase>::Release(bool ByKey, const std::function<void()>& Report) {
   const bool armed = FPressed && !ReadOnly();
   FPressed = false;
   PressCompleted(armed, ByKey);
-  if (ByKey) {
-    WORD key = WORD(M.WParam);
-    if (this->OnKeyUp) this->OnKeyUp(this, key, KeyDataToShiftState(M.LParam));
-  } else if (this->OnMouseUp) {
-    this->OnMouseUp(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), int(short(LOWORD(M.LParam))),
-                    int(short(HIWORD(M.LParam))));
-  }
+  Report();
   // A fade begun before a handler resized the box would go on painting frames of the old size.
   if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != this->Width()) {
     StopFade();
@@ -178,13 +214,9 @@ void TkBoxButton<TBase>::Release(TMessage& M, bool ByKey) {
 template <class TBase>
 bool TkBoxButton<TBase>::StandardInputSwallowed(TMessage& M) {
   switch (M.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_KEYDOWN: FPressed = true; return false;
-    case WM_LBUTTONUP:
-    case WM_KEYUP: FPressed = false; return false;
     case BM_SETCHECK:
-    case BM_SETSTATE: return FPressed && ReadOnly() && !this->ControlState().Contains(csCreating);
-    case WM_LBUTTONDBLCLK: return ReadOnly();
+    case BM_SETSTATE:
+      return FPressed && ReadOnly() && !this->ControlState().Contains(csCreating);
     case CN_COMMAND: return ReadOnly() && HIWORD(M.WParam) == BN_CLICKED;
     case CM_FONTCHANGED:
     case CM_TEXTCHANGED: AdjustSize(); return false;
@@ -222,13 +254,7 @@ bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
         this->Repaint();
       }
       return false;
-    case WM_PRINT:
-      FSkinData->PaintLocked = false;
-      WMPaint(M);
-      return false;
-    case WM_ERASEBKGND: M.Result = 1; return true;
     case WM_ENABLE:
-    case WM_NCPAINT:
     case WM_UPDATEUISTATE: return true;
     case CM_ENABLEDCHANGED:
       CommonControlMessage(M, FSkinData.get());
@@ -241,8 +267,37 @@ bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
       FSkinData->BackgroundDirty = true;
       this->Repaint();
       return true;
-    default: return SkinnedInput(M);
+    default:
+      return false;
   }
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  PaintFace(E.DC);
+  return true;
+}
+
+// The face goes into the print DC, and the message on to the shared and standard path.
+template <class TBase>
+bool TkBoxButton<TBase>::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  FSkinData->PaintLocked = false;
+  PaintFace(E.DC);
+  return false;
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  E.Message.Result = 1;
+  return true;
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::PaintFrameEvent(TkPaintInfo& E) {
+  return E.Step == TkStep::Skinned;
 }
 
 template <class TBase>
@@ -319,10 +374,10 @@ void TkBoxButton<TBase>::PaintToDC(HDC DC) {
 }
 
 template <class TBase>
-void TkBoxButton<TBase>::WMPaint(TMessage& M) {
-  const bool given = PaintsIntoMessageDc(M);
+void TkBoxButton<TBase>::PaintFace(HDC Given) {
+  const bool given = PaintsIntoGivenDc(Given);
   PAINTSTRUCT ps{};
-  HDC dc = given ? HDC(M.WParam) : BeginPaint(this->Handle(), &ps);
+  HDC dc = given ? Given : BeginPaint(this->Handle(), &ps);
   const int saved = SaveDC(dc);
   if (FSkinData->IsUpdating())
     FSkinData->PaintLocked = true;
@@ -499,7 +554,7 @@ void TkCheckBox::PaintContent(TkBitmap32& Cache) {
 }
 
 // Printing into PrintContext hands its DC over in wParam.
-bool TkCheckBox::PaintsIntoMessageDc(const TMessage& M) const { return M.WParam && (FSkinData->StateBits & 0x200); }
+bool TkCheckBox::PaintsIntoGivenDc(HDC Given) const { return Given && (FSkinData->StateBits & 0x200); }
 
 bool BoxCanAutoSize(TControl* Control, TkCommonData& Data, bool AutoSize, int Margin, int TextIndent,
                     const std::function<TRect()>& Box, const std::function<bool(int&, int&)>& Standard,
@@ -612,7 +667,6 @@ bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data,
 
 bool TkCheckBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
-    case WM_PAINT: WMPaint(M); return true;
     case BM_SETCHECK: SetCheckMessage(M); return true;
     case CM_CHANGED:
       if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);

@@ -121,10 +121,16 @@ protected:
   virtual bool ReportsLockedRelease() const { return false; }
   // Whether the box takes skinned input at design time.
   virtual bool TakesInputAtDesignTime() const { return true; }
-  // The skinned mouse and Space input; true when the message is answered.
-  bool SkinnedInput(TMessage& M);
-  // Without a skin: the press flag follows the standard window, whose press and click a read-only
-  // box swallows, and a font or caption change sizes the box. True when the message is swallowed.
+  // The mouse and Space input: without a skin the press flag follows the standard window, whose
+  // double-click a read-only box swallows; with one the box is pressed and released by itself.
+  // True when the message is answered.
+  bool MouseDownEvent(TkMouseInfo& E) override;
+  bool MouseUpEvent(TkMouseInfo& E) override;
+  bool KeyDownEvent(TkKeyInfo& E) override;
+  bool KeyUpEvent(TkKeyInfo& E) override;
+  bool TakesSkinnedInput() const;
+  // Without a skin: the press and click a read-only box swallows, and a font or caption change
+  // sizes the box. True when the message is swallowed.
   bool StandardInputSwallowed(TMessage& M) override;
   // The hover and focus messages (BoxHoverFocusMessage) with the class library's procedure behind.
   bool HoverFocusMessage(TMessage& M) override;
@@ -142,11 +148,16 @@ protected:
   // the window being told and the box painting back; otherwise the standard window is told.
   void ShowCheckState(WPARAM State) override;
   virtual void ShowSkinnedState(WPARAM State) = 0;
-  // The skinned messages both boxes answer alike, input included; true when answered.
+  // The skinned messages both boxes answer alike besides painting and input; true when answered.
   bool SkinnedBoxMessage(TMessage& M);
-  void WMPaint(TMessage& M);
-  // Whether WM_PAINT paints into the DC its wParam hands over (else between BeginPaint and EndPaint).
-  virtual bool PaintsIntoMessageDc(const TMessage& M) const { return M.WParam != 0; }
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PaintFrameEvent(TkPaintInfo& E) override;
+  void PaintFace(HDC Given);
+  // Whether the face is painted into the DC a paint message hands over (else between BeginPaint
+  // and EndPaint).
+  virtual bool PaintsIntoGivenDc(HDC Given) const { return Given != nullptr; }
   // Where the box stands: its size decides the control's under AutoSize.
   virtual TRect GlyphBox() = 0;
   virtual void PaintContent(TkBitmap32& Cache) = 0;
@@ -187,10 +198,11 @@ protected:
   bool FShowFocus = true;
 
 private:
-  // The arming press: the mouse (a double click too) or Space.
-  void Arm(TMessage& M, bool ByKey);
-  // The release that ends a press.
-  void Release(TMessage& M, bool ByKey);
+  // The arming press: Space, or the mouse (a double click too).
+  void ArmByKey(const TkKeyInfo& E);
+  void ArmByMouse(const TkMouseInfo& E);
+  // The release that ends a press; Report tells the user's handler once the state has changed.
+  void Release(bool ByKey, const std::function<void()>& Report);
 };
 extern template class TkBoxButton<TCustomCheckBox>;
 extern template class TkBoxButton<TRadioButton>;
@@ -234,7 +246,7 @@ protected:
   void PaintGlyph(TkBitmap32& Cache);
   void PaintCaption(TkBitmap32& Cache);
   void PaintContent(TkBitmap32& Cache) override;
-  bool PaintsIntoMessageDc(const TMessage& M) const override;
+  bool PaintsIntoGivenDc(HDC Given) const override;
   TRect GlyphBox() override { return BoxRect(); }
   bool SkinnedMessage(TMessage& M) override;
   // The standard window's check state (0, 1, else grayed) taken over without reaching the window.

@@ -347,17 +347,20 @@ bool TkCustomComboBox::SkinnedMessage(TMessage& M) {
     case WM_SETFOCUS:
     case CM_ENTER: return FocusEntered(M);
     case WM_KILLFOCUS:
-    case CM_EXIT: FocusLeft(M); return true;
-    case WM_PAINT: WMPaint(M); return true;
+    case CM_EXIT:
+      FocusLeft(M);
+      return true;
     case WM_SETFONT:
     case CM_VISIBLECHANGED:
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
-    case CM_MOUSEWHEEL: FSkinData->BackgroundDirty = true; return false;
-    case WM_NCPAINT: if (AnimationRunning) PaintToDC(nullptr); return true;
+    case CM_MOUSEWHEEL:
+      FSkinData->BackgroundDirty = true;
+      return false;
     case WM_COMMAND: return WMCommand();
-    case WM_CTLCOLORLISTBOX: WMCtlColorListBox(M); return false;
-    case WM_PRINT: WMPrint(M); return true;
+    case WM_CTLCOLORLISTBOX:
+      WMCtlColorListBox(M);
+      return false;
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE: MouseEnterLeave(M); return true;
     case CN_COMMAND: CNCommand(M); return false;
@@ -416,11 +419,20 @@ void TkCustomComboBox::FocusLeft(TMessage& M) {
   Repaint();
 }
 
-void TkCustomComboBox::WMPaint(TMessage& M) {
+bool TkCustomComboBox::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(Handle(), &ps);
-  if (!AnimationRunning) PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
+  if (!AnimationRunning) PaintToDC(E.DC ? E.DC : dc);
   EndPaint(Handle(), &ps);
+  return true;
+}
+
+// The frame is in the face; a running fade paints it from here.
+bool TkCustomComboBox::PaintFrameEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  if (AnimationRunning) PaintToDC(nullptr);
+  return true;
 }
 
 // A read-only combo takes no command; otherwise the list is closed. True when the message ends here.
@@ -440,12 +452,14 @@ void TkCustomComboBox::WMCtlColorListBox(TMessage& M) {
 }
 
 // An editable combo with the focus shows its cached face over the printed one.
-void TkCustomComboBox::WMPrint(TMessage& M) {
+bool TkCustomComboBox::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& d = *FSkinData;
-  HDC dc = reinterpret_cast<HDC>(M.WParam);
+  HDC dc = E.DC;
   d.PaintLocked = false;
   PaintToDC(dc);
   if (Style() == TComboBoxStyle::csDropDown && d.HasFocus) CopyCacheToDc(dc, d, Width(), Height());
+  return true;
 }
 
 void TkCustomComboBox::CNCommand(TMessage& M) {

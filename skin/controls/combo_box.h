@@ -131,10 +131,11 @@ private:
   void CMFontChanged();
   bool FocusEntered(TMessage& Message);
   void FocusLeft(TMessage& Message);
-  void WMPaint(TMessage& Message);
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool PaintFrameEvent(TkPaintInfo& E) override;
   bool WMCommand();
   void WMCtlColorListBox(TMessage& Message);
-  void WMPrint(TMessage& Message);
+  bool PrintEvent(TkPaintInfo& E) override;
   void CNCommand(TMessage& Message);
   void MouseEnterLeave(TMessage& Message);
   void DrawItemSkinned(int Index, const TRect& Rect, TOwnerDrawState State);

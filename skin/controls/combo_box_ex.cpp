@@ -277,9 +277,8 @@ bool TkCustomComboBoxEx::SkinnedMessage(TMessage& M) {
     case WM_SETFOCUS:
     case CM_ENTER:
     case WM_KILLFOCUS:
-    case CM_EXIT: return FocusChanged(M);
-    case WM_ERASEBKGND: M.Result = 1; return true;
-    case WM_NCPAINT: WMNcPaint(M); return true;
+    case CM_EXIT:
+      return FocusChanged(M);
     case WM_SETFONT:
     case CB_SETITEMHEIGHT:
     case CM_VISIBLECHANGED:
@@ -336,9 +335,19 @@ bool TkCustomComboBoxEx::FocusChanged(TMessage& M) {
   return true;
 }
 
-void TkCustomComboBoxEx::WMNcPaint(TMessage& M) {
+// The face is painted by the inner combo window; the outer one paints neither a background nor a
+// frame.
+bool TkCustomComboBoxEx::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  E.Message.Result = 1;
+  return true;
+}
+
+bool TkCustomComboBoxEx::PaintFrameEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   FSkinData->PaintLocked = FSkinData->IsUpdating();
-  M.Result = 0;
+  E.Message.Result = 0;
+  return true;
 }
 
 void TkCustomComboBoxEx::WMCommand(TMessage& M) {

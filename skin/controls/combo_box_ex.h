@@ -61,7 +61,8 @@ private:
   bool ExSuiteCommand(TMessage& Message);
   void RedrawFace(bool Children);
   bool FocusChanged(TMessage& Message);
-  void WMNcPaint(TMessage& Message);
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PaintFrameEvent(TkPaintInfo& E) override;
   void WMCommand(TMessage& Message);
   void WMCtlColorListBox(TMessage& Message);
   void WMPrintClient(TMessage& Message);

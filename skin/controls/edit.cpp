@@ -32,39 +32,55 @@ int TkEdit::TextInset() const {
 bool TkEdit::OpeningMessage(TMessage& M) { return FrameSuiteCommand(this, *FSkinData, M); }
 
 bool TkEdit::SkinnedMessage(TMessage& M) {
-  TkCommonData& d = *FSkinData;
   switch (M.Msg) {
-    case WM_PAINT:
-      d.PaintLocked = d.IsUpdating();
-      if (AnimationRunning || d.PaintLocked) {
-        PAINTSTRUCT ps;
-        BeginPaint(Handle(), &ps);
-        EndPaint(Handle(), &ps);
-      } else if (Enabled() && d.IsHotOrFocused()) {
-        // The standard edit draws its text, caret and selection over the face on screen.
-        TEdit::WndProc(M);
-      } else {
-        PaintToDC(reinterpret_cast<HDC>(M.WParam));
-      }
-      return true;
-    case WM_ERASEBKGND:
     case CN_DRAWITEM:
-      if (AnimationRunning) return true;
-      d.PaintLocked = d.IsUpdating();
-      if (!d.PaintLocked && Enabled()) TEdit::WndProc(M);
-      return true;
-    case WM_NCPAINT:
-      PaintBorder();
-      return true;
-    case WM_PRINT:
-      PrintSkinned(M);
-      return true;
+      return StandardBackground(M);
     case CM_COLORCHANGED:
-      if (d.CustomColor) d.BackgroundDirty = true;
+      if (FSkinData->CustomColor) FSkinData->BackgroundDirty = true;
       return false;
     default:
       return false;
   }
+}
+
+bool TkEdit::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  TkCommonData& d = *FSkinData;
+  d.PaintLocked = d.IsUpdating();
+  if (AnimationRunning || d.PaintLocked) {
+    PAINTSTRUCT ps;
+    BeginPaint(Handle(), &ps);
+    EndPaint(Handle(), &ps);
+  } else if (Enabled() && d.IsHotOrFocused()) {
+    // The standard edit draws its text, caret and selection over the face on screen.
+    TEdit::WndProc(E.Message);
+  } else {
+    PaintToDC(E.DC);
+  }
+  return true;
+}
+
+bool TkEdit::EraseBackgroundEvent(TkPaintInfo& E) { return E.Step == TkStep::Skinned && StandardBackground(E.Message); }
+
+// The standard edit's background, unless a fade is running or the parent is updating.
+bool TkEdit::StandardBackground(TMessage& M) {
+  if (AnimationRunning) return true;
+  TkCommonData& d = *FSkinData;
+  d.PaintLocked = d.IsUpdating();
+  if (!d.PaintLocked && Enabled()) TEdit::WndProc(M);
+  return true;
+}
+
+bool TkEdit::PaintFrameEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  PaintBorder();
+  return true;
+}
+
+bool TkEdit::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  PrintSkinned(E.DC);
+  return true;
 }
 
 void TkEdit::AfterStandard(TMessage& M) { FrameAfterStandard(this, *FSkinData, M); }
@@ -72,8 +88,7 @@ void TkEdit::AfterStandard(TMessage& M) { FrameAfterStandard(this, *FSkinData, M
 // The cached face with its frame goes into the print DC. It already holds the text where the
 // standard edit draws it, so the standard print (which would draw the text a second time over
 // it) is not asked for.
-void TkEdit::PrintSkinned(TMessage& M) {
-  HDC dc = reinterpret_cast<HDC>(M.WParam);
+void TkEdit::PrintSkinned(HDC dc) {
   TkCommonData& d = *FSkinData;
   d.PaintLocked = false;
   PrepareCache();

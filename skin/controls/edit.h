@@ -34,9 +34,14 @@ protected:
   bool OpeningMessage(TMessage& Message) override;
   bool SkinnedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PaintFrameEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
 
 private:
-  void PrintSkinned(TMessage& Message);
+  bool StandardBackground(TMessage& Message);
+  void PrintSkinned(HDC DC);
 };
 
 // Makes TkEdit known to layouts (called by RegisterSkinControls).

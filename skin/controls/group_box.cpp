@@ -249,13 +249,10 @@ void TkGroupBox::SkinnedSuiteCommand(TMessage& M) {
   }
 }
 
-// The window messages a skinned box answers itself; false sends them on to the shared and
-// standard path.
+// The window messages besides painting a skinned box answers itself; false sends them on to the
+// shared and standard path.
 bool TkGroupBox::WindowMessage(TMessage& M) {
   switch (M.Msg) {
-    case WM_PAINT: WMPaint(M); return true;
-    case WM_PRINT: WMPrint(M); return true;
-    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: TGroupBox::WndProc(M); return true;
     case CM_TEXTCHANGED: FSkinData->RedrawOwner(false); return true;
@@ -324,23 +321,29 @@ void TkGroupBox::SetUrgent(TMessage& M) {
   if (FSkinData->UrgentRepaint) PrepareCache();
 }
 
-void TkGroupBox::WMPaint(TMessage& M) {
+bool TkGroupBox::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
-  HDC given = reinterpret_cast<HDC>(M.WParam);
+  HDC given = E.DC;
   HDC dc = BeginPaint(Handle(), &ps);
   PaintToDC(given ? given : dc);
   EndPaint(Handle(), &ps);
-  M.Result = 0;
+  E.Message.Result = 0;
+  return true;
 }
 
-void TkGroupBox::WMPrint(TMessage& M) {
+bool TkGroupBox::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   FSkinData->PaintLocked = false;
-  PaintToDC(reinterpret_cast<HDC>(M.WParam));
+  PaintToDC(E.DC);
+  return true;
 }
 
-void TkGroupBox::WMEraseBkgnd(TMessage& M) {
-  if (BoxDesigning(this)) TGroupBox::WndProc(M);
-  M.Result = 1;
+bool TkGroupBox::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  if (BoxDesigning(this)) TGroupBox::WndProc(E.Message);
+  E.Message.Result = 1;
+  return true;
 }
 
 void TkGroupBox::CMFontChanged(TMessage& M) {

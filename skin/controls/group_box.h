@@ -88,9 +88,9 @@ private:
   bool AskBgInfo(TMessage& M);
   void ParentUpdateDone(TMessage& M);
   void SetUrgent(TMessage& M);
-  void WMPaint(TMessage& M);
-  void WMPrint(TMessage& M);
-  void WMEraseBkgnd(TMessage& M);
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
   void CMFontChanged(TMessage& M);
   void WMMove();
   std::unique_ptr<TkMargin> FCaptionMargin;

@@ -737,13 +737,22 @@ bool TkCustomListView::SuiteCommand(TMessage& M) {
 }
 
 // With a skin, before the standard processing.
-bool TkCustomListView::SkinnedMessage(TMessage& M) {
-  switch (M.Msg) {
-    case WM_ERASEBKGND: return WMEraseBkgnd();
-    case WM_NCPAINT: if (FSkinData->BackgroundDirty) PrepareCache(); return false;
-    case CM_MOUSELEAVE: return HeaderMouseLeave(M);
-    default: return false;
-  }
+bool TkCustomListView::SkinnedMessage(TMessage& M) { return M.Msg == CM_MOUSELEAVE && HeaderMouseLeave(M); }
+
+// No background while the parent updates; the cache is made ready before the standard frame
+// paint, the skinned header painted after it.
+bool TkCustomListView::EraseBackgroundEvent(TkPaintInfo& E) { return E.Step == TkStep::Skinned && WMEraseBkgnd(); }
+
+bool TkCustomListView::PaintFrameEvent(TkPaintInfo& E) {
+  if (E.Step == TkStep::Skinned && FSkinData->BackgroundDirty) PrepareCache();
+  if (E.Step == TkStep::After) PaintHeader();
+  return false;
+}
+
+// With a skin, after the standard processing: a hot item the mouse moved off is drawn plain.
+bool TkCustomListView::MouseMoveEvent(TkMouseInfo& E) {
+  if (E.Step == TkStep::After) HotItemLeft(&E.Pos);
+  return false;
 }
 
 // With a skin, after the standard processing.
@@ -754,15 +763,19 @@ void TkCustomListView::AfterStandard(TMessage& M) {
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
     case CM_VISIBLECHANGED:
-    case CM_ENABLEDCHANGED: BoundsChanged(); break;
-    case WM_NCPAINT: PaintHeader(); break;
+    case CM_ENABLEDCHANGED:
+      BoundsChanged();
+      break;
     case LVM_INSERTITEMA:
     case LVM_DELETEITEM:
     case LVM_REDRAWITEMS: if (!FSkinData->PaintLocked && FAdapter) FAdapter->UpdateScrolls(true); break;
-    case CM_SHOWINGCHANGED: ShowingChanged(); break;
-    case WM_MOUSEMOVE:
+    case CM_SHOWINGCHANGED:
+      ShowingChanged();
+      break;
     case WM_MOUSELEAVE:
-    case CM_MOUSELEAVE: HotItemLeft(M); break;
+    case CM_MOUSELEAVE:
+      HotItemLeft(nullptr);
+      break;
     default: break;
   }
 }
@@ -855,10 +868,12 @@ void TkCustomListView::ShowingChanged() {
 }
 
 // The hot item is drawn again as it is once the mouse is over another one or gone.
-void TkCustomListView::HotItemLeft(TMessage& M) {
+void TkCustomListView::HotItemLeft(const TPoint* MouseAt) {
   if (FHotItemIndex < 0 || FHotItemIndex >= Items()->Count()) return;
-  POINT p{GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)};
-  if (M.Msg == WM_MOUSEMOVE && SendMessageA(Handle(), LVM_HITTEST, 0, LPARAM(&p)) == FHotItemIndex) return;
+  if (MouseAt) {
+    POINT p{MouseAt->X, MouseAt->Y};
+    if (SendMessageA(Handle(), LVM_HITTEST, 0, LPARAM(&p)) == FHotItemIndex) return;
+  }
   const TRect r = ListItemRect(Handle(), FHotItemIndex, LVIR_BOUNDS);
   RECT b{r.Left, r.Top, r.Right, r.Bottom};
   InvalidateRect(Handle(), &b, FALSE);

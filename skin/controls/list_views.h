@@ -119,12 +119,16 @@ private:
   void SkinUnloaded(TMessage& M);
   void RepaintSkin(TMessage& M);
   bool ParentUpdateDone();
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PaintFrameEvent(TkPaintInfo& E) override;
+  bool MouseMoveEvent(TkMouseInfo& E) override;
   bool WMEraseBkgnd();
   bool HeaderMouseLeave(TMessage& M);
   void HeaderNotify(const NMHDR& N);
   void BoundsChanged();
   void ShowingChanged();
-  void HotItemLeft(TMessage& M);
+  // The hot item drawn plain: the mouse left the view, or moved (MouseAt) off the item.
+  void HotItemLeft(const TPoint* MouseAt);
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FAdapter;
   HWND FHeaderWnd = nullptr;

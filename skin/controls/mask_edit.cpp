@@ -77,40 +77,8 @@ bool TkMaskEdit::SkinnedMessage(TMessage& M) {
     case WM_SETTEXT:
       if (ComponentState().Contains(csDesigning)) d.BackgroundDirty = true;
       return false;
-    case WM_PAINT:
-      if (Focused()) {
-        TMaskEdit::WndProc(M);
-        PaintBorder(nullptr);
-      } else {
-        PaintToDC(reinterpret_cast<HDC>(M.WParam));
-      }
-      return true;
-    case WM_ERASEBKGND:
     case CN_DRAWITEM:
-      if (AnimationRunning) return true;
-      d.PaintLocked = d.IsUpdating();
-      if (!d.PaintLocked) TMaskEdit::WndProc(M);
-      return true;
-    case WM_NCPAINT: {
-      if (AnimationRunning) return true;
-      d.PaintLocked = d.IsUpdating();
-      if (d.PaintLocked || !HandleAllocated()) return true;
-      HDC dc = GetWindowDC(Handle());
-      const int saved = SaveDC(dc);
-      PaintBorder(dc);
-      RestoreDC(dc, saved);
-      ReleaseDC(Handle(), dc);
-      return true;
-    }
-    case WM_PRINT: {
-      HDC dc = reinterpret_cast<HDC>(M.WParam);
-      d.PaintLocked = false;
-      if (d.BackgroundDirty) PrepareCache();
-      FillControlCorners(d, IsHot() ? 1 : 0, AllCorners);
-      PaintToDC(dc);
-      CopyCacheFrame(dc, d, Width(), Height(), Inset());
-      return true;
-    }
+      return StandardBackground(M);
     case CM_COLORCHANGED:
     case CM_CHANGED:
       d.BackgroundDirty = true;
@@ -118,6 +86,55 @@ bool TkMaskEdit::SkinnedMessage(TMessage& M) {
     default:
       return false;
   }
+}
+
+bool TkMaskEdit::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  if (Focused()) {
+    TMaskEdit::WndProc(E.Message);
+    PaintBorder(nullptr);
+  } else {
+    PaintToDC(E.DC);
+  }
+  return true;
+}
+
+bool TkMaskEdit::EraseBackgroundEvent(TkPaintInfo& E) {
+  return E.Step == TkStep::Skinned && StandardBackground(E.Message);
+}
+
+// The standard edit's background, unless a fade is running or the parent is updating.
+bool TkMaskEdit::StandardBackground(TMessage& M) {
+  if (AnimationRunning) return true;
+  TkCommonData& d = *FSkinData;
+  d.PaintLocked = d.IsUpdating();
+  if (!d.PaintLocked) TMaskEdit::WndProc(M);
+  return true;
+}
+
+bool TkMaskEdit::PaintFrameEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  if (AnimationRunning) return true;
+  TkCommonData& d = *FSkinData;
+  d.PaintLocked = d.IsUpdating();
+  if (d.PaintLocked || !HandleAllocated()) return true;
+  HDC dc = GetWindowDC(Handle());
+  const int saved = SaveDC(dc);
+  PaintBorder(dc);
+  RestoreDC(dc, saved);
+  ReleaseDC(Handle(), dc);
+  return true;
+}
+
+bool TkMaskEdit::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  TkCommonData& d = *FSkinData;
+  d.PaintLocked = false;
+  if (d.BackgroundDirty) PrepareCache();
+  FillControlCorners(d, IsHot() ? 1 : 0, AllCorners);
+  PaintToDC(E.DC);
+  CopyCacheFrame(E.DC, d, Width(), Height(), Inset());
+  return true;
 }
 
 void TkMaskEdit::AfterStandard(TMessage& M) {

@@ -35,8 +35,13 @@ protected:
   // The suite's answers given by the shared handler stand; the rest goes on to the standard edit.
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PaintFrameEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
 
 private:
+  bool StandardBackground(TMessage& Message);
   bool MaskSuiteCommand(TMessage& Message);
   bool PaintComposed(TMessage& Message);
 };

@@ -64,33 +64,32 @@ bool TkMemo::OpeningMessage(TMessage& M) {
 
 bool TkMemo::SharedMessage(TMessage& M) { return CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage; }
 
+// The standard memo takes the focus coming and going itself.
 bool TkMemo::SkinnedMessage(TMessage& M) {
+  if (M.Msg != WM_SETFOCUS && M.Msg != WM_KILLFOCUS) return false;
+  TMemo::WndProc(M);
+  return true;
+}
+
+// The standard memo paints, in the skin's colours unless the memo has its own.
+bool TkMemo::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& d = *FSkinData;
-  switch (M.Msg) {
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      TMemo::WndProc(M);
-      return true;
-    case WM_PAINT: {
-      d.PaintLocked = d.IsUpdating();
-      TkSkinManager* man = d.SkinManager();
-      if (!d.CustomColor && man && man->IsSectionIndexValid(d.SectionIndex)) {
-        const TkGeneralData& g = man->gd()[size_t(d.SectionIndex)];
-        if (Color() != g.Props[0].Color) SetColor(g.Props[0].Color);
-        if (Font()->Color() != g.Props[0].FontColor[0]) Font()->SetColor(g.Props[0].FontColor[0]);
-      }
-      if (d.IsUpdating()) {
-        PAINTSTRUCT ps;
-        BeginPaint(Handle(), &ps);
-        EndPaint(Handle(), &ps);
-      } else {
-        TMemo::WndProc(M);
-      }
-      return true;
-    }
-    default:
-      return false;
+  d.PaintLocked = d.IsUpdating();
+  TkSkinManager* man = d.SkinManager();
+  if (!d.CustomColor && man && man->IsSectionIndexValid(d.SectionIndex)) {
+    const TkGeneralData& g = man->gd()[size_t(d.SectionIndex)];
+    if (Color() != g.Props[0].Color) SetColor(g.Props[0].Color);
+    if (Font()->Color() != g.Props[0].FontColor[0]) Font()->SetColor(g.Props[0].FontColor[0]);
   }
+  if (d.IsUpdating()) {
+    PAINTSTRUCT ps;
+    BeginPaint(Handle(), &ps);
+    EndPaint(Handle(), &ps);
+  } else {
+    TMemo::WndProc(E.Message);
+  }
+  return true;
 }
 
 void TkMemo::AfterStandard(TMessage& M) {

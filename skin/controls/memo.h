@@ -29,6 +29,7 @@ protected:
   // The standard memo knows nothing of the suite message: an answer given there stands.
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
+  bool PaintFaceEvent(TkPaintInfo& E) override;
 
 private:
   bool MemoSuiteCommand(TMessage& Message);

@@ -963,14 +963,30 @@ void TkPageControl::RedrawAll() {
 
 // ---- input ----
 
-bool TkPageControl::MouseMove(TMessage& M) {
+// The mouse and the keys are answered first, skin or not: the tabs follow them with either look.
+bool TkPageControl::MouseMoveEvent(TkMouseInfo& E) { return E.Step == TkStep::Opening && MouseMove(E); }
+
+bool TkPageControl::MouseDownEvent(TkMouseInfo& E) {
+  if (E.Button != TMouseButton::mbLeft) return false;
+  if (E.Step == TkStep::Opening && !E.DoubleClick) return MouseButton(E, true);
+  if (E.Step == TkStep::After && E.DoubleClick) DoubleClicked();
+  return false;
+}
+
+bool TkPageControl::MouseUpEvent(TkMouseInfo& E) {
+  return E.Step == TkStep::Opening && E.Button == TMouseButton::mbLeft && MouseButton(E, false);
+}
+
+bool TkPageControl::KeyDownEvent(TkKeyInfo& E) { return E.Step == TkStep::Opening && KeyDown(E); }
+
+bool TkPageControl::MouseMove(TkMouseInfo& E) {
   if (BoxDesigning(this)) return false;
   if (TkSkinManager* m = TkSkinManager::DefaultManager(); m && HandleAllocated()) m->SetHotWindow(Handle());
-  const TPoint P(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+  const TPoint P = E.Pos;
   const int I = TabAtPos(P);
   TTabSheet* active = TPageControl::ActivePage();
   if (I >= 0 && Pages(I)->Enabled()) {
-    TPageControl::WndProc(M);
+    TPageControl::WndProc(E.Message);
     if (I >= PageCount()) return true;
     TkTabSheet* sheet = Sheet(I);
     if (FShowCloseBtns && sheet && sheet->TabType() == TkcTabType::ttTab) {
@@ -1060,11 +1076,10 @@ void TkPageControl::ClosePage(int I) {
   }
 }
 
-bool TkPageControl::MouseButton(TMessage& M) {
+bool TkPageControl::MouseButton(const TkMouseInfo& E, bool Down) {
   if (BoxDesigning(this)) return false;
   if (!Enabled()) return true;
-  const bool down = M.Msg == WM_LBUTTONDOWN;
-  const TPoint P(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+  const TPoint P = E.Pos;
   const int I = TabAtPos(P);
   if (I < 0) return false;
   TTabSheet* page = Pages(I);
@@ -1072,7 +1087,7 @@ bool TkPageControl::MouseButton(TMessage& M) {
   TkTabSheet* sheet = Sheet(I);
   const TkcTabType type = sheet ? sheet->TabType() : TkcTabType::ttTab;
   if (type == TkcTabType::ttButton) {
-    if (down) {
+    if (Down) {
       RepaintTab(I, 2);
     } else {
       RepaintTab(I, 1);
@@ -1081,7 +1096,7 @@ bool TkPageControl::MouseButton(TMessage& M) {
     return true;
   }
   if (type == TkcTabType::ttMenu) {
-    if (down && sheet->TabMenu()) {
+    if (Down && sheet->TabMenu()) {
       FDroppedDownTab = I;
       RepaintTab(I, 2);
       const TRect r = SkinTabRect(page->TabIndex(), false);
@@ -1107,7 +1122,7 @@ bool TkPageControl::MouseButton(TMessage& M) {
     LayoutTabContent(sheet, L, false, isActive ? 2 : 1, TRect(0, 0, tr.Width(), tr.Height()));
     const TRect cr = OffsetTabRect(L.CloseRect, tr.Left, tr.Top);
     if (P.X >= cr.Left && P.X < cr.Right && P.Y >= cr.Top && P.Y < cr.Bottom) {
-      if (down) {
+      if (Down) {
         FPressedCloseButton = I;
         PageCloseButtonPressed = true;
         RepaintTab(I, isActive ? 2 : 1);
@@ -1121,22 +1136,22 @@ bool TkPageControl::MouseButton(TMessage& M) {
       }
       return true;
     }
-    if (!down) {
+    if (!Down) {
       FPressedCloseButton = -1;
       PageCloseButtonPressed = false;
     }
   }
   // the tab control selects on the button-down; the button-up has nothing left to ask
-  return down && !CanActivatePage(page);
+  return Down && !CanActivatePage(page);
 }
 
-bool TkPageControl::KeyDown(TMessage& M) {
+bool TkPageControl::KeyDown(TkKeyInfo& E) {
   TTabSheet* active = TPageControl::ActivePage();
-  if (M.WParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) return DialogKey(M);
-  if ((M.WParam != VK_LEFT && M.WParam != VK_RIGHT) || !active) return false;
+  if (E.Key == VK_TAB && GetKeyState(VK_CONTROL) < 0) return DialogKey(E.Message);
+  if ((E.Key != VK_LEFT && E.Key != VK_RIGHT) || !active) return false;
   const int a = active->PageIndex();
   TTabSheet* target = nullptr;
-  if (M.WParam == VK_LEFT) {
+  if (E.Key == VK_LEFT) {
     for (int k = a - 1; k >= 0 && !target; --k)
       if (Pages(k)->TabVisible()) target = Pages(k);
   } else {
@@ -1246,12 +1261,9 @@ bool TkPageControl::SuiteCommand(TMessage& M) {
 
 bool TkPageControl::InputMessage(TMessage& M) {
   switch (M.Msg) {
-    case WM_MOUSEMOVE: return MouseMove(M);
     case WM_MOUSELEAVE:
-    case CM_MOUSELEAVE: return MouseLeft(M);
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: return MouseButton(M);
-    case WM_KEYDOWN: return KeyDown(M);
+    case CM_MOUSELEAVE:
+      return MouseLeft(M);
     case CM_DIALOGKEY: return DialogKey(M);
     case CN_NOTIFY: return Notify(M);
     case CM_DOCKCLIENT: DockClient(M); return true;
@@ -1261,13 +1273,10 @@ bool TkPageControl::InputMessage(TMessage& M) {
   }
 }
 
-bool TkPageControl::SkinnedMessage(TMessage& M) {
-  switch (M.Msg) {
-    case WM_PAINT: return WMPaint(M);
-    case WM_ERASEBKGND: M.Result = 1; return true;
-    case WM_PRINT: WMPrint(M); return true;
-    default: return false;
-  }
+bool TkPageControl::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  E.Message.Result = 1;
+  return true;
 }
 
 // After the standard processing: the cached face goes out of date, the tab scroller follows.
@@ -1282,8 +1291,9 @@ void TkPageControl::AfterStandard(TMessage& M) {
     case TCM_SETCURSEL:
     case TCM_DELETEITEM:
     case TCM_SETITEMA: TabsChanged(false); break;
-    case TCM_INSERTITEMA: TabsChanged(true); break;
-    case WM_LBUTTONDBLCLK: DoubleClicked(); break;
+    case TCM_INSERTITEMA:
+      TabsChanged(true);
+      break;
     default: break;
   }
 }
@@ -1355,19 +1365,22 @@ void TkPageControl::UnskinnedMessage(TMessage& M) {
   if (M.Msg == WM_PAINT && FShowCloseBtns && !Skinned() && HandleAllocated()) PaintStdTabOverlay();
 }
 
-bool TkPageControl::WMPaint(TMessage& M) {
+bool TkPageControl::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   if (!Visible() && !BoxDesigning(this)) return false;
   PAINTSTRUCT ps{};
-  HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
+  HDC dc = E.DC ? E.DC : BeginPaint(Handle(), &ps);
   if (!BoxAnimating() || BoxDesigning(this)) PaintControl(dc);
-  if (!M.WParam) EndPaint(Handle(), &ps);
-  M.Result = 0;
+  if (!E.DC) EndPaint(Handle(), &ps);
+  E.Message.Result = 0;
   return true;
 }
 
-void TkPageControl::WMPrint(TMessage& M) {
-  if (M.WParam) PaintControl(reinterpret_cast<HDC>(M.WParam));
-  M.Result = 1;
+bool TkPageControl::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  if (E.DC) PaintControl(E.DC);
+  E.Message.Result = 1;
+  return true;
 }
 
 void TkPageControl::Resized() {

@@ -177,7 +177,6 @@ protected:
   // standard processing and what follows it.
   bool OpeningMessage(TMessage& M) override;
   void UnskinnedMessage(TMessage& M) override;
-  bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
   virtual void PaintCloseButton(TkBitmap32& Bmp, const TRect& R, int State);
 
@@ -207,18 +206,24 @@ private:
   void SkinUnloaded(TMessage& M);
   void RepaintSkin(TMessage& M);
   void ParentUpdateDone();
-  bool MouseMove(TMessage& M);
+  bool MouseMoveEvent(TkMouseInfo& E) override;
+  bool MouseDownEvent(TkMouseInfo& E) override;
+  bool MouseUpEvent(TkMouseInfo& E) override;
+  bool KeyDownEvent(TkKeyInfo& E) override;
+  bool MouseMove(TkMouseInfo& E);
   bool MouseLeft(TMessage& M);
   void MouseLeave();
-  bool MouseButton(TMessage& M);
-  bool KeyDown(TMessage& M);
+  // A left button pressed (Down) or let go over the tabs.
+  bool MouseButton(const TkMouseInfo& E, bool Down);
+  bool KeyDown(TkKeyInfo& E);
   bool DialogKey(TMessage& M);
   bool Notify(TMessage& M);
   void DockClient(TMessage& M);
   void SetImageList(TMessage& M);
   bool HintShow(TMessage& M);
-  bool WMPaint(TMessage& M);
-  void WMPrint(TMessage& M);
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
   void Resized();
   void RepaintActiveTab();
   void TabsChanged(bool Inserted);

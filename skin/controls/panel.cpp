@@ -332,14 +332,11 @@ void TkPanel::SuiteCommand(TMessage& M) {
   }
 }
 
-// Painting and the state changes with a skin; those answering false go on to the shared and
-// standard path.
+// The state changes with a skin (painting has its own handlers); those answering false go on to
+// the shared and standard path.
 bool TkPanel::WindowMessage(TMessage& M) {
   TkCommonData& D = *FSkinData;
   switch (M.Msg) {
-    case WM_PAINT: return WMPaint(M);
-    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
-    case WM_PRINT: WMPrint(M); return true;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: TPanel::WndProc(M); return true;
     case CM_TEXTCHANGED: if (Parent()) D.RedrawOwner(false); return true;
@@ -420,11 +417,12 @@ void TkPanel::AskUpdating(TMessage& M) {
   M.Result = (sizeDiffers && D.NeedsCachedPaint() && !D.CustomColor) ? 1 : 0;
 }
 
-bool TkPanel::WMPaint(TMessage& M) {
+bool TkPanel::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   if (!Visible() && !BoxDesigning(this)) return false;
   TkCommonData& D = *FSkinData;
   PAINTSTRUCT ps{};
-  HDC given = reinterpret_cast<HDC>(M.WParam);
+  HDC given = E.DC;
   HDC dc = BeginPaint(Handle(), &ps);
   if (given) dc = given;
   D.PaintLocked = D.IsUpdating();
@@ -434,32 +432,36 @@ bool TkPanel::WMPaint(TMessage& M) {
     RestoreDC(dc, saved);
   }
   EndPaint(Handle(), &ps);
-  M.Result = 0;
+  E.Message.Result = 0;
   return true;
 }
 
 // The whole face is painted on WM_PAINT; a request to paint into a given DC is answered here.
-void TkPanel::WMEraseBkgnd(TMessage& M) {
+bool TkPanel::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& D = *FSkinData;
-  if (M.LParam == LPARAM(M.WParam) && M.WParam) {
+  if (E.Message.LParam == LPARAM(E.DC) && E.DC) {
     if (D.BackgroundDirty) PrepareCache();
-    HDC dc = reinterpret_cast<HDC>(M.WParam);
+    HDC dc = E.DC;
     if (!D.BackgroundDirty && D.NeedsCachedPaint() && D.CacheBitmap)
       BlitToDc(dc, 0, 0, Width(), Height(), *D.CacheBitmap, 0, 0);
     else
       FillDcRect(dc, TRect(0, 0, Width(), Height()), QueryWindowColor(Handle()));
   }
-  M.Result = 1;
+  E.Message.Result = 1;
+  return true;
 }
 
-void TkPanel::WMPrint(TMessage& M) {
+bool TkPanel::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& D = *FSkinData;
   D.PaintLocked = false;
-  if (!CanPaintControl(this)) return;
+  if (!CanPaintControl(this)) return true;
   if (!D.NeedsCachedPaint() && !dynamic_cast<TkColorsPanel*>(this) && !D.CacheBitmap)
     D.CacheBitmap = std::make_unique<TkBitmap32>();
   PrepareCache();
-  PaintToDC(reinterpret_cast<HDC>(M.WParam), false);
+  PaintToDC(E.DC, false);
+  return true;
 }
 
 void TkPanel::VisibleChanged(TMessage& M) {

@@ -58,9 +58,9 @@ protected:
   void UnskinnedMessage(TMessage& M) override;
   void ParentUpdateDone();
   void AskUpdating(TMessage& M);
-  bool WMPaint(TMessage& M);
-  void WMEraseBkgnd(TMessage& M);
-  void WMPrint(TMessage& M);
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
   void VisibleChanged(TMessage& M);
   void PosChanging();
   bool CachedPath() const;

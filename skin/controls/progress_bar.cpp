@@ -272,16 +272,15 @@ bool TkProgressBar::SuiteCommand(TMessage& M) {
   }
 }
 
-// The window messages a skinned bar answers itself; false leaves them to the shared handling.
+// With a skin: a move or size makes the blocks be counted again, a position may be taken without
+// the standard bar painting; false leaves a message to the shared handling.
 bool TkProgressBar::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case WM_MOVE:
     case WM_SIZE:
-    case WM_WINDOWPOSCHANGED: LastBlocks = -1; return false;
-    case WM_PAINT: WMPaint(M); return true;
-    case WM_NCPAINT: M.Result = 0; return true;
-    case WM_ERASEBKGND: M.Result = 1; return true;
-    case WM_PRINT: WMPrint(M); return true;
+    case WM_WINDOWPOSCHANGED:
+      LastBlocks = -1;
+      return false;
     case PBM_SETPOS: PBMSetPos(M); return true;
     default: return false;
   }
@@ -328,17 +327,35 @@ void TkProgressBar::AskBgInfo(TMessage& M) {
   info->Kind = FSkinData->CacheBitmap ? bgkBitmap : bgkNotReady;
 }
 
-void TkProgressBar::WMPaint(TMessage& M) {
+// With a skin the bar paints the whole face itself: the standard bar paints neither a background
+// nor a frame.
+bool TkProgressBar::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(Handle(), &ps);
-  PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
+  PaintToDC(E.DC ? E.DC : dc);
   EndPaint(Handle(), &ps);
-  M.Result = 0;
+  E.Message.Result = 0;
+  return true;
 }
 
-void TkProgressBar::WMPrint(TMessage& M) {
+bool TkProgressBar::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  E.Message.Result = 1;
+  return true;
+}
+
+bool TkProgressBar::PaintFrameEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  E.Message.Result = 0;
+  return true;
+}
+
+bool TkProgressBar::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   FSkinData->PaintLocked = false;
-  PaintToDC(reinterpret_cast<HDC>(M.WParam));
+  PaintToDC(E.DC);
+  return true;
 }
 
 // A marquee bar takes a position without painting the standard bar over its own.

@@ -55,8 +55,10 @@ private:
   void SkinRefreshedEvent(const TkSkinNotice& N) override;
   bool ParentUpdateDone();
   void AskBgInfo(TMessage& Message);
-  void WMPaint(TMessage& Message);
-  void WMPrint(TMessage& Message);
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PaintFrameEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
   void PBMSetPos(TMessage& Message);
   TRect InnerRect() const;
   TRect BarArea() const;

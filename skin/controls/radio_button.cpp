@@ -117,11 +117,15 @@ bool TkRadioButton::HoverFocusMessage(TMessage& M) {
 
 bool TkRadioButton::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
-    case BM_SETSTATE: return true;
-    case WM_PAINT: WMPaint(M); return !ComponentState().Contains(csDesigning);
+    case BM_SETSTATE:
+      return true;
     case BM_SETCHECK: SetCheckMessage(M); return true;
     default: return SkinnedBoxMessage(M);
   }
+}
+
+bool TkRadioButton::PaintFaceEvent(TkPaintInfo& E) {
+  return TkBoxButton<TRadioButton>::PaintFaceEvent(E) && !ComponentState().Contains(csDesigning);
 }
 
 // The class library's answer, then the look follows the new state.

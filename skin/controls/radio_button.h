@@ -40,6 +40,8 @@ protected:
   TRect GlyphBox() override { return GlyphRect(); }
   void PaintContent(TkBitmap32& Cache) override;
   bool SkinnedMessage(TMessage& M) override;
+  // At design time the standard window paints too, over the skinned face.
+  bool PaintFaceEvent(TkPaintInfo& E) override;
   void SetCheckMessage(TMessage& M);
   // The standard window keeps the state (the keyboard moves through the group by it); the face
   // waits for the setter's one repaint (ShowNewState).

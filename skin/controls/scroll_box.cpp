@@ -243,11 +243,9 @@ bool TkScrollBox::SkinnedSuiteCommand(TMessage& M) {
 
 bool TkScrollBox::WindowMessage(TMessage& M) {
   switch (M.Msg) {
-    case WM_NCHITTEST: M.Result = DefWindowProcA(Handle(), M.Msg, M.WParam, M.LParam); return true;
-    case WM_PAINT: WMPaint(M); return true;
-    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
-    case WM_NCPAINT: return WMNcPaint(M);
-    case WM_PRINT: WMPrint(M); return true;
+    case WM_NCHITTEST:
+      M.Result = DefWindowProcA(Handle(), M.Msg, M.WParam, M.LParam);
+      return true;
     case CM_VISIBLECHANGED: VisibleChanged(M); return true;
     case CM_ENTER:
     case CM_EXIT: FocusMoved(M); return true;
@@ -291,39 +289,44 @@ void TkScrollBox::AskBgInfo(TMessage& M) {
   M.Result = 1;
 }
 
-void TkScrollBox::WMPaint(TMessage& M) {
+bool TkScrollBox::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
-  HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
+  HDC dc = E.DC ? E.DC : BeginPaint(Handle(), &ps);
   PaintSkinned(dc);
-  if (!M.WParam) EndPaint(Handle(), &ps);
-  M.Result = 0;
+  if (!E.DC) EndPaint(Handle(), &ps);
+  E.Message.Result = 0;
+  return true;
 }
 
 // While a page change is animated only a print into the print device paints.
-void TkScrollBox::WMEraseBkgnd(TMessage& M) {
-  if (!BoxAnimating() || reinterpret_cast<HDC>(M.WParam) == FSkinData->PrintDevice)
-    PaintSkinned(reinterpret_cast<HDC>(M.WParam));
-  M.Result = 1;
+bool TkScrollBox::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  if (!BoxAnimating() || E.DC == FSkinData->PrintDevice) PaintSkinned(E.DC);
+  E.Message.Result = 1;
+  return true;
 }
 
 // A box without frame goes on to the standard processing.
-bool TkScrollBox::WMNcPaint(TMessage& M) {
+bool TkScrollBox::PaintFrameEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   if (BorderStyle() == TBorderStyle::bsNone && BorderWidth() == 0) return false;
   if (Visible() && !BoxAnimating()) {
     // until form skinning gives the bars an adapter, the standard bars stay and the skin
     // paints only the frame around them
-    if (!FScrollAdapter) TScrollBox::WndProc(M);
+    if (!FScrollAdapter) TScrollBox::WndProc(E.Message);
     PaintFrame();
   }
-  M.Result = 0;
+  E.Message.Result = 0;
   return true;
 }
 
 // The frame from the cache, the client area shifted into it.
-void TkScrollBox::WMPrint(TMessage& M) {
+bool TkScrollBox::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   TkCommonData* D = FSkinData.get();
   D->PaintLocked = false;
-  HDC dc = reinterpret_cast<HDC>(M.WParam);
+  HDC dc = E.DC;
   RefreshCacheBitmap();
   const int F = FrameWidth();
   if (F > 0 && D->CacheBitmap && !D->CacheBitmap->Empty()) {
@@ -338,6 +341,7 @@ void TkScrollBox::WMPrint(TMessage& M) {
   D->PartlyHidden = false;
   PaintSkinned(dc);
   RestoreDC(dc, saved);
+  return true;
 }
 
 void TkScrollBox::VisibleChanged(TMessage& M) {

@@ -64,10 +64,10 @@ private:
   bool SkinnedSuiteCommand(TMessage& M);
   bool WindowMessage(TMessage& M);
   void AskBgInfo(TMessage& M);
-  void WMPaint(TMessage& M);
-  void WMEraseBkgnd(TMessage& M);
-  bool WMNcPaint(TMessage& M);
-  void WMPrint(TMessage& M);
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
+  bool PaintFrameEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
   void VisibleChanged(TMessage& M);
   void FocusMoved(TMessage& M);
   void ParentNotify(TMessage& M);

@@ -10,7 +10,8 @@
 //                          keeps no skinned path (PlainTakesSharedPath), hands the message to
 //                          UnskinnedMessage and is done
 //   4. StandardInputSwallowed  without a skin: input the standard window must not see
-//      SkinnedMessage          with a skin: painting and the control's own messages
+//      SkinnedMessage          with a skin: the control's own messages (painting, mostly through
+//                              the typed handlers below)
 //   5. SharedMessage       the handler all skinned controls share (CommonControlMessage)
 //   6. StandardMessage     the class library's window procedure, then AfterStandard (with a skin)
 //
@@ -18,6 +19,12 @@
 // following its control). Every message, however it ended, then reaches the named handlers
 // (SkinLoadedEvent ... ChangeEvent: what the control does once the message is done) and last
 // LastWord.
+//
+// The paint, key and mouse messages also come decoded to the typed handlers (PaintFaceEvent ...
+// MouseMoveEvent) at three steps, each time once the step's filter has left the message: after
+// OpeningMessage, after SkinnedMessage or StandardInputSwallowed, and after AfterStandard. The
+// decoded message says at which step it is asked (TkStep); a handler answering true ends the
+// message there, as the step's filter would have.
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +44,43 @@ struct TkSkinNotice {
   // Hands the same news to a child of the control's own, or to every child control of C.
   void PassTo(TControl* C) const { C->Perform(Message.Msg, Message.WParam, Message.LParam); }
   void BroadcastTo(TWinControl* C) const { BroadcastToChildControls(C, Message.Msg, Message.WParam, Message.LParam); }
+};
+
+// The step of the message order at which a typed handler is asked.
+enum class TkStep {
+  Opening,  // after OpeningMessage, skin or not
+  Skinned,  // with a skin, after SkinnedMessage
+  Plain,    // without a skin, after StandardInputSwallowed
+  After,    // with a skin, after the standard window and AfterStandard: the answer no longer counts
+};
+
+// WM_PAINT (the face), WM_ERASEBKGND (the background under it), WM_NCPAINT (the frame outside the
+// client area) and WM_PRINT (the whole control into a device context).
+struct TkPaintInfo {
+  TMessage& Message;
+  TkStep Step;
+  // The device context the message brings: WM_PAINT's (0 to paint the window on screen),
+  // WM_ERASEBKGND's and WM_PRINT's; 0 for WM_NCPAINT, whose word parameter is a region.
+  HDC DC;
+};
+
+// WM_KEYDOWN and WM_KEYUP: the virtual key and the shift state when the key changed.
+struct TkKeyInfo {
+  TMessage& Message;
+  TkStep Step;
+  WORD Key;
+  TShiftState Shift;
+};
+
+// A mouse button pressed, double-clicked or let go, or the mouse moved (Button is then mbLeft and
+// means nothing): where in the client area, and the keys and buttons held.
+struct TkMouseInfo {
+  TMessage& Message;
+  TkStep Step;
+  TMouseButton Button;
+  TPoint Pos;
+  TShiftState Shift;
+  bool DoubleClick;
 };
 
 // TBase is the class-library control the skinned one derives from; TData its skin data.
@@ -63,7 +107,7 @@ protected:
       TBase::WndProc(M);
       return;
     }
-    if (!OpeningMessage(M)) OrderedMessage(M);
+    if (!OpeningMessage(M) && !TypedHandlers(M, TkStep::Opening)) OrderedMessage(M);
     NamedHandlers(M);
     LastWord(M);
   }
@@ -114,6 +158,17 @@ protected:
     return (sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) &&
            FromOwnManager(*FSkinData, M.LParam);
   }
+  // The typed handlers, asked at each step (see above); true ends the message there.
+  virtual bool PaintFaceEvent(TkPaintInfo&) { return false; }
+  virtual bool EraseBackgroundEvent(TkPaintInfo&) { return false; }
+  virtual bool PaintFrameEvent(TkPaintInfo&) { return false; }
+  virtual bool PrintEvent(TkPaintInfo&) { return false; }
+  virtual bool KeyDownEvent(TkKeyInfo&) { return false; }
+  virtual bool KeyUpEvent(TkKeyInfo&) { return false; }
+  // A press, or a second press in the double-click time (DoubleClick).
+  virtual bool MouseDownEvent(TkMouseInfo&) { return false; }
+  virtual bool MouseUpEvent(TkMouseInfo&) { return false; }
+  virtual bool MouseMoveEvent(TkMouseInfo&) { return false; }
   // After the named handlers: an answer the control gives over the one the order gave, or a flag
   // it held while the message passed, let go.
   virtual void LastWord(TMessage&) {}
@@ -127,11 +182,64 @@ private:
     if (skinned && HoverFocusMessage(M)) return;
     if (!PaintReady() || (!skinned && !PlainTakesSharedPath())) {
       UnskinnedMessage(M);
-    } else if (!(skinned ? SkinnedMessage(M) : StandardInputSwallowed(M)) && !SharedMessage(M)) {
+    } else if (!(skinned ? SkinnedMessage(M) || TypedHandlers(M, TkStep::Skinned)
+                         : StandardInputSwallowed(M) || TypedHandlers(M, TkStep::Plain)) &&
+               !SharedMessage(M)) {
       StandardMessage(M);
-      if (skinned) AfterStandard(M);
+      if (skinned) {
+        AfterStandard(M);
+        TypedHandlers(M, TkStep::After);
+      }
     }
     FollowUp(M);
+  }
+  // Decodes a paint, key or mouse message for its typed handler; false for any other message.
+  bool TypedHandlers(TMessage& M, TkStep Step) {
+    switch (M.Msg) {
+      case WM_PAINT:
+      case WM_ERASEBKGND:
+      case WM_NCPAINT:
+      case WM_PRINT: {
+        TkPaintInfo e{M, Step, M.Msg == WM_NCPAINT ? HDC(nullptr) : reinterpret_cast<HDC>(M.WParam)};
+        if (M.Msg == WM_PAINT) return PaintFaceEvent(e);
+        if (M.Msg == WM_ERASEBKGND) return EraseBackgroundEvent(e);
+        return M.Msg == WM_NCPAINT ? PaintFrameEvent(e) : PrintEvent(e);
+      }
+      case WM_KEYDOWN:
+      case WM_KEYUP: {
+        TkKeyInfo e{M, Step, WORD(M.WParam), KeyDataToShiftState(M.LParam)};
+        return M.Msg == WM_KEYDOWN ? KeyDownEvent(e) : KeyUpEvent(e);
+      }
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONDBLCLK:
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONDBLCLK: {
+        TkMouseInfo e = MouseInfo(M, Step);
+        return MouseDownEvent(e);
+      }
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP: {
+        TkMouseInfo e = MouseInfo(M, Step);
+        return MouseUpEvent(e);
+      }
+      case WM_MOUSEMOVE: {
+        TkMouseInfo e = MouseInfo(M, Step);
+        return MouseMoveEvent(e);
+      }
+      default:
+        return false;
+    }
+  }
+  static TkMouseInfo MouseInfo(TMessage& M, TkStep Step) {
+    TMouseButton button = TMouseButton::mbLeft;
+    if (M.Msg == WM_RBUTTONDOWN || M.Msg == WM_RBUTTONDBLCLK || M.Msg == WM_RBUTTONUP) button = TMouseButton::mbRight;
+    if (M.Msg == WM_MBUTTONDOWN || M.Msg == WM_MBUTTONDBLCLK || M.Msg == WM_MBUTTONUP) button = TMouseButton::mbMiddle;
+    const bool dbl = M.Msg == WM_LBUTTONDBLCLK || M.Msg == WM_RBUTTONDBLCLK || M.Msg == WM_MBUTTONDBLCLK;
+    const TPoint pos(int(short(LOWORD(M.LParam))), int(short(HIWORD(M.LParam))));
+    return TkMouseInfo{M, Step, button, pos, KeysToShiftState(WORD(M.WParam)), dbl};
   }
   void NamedHandlers(TMessage& M) {
     switch (M.Msg) {

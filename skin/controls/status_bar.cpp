@@ -176,14 +176,8 @@ bool TkStatusBar::SuiteCommand(TMessage& M) {
 }
 
 bool TkStatusBar::SkinnedMessage(TMessage& M) {
-  switch (M.Msg) {
-    case WM_PAINT: WMPaint(M); return true;
-    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
-    case WM_MOVE: Moved(); return false;
-    case WM_NCPAINT: WMNcPaint(); return true;
-    case WM_PRINT: WMPrint(M); return true;
-    default: return false;
-  }
+  if (M.Msg == WM_MOVE) Moved();
+  return false;
 }
 
 // After the native bar: the frame follows a new size, the face a new text.
@@ -236,20 +230,24 @@ void TkStatusBar::RepaintWithFrame() {
 }
 
 // The whole face comes from the cache: the native bar does not paint underneath.
-void TkStatusBar::WMPaint(TMessage& M) {
-  if (BoxAnimating()) return;
+bool TkStatusBar::PaintFaceEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
+  if (BoxAnimating()) return true;
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(Handle(), &ps);
-  PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
+  PaintToDC(E.DC ? E.DC : dc);
   EndPaint(Handle(), &ps);
-  M.Result = 0;
+  E.Message.Result = 0;
+  return true;
 }
 
-void TkStatusBar::WMEraseBkgnd(TMessage& M) {
+bool TkStatusBar::EraseBackgroundEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   TkCommonData* D = FSkinData.get();
   D->PaintLocked = D->IsUpdating();
-  if (!D->PaintLocked && !D->BackgroundDirty && M.WParam) CopyFace(reinterpret_cast<HDC>(M.WParam));
-  M.Result = 1;
+  if (!D->PaintLocked && !D->BackgroundDirty && E.DC) CopyFace(E.DC);
+  E.Message.Result = 1;
+  return true;
 }
 
 // A see-through section shows the parent's background, which moves with the bar.
@@ -260,27 +258,30 @@ void TkStatusBar::Moved() {
   if (BoxDesigning(this)) RepaintWithFrame();
 }
 
-void TkStatusBar::WMNcPaint() {
+bool TkStatusBar::PaintFrameEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   TkCommonData* D = FSkinData.get();
-  if (!Visible() && !BoxDesigning(this)) return;
+  if (!Visible() && !BoxDesigning(this)) return true;
   D->PaintLocked = D->IsUpdating();
-  if (BoxAnimating() || D->PaintLocked) return;
+  if (BoxAnimating() || D->PaintLocked) return true;
   PrepareCache();
-  if (BorderWidth() == 0 || !D->CacheBitmap) return;
+  if (BorderWidth() == 0 || !D->CacheBitmap) return true;
   HDC dc = GetWindowDC(Handle());
   const int saved = SaveDC(dc);
   CopyFrame(dc);
   RestoreDC(dc, saved);
   ReleaseDC(Handle(), dc);
+  return true;
 }
 
 // The frame from the cache, the client area shifted into it.
-void TkStatusBar::WMPrint(TMessage& M) {
+bool TkStatusBar::PrintEvent(TkPaintInfo& E) {
+  if (E.Step != TkStep::Skinned) return false;
   TkCommonData* D = FSkinData.get();
-  if (!Visible() && !BoxDesigning(this)) return;
+  if (!Visible() && !BoxDesigning(this)) return true;
   D->PaintLocked = D->IsUpdating();
-  if (D->PaintLocked) return;
-  HDC dc = reinterpret_cast<HDC>(M.WParam);
+  if (D->PaintLocked) return true;
+  HDC dc = E.DC;
   PrepareCache();
   if (BorderWidth() != 0 && D->CacheBitmap) CopyFrame(dc);
   const int saved = SaveDC(dc);
@@ -290,6 +291,7 @@ void TkStatusBar::WMPrint(TMessage& M) {
   IntersectClipRect(dc, 0, 0, ClientWidth(), ClientHeight());
   PaintToDC(dc);
   RestoreDC(dc, saved);
+  return true;
 }
 
 // The border's width of the cache onto the window's frame in DC.

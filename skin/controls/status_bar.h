@@ -49,11 +49,11 @@ private:
   void SkinRefreshedEvent(const TkSkinNotice& N) override;
   void SkinUnloadedEvent(const TkSkinNotice& N) override;
   bool ParentUpdateDone();
-  void WMPaint(TMessage& M);
-  void WMEraseBkgnd(TMessage& M);
+  bool PaintFaceEvent(TkPaintInfo& E) override;
+  bool EraseBackgroundEvent(TkPaintInfo& E) override;
   void Moved();
-  void WMNcPaint();
-  void WMPrint(TMessage& M);
+  bool PaintFrameEvent(TkPaintInfo& E) override;
+  bool PrintEvent(TkPaintInfo& E) override;
 };
 
 // Makes TkStatusBar and its published properties known to layouts.

@@ -5,8 +5,16 @@
 #include <string>
 
 #include "classlib/sysutils.h"
+#include "skin/controls/button.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box.h"
+#include "skin/controls/edit.h"
 #include "skin/controls/group_box.h"
+#include "skin/controls/list_views.h"
+#include "skin/controls/mask_edit.h"
+#include "skin/controls/memo.h"
 #include "skin/controls/num_edit.h"
+#include "skin/controls/page_control.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
 #include "skin/controls/radio_button.h"
@@ -14,6 +22,8 @@
 #include "skin/controls/shell_list_view.h"
 #include "skin/controls/spin_edit.h"
 #include "skin/controls/status_bar.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/skin_bitmap.h"
 #include "skin/core/suite_message.h"
 #include "tests/skin_controls/control_fixture.h"
 
@@ -103,6 +113,71 @@ public:
     c->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), LPARAM(Manager));
     return std::string(kept ? "window kept" : "window made again") +
            (c->Handle() == first ? ", window kept" : ", window made again");
+  }
+  // The answers to the background and frame messages; then whether WM_PRINT and WM_PAINT, each
+  // into a picture of its own, give the face on screen.
+  template <class T>
+  std::string PaintAnswers(bool Skinned) {
+    auto* c = Make<T>(Skinned, 120, 40);
+    c->SetCaption("Caption");
+    Pump();
+    const std::vector<uint32_t> screen = ControlImage(c);
+    // The answer to Msg sent with a picture's DC, and (Compared) whether the picture shows the face.
+    auto into = [&](UINT Msg, LPARAM Flags, bool Compared) {
+      TkBitmap32 pic(c->Width(), c->Height(), 0xFFFF00FFu);
+      LRESULT r = 0;
+      {
+        TkBitmapDc dc(pic);
+        r = c->Perform(Msg, WPARAM(dc.Dc()), Flags);
+        dc.StoreInto(pic);
+      }
+      int differ = 0;
+      for (int y = 0; y < pic.Height(); ++y)
+        for (int x = 0; x < pic.Width(); ++x)
+          differ += (pic.At(x, y) & 0xFFFFFFu) != screen[size_t(y) * size_t(pic.Width()) + size_t(x)];
+      if (!Compared) return std::to_string(r);
+      return std::to_string(r) + (differ == 0 ? " as on screen" : " not as on screen");
+    };
+    std::string out = "erase " + into(WM_ERASEBKGND, 0, false);
+    out += ", frame " + std::to_string(c->Perform(WM_NCPAINT, 1, 0));
+    out += ", print " + into(WM_PRINT, PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND, true);
+    return out + ", paint " + into(WM_PAINT, 0, true);
+  }
+  // A box's check state after the mouse or Space presses and releases it (Down, Up with WParam
+  // Key, 0 for the mouse), read-only or not, with what its user's handlers heard.
+  template <class T>
+  std::string PressedBox(bool Skinned, UINT Down, UINT Up, WPARAM Key, bool ReadOnly) {
+    auto* b = Make<T>(Skinned);
+    b->SetReadOnly(ReadOnly);
+    std::string heard;
+    b->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+      heard += " down " + std::to_string(X) + "," + std::to_string(Y);
+    };
+    b->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { heard += " up"; };
+    b->OnDblClick = [&](TObject*) { heard += " double"; };
+    b->OnKeyDown = [&](TObject*, WORD& K, TShiftState) { heard += " key down " + std::to_string(K); };
+    b->OnKeyUp = [&](TObject*, WORD& K, TShiftState) { heard += " key up " + std::to_string(K); };
+    const LPARAM at = Key ? 0 : MAKELPARAM(5, 6);
+    b->Perform(Down, Key ? Key : MK_LBUTTON, at);
+    b->Perform(Up, Key, at);
+    return std::string(b->Checked() ? "checked" : "unchecked") + heard;
+  }
+  // Three pages on a shown form; the message sent to the control, then the active page.
+  std::string PageAfter(bool Skinned, UINT Msg, WPARAM WParam, bool ToSecondTab, bool Refused) {
+    auto* pc = Make<TkPageControl>(Skinned, 240, 120);
+    for (const char* c : {"one", "two", "three"}) {
+      auto* s = new TkTabSheet(pc->Owner());
+      s->SetPageControl(pc);
+      s->SetCaption(c);
+    }
+    pc->SetActivePage(pc->Pages(0));
+    Pump();
+    pc->OnPageChanging = [Refused](TObject*, TkTabSheet*, bool& Allow) { Allow = !Refused; };
+    const TRect r = pc->SkinTabRect(pc->Pages(1)->TabIndex(), false);
+    const LPARAM at = ToSecondTab ? MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2) : 0;
+    pc->Perform(Msg, WParam, at);
+    if (Msg == WM_LBUTTONDOWN) pc->Perform(WM_LBUTTONUP, 0, at);
+    return "page " + std::to_string(pc->ActivePageIndex());
   }
   // A radio group of three items; button Index sends the click its window reports.
   std::string GroupClick(bool Skinned, int Index, std::function<void(int, bool&)> Changing) {
@@ -330,6 +405,100 @@ const Row kRows[] = {
        return std::string(loaded ? "timer on" : "timer off") + (b->MarqueeTimer()->Enabled() ? ", on" : ", off");
      },
      "timer off, off", "timer on, off"},
+    {"check box", "WM_LBUTTONDOWN, WM_LBUTTONUP",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkCheckBox>(S, WM_LBUTTONDOWN, WM_LBUTTONUP, 0, false); },
+     "checked down 5,6 up", "checked down 5,6 up"},
+    {"check box", "WM_LBUTTONDOWN, WM_LBUTTONUP, read-only",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkCheckBox>(S, WM_LBUTTONDOWN, WM_LBUTTONUP, 0, true); },
+     "unchecked down 5,6 up", "unchecked"},
+    {"check box", "WM_LBUTTONDBLCLK, WM_LBUTTONUP, read-only",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkCheckBox>(S, WM_LBUTTONDBLCLK, WM_LBUTTONUP, 0, true); },
+     "unchecked up", "unchecked"},
+    {"check box", "WM_RBUTTONDOWN, WM_RBUTTONUP",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkCheckBox>(S, WM_RBUTTONDOWN, WM_RBUTTONUP, 0, false); },
+     "unchecked down 5,6 up", "unchecked down 5,6 up"},
+    {"check box", "WM_KEYDOWN, WM_KEYUP: Space",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkCheckBox>(S, WM_KEYDOWN, WM_KEYUP, VK_SPACE, false); },
+     "checked key down 32 key up 32", "checked key down 32 key up 32"},
+    {"check box", "WM_KEYDOWN, WM_KEYUP: Space, read-only",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkCheckBox>(S, WM_KEYDOWN, WM_KEYUP, VK_SPACE, true); },
+     "unchecked key down 32 key up 32", "unchecked"},
+    {"check box", "WM_KEYDOWN, WM_KEYUP: Return",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkCheckBox>(S, WM_KEYDOWN, WM_KEYUP, VK_RETURN, false); },
+     "unchecked key down 13 key up 13", "unchecked key down 13 key up 13"},
+    {"radio button", "WM_LBUTTONDOWN, WM_LBUTTONUP",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkRadioButton>(S, WM_LBUTTONDOWN, WM_LBUTTONUP, 0, false); },
+     "checked down 5,6 up", "checked down 5,6 up"},
+    {"radio button", "WM_LBUTTONDOWN, WM_LBUTTONUP, read-only",
+     [](MessageOrderTest& T, bool S) { return T.PressedBox<TkRadioButton>(S, WM_LBUTTONDOWN, WM_LBUTTONUP, 0, true); },
+     "unchecked down 5,6 up", "unchecked up"},
+    {"page control", "WM_LBUTTONDOWN, WM_LBUTTONUP on the second tab",
+     [](MessageOrderTest& T, bool S) { return T.PageAfter(S, WM_LBUTTONDOWN, MK_LBUTTON, true, false); }, "page 1",
+     "page 1"},
+    {"page control", "WM_LBUTTONDOWN, WM_LBUTTONUP on the second tab, the change refused",
+     [](MessageOrderTest& T, bool S) { return T.PageAfter(S, WM_LBUTTONDOWN, MK_LBUTTON, true, true); }, "page 0",
+     "page 0"},
+    {"page control", "WM_KEYDOWN: Right",
+     [](MessageOrderTest& T, bool S) { return T.PageAfter(S, WM_KEYDOWN, VK_RIGHT, false, false); }, "page 1",
+     "page 1"},
+    {"page control", "WM_KEYDOWN: Right, the change refused",
+     [](MessageOrderTest& T, bool S) { return T.PageAfter(S, WM_KEYDOWN, VK_RIGHT, false, true); }, "page 0", "page 0"},
+    {"button", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkButton>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen",
+     "erase 0, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"check box", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkCheckBox>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen",
+     "erase 1, frame 0, print 0 not as on screen, paint 0 not as on screen"},
+    {"radio button", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkRadioButton>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen",
+     "erase 1, frame 0, print 0 not as on screen, paint 0 as on screen"},
+    {"edit", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkEdit>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"mask edit", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkMaskEdit>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"memo", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkMemo>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen"},
+    {"combo box", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkComboBox>(S); },
+     "erase 1, frame 0, print 0 not as on screen, paint 0 not as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"panel", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkPanel>(S); },
+     "erase 1, frame 0, print 0 not as on screen, paint 0 as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"group box", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkGroupBox>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"scroll box", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkScrollBox>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen"},
+    {"progress bar", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkProgressBar>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"status bar", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkStatusBar>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"page control", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkPageControl>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen",
+     "erase 1, frame 0, print 1 as on screen, paint 0 as on screen"},
+    {"list view", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkListView>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen",
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen"},
     {"shell list view", "CN_NOTIFY: renaming a row without a folder begins, ends",
      [](MessageOrderTest& T, bool S) {
        auto* v = T.Make<TkcCustomShellListView>(S, 200, 120);
