@@ -118,8 +118,11 @@ protected:
     ShowWindow(W, SW_SHOWNOACTIVATE);
     Pump();
     Heard().Clear();
+    // the repeats are counted step by step: a slow machine's real time must not add any
+    HoldMessageClock(true);
   }
   void TearDown() override {
+    HoldMessageClock(false);
     DetachScrollAdapter(W, true, false, A);
     DestroyWindow(W);
     ScrollTrackState() = TkcScrollTrackState();
