@@ -1,5 +1,6 @@
 #include "script/il_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "classlib/sysutils.h"
 #include "classlib/xmltags.h"
+#include "platform/core/ascii_case.h"
 #include "platform/core/whole_files.h"
 #include "script/languages.h"
 #include "script/script.h"
@@ -40,6 +42,19 @@ void TscProgramTree::Clear() {
   Texts.clear();
   Names.clear();
   FNameIds.clear();
+  FReleased.clear();
+}
+
+std::string TscProgramTree::PosText(uint32_t P) const {
+  return Lines ? ScPositionText(*Lines, int(P)) : "1:" + std::to_string(P);
+}
+
+std::string TscProgramTree::TextOf(size_t I) const {
+  const TElement& E = Elements[I];
+  std::string R = Texts.substr(E.TextStart, E.TextLength);
+  if (E.Pos) R += (R.empty() ? "pos=\"" : " pos=\"") + PosText(E.Pos) + "\"";
+  if (E.Pos1) R += (R.empty() ? "pos1=\"" : " pos1=\"") + PosText(E.Pos1) + "\"";
+  return R;
 }
 
 uint32_t TscProgramTree::NameId(const std::string& Name) {
@@ -51,6 +66,11 @@ uint32_t TscProgramTree::NameId(const std::string& Name) {
 // As XmlAttributeRaw and ScXmlUnescape over the element's text, read in place: the builder asks
 // for a few attributes of every element it reads.
 std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
+  if (Elements[I].Pos && Name.size() >= 3 && Name.size() <= 4 &&
+      AsciiSameText(std::string_view(Name).substr(0, 3), "pos")) {
+    if (Name.size() == 3) return PosText(Elements[I].Pos);
+    if (Name[3] == '1') return Elements[I].Pos1 ? PosText(Elements[I].Pos1) : std::string();
+  }
   const char* T = Texts.data() + Elements[I].TextStart;
   const size_t Length = Elements[I].TextLength, N = Name.size();
   auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
@@ -69,15 +89,15 @@ std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
   return std::string();
 }
 
-size_t TscProgramTree::Open(const std::string& Name, const std::string& Text) {
-  Elements.push_back({NameId(Name), 1, uint32_t(Texts.size()), uint32_t(Text.size())});
+size_t TscProgramTree::Open(const std::string& Name, const std::string& Text, uint32_t Pos, uint32_t Pos1) {
+  Elements.push_back({NameId(Name), 1, uint32_t(Texts.size()), uint32_t(Text.size()), Pos, Pos1});
   Texts += Text;
   return Elements.size() - 1;
 }
 
-void TscProgramTree::Wrap(size_t At, const std::string& Name, const std::string& Text) {
-  Elements.insert(Elements.begin() + long(At), {NameId(Name), uint32_t(Elements.size() - At + 1), uint32_t(Texts.size()),
-                                                uint32_t(Text.size())});
+void TscProgramTree::Wrap(size_t At, const std::string& Name, const std::string& Text, uint32_t Pos, uint32_t Pos1) {
+  Elements.insert(Elements.begin() + long(At), {NameId(Name), uint32_t(Elements.size() - At + 1),
+                                                uint32_t(Texts.size()), uint32_t(Text.size()), Pos, Pos1});
   Texts += Text;
 }
 
@@ -94,35 +114,58 @@ void TscProgramTree::AppendItem(const TscXMLItem* Item) {
 
 size_t TscProgramTree::InsertWrapped(size_t At, const std::string& Name, const std::string& Text,
                                      const TscProgramTree& Other) {
+  // The other tree's positions name places in its own source: they go in as text.
   std::vector<TElement> Part;
   Part.reserve(Other.Elements.size() + 1);
-  Part.push_back({NameId(Name), uint32_t(Other.Elements.size() + 1), uint32_t(Texts.size()), uint32_t(Text.size())});
+  Part.push_back(
+      {NameId(Name), uint32_t(Other.Elements.size() + 1), uint32_t(Texts.size()), uint32_t(Text.size()), 0, 0});
   Texts += Text;
-  const uint32_t Base = uint32_t(Texts.size());
-  Texts += Other.Texts;
-  for (const TElement& E : Other.Elements)
-    Part.push_back({NameId(Other.Names[E.Name]), E.Span, Base + E.TextStart, E.TextLength});
+  for (size_t K = 0; K < Other.Elements.size(); ++K) {
+    const std::string T = Other.TextOf(K);
+    Part.push_back({NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0, 0});
+    Texts += T;
+  }
   Elements.insert(Elements.begin() + long(At), Part.begin(), Part.end());
   return Part.size();
 }
 
 void TscProgramTree::AppendElement(const TscProgramTree& Other, size_t I) {
   for (size_t K = I; K < I + Other.Elements[I].Span; ++K) {
+    const std::string T = Other.TextOf(K);
     Elements.push_back(
-        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), Other.Elements[K].TextLength});
-    Texts.append(Other.Texts, Other.Elements[K].TextStart, Other.Elements[K].TextLength);
+        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0, 0});
+    Texts += T;
   }
 }
 
 void TscProgramTree::Release(size_t From, size_t To) {
   if (From >= To) return;
+  // The texts lie where the elements not given back yet say; the pages of those given back are
+  // not read again (reading them would bring them back, if only until this call ends).
   size_t TextFrom = Texts.size(), TextTo = 0;
-  for (size_t I = From; I < To; ++I) {
-    const TElement& E = Elements[I];
-    if (E.TextLength == 0) continue;  // no text, or given back before
+  auto Next = FReleased.upper_bound(From);
+  if (Next != FReleased.begin() && std::prev(Next)->second > From) --Next;
+  for (size_t I = From; I < To;) {
+    if (Next != FReleased.end() && Next->first <= I) {
+      I = std::max(I, Next->second);
+      ++Next;
+      continue;
+    }
+    const TElement& E = Elements[I++];
+    if (E.TextLength == 0) continue;
     TextFrom = std::min<size_t>(TextFrom, E.TextStart);
     TextTo = std::max<size_t>(TextTo, size_t(E.TextStart) + E.TextLength);
   }
+  // The ranges given back, joined where they meet or overlap.
+  size_t Begin = From, End = To;
+  auto It = FReleased.upper_bound(Begin);
+  if (It != FReleased.begin() && std::prev(It)->second >= Begin) --It;
+  while (It != FReleased.end() && It->first <= End) {
+    Begin = std::min(Begin, It->first);
+    End = std::max(End, It->second);
+    It = FReleased.erase(It);
+  }
+  FReleased.emplace(Begin, End);
   DropPages(Elements.data() + From, Elements.data() + To);
   if (TextFrom < TextTo) DropPages(Texts.data() + TextFrom, Texts.data() + TextTo);
 }
@@ -327,6 +370,7 @@ bool TscILParser::Parse(const std::string& Text) {
   ProgramTree.Clear();
   FErrorText.clear();
   FErrorPos.clear();
+  FErrorAt = 0;
   FTermError = false;
   int Start = 1;
   if (Lexer.ReadChar() == "#") {
@@ -347,6 +391,12 @@ bool TscILParser::Parse(const std::string& Text) {
     }
   }
   Lexer.SetPosition(Start);
+  ProgramTree.Lines = Lexer.LineStarts();
+  // Room for as many elements as the text has characters, and four times its size of attribute
+  // texts, taken up front: a long text's tree is then not copied as it grows (the old copy and
+  // the new one held at once), and the room no element takes is never touched.
+  ProgramTree.Elements.reserve(Text.size() + 64);
+  ProgramTree.Texts.reserve(4 * Text.size() + 64);
   TscXMLItem* Top = GrammarRoot ? GrammarRoot->FindChild("program") : nullptr;
   if (!Top) throw Exception(SInvalidLanguage);
   bool Ok = false;
@@ -359,6 +409,7 @@ bool TscILParser::Parse(const std::string& Text) {
     ProgramTree.Clear();
     FErrorText = E.Message();
     FErrorPos = Lexer.PositionText();
+    FErrorAt = 0;
     if (Program) {
       Program->ErrorText = FErrorText;
       Program->ErrorPosition = FErrorPos;
@@ -387,6 +438,7 @@ bool TscILParser::Parse(const std::string& Text) {
       if (TscXMLItem* Errors = GrammarRoot->FindChild("errors"))
         if (TscXMLItem* E3 = Errors->FindChild("err3"); E3 && !E3->Prop("text").empty()) FErrorText = E3->Prop("text");
       FErrorPos = Lexer.PositionText();
+      FErrorAt = 0;
     }
   }
   bool Result = false;
@@ -402,13 +454,16 @@ bool TscILParser::Parse(const std::string& Text) {
   if (!Result && FErrorText.empty() && Program) {
     // The top rule failed without a message of its own: report where it stopped.
     FErrorPos = PosTextAfterBlanks(Lexer.Position);
+    FErrorAt = 0;
   }
   if (Program) {
     Program->ErrorText = FErrorText;
-    Program->ErrorPosition = FErrorText.empty() ? std::string() : FErrorPos;
+    Program->ErrorPosition = FErrorText.empty() ? std::string() : ErrorPosText();
   }
   return Result;
 }
+
+std::string TscILParser::ErrorPosText() const { return FErrorAt ? Lexer.PositionTextAt(FErrorAt) : FErrorPos; }
 
 void TscILParser::RecordError(TscXMLItem* E, int P0) {
   const TscGrammar::TElement& G = Grammar->Elements[size_t(E->Data)];
@@ -416,14 +471,21 @@ void TscILParser::RecordError(TscXMLItem* E, int P0) {
   FErrorText = G.ErrText;
   Lexer.SetPosition(P0);
   Lexer.SkipBlanks();
-  FErrorPos = Lexer.PositionText();
+  // Most errors recorded are dropped again (a loop that read past them): the position becomes
+  // text only when asked for.
+  FErrorAt = Lexer.Position;
+  FErrorPos.clear();
   FTermError = G.Term;
 }
 
 void TscILParser::WrapLines(const std::string& N, int P0, size_t L0) {
-  std::string Text = "pos=\"" + PosTextAfterBlanks(P0) + "\"";
-  if (N == "expr") Text += " pos1=\"" + Lexer.PositionText() + "\"";
-  ProgramTree.Wrap(L0, N, Text);
+  const int Keep = Lexer.Position, KeepStart = Lexer.TokenStart;
+  Lexer.SetPosition(P0);
+  Lexer.SkipBlanks();
+  const uint32_t Pos = uint32_t(Lexer.Position);
+  Lexer.Position = Keep;
+  Lexer.TokenStart = KeepStart;
+  ProgramTree.Wrap(L0, N, std::string(), Pos, N == "expr" ? uint32_t(Keep) : 0);
 }
 
 void TscILParser::FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0, size_t T0) {
@@ -487,7 +549,8 @@ void TscILParser::IncludeUnit(const std::string& Name, size_t& InsertAt) {
   } else {
     if (FErrorText.empty()) {
       FErrorText = Nested.FErrorText.empty() ? std::string(SInvalidLanguage) : Nested.FErrorText;
-      FErrorPos = Nested.FErrorPos;
+      FErrorPos = Nested.ErrorPosText();
+      FErrorAt = 0;
     }
     if (Program && Program->ErrorUnitName.empty()) Program->ErrorUnitName = Name;
   }
@@ -528,6 +591,9 @@ bool TscILParser::Interpret(TscXMLItem* E) {
       return Conclude(E, G, Matched, std::string(), false, P0, L0, T0);
     }
     default: {
+      // A character or keyword of a fixed text whose own text goes nowhere is compared in place.
+      if (!G.Text.empty() && (G.Add.empty() || G.HasAddText) && (G.Op == TOp::Char || G.Op == TOp::Keyword))
+        return Conclude(E, G, ReadFixedToken(G), std::string(), false, P0, L0, T0);
       std::string Token = ReadToken(G);
       return Conclude(E, G, TokenMatches(G, Token), Token, false, P0, L0, T0);
     }
@@ -562,14 +628,33 @@ std::string TscILParser::ReadToken(const TscGrammar::TElement& G) {
   }
 }
 
+bool TscILParser::ReadFixedToken(const TscGrammar::TElement& G) {
+  if (G.Op == TscGrammar::TOp::Char) {
+    if (!G.NoSkip) Lexer.SkipBlanks();
+    // As ReadChar: one punctuation character, whose letter case nothing changes.
+    if (Lexer.Position > Lexer.TextLength) return false;
+    const unsigned char C = static_cast<unsigned char>(Lexer.Source()[size_t(Lexer.Position - 1)]);
+    if (!((C >= 33 && C <= 47) || (C >= 58 && C <= 64) || (C >= 91 && C <= 96) || (C >= 123 && C <= 126))) return false;
+    ++Lexer.Position;
+    return G.Text.size() == 1 && static_cast<unsigned char>(G.Text[0]) == C;
+  }
+  const std::string_view Word = Lexer.ReadWordView();
+  if (Word.size() != G.Text.size() || Word.empty()) return false;
+  for (size_t I = 0; I < Word.size(); ++I) {
+    const char A = Lexer.CaseSensitive || Word[I] < 'A' || Word[I] > 'Z' ? Word[I] : char(Word[I] + 32);
+    if (A != G.Text[I]) return false;
+  }
+  return true;
+}
+
 // A bracketed text, read as the call Get('<text>').
 std::string TscILParser::ReadFormatText() {
   std::string Token = Lexer.ReadBracketText();
-  const std::string P = "pos=\"" + Lexer.PositionText() + "\"";
-  const size_t D = ProgramTree.Open("dsgn", P);
-  ProgramTree.Leaf("node", "text=\"Get\" " + P);
-  const size_t X = ProgramTree.Open("expr", P);
-  ProgramTree.Leaf("string", "text=\"" + ScXmlEscape("'" + Token + "'") + "\" " + P);
+  const uint32_t P = uint32_t(Lexer.Position);
+  const size_t D = ProgramTree.Open("dsgn", std::string(), P);
+  ProgramTree.Leaf("node", "text=\"Get\"", P);
+  const size_t X = ProgramTree.Open("expr", std::string(), P);
+  ProgramTree.Leaf("string", "text=\"" + ScXmlEscape("'" + Token + "'") + "\"", P);
   ProgramTree.Close(X);
   ProgramTree.Close(D);
   return Token;
@@ -621,6 +706,7 @@ bool TscILParser::InterpretLoop(TscXMLItem* E, const TscGrammar::TElement& G, in
     if (G.SkipErr || FTermError) {
       FErrorText.clear();
       FErrorPos.clear();
+      FErrorAt = 0;
       FTermError = false;
     }
     Lexer.SetPosition(Q);
@@ -651,7 +737,7 @@ bool TscILParser::Conclude(TscXMLItem* E, const TscGrammar::TElement& G, bool Ma
     if (!G.Add.empty()) {
       if (G.Add == "op") CountOperator();
       const std::string& Text = G.HasAddText ? G.AddText : Token;
-      ProgramTree.Leaf(G.Add, "text=\"" + ScXmlEscape(Text) + "\" pos=\"" + Lexer.PositionText() + "\"");
+      ProgramTree.Leaf(G.Add, "text=\"" + ScXmlEscape(Text) + "\"", uint32_t(Lexer.Position));
     }
     if (!ChildrenDone && !InterpretChildren(E)) Matched = false;
   }
