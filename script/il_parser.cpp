@@ -1,6 +1,7 @@
 #include "script/il_parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -213,6 +214,142 @@ TscGrammar::TOp GrammarOp(const std::string& Kind) {
   return TOp::Reference;
 }
 
+// What each element can begin with (see TscGrammar::TElement::Foreseen), worked out from its
+// children: a token by its kind and text; a sequence by its children up to the first that must
+// read something (those before it may only be optional parts); a switch by all its children.
+// Anything unsure (a character read without skipping blanks, a line end, a bracketed text, a rule
+// that may match nothing, a rule that begins with itself) is not foreseen.
+struct TBeginning {
+  bool Known = false;  // false: may begin with anything
+  bool Empty = false;  // an optional part: matches nothing where it cannot begin
+  bool Quiet = true;   // no error recorded where it cannot begin
+  int Depth = 0;
+  bool Word = false, Number = false, String = false;
+  std::bitset<256> First;
+  void Join(const TBeginning& O) {
+    First |= O.First;
+    Word |= O.Word;
+    Number |= O.Number;
+    String |= O.String;
+    Quiet &= O.Quiet;
+    Depth = std::max(Depth, O.Depth);
+  }
+};
+
+void ForeseeBeginnings(TscGrammar& Gr) {
+  using TOp = TscGrammar::TOp;
+  std::vector<TBeginning> Done(Gr.Elements.size());
+  std::vector<uint8_t> State(Gr.Elements.size(), 0);  // 1: being worked out, 2: done
+  std::function<TBeginning(TscXMLItem*)> Of;
+  // Children read one after another: they begin where the first that must read begins.
+  auto Sequence = [&](TscXMLItem* E) {
+    TBeginning R;
+    R.Known = true;
+    for (int I = 0; I < E->Count(); ++I) {
+      const TBeginning C = Of(E->Items(I));
+      if (!C.Known) return TBeginning();
+      R.Join(C);
+      if (!C.Empty) return R;
+    }
+    R.Empty = true;
+    return R;
+  };
+  Of = [&](TscXMLItem* E) -> TBeginning {
+    const size_t Index = size_t(E->Data);
+    if (State[Index] == 2) return Done[Index];
+    if (State[Index] == 1) return TBeginning();
+    State[Index] = 1;
+    const TscGrammar::TElement& G = Gr.Elements[Index];
+    TBeginning R;
+    R.Known = true;
+    R.Depth = 1;
+    switch (G.Op) {
+      case TOp::Char:
+        if (G.NoSkip) R.Known = false;
+        else if (G.Text.empty())
+          for (int C = 33; C < 127; ++C) R.First.set(size_t(C), !std::isalnum(C));
+        else if (G.Text.size() == 1) R.First.set(static_cast<unsigned char>(G.Text[0]));
+        break;
+      case TOp::Keyword:
+        if (G.Text.empty()) {
+          R.Word = true;
+        } else {
+          R.First.set(static_cast<unsigned char>(G.Text[0]));
+          R.First.set(static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(G.Text[0]))));
+        }
+        break;
+      case TOp::Ident:
+        R.Word = true;
+        break;
+      case TOp::Number:
+        R.Number = true;
+        break;
+      case TOp::String:
+        R.String = true;
+        break;
+      case TOp::Reference:
+        if (!G.Definition) {
+          R.Known = false;
+        } else {
+          R = Of(G.Definition);
+          if (R.Empty) R.Known = false;
+          ++R.Depth;
+        }
+        break;
+      case TOp::Rule:
+      case TOp::Sequence:
+        R = Sequence(E);
+        if (R.Empty) R.Known = false;  // matching nothing, it may still write its node
+        ++R.Depth;
+        break;
+      case TOp::Optional:
+      case TOp::Loop:
+      case TOp::OptionalLoop:
+        R = Sequence(E);
+        if (G.Op != TOp::Optional && R.Empty) R.Known = false;
+        R.Empty = G.Op != TOp::Loop;
+        ++R.Depth;
+        break;
+      case TOp::Switch:
+      case TOp::OptionalSwitch:
+        for (int I = 0; I < E->Count() && R.Known; ++I) {
+          const TBeginning C = Of(E->Items(I));
+          if (!C.Known || C.Empty) R.Known = false;
+          else R.Join(C);
+        }
+        R.Empty = G.Op == TOp::OptionalSwitch;
+        ++R.Depth;
+        break;
+      default:
+        R.Known = false;
+    }
+    // Elements that end in Conclude (and a switch) record their own error where they fail.
+    const bool OwnError =
+        G.Op != TOp::Optional && G.Op != TOp::Loop && G.Op != TOp::OptionalLoop && G.Op != TOp::OptionalSwitch;
+    if (OwnError && !G.ErrText.empty()) R.Quiet = false;
+    State[Index] = 2;
+    Done[Index] = R;
+    return R;
+  };
+  std::function<void(TscXMLItem*)> Visit = [&](TscXMLItem* E) {
+    const TBeginning B = Of(E);
+    TscGrammar::TElement& G = Gr.Elements[size_t(E->Data)];
+    G.Foreseen = B.Known && !B.Empty && B.Quiet;
+    G.First = B.First;
+    G.Word = B.Word;
+    G.Number = B.Number;
+    G.String = B.String;
+    G.FailDepth = B.Depth;
+    for (int I = 0; I < E->Count(); ++I) Visit(E->Items(I));
+  };
+  TscXMLItem* Root = Gr.Document.Root();
+  for (int I = 0; I < Root->Count(); ++I) {
+    TscXMLItem* R = Root->Items(I);
+    if (SameText(R->Name, "parser") || SameText(R->Name, "types")) continue;
+    Visit(R);
+  }
+}
+
 std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
   // Grammars are few and never change once registered; a re-registered text is read anew.
   static std::mutex Lock;
@@ -271,6 +408,7 @@ std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
     };
     Link(R);
   }
+  ForeseeBeginnings(*Gr);
   Cache[Text] = Gr;
   return Gr;
 }
@@ -670,13 +808,45 @@ bool TscILParser::TokenMatches(const TscGrammar::TElement& G, const std::string&
 // The first child that matches; an optional switch without one matches nothing, in place.
 bool TscILParser::InterpretSwitch(TscXMLItem* E, const TscGrammar::TElement& G, int P0) {
   bool Matched = false;
-  for (int I = 0; I < E->Count() && !Matched; ++I) Matched = Interpret(E->Items(I));
+  int PeekedAt = 0, Next = -1;
+  for (int I = 0; I < E->Count() && !Matched; ++I) {
+    TscXMLItem* Child = E->Items(I);
+    const TscGrammar::TElement& CG = Grammar->Elements[size_t(Child->Data)];
+    // A child that cannot begin with what follows would fail without a trace: it is passed by
+    // (unless trying it would reach the nesting limit).
+    if (CG.Foreseen && FDepth + CG.FailDepth <= kMaxNesting) {
+      if (PeekedAt != Lexer.Position) {
+        PeekedAt = Lexer.Position;
+        const int KeepStart = Lexer.TokenStart;
+        Lexer.SkipBlanks();
+        Next = Lexer.Position <= Lexer.TextLength
+                   ? static_cast<unsigned char>(Lexer.Source()[size_t(Lexer.Position - 1)])
+                   : -1;
+        Lexer.Position = PeekedAt;
+        Lexer.TokenStart = KeepStart;
+      }
+      if (!MayBeginAt(CG, Next)) {
+        Lexer.SetPosition(Lexer.Position);
+        continue;
+      }
+    }
+    Matched = Interpret(Child);
+  }
   if (!Matched && G.Op == TscGrammar::TOp::OptionalSwitch) {
     Lexer.SetPosition(P0);
     return true;
   }
   if (!Matched) Refuse(E, P0);
   return Matched;
+}
+
+bool TscILParser::MayBeginAt(const TscGrammar::TElement& G, int C) const {
+  if (C < 0) return false;
+  const bool Digit = C >= '0' && C <= '9';
+  const char Quote = Lexer.QuoteChars.empty() ? '\'' : Lexer.QuoteChars[0];
+  return G.First.test(size_t(C)) || (G.Word && !Digit && Lexer.IdentChars.test(size_t(C))) ||
+         (G.Number && (Digit || (!Lexer.HexPrefix.empty() && C == static_cast<unsigned char>(Lexer.HexPrefix[0])))) ||
+         (G.String && (C == static_cast<unsigned char>(Quote) || C == '#'));
 }
 
 // The children again and again, each pass after the separator (the element's text) when it has

@@ -1,6 +1,7 @@
 #pragma once
 // The compiler of one script text: grammar-driven parsing into a program tree (this file's
 // first half) and building that tree into runnable items and statements (builder.cpp).
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,6 +52,14 @@ struct TscGrammar {
     bool IsRule = false;
     TOp Op = TOp::Reference;
     TscXMLItem* Definition = nullptr;  // for rule references
+    // What the element can begin with, when known: a character (after blanks) in First, a word
+    // (Word), a number (Number) or a string (String), in the lexer's terms. An element that
+    // begins with anything else fails there without a trace (no error, nothing written, at most
+    // FailDepth levels deep), so that a switch need not try it.
+    bool Foreseen = false;
+    bool Word = false, Number = false, String = false;
+    int FailDepth = 0;
+    std::bitset<256> First;
   };
   TscXMLDocument Document;
   std::vector<TElement> Elements;
@@ -140,6 +149,7 @@ private:
   bool InterpretChildren(TscXMLItem* E);
   bool InterpretRule(TscXMLItem* E, const std::string& Node);
   bool InterpretSwitch(TscXMLItem* E, const TscGrammar::TElement& G, int P0);
+  bool MayBeginAt(const TscGrammar::TElement& G, int C) const;
   bool InterpretLoop(TscXMLItem* E, const TscGrammar::TElement& G, int P0);
   bool InterpretOptional(TscXMLItem* E, int P0);
   std::string ReadToken(const TscGrammar::TElement& G);
