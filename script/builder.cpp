@@ -751,7 +751,7 @@ std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TNode E, TscScript* S) {
       !E.Tree->Lines->empty()) {
     // Positions in the text being compiled, kept as places in it.
     P1 = int(E.Tree->Elements[E.Index].Pos);
-    P2 = E.Tree->Elements[E.Index].Pos1 ? int(E.Tree->Elements[E.Index].Pos1) : -1;
+    P2 = E.Tree->EndOf(E.Index) ? int(E.Tree->EndOf(E.Index)) : -1;
   } else {
     int C1, L1, C2, L2;
     ParsePosition(E->Prop("pos"), C1, L1);
@@ -772,9 +772,10 @@ void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScript* S) {
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     SetPos(Ch);
-    X->CurrentPos = Ch->Prop("pos");
     std::string N = Lower(Ch->Name);
     if (N == "op") {
+      // Where an operator stands (only an operator's place is kept).
+      X->CurrentPos = Ch->Prop("pos");
       std::string T = Lower(Ch->Prop("text"));
       if (I == E->Count() - 1 && T != ")") continue;
       X->PushOperator(T);

@@ -44,17 +44,24 @@ void TscProgramTree::Clear() {
   Names.clear();
   FNameIds.clear();
   FReleased.clear();
+  FPosTextOf = 0;
 }
 
+// The builder asks for the position of an element a few times in a row.
 std::string TscProgramTree::PosText(uint32_t P) const {
-  return Lines ? ScPositionText(*Lines, int(P)) : "1:" + std::to_string(P);
+  if (P != FPosTextOf || Lines.get() != FPosTextLines) {
+    FPosText = Lines ? ScPositionText(*Lines, int(P)) : "1:" + std::to_string(P);
+    FPosTextOf = P;
+    FPosTextLines = Lines.get();
+  }
+  return FPosText;
 }
 
 std::string TscProgramTree::TextOf(size_t I) const {
   const TElement& E = Elements[I];
-  std::string R = Texts.substr(E.TextStart, E.TextLength);
+  std::string R = E.Name & kEndInText ? std::string() : Texts.substr(E.TextStart, E.TextLength);
   if (E.Pos) R += (R.empty() ? "pos=\"" : " pos=\"") + PosText(E.Pos) + "\"";
-  if (E.Pos1) R += (R.empty() ? "pos1=\"" : " pos1=\"") + PosText(E.Pos1) + "\"";
+  if (const uint32_t End = EndOf(I)) R += (R.empty() ? "pos1=\"" : " pos1=\"") + PosText(End) + "\"";
   return R;
 }
 
@@ -70,8 +77,9 @@ std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
   if (Elements[I].Pos && Name.size() >= 3 && Name.size() <= 4 &&
       AsciiSameText(std::string_view(Name).substr(0, 3), "pos")) {
     if (Name.size() == 3) return PosText(Elements[I].Pos);
-    if (Name[3] == '1') return Elements[I].Pos1 ? PosText(Elements[I].Pos1) : std::string();
+    if (Name[3] == '1') return EndOf(I) ? PosText(EndOf(I)) : std::string();
   }
+  if (Elements[I].Name & kEndInText) return std::string();
   const char* T = Texts.data() + Elements[I].TextStart;
   const size_t Length = Elements[I].TextLength, N = Name.size();
   auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
@@ -91,14 +99,23 @@ std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
 }
 
 size_t TscProgramTree::Open(const std::string& Name, const std::string& Text, uint32_t Pos, uint32_t Pos1) {
-  Elements.push_back({NameId(Name), 1, uint32_t(Texts.size()), uint32_t(Text.size()), Pos, Pos1});
-  Texts += Text;
+  if (Pos1) {
+    Elements.push_back({NameId(Name) | kEndInText, 1, Pos1, 0, Pos});
+  } else {
+    Elements.push_back({NameId(Name), 1, uint32_t(Texts.size()), uint32_t(Text.size()), Pos});
+    Texts += Text;
+  }
   return Elements.size() - 1;
 }
 
 void TscProgramTree::Wrap(size_t At, const std::string& Name, const std::string& Text, uint32_t Pos, uint32_t Pos1) {
-  Elements.insert(Elements.begin() + long(At), {NameId(Name), uint32_t(Elements.size() - At + 1),
-                                                uint32_t(Texts.size()), uint32_t(Text.size()), Pos, Pos1});
+  const uint32_t Span = uint32_t(Elements.size() - At + 1);
+  if (Pos1) {
+    Elements.insert(Elements.begin() + long(At), {NameId(Name) | kEndInText, Span, Pos1, 0, Pos});
+    return;
+  }
+  Elements.insert(Elements.begin() + long(At),
+                  {NameId(Name), Span, uint32_t(Texts.size()), uint32_t(Text.size()), Pos});
   Texts += Text;
 }
 
@@ -118,12 +135,11 @@ size_t TscProgramTree::InsertWrapped(size_t At, const std::string& Name, const s
   // The other tree's positions name places in its own source: they go in as text.
   std::vector<TElement> Part;
   Part.reserve(Other.Elements.size() + 1);
-  Part.push_back(
-      {NameId(Name), uint32_t(Other.Elements.size() + 1), uint32_t(Texts.size()), uint32_t(Text.size()), 0, 0});
+  Part.push_back({NameId(Name), uint32_t(Other.Elements.size() + 1), uint32_t(Texts.size()), uint32_t(Text.size()), 0});
   Texts += Text;
   for (size_t K = 0; K < Other.Elements.size(); ++K) {
     const std::string T = Other.TextOf(K);
-    Part.push_back({NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0, 0});
+    Part.push_back({NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0});
     Texts += T;
   }
   Elements.insert(Elements.begin() + long(At), Part.begin(), Part.end());
@@ -134,7 +150,7 @@ void TscProgramTree::AppendElement(const TscProgramTree& Other, size_t I) {
   for (size_t K = I; K < I + Other.Elements[I].Span; ++K) {
     const std::string T = Other.TextOf(K);
     Elements.push_back(
-        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0, 0});
+        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0});
     Texts += T;
   }
 }
@@ -503,8 +519,9 @@ void TscILParser::CountOperator() {
   if (++FOperators[FOpenNodes.back().Counter] > kScMaxExprOperators) throw ELimitError(SExprTooComplex);
 }
 
-bool TscILParser::Parse(const std::string& Text) {
-  Lexer.SetSource(Text);
+bool TscILParser::Parse(std::string Source) {
+  Lexer.SetSource(std::move(Source));
+  std::string_view Text(Lexer.Source().data(), size_t(Lexer.TextLength));
   ProgramTree.Clear();
   FErrorText.clear();
   FErrorPos.clear();
@@ -520,9 +537,11 @@ bool TscILParser::Parse(const std::string& Text) {
       size_t CR = Text.find('\r', From);
       size_t LF = Text.find('\n', From);
       size_t End = std::min(CR, LF);
-      std::string Name = Trim(Text.substr(From, End == std::string::npos ? std::string::npos : End - From));
+      std::string Name =
+          Trim(std::string(Text.substr(From, End == std::string::npos ? std::string::npos : End - From)));
       SelectLanguage(Name);
-      Lexer.SetSource(Text);
+      Lexer.SetSource(std::string(Text));
+      Text = std::string_view(Lexer.Source().data(), size_t(Lexer.TextLength));
       if (End == std::string::npos) Start = int(Text.size()) + 1;
       else if (CR != std::string::npos && CR == End) Start = int(CR) + 3;  // after CR LF
       else Start = int(End) + 2;

@@ -74,13 +74,13 @@ struct TscGrammar {
 class TscProgramTree {
 public:
   struct TElement {
-    uint32_t Name;  // index into Names
+    uint32_t Name;  // index into Names, with kEndInText
     uint32_t Span;
-    uint32_t TextStart;  // into Texts
+    uint32_t TextStart;  // into Texts; with kEndInText, the end instead (the element has no text)
     uint32_t TextLength;
     uint32_t Pos;  // a place in the source whose lines begin at Lines (from 1), 0: none
-    uint32_t Pos1;
   };
+  static constexpr uint32_t kEndInText = 0x80000000u;
   std::vector<TElement> Elements;
   std::string Texts;
   std::vector<std::string> Names;
@@ -88,11 +88,14 @@ public:
 
   void Clear();
   uint32_t NameId(const std::string& Name);
-  const std::string& NameOf(size_t I) const { return Names[Elements[I].Name]; }
+  const std::string& NameOf(size_t I) const { return Names[Elements[I].Name & ~kEndInText]; }
+  // An expression's end (pos1), 0: none.
+  uint32_t EndOf(size_t I) const { return Elements[I].Name & kEndInText ? Elements[I].TextStart : 0; }
   std::string TextOf(size_t I) const;
   // The unescaped value of attribute Name of element I ("" when absent).
   std::string Prop(size_t I, const std::string& Name) const;
-  // One element with nothing in it yet, at the end; Close gives it what was added since.
+  // One element with nothing in it yet, at the end; Close gives it what was added since. An
+  // element given an end (Pos1) has no text of its own.
   size_t Open(const std::string& Name, const std::string& Text, uint32_t Pos = 0, uint32_t Pos1 = 0);
   void Close(size_t I) { Elements[I].Span = uint32_t(Elements.size() - I); }
   void Leaf(const std::string& Name, const std::string& Text, uint32_t Pos = 0) { Close(Open(Name, Text, Pos)); }
@@ -119,6 +122,9 @@ public:
 
 private:
   std::string PosText(uint32_t P) const;
+  mutable uint32_t FPosTextOf = 0;  // the position FPosText holds (0: none), in these lines
+  mutable const std::vector<int>* FPosTextLines = nullptr;
+  mutable std::string FPosText;
   std::unordered_map<std::string, uint32_t> FNameIds;
   std::map<size_t, size_t> FReleased;  // the element ranges given back, by where they begin
 };
@@ -140,7 +146,8 @@ public:
   std::vector<std::string> UnitList;
 
   void SelectLanguage(const std::string& Name);
-  bool Parse(const std::string& Text);
+  // Parses Text (which the lexer keeps: a long text is best handed over).
+  bool Parse(std::string Text);
   // Builds ProgramTree into Program; never raises, stores the error in the script.
   void Build();
 

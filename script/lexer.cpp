@@ -56,12 +56,15 @@ void TscParser::AddKeyword(const std::string& Word) {
   if (It == FUpperKeywords.end() || *It != W) FUpperKeywords.insert(It, W);
 }
 
-void TscParser::SetSource(const std::string& S) {
-  FSource = S;
+void TscParser::SetSource(const std::string& S) { SetSource(std::string(S)); }
+
+void TscParser::SetSource(std::string&& S) {
+  FSource = std::move(S);
+  const int Length = int(FSource.size());
   FSource += '\0';
   Position = TokenStart = 1;
   UnclosedCommentAt = 0;
-  TextLength = int(S.size());
+  TextLength = Length;
   auto Lines = std::make_shared<std::vector<int>>();
   if (TrackLines) {
     Lines->push_back(0);

@@ -38,6 +38,7 @@ public:
   void SetIdentChars(const std::string& S);
   void AddKeyword(const std::string& Word);
   void SetSource(const std::string& S);
+  void SetSource(std::string&& S);
   const std::string& Source() const { return FSource; }
   void SetPosition(int P) { Position = TokenStart = P; }
 
