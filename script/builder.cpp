@@ -126,11 +126,35 @@ private:
 
   TscProcVariable* RoutineOf(TNode E, TscScript* S);
 
+  // The position an error raised from here on is reported at: the element's, when it has one.
+  // A position the parser gave becomes text only when an error asks for it.
   void SetPos(TNode E) {
+    if (E.Index != kTreeRoot && E.Tree->Elements[E.Index].Pos) {
+      FPendingLines = E.Tree->Lines.get();
+      FPendingPos = E.Tree->Elements[E.Index].Pos;
+      return;
+    }
     std::string P = E->Prop("pos");
-    if (!P.empty()) C.BuildErrorPos = P;
+    if (!P.empty()) SetErrorPos(P);
+  }
+  void SetErrorPos(const std::string& P) {
+    C.BuildErrorPos = P;
+    FPendingPos = 0;
+  }
+  const std::vector<int>* FPendingLines = nullptr;
+  uint32_t FPendingPos = 0;
+
+public:
+  const std::string& ErrorPos() {
+    if (FPendingPos) {
+      C.BuildErrorPos =
+          FPendingLines ? ScPositionText(*FPendingLines, int(FPendingPos)) : "1:" + std::to_string(FPendingPos);
+      FPendingPos = 0;
+    }
+    return C.BuildErrorPos;
   }
 
+private:
   void Predeclare(TNode P, TscScript* S) {
     for (int I = 0; I < P->Count(); ++I) {
       TNode E = P->Items(I);
@@ -330,7 +354,7 @@ void TscBuilder::BuildParameters(TNode Params, TscProcVariable* Proc) {
 
 TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, TscScript* S, TscStatement* L,
                                               bool IsParam, bool IsVarParam) {
-  std::string EntryPos = C.BuildErrorPos;
+  std::string EntryPos = ErrorPos();
   std::string Type = "Variant";
   bool TypeFirst = false;
   if (TNode T = E->FindChild("type")) {
@@ -722,14 +746,23 @@ std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TNode E, TscScript* S) {
   auto X = std::make_unique<TscExpression>(Main);
   X->SourcePos = E->Prop("pos");
   AddExprChildren(X.get(), E, S);
-  int C1, L1, C2, L2;
-  ParsePosition(E->Prop("pos"), C1, L1);
-  ParsePosition(E->Prop("pos1"), C2, L2);
-  int P1 = C.Lexer.PositionOf(C1, L1), P2 = C.Lexer.PositionOf(C2, L2);
+  int P1, P2;
+  if (E.Index != kTreeRoot && E.Tree->Elements[E.Index].Pos && E.Tree->Lines == C.Lexer.LineStarts() &&
+      !E.Tree->Lines->empty()) {
+    // Positions in the text being compiled, kept as places in it.
+    P1 = int(E.Tree->Elements[E.Index].Pos);
+    P2 = E.Tree->EndOf(E.Index) ? int(E.Tree->EndOf(E.Index)) : -1;
+  } else {
+    int C1, L1, C2, L2;
+    ParsePosition(E->Prop("pos"), C1, L1);
+    ParsePosition(E->Prop("pos1"), C2, L2);
+    P1 = C.Lexer.PositionOf(C1, L1);
+    P2 = C.Lexer.PositionOf(C2, L2);
+  }
   if (P1 >= 1 && P2 >= P1 && P2 - 1 <= int(C.Lexer.Source().size())) X->Source = C.Lexer.Source().substr(size_t(P1 - 1), size_t(P2 - P1));
   std::string Err = X->FinishTree();
   if (!Err.empty()) {
-    C.BuildErrorPos = Err;
+    SetErrorPos(Err);
     Fail(SIncompatibleTypes);
   }
   return X;
@@ -739,9 +772,10 @@ void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScript* S) {
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     SetPos(Ch);
-    X->CurrentPos = Ch->Prop("pos");
     std::string N = Lower(Ch->Name);
     if (N == "op") {
+      // Where an operator stands (only an operator's place is kept).
+      X->CurrentPos = Ch->Prop("pos");
       std::string T = Lower(Ch->Prop("text"));
       if (I == E->Count() - 1 && T != ")") continue;
       X->PushOperator(T);
@@ -833,7 +867,7 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TNode E, TscScript* S
       // is built.
       if (HasNoRoomForArgument(D.get())) {
         CheckDesignatorArgs(D.get(), S, D->Items.size() - 1);
-        if (!D->Items.back()->SourcePos.empty()) C.BuildErrorPos = D->Items.back()->SourcePos;
+        if (!D->Items.back()->SourcePos.empty()) SetErrorPos(D->Items.back()->SourcePos);
         Fail(STooManyParams);
       }
       D->Items.back()->Args.push_back(BuildExpr(Ch, S));
@@ -990,7 +1024,7 @@ void TscBuilder::CheckDesignatorArgs(TscDesignator* D, TscScript* S, size_t Coun
   for (size_t I = 0; I < D->Items.size() && I < Count; ++I) {
     auto& It = D->Items[I];
     if (!It->Ref || dynamic_cast<TscDesignator*>(It->Ref)) continue;
-    if (!It->SourcePos.empty()) C.BuildErrorPos = It->SourcePos;
+    if (!It->SourcePos.empty()) SetErrorPos(It->SourcePos);
     int NArgs = int(It->Args.size());
     if (NArgs < It->Ref->RequiredParamCount()) Fail(SNotEnoughParams);
     if (NArgs > It->Ref->ParamCount()) Fail(STooManyParams);
@@ -1016,7 +1050,7 @@ void TscILParser::Build() {
     Program->ErrorPosition.clear();
   } catch (const Exception& E) {
     Program->ErrorText = E.Message();
-    Program->ErrorPosition = BuildErrorPos;
+    Program->ErrorPosition = B.ErrorPos();
     Program->ErrorUnitName = UnitName;
   }
 }
@@ -1035,7 +1069,7 @@ std::unique_ptr<TscDesignator> ScBuildDeferredDesignator(TscDesignator* Owner) {
     if (D->DeferredSource) throw Exception("Variant does not reference an object");
     return D;
   } catch (const Exception& E) {
-    std::string Pos = Compiler.BuildErrorPos.empty() ? std::string() : " (" + Compiler.BuildErrorPos + ")";
+    std::string Pos = B.ErrorPos().empty() ? std::string() : " (" + B.ErrorPos() + ")";
     throw Exception(E.Message() + Pos);
   }
 }

@@ -95,6 +95,11 @@ TscValue Concatenate(const TscValue& L, const TscValue& R) {
 
 TscExprNode::~TscExprNode() = default;
 
+const std::string& TscExprNode::TypeName() const {
+  static const std::string None;
+  return None;
+}
+
 TscDesignatorNode::TscDesignatorNode(std::unique_ptr<TscDesignator> D) : Designator(std::move(D)) {
   Kind = Designator->Kind;
   DeclaredType = Designator->DeclaredType;
@@ -310,8 +315,8 @@ std::string TscExpression::TypeOf(TscExprNode* N) {
   if (Err.empty()) Err = ErrR;
   TscVarType L = N->Left ? N->Left->Kind : vkVariant;
   TscVarType R = N->Right ? N->Right->Kind : vkVariant;
-  std::string LT = N->Left ? N->Left->DeclaredType : std::string();
-  std::string RT = N->Right ? N->Right->DeclaredType : std::string();
+  std::string LT = N->Left ? N->Left->TypeName() : std::string();
+  std::string RT = N->Right ? N->Right->TypeName() : std::string();
   int C = N->Code;
   auto* Op = static_cast<TscOperatorNode*>(N);
   if (L == vkBoolean && R == vkBoolean) Op->ShortCircuit = true;
@@ -346,7 +351,7 @@ std::string TscExpression::TypeOf(TscExprNode* N) {
       T.clear();
     }
     N->Kind = K;
-    N->DeclaredType = T;
+    Op->DeclaredType = T;
   } else if (Err.empty()) {
     Err = Op->SourcePos.empty() ? std::string("0:0") : Op->SourcePos;
   }
@@ -365,7 +370,7 @@ std::string TscExpression::FinishTree() {
   Current = Root;
   std::string Err = TypeOf(Root);
   Kind = Root->Kind;
-  DeclaredType = Root->DeclaredType;
+  DeclaredType = Root->TypeName();
   auto* D = dynamic_cast<TscDesignatorNode*>(Root);
   ReadOnly = !(D && !D->Designator->ReadOnly);
   return Err;

@@ -21,6 +21,9 @@ public:
   virtual ~TscExprNode();
   virtual TscValue Eval() = 0;
   virtual int Priority() const { return 0; }
+  // The type name of the node's value where its kind needs one (a class): only designators and
+  // operators have one; a constant, of which an array literal holds millions, keeps none.
+  virtual const std::string& TypeName() const;
   bool IsOperator() const { return Code >= 0; }
 
   TscExprNode* Left = nullptr;   // owned
@@ -28,7 +31,6 @@ public:
   TscExprNode* Parent = nullptr;
   int Code = -1;                 // operator code, -1 for operands
   TscVarType Kind = vkVariant;
-  std::string DeclaredType;
 };
 
 class TscOperandNode : public TscExprNode {
@@ -43,8 +45,10 @@ public:
   explicit TscDesignatorNode(std::unique_ptr<TscDesignator> D);
   ~TscDesignatorNode() override;
   TscValue Eval() override;
+  const std::string& TypeName() const override { return DeclaredType; }
   std::unique_ptr<TscDesignator> Designator;
   TscVariable* Var = nullptr;  // set for plain-variable designators
+  std::string DeclaredType;
 };
 
 class TscSetNode : public TscExprNode {
@@ -60,6 +64,8 @@ public:
   explicit TscOperatorNode(int ACode) { Code = ACode; }
   int Priority() const override;
   TscValue Eval() override;
+  const std::string& TypeName() const override { return DeclaredType; }
+  std::string DeclaredType;
   bool ShortCircuit = false;
   bool StrCat = false;  // '&' of the Basic-like language: text concatenation when Left is text
   // Where the operator stands, for the error of operands it cannot take (an operand's own place

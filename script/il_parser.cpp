@@ -1,5 +1,7 @@
 #include "script/il_parser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "classlib/sysutils.h"
 #include "classlib/xmltags.h"
+#include "platform/core/ascii_case.h"
 #include "platform/core/whole_files.h"
 #include "script/languages.h"
 #include "script/script.h"
@@ -40,6 +43,26 @@ void TscProgramTree::Clear() {
   Texts.clear();
   Names.clear();
   FNameIds.clear();
+  FReleased.clear();
+  FPosTextOf = 0;
+}
+
+// The builder asks for the position of an element a few times in a row.
+std::string TscProgramTree::PosText(uint32_t P) const {
+  if (P != FPosTextOf || Lines.get() != FPosTextLines) {
+    FPosText = Lines ? ScPositionText(*Lines, int(P)) : "1:" + std::to_string(P);
+    FPosTextOf = P;
+    FPosTextLines = Lines.get();
+  }
+  return FPosText;
+}
+
+std::string TscProgramTree::TextOf(size_t I) const {
+  const TElement& E = Elements[I];
+  std::string R = E.Name & kEndInText ? std::string() : Texts.substr(E.TextStart, E.TextLength);
+  if (E.Pos) R += (R.empty() ? "pos=\"" : " pos=\"") + PosText(E.Pos) + "\"";
+  if (const uint32_t End = EndOf(I)) R += (R.empty() ? "pos1=\"" : " pos1=\"") + PosText(End) + "\"";
+  return R;
 }
 
 uint32_t TscProgramTree::NameId(const std::string& Name) {
@@ -51,6 +74,12 @@ uint32_t TscProgramTree::NameId(const std::string& Name) {
 // As XmlAttributeRaw and ScXmlUnescape over the element's text, read in place: the builder asks
 // for a few attributes of every element it reads.
 std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
+  if (Elements[I].Pos && Name.size() >= 3 && Name.size() <= 4 &&
+      AsciiSameText(std::string_view(Name).substr(0, 3), "pos")) {
+    if (Name.size() == 3) return PosText(Elements[I].Pos);
+    if (Name[3] == '1') return EndOf(I) ? PosText(EndOf(I)) : std::string();
+  }
+  if (Elements[I].Name & kEndInText) return std::string();
   const char* T = Texts.data() + Elements[I].TextStart;
   const size_t Length = Elements[I].TextLength, N = Name.size();
   auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
@@ -69,15 +98,24 @@ std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
   return std::string();
 }
 
-size_t TscProgramTree::Open(const std::string& Name, const std::string& Text) {
-  Elements.push_back({NameId(Name), 1, uint32_t(Texts.size()), uint32_t(Text.size())});
-  Texts += Text;
+size_t TscProgramTree::Open(const std::string& Name, const std::string& Text, uint32_t Pos, uint32_t Pos1) {
+  if (Pos1) {
+    Elements.push_back({NameId(Name) | kEndInText, 1, Pos1, 0, Pos});
+  } else {
+    Elements.push_back({NameId(Name), 1, uint32_t(Texts.size()), uint32_t(Text.size()), Pos});
+    Texts += Text;
+  }
   return Elements.size() - 1;
 }
 
-void TscProgramTree::Wrap(size_t At, const std::string& Name, const std::string& Text) {
-  Elements.insert(Elements.begin() + long(At), {NameId(Name), uint32_t(Elements.size() - At + 1), uint32_t(Texts.size()),
-                                                uint32_t(Text.size())});
+void TscProgramTree::Wrap(size_t At, const std::string& Name, const std::string& Text, uint32_t Pos, uint32_t Pos1) {
+  const uint32_t Span = uint32_t(Elements.size() - At + 1);
+  if (Pos1) {
+    Elements.insert(Elements.begin() + long(At), {NameId(Name) | kEndInText, Span, Pos1, 0, Pos});
+    return;
+  }
+  Elements.insert(Elements.begin() + long(At),
+                  {NameId(Name), Span, uint32_t(Texts.size()), uint32_t(Text.size()), Pos});
   Texts += Text;
 }
 
@@ -94,35 +132,57 @@ void TscProgramTree::AppendItem(const TscXMLItem* Item) {
 
 size_t TscProgramTree::InsertWrapped(size_t At, const std::string& Name, const std::string& Text,
                                      const TscProgramTree& Other) {
+  // The other tree's positions name places in its own source: they go in as text.
   std::vector<TElement> Part;
   Part.reserve(Other.Elements.size() + 1);
-  Part.push_back({NameId(Name), uint32_t(Other.Elements.size() + 1), uint32_t(Texts.size()), uint32_t(Text.size())});
+  Part.push_back({NameId(Name), uint32_t(Other.Elements.size() + 1), uint32_t(Texts.size()), uint32_t(Text.size()), 0});
   Texts += Text;
-  const uint32_t Base = uint32_t(Texts.size());
-  Texts += Other.Texts;
-  for (const TElement& E : Other.Elements)
-    Part.push_back({NameId(Other.Names[E.Name]), E.Span, Base + E.TextStart, E.TextLength});
+  for (size_t K = 0; K < Other.Elements.size(); ++K) {
+    const std::string T = Other.TextOf(K);
+    Part.push_back({NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0});
+    Texts += T;
+  }
   Elements.insert(Elements.begin() + long(At), Part.begin(), Part.end());
   return Part.size();
 }
 
 void TscProgramTree::AppendElement(const TscProgramTree& Other, size_t I) {
   for (size_t K = I; K < I + Other.Elements[I].Span; ++K) {
+    const std::string T = Other.TextOf(K);
     Elements.push_back(
-        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), Other.Elements[K].TextLength});
-    Texts.append(Other.Texts, Other.Elements[K].TextStart, Other.Elements[K].TextLength);
+        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0});
+    Texts += T;
   }
 }
 
 void TscProgramTree::Release(size_t From, size_t To) {
   if (From >= To) return;
+  // The texts lie where the elements not given back yet say; the pages of those given back are
+  // not read again (reading them would bring them back, if only until this call ends).
   size_t TextFrom = Texts.size(), TextTo = 0;
-  for (size_t I = From; I < To; ++I) {
-    const TElement& E = Elements[I];
-    if (E.TextLength == 0) continue;  // no text, or given back before
+  auto Next = FReleased.upper_bound(From);
+  if (Next != FReleased.begin() && std::prev(Next)->second > From) --Next;
+  for (size_t I = From; I < To;) {
+    if (Next != FReleased.end() && Next->first <= I) {
+      I = std::max(I, Next->second);
+      ++Next;
+      continue;
+    }
+    const TElement& E = Elements[I++];
+    if (E.TextLength == 0) continue;
     TextFrom = std::min<size_t>(TextFrom, E.TextStart);
     TextTo = std::max<size_t>(TextTo, size_t(E.TextStart) + E.TextLength);
   }
+  // The ranges given back, joined where they meet or overlap.
+  size_t Begin = From, End = To;
+  auto It = FReleased.upper_bound(Begin);
+  if (It != FReleased.begin() && std::prev(It)->second >= Begin) --It;
+  while (It != FReleased.end() && It->first <= End) {
+    Begin = std::min(Begin, It->first);
+    End = std::max(End, It->second);
+    It = FReleased.erase(It);
+  }
+  FReleased.emplace(Begin, End);
   DropPages(Elements.data() + From, Elements.data() + To);
   if (TextFrom < TextTo) DropPages(Texts.data() + TextFrom, Texts.data() + TextTo);
 }
@@ -168,6 +228,142 @@ TscGrammar::TOp GrammarOp(const std::string& Kind) {
   for (const auto& [Name, Op] : Builtin)
     if (Kind == Name) return Op;
   return TOp::Reference;
+}
+
+// What each element can begin with (see TscGrammar::TElement::Foreseen), worked out from its
+// children: a token by its kind and text; a sequence by its children up to the first that must
+// read something (those before it may only be optional parts); a switch by all its children.
+// Anything unsure (a character read without skipping blanks, a line end, a bracketed text, a rule
+// that may match nothing, a rule that begins with itself) is not foreseen.
+struct TBeginning {
+  bool Known = false;  // false: may begin with anything
+  bool Empty = false;  // an optional part: matches nothing where it cannot begin
+  bool Quiet = true;   // no error recorded where it cannot begin
+  int Depth = 0;
+  bool Word = false, Number = false, String = false;
+  std::bitset<256> First;
+  void Join(const TBeginning& O) {
+    First |= O.First;
+    Word |= O.Word;
+    Number |= O.Number;
+    String |= O.String;
+    Quiet &= O.Quiet;
+    Depth = std::max(Depth, O.Depth);
+  }
+};
+
+void ForeseeBeginnings(TscGrammar& Gr) {
+  using TOp = TscGrammar::TOp;
+  std::vector<TBeginning> Done(Gr.Elements.size());
+  std::vector<uint8_t> State(Gr.Elements.size(), 0);  // 1: being worked out, 2: done
+  std::function<TBeginning(TscXMLItem*)> Of;
+  // Children read one after another: they begin where the first that must read begins.
+  auto Sequence = [&](TscXMLItem* E) {
+    TBeginning R;
+    R.Known = true;
+    for (int I = 0; I < E->Count(); ++I) {
+      const TBeginning C = Of(E->Items(I));
+      if (!C.Known) return TBeginning();
+      R.Join(C);
+      if (!C.Empty) return R;
+    }
+    R.Empty = true;
+    return R;
+  };
+  Of = [&](TscXMLItem* E) -> TBeginning {
+    const size_t Index = size_t(E->Data);
+    if (State[Index] == 2) return Done[Index];
+    if (State[Index] == 1) return TBeginning();
+    State[Index] = 1;
+    const TscGrammar::TElement& G = Gr.Elements[Index];
+    TBeginning R;
+    R.Known = true;
+    R.Depth = 1;
+    switch (G.Op) {
+      case TOp::Char:
+        if (G.NoSkip) R.Known = false;
+        else if (G.Text.empty())
+          for (int C = 33; C < 127; ++C) R.First.set(size_t(C), !std::isalnum(C));
+        else if (G.Text.size() == 1) R.First.set(static_cast<unsigned char>(G.Text[0]));
+        break;
+      case TOp::Keyword:
+        if (G.Text.empty()) {
+          R.Word = true;
+        } else {
+          R.First.set(static_cast<unsigned char>(G.Text[0]));
+          R.First.set(static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(G.Text[0]))));
+        }
+        break;
+      case TOp::Ident:
+        R.Word = true;
+        break;
+      case TOp::Number:
+        R.Number = true;
+        break;
+      case TOp::String:
+        R.String = true;
+        break;
+      case TOp::Reference:
+        if (!G.Definition) {
+          R.Known = false;
+        } else {
+          R = Of(G.Definition);
+          if (R.Empty) R.Known = false;
+          ++R.Depth;
+        }
+        break;
+      case TOp::Rule:
+      case TOp::Sequence:
+        R = Sequence(E);
+        if (R.Empty) R.Known = false;  // matching nothing, it may still write its node
+        ++R.Depth;
+        break;
+      case TOp::Optional:
+      case TOp::Loop:
+      case TOp::OptionalLoop:
+        R = Sequence(E);
+        if (G.Op != TOp::Optional && R.Empty) R.Known = false;
+        R.Empty = G.Op != TOp::Loop;
+        ++R.Depth;
+        break;
+      case TOp::Switch:
+      case TOp::OptionalSwitch:
+        for (int I = 0; I < E->Count() && R.Known; ++I) {
+          const TBeginning C = Of(E->Items(I));
+          if (!C.Known || C.Empty) R.Known = false;
+          else R.Join(C);
+        }
+        R.Empty = G.Op == TOp::OptionalSwitch;
+        ++R.Depth;
+        break;
+      default:
+        R.Known = false;
+    }
+    // Elements that end in Conclude (and a switch) record their own error where they fail.
+    const bool OwnError =
+        G.Op != TOp::Optional && G.Op != TOp::Loop && G.Op != TOp::OptionalLoop && G.Op != TOp::OptionalSwitch;
+    if (OwnError && !G.ErrText.empty()) R.Quiet = false;
+    State[Index] = 2;
+    Done[Index] = R;
+    return R;
+  };
+  std::function<void(TscXMLItem*)> Visit = [&](TscXMLItem* E) {
+    const TBeginning B = Of(E);
+    TscGrammar::TElement& G = Gr.Elements[size_t(E->Data)];
+    G.Foreseen = B.Known && !B.Empty && B.Quiet;
+    G.First = B.First;
+    G.Word = B.Word;
+    G.Number = B.Number;
+    G.String = B.String;
+    G.FailDepth = B.Depth;
+    for (int I = 0; I < E->Count(); ++I) Visit(E->Items(I));
+  };
+  TscXMLItem* Root = Gr.Document.Root();
+  for (int I = 0; I < Root->Count(); ++I) {
+    TscXMLItem* R = Root->Items(I);
+    if (SameText(R->Name, "parser") || SameText(R->Name, "types")) continue;
+    Visit(R);
+  }
 }
 
 std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
@@ -228,6 +424,7 @@ std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
     };
     Link(R);
   }
+  ForeseeBeginnings(*Gr);
   Cache[Text] = Gr;
   return Gr;
 }
@@ -322,11 +519,13 @@ void TscILParser::CountOperator() {
   if (++FOperators[FOpenNodes.back().Counter] > kScMaxExprOperators) throw ELimitError(SExprTooComplex);
 }
 
-bool TscILParser::Parse(const std::string& Text) {
-  Lexer.SetSource(Text);
+bool TscILParser::Parse(std::string Source) {
+  Lexer.SetSource(std::move(Source));
+  std::string_view Text(Lexer.Source().data(), size_t(Lexer.TextLength));
   ProgramTree.Clear();
   FErrorText.clear();
   FErrorPos.clear();
+  FErrorAt = 0;
   FTermError = false;
   int Start = 1;
   if (Lexer.ReadChar() == "#") {
@@ -338,15 +537,23 @@ bool TscILParser::Parse(const std::string& Text) {
       size_t CR = Text.find('\r', From);
       size_t LF = Text.find('\n', From);
       size_t End = std::min(CR, LF);
-      std::string Name = Trim(Text.substr(From, End == std::string::npos ? std::string::npos : End - From));
+      std::string Name =
+          Trim(std::string(Text.substr(From, End == std::string::npos ? std::string::npos : End - From)));
       SelectLanguage(Name);
-      Lexer.SetSource(Text);
+      Lexer.SetSource(std::string(Text));
+      Text = std::string_view(Lexer.Source().data(), size_t(Lexer.TextLength));
       if (End == std::string::npos) Start = int(Text.size()) + 1;
       else if (CR != std::string::npos && CR == End) Start = int(CR) + 3;  // after CR LF
       else Start = int(End) + 2;
     }
   }
   Lexer.SetPosition(Start);
+  ProgramTree.Lines = Lexer.LineStarts();
+  // Room for as many elements as the text has characters, and four times its size of attribute
+  // texts, taken up front: a long text's tree is then not copied as it grows (the old copy and
+  // the new one held at once), and the room no element takes is never touched.
+  ProgramTree.Elements.reserve(Text.size() + 64);
+  ProgramTree.Texts.reserve(4 * Text.size() + 64);
   TscXMLItem* Top = GrammarRoot ? GrammarRoot->FindChild("program") : nullptr;
   if (!Top) throw Exception(SInvalidLanguage);
   bool Ok = false;
@@ -359,6 +566,7 @@ bool TscILParser::Parse(const std::string& Text) {
     ProgramTree.Clear();
     FErrorText = E.Message();
     FErrorPos = Lexer.PositionText();
+    FErrorAt = 0;
     if (Program) {
       Program->ErrorText = FErrorText;
       Program->ErrorPosition = FErrorPos;
@@ -387,6 +595,7 @@ bool TscILParser::Parse(const std::string& Text) {
       if (TscXMLItem* Errors = GrammarRoot->FindChild("errors"))
         if (TscXMLItem* E3 = Errors->FindChild("err3"); E3 && !E3->Prop("text").empty()) FErrorText = E3->Prop("text");
       FErrorPos = Lexer.PositionText();
+      FErrorAt = 0;
     }
   }
   bool Result = false;
@@ -402,13 +611,16 @@ bool TscILParser::Parse(const std::string& Text) {
   if (!Result && FErrorText.empty() && Program) {
     // The top rule failed without a message of its own: report where it stopped.
     FErrorPos = PosTextAfterBlanks(Lexer.Position);
+    FErrorAt = 0;
   }
   if (Program) {
     Program->ErrorText = FErrorText;
-    Program->ErrorPosition = FErrorText.empty() ? std::string() : FErrorPos;
+    Program->ErrorPosition = FErrorText.empty() ? std::string() : ErrorPosText();
   }
   return Result;
 }
+
+std::string TscILParser::ErrorPosText() const { return FErrorAt ? Lexer.PositionTextAt(FErrorAt) : FErrorPos; }
 
 void TscILParser::RecordError(TscXMLItem* E, int P0) {
   const TscGrammar::TElement& G = Grammar->Elements[size_t(E->Data)];
@@ -416,14 +628,21 @@ void TscILParser::RecordError(TscXMLItem* E, int P0) {
   FErrorText = G.ErrText;
   Lexer.SetPosition(P0);
   Lexer.SkipBlanks();
-  FErrorPos = Lexer.PositionText();
+  // Most errors recorded are dropped again (a loop that read past them): the position becomes
+  // text only when asked for.
+  FErrorAt = Lexer.Position;
+  FErrorPos.clear();
   FTermError = G.Term;
 }
 
 void TscILParser::WrapLines(const std::string& N, int P0, size_t L0) {
-  std::string Text = "pos=\"" + PosTextAfterBlanks(P0) + "\"";
-  if (N == "expr") Text += " pos1=\"" + Lexer.PositionText() + "\"";
-  ProgramTree.Wrap(L0, N, Text);
+  const int Keep = Lexer.Position, KeepStart = Lexer.TokenStart;
+  Lexer.SetPosition(P0);
+  Lexer.SkipBlanks();
+  const uint32_t Pos = uint32_t(Lexer.Position);
+  Lexer.Position = Keep;
+  Lexer.TokenStart = KeepStart;
+  ProgramTree.Wrap(L0, N, std::string(), Pos, N == "expr" ? uint32_t(Keep) : 0);
 }
 
 void TscILParser::FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0, size_t T0) {
@@ -487,7 +706,8 @@ void TscILParser::IncludeUnit(const std::string& Name, size_t& InsertAt) {
   } else {
     if (FErrorText.empty()) {
       FErrorText = Nested.FErrorText.empty() ? std::string(SInvalidLanguage) : Nested.FErrorText;
-      FErrorPos = Nested.FErrorPos;
+      FErrorPos = Nested.ErrorPosText();
+      FErrorAt = 0;
     }
     if (Program && Program->ErrorUnitName.empty()) Program->ErrorUnitName = Name;
   }
@@ -528,6 +748,9 @@ bool TscILParser::Interpret(TscXMLItem* E) {
       return Conclude(E, G, Matched, std::string(), false, P0, L0, T0);
     }
     default: {
+      // A character or keyword of a fixed text whose own text goes nowhere is compared in place.
+      if (!G.Text.empty() && (G.Add.empty() || G.HasAddText) && (G.Op == TOp::Char || G.Op == TOp::Keyword))
+        return Conclude(E, G, ReadFixedToken(G), std::string(), false, P0, L0, T0);
       std::string Token = ReadToken(G);
       return Conclude(E, G, TokenMatches(G, Token), Token, false, P0, L0, T0);
     }
@@ -562,14 +785,33 @@ std::string TscILParser::ReadToken(const TscGrammar::TElement& G) {
   }
 }
 
+bool TscILParser::ReadFixedToken(const TscGrammar::TElement& G) {
+  if (G.Op == TscGrammar::TOp::Char) {
+    if (!G.NoSkip) Lexer.SkipBlanks();
+    // As ReadChar: one punctuation character, whose letter case nothing changes.
+    if (Lexer.Position > Lexer.TextLength) return false;
+    const unsigned char C = static_cast<unsigned char>(Lexer.Source()[size_t(Lexer.Position - 1)]);
+    if (!((C >= 33 && C <= 47) || (C >= 58 && C <= 64) || (C >= 91 && C <= 96) || (C >= 123 && C <= 126))) return false;
+    ++Lexer.Position;
+    return G.Text.size() == 1 && static_cast<unsigned char>(G.Text[0]) == C;
+  }
+  const std::string_view Word = Lexer.ReadWordView();
+  if (Word.size() != G.Text.size() || Word.empty()) return false;
+  for (size_t I = 0; I < Word.size(); ++I) {
+    const char A = Lexer.CaseSensitive || Word[I] < 'A' || Word[I] > 'Z' ? Word[I] : char(Word[I] + 32);
+    if (A != G.Text[I]) return false;
+  }
+  return true;
+}
+
 // A bracketed text, read as the call Get('<text>').
 std::string TscILParser::ReadFormatText() {
   std::string Token = Lexer.ReadBracketText();
-  const std::string P = "pos=\"" + Lexer.PositionText() + "\"";
-  const size_t D = ProgramTree.Open("dsgn", P);
-  ProgramTree.Leaf("node", "text=\"Get\" " + P);
-  const size_t X = ProgramTree.Open("expr", P);
-  ProgramTree.Leaf("string", "text=\"" + ScXmlEscape("'" + Token + "'") + "\" " + P);
+  const uint32_t P = uint32_t(Lexer.Position);
+  const size_t D = ProgramTree.Open("dsgn", std::string(), P);
+  ProgramTree.Leaf("node", "text=\"Get\"", P);
+  const size_t X = ProgramTree.Open("expr", std::string(), P);
+  ProgramTree.Leaf("string", "text=\"" + ScXmlEscape("'" + Token + "'") + "\"", P);
   ProgramTree.Close(X);
   ProgramTree.Close(D);
   return Token;
@@ -585,13 +827,45 @@ bool TscILParser::TokenMatches(const TscGrammar::TElement& G, const std::string&
 // The first child that matches; an optional switch without one matches nothing, in place.
 bool TscILParser::InterpretSwitch(TscXMLItem* E, const TscGrammar::TElement& G, int P0) {
   bool Matched = false;
-  for (int I = 0; I < E->Count() && !Matched; ++I) Matched = Interpret(E->Items(I));
+  int PeekedAt = 0, Next = -1;
+  for (int I = 0; I < E->Count() && !Matched; ++I) {
+    TscXMLItem* Child = E->Items(I);
+    const TscGrammar::TElement& CG = Grammar->Elements[size_t(Child->Data)];
+    // A child that cannot begin with what follows would fail without a trace: it is passed by
+    // (unless trying it would reach the nesting limit).
+    if (CG.Foreseen && FDepth + CG.FailDepth <= kMaxNesting) {
+      if (PeekedAt != Lexer.Position) {
+        PeekedAt = Lexer.Position;
+        const int KeepStart = Lexer.TokenStart;
+        Lexer.SkipBlanks();
+        Next = Lexer.Position <= Lexer.TextLength
+                   ? static_cast<unsigned char>(Lexer.Source()[size_t(Lexer.Position - 1)])
+                   : -1;
+        Lexer.Position = PeekedAt;
+        Lexer.TokenStart = KeepStart;
+      }
+      if (!MayBeginAt(CG, Next)) {
+        Lexer.SetPosition(Lexer.Position);
+        continue;
+      }
+    }
+    Matched = Interpret(Child);
+  }
   if (!Matched && G.Op == TscGrammar::TOp::OptionalSwitch) {
     Lexer.SetPosition(P0);
     return true;
   }
   if (!Matched) Refuse(E, P0);
   return Matched;
+}
+
+bool TscILParser::MayBeginAt(const TscGrammar::TElement& G, int C) const {
+  if (C < 0) return false;
+  const bool Digit = C >= '0' && C <= '9';
+  const char Quote = Lexer.QuoteChars.empty() ? '\'' : Lexer.QuoteChars[0];
+  return G.First.test(size_t(C)) || (G.Word && !Digit && Lexer.IdentChars.test(size_t(C))) ||
+         (G.Number && (Digit || (!Lexer.HexPrefix.empty() && C == static_cast<unsigned char>(Lexer.HexPrefix[0])))) ||
+         (G.String && (C == static_cast<unsigned char>(Quote) || C == '#'));
 }
 
 // The children again and again, each pass after the separator (the element's text) when it has
@@ -621,6 +895,7 @@ bool TscILParser::InterpretLoop(TscXMLItem* E, const TscGrammar::TElement& G, in
     if (G.SkipErr || FTermError) {
       FErrorText.clear();
       FErrorPos.clear();
+      FErrorAt = 0;
       FTermError = false;
     }
     Lexer.SetPosition(Q);
@@ -651,7 +926,7 @@ bool TscILParser::Conclude(TscXMLItem* E, const TscGrammar::TElement& G, bool Ma
     if (!G.Add.empty()) {
       if (G.Add == "op") CountOperator();
       const std::string& Text = G.HasAddText ? G.AddText : Token;
-      ProgramTree.Leaf(G.Add, "text=\"" + ScXmlEscape(Text) + "\" pos=\"" + Lexer.PositionText() + "\"");
+      ProgramTree.Leaf(G.Add, "text=\"" + ScXmlEscape(Text) + "\"", uint32_t(Lexer.Position));
     }
     if (!ChildrenDone && !InterpretChildren(E)) Matched = false;
   }

@@ -1,7 +1,9 @@
 #pragma once
 // The compiler of one script text: grammar-driven parsing into a program tree (this file's
 // first half) and building that tree into runnable items and statements (builder.cpp).
+#include <bitset>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -50,6 +52,14 @@ struct TscGrammar {
     bool IsRule = false;
     TOp Op = TOp::Reference;
     TscXMLItem* Definition = nullptr;  // for rule references
+    // What the element can begin with, when known: a character (after blanks) in First, a word
+    // (Word), a number (Number) or a string (String), in the lexer's terms. An element that
+    // begins with anything else fails there without a trace (no error, nothing written, at most
+    // FailDepth levels deep), so that a switch need not try it.
+    bool Foreseen = false;
+    bool Word = false, Number = false, String = false;
+    int FailDepth = 0;
+    std::bitset<256> First;
   };
   TscXMLDocument Document;
   std::vector<TElement> Elements;
@@ -58,31 +68,39 @@ struct TscGrammar {
 // The program tree as the parser writes it: its elements in document order, each with its name,
 // its attribute text (as the XML form of the tree would hold it in TscXMLItem::Text) and the
 // number of elements its subtree spans, itself included. The root (the program) is implicit. A
-// few words an element instead of an XML item each; the builder reads it where it lies.
+// few words an element instead of an XML item each; the builder reads it where it lies. The
+// positions the parser gives an element are kept as places in the source and read as its last
+// attributes, pos and (an expression's end) pos1.
 class TscProgramTree {
 public:
   struct TElement {
-    uint32_t Name;  // index into Names
+    uint32_t Name;  // index into Names, with kEndInText
     uint32_t Span;
-    uint32_t TextStart;  // into Texts
+    uint32_t TextStart;  // into Texts; with kEndInText, the end instead (the element has no text)
     uint32_t TextLength;
+    uint32_t Pos;  // a place in the source whose lines begin at Lines (from 1), 0: none
   };
+  static constexpr uint32_t kEndInText = 0x80000000u;
   std::vector<TElement> Elements;
   std::string Texts;
   std::vector<std::string> Names;
+  std::shared_ptr<const std::vector<int>> Lines;
 
   void Clear();
   uint32_t NameId(const std::string& Name);
-  const std::string& NameOf(size_t I) const { return Names[Elements[I].Name]; }
-  std::string TextOf(size_t I) const { return Texts.substr(Elements[I].TextStart, Elements[I].TextLength); }
+  const std::string& NameOf(size_t I) const { return Names[Elements[I].Name & ~kEndInText]; }
+  // An expression's end (pos1), 0: none.
+  uint32_t EndOf(size_t I) const { return Elements[I].Name & kEndInText ? Elements[I].TextStart : 0; }
+  std::string TextOf(size_t I) const;
   // The unescaped value of attribute Name of element I ("" when absent).
   std::string Prop(size_t I, const std::string& Name) const;
-  // One element with nothing in it yet, at the end; Close gives it what was added since.
-  size_t Open(const std::string& Name, const std::string& Text);
+  // One element with nothing in it yet, at the end; Close gives it what was added since. An
+  // element given an end (Pos1) has no text of its own.
+  size_t Open(const std::string& Name, const std::string& Text, uint32_t Pos = 0, uint32_t Pos1 = 0);
   void Close(size_t I) { Elements[I].Span = uint32_t(Elements.size() - I); }
-  void Leaf(const std::string& Name, const std::string& Text) { Close(Open(Name, Text)); }
+  void Leaf(const std::string& Name, const std::string& Text, uint32_t Pos = 0) { Close(Open(Name, Text, Pos)); }
   // Makes the elements from At to the end the children of a new element there.
-  void Wrap(size_t At, const std::string& Name, const std::string& Text);
+  void Wrap(size_t At, const std::string& Name, const std::string& Text, uint32_t Pos = 0, uint32_t Pos1 = 0);
   // Drops the elements from Count on and the texts from TextSize on (all written after them).
   void Truncate(size_t Count, size_t TextSize);
   // Item and its subtree, at the end.
@@ -103,7 +121,12 @@ public:
   void ToDocument(TscXMLDocument& Document) const;
 
 private:
+  std::string PosText(uint32_t P) const;
+  mutable uint32_t FPosTextOf = 0;  // the position FPosText holds (0: none), in these lines
+  mutable const std::vector<int>* FPosTextLines = nullptr;
+  mutable std::string FPosText;
   std::unordered_map<std::string, uint32_t> FNameIds;
+  std::map<size_t, size_t> FReleased;  // the element ranges given back, by where they begin
 };
 
 class TscILParser {
@@ -123,7 +146,8 @@ public:
   std::vector<std::string> UnitList;
 
   void SelectLanguage(const std::string& Name);
-  bool Parse(const std::string& Text);
+  // Parses Text (which the lexer keeps: a long text is best handed over).
+  bool Parse(std::string Text);
   // Builds ProgramTree into Program; never raises, stores the error in the script.
   void Build();
 
@@ -132,9 +156,11 @@ private:
   bool InterpretChildren(TscXMLItem* E);
   bool InterpretRule(TscXMLItem* E, const std::string& Node);
   bool InterpretSwitch(TscXMLItem* E, const TscGrammar::TElement& G, int P0);
+  bool MayBeginAt(const TscGrammar::TElement& G, int C) const;
   bool InterpretLoop(TscXMLItem* E, const TscGrammar::TElement& G, int P0);
   bool InterpretOptional(TscXMLItem* E, int P0);
   std::string ReadToken(const TscGrammar::TElement& G);
+  bool ReadFixedToken(const TscGrammar::TElement& G);
   std::string ReadFormatText();
   bool TokenMatches(const TscGrammar::TElement& G, const std::string& Token) const;
   bool Conclude(TscXMLItem* E, const TscGrammar::TElement& G, bool Matched, const std::string& Token, bool ChildrenDone,
@@ -148,6 +174,8 @@ private:
 
   std::string FErrorText;
   std::string FErrorPos;
+  int FErrorAt = 0;  // where the error recorded last is, when FErrorPos does not say
+  std::string ErrorPosText() const;
   bool FTermError = false;
   int FDepth = 0;
   // The node elements being read, innermost last, and the operators of each expression: an

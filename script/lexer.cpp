@@ -56,18 +56,22 @@ void TscParser::AddKeyword(const std::string& Word) {
   if (It == FUpperKeywords.end() || *It != W) FUpperKeywords.insert(It, W);
 }
 
-void TscParser::SetSource(const std::string& S) {
-  FSource = S;
+void TscParser::SetSource(const std::string& S) { SetSource(std::string(S)); }
+
+void TscParser::SetSource(std::string&& S) {
+  FSource = std::move(S);
+  const int Length = int(FSource.size());
   FSource += '\0';
   Position = TokenStart = 1;
   UnclosedCommentAt = 0;
-  TextLength = int(S.size());
-  FLineStarts.clear();
+  TextLength = Length;
+  auto Lines = std::make_shared<std::vector<int>>();
   if (TrackLines) {
-    FLineStarts.push_back(0);
+    Lines->push_back(0);
     for (int I = 1; I <= TextLength; ++I)
-      if (FSource[size_t(I - 1)] == '\n') FLineStarts.push_back(I);
+      if (FSource[size_t(I - 1)] == '\n') Lines->push_back(I);
   }
+  FLineStarts = std::move(Lines);
 }
 
 bool TscParser::At(int P, const std::string& S) const {
@@ -94,7 +98,24 @@ bool TscParser::LineCommentAt(int P, const std::string& Marker) const {
   return !IdentChars.test(Ch(P + int(Marker.size())));
 }
 
+// Whether C may begin something SkipBlanks passes over other than a blank: the skip character,
+// a comment marker (a word marker in either case). Every token read asks, mostly at a token.
+bool TscParser::MaySkipAt(unsigned char C) const {
+  auto First = [C](const std::string& S) { return !S.empty() && static_cast<unsigned char>(S[0]) == C; };
+  auto FirstFolded = [C](const std::string& S) {
+    if (S.empty()) return false;
+    const unsigned char M = static_cast<unsigned char>(S[0]);
+    return M == C || ((M | 0x20) >= 'a' && (M | 0x20) <= 'z' && (M | 0x20) == (C | 0x20));
+  };
+  return First(SkipChar) || First(FBlock1Open) || First(FBlock2Open) || FirstFolded(LineComment1) ||
+         FirstFolded(LineComment2);
+}
+
 void TscParser::SkipBlanks() {
+  if (Position > TextLength || (Ch(Position) > 32 && !MaySkipAt(Ch(Position)))) {
+    TokenStart = Position;
+    return;
+  }
   for (;;) {
     while (Position <= TextLength) {
       unsigned char C = Ch(Position);
@@ -102,6 +123,7 @@ void TscParser::SkipBlanks() {
       if (C == 13 && !SkipLineEnds) break;
       ++Position;
     }
+    if (Position > TextLength || !MaySkipAt(Ch(Position))) break;
     if (Position <= TextLength && !SkipChar.empty() && Ch(Position) == static_cast<unsigned char>(SkipChar[0])) {
       ++Position;
       ReadLineEnds();
@@ -148,13 +170,15 @@ bool TscParser::ReadLineEnds() {
   return false;
 }
 
-std::string TscParser::ReadWord() {
+std::string TscParser::ReadWord() { return std::string(ReadWordView()); }
+
+std::string_view TscParser::ReadWordView() {
   if (AutoSkip) SkipBlanks();
   if (Position <= TextLength && IdentChars.test(Ch(Position)) && !IsDigit(Ch(Position))) {
     while (Position <= TextLength && IdentChars.test(Ch(Position))) ++Position;
-    return FSource.substr(size_t(TokenStart - 1), size_t(Position - TokenStart));
+    return std::string_view(FSource).substr(size_t(TokenStart - 1), size_t(Position - TokenStart));
   }
-  return std::string();
+  return std::string_view();
 }
 
 bool TscParser::IsKeyword(const std::string& S) const {
@@ -351,19 +375,21 @@ std::string TscParser::ReadBracketText() {
   return FSource.substr(size_t(Start - 1), size_t(Position - Start));
 }
 
-std::string TscParser::PositionTextAt(int P) const {
-  if (FLineStarts.empty()) return "1:" + std::to_string(P);
+std::string ScPositionText(const std::vector<int>& LineStarts, int P) {
+  if (LineStarts.empty()) return "1:" + std::to_string(P);
   // Last entry strictly less than P.
-  auto It = std::lower_bound(FLineStarts.begin(), FLineStarts.end(), P);
-  int Line = int(It - FLineStarts.begin());
+  auto It = std::lower_bound(LineStarts.begin(), LineStarts.end(), P);
+  int Line = int(It - LineStarts.begin());
   if (Line < 1) Line = 1;
-  int Col = P - FLineStarts[size_t(Line - 1)];
+  int Col = P - LineStarts[size_t(Line - 1)];
   return std::to_string(Line) + ":" + std::to_string(Col);
 }
+
+std::string TscParser::PositionTextAt(int P) const { return ScPositionText(*FLineStarts, P); }
 
 std::string TscParser::PositionText() const { return PositionTextAt(Position); }
 
 int TscParser::PositionOf(int Col, int Line) const {
-  if (Line < 1 || Line > int(FLineStarts.size())) return -1;
-  return FLineStarts[size_t(Line - 1)] + Col;
+  if (Line < 1 || Line > int(FLineStarts->size())) return -1;
+  return (*FLineStarts)[size_t(Line - 1)] + Col;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // The one configurable tokenizer of the four script languages.
 #include <bitset>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// "line:column" of position P (from 1) of a text whose lines begin at LineStarts.
+std::string ScPositionText(const std::vector<int>& LineStarts, int P);
 
 class TscParser {
 public:
@@ -33,12 +38,15 @@ public:
   void SetIdentChars(const std::string& S);
   void AddKeyword(const std::string& Word);
   void SetSource(const std::string& S);
+  void SetSource(std::string&& S);
   const std::string& Source() const { return FSource; }
   void SetPosition(int P) { Position = TokenStart = P; }
 
   void SkipBlanks();
   bool ReadLineEnds();
   std::string ReadWord();
+  // The same word where it lies in the source.
+  std::string_view ReadWordView();
   bool IsKeyword(const std::string& S) const;
   std::string ReadIdent();
   std::string ReadChar();
@@ -47,16 +55,20 @@ public:
   std::string ReadBracketText();
   std::string PositionText() const;
   std::string PositionTextAt(int P) const;
+  // Where each line of the source begins (before its first character; none when lines are not
+  // tracked), kept by whoever still names positions in this source after it is set anew.
+  const std::shared_ptr<const std::vector<int>>& LineStarts() const { return FLineStarts; }
   int PositionOf(int Col, int Line) const;
 
 private:
   unsigned char Ch(int P) const { return static_cast<unsigned char>(FSource[size_t(P - 1)]); }
   bool At(int P, const std::string& S) const;
+  bool MaySkipAt(unsigned char C) const;
   bool LineCommentAt(int P, const std::string& Marker) const;
   bool ReadInteger();
 
   std::vector<std::string> FUpperKeywords;  // sorted, upper case
   std::string FSource;  // text followed by one NUL
-  std::vector<int> FLineStarts;
+  std::shared_ptr<const std::vector<int>> FLineStarts;
   std::string FBlock1Open, FBlock1Close, FBlock2Open, FBlock2Close;
 };

@@ -3,10 +3,24 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "classlib/sysutils.h"
 #include "script/script.h"
+
+TscUnitName::TscUnitName(const std::string& Name) {
+  static const std::string None;
+  if (Name.empty()) {
+    FName = &None;
+    return;
+  }
+  static std::mutex Lock;
+  static std::unordered_set<std::string> Names;  // elements stay where they are
+  std::lock_guard<std::mutex> G(Lock);
+  FName = &*Names.insert(Name).first;
+}
 
 void TscStatement::RunList() {
   TscScript* P = Program;

@@ -12,10 +12,23 @@
 class TscScript;
 class TscVariable;
 
+// The unit a statement comes from, read as its name. Every statement names one, and a long
+// program holds as many statements: the few names in use are kept once, for as long as the
+// process runs ("" for the main program's own statements).
+class TscUnitName {
+public:
+  explicit TscUnitName(const std::string& Name);
+  operator const std::string&() const { return *FName; }
+  const std::string& Text() const { return *FName; }
+
+private:
+  const std::string* FName;
+};
+
 class TscStatement {
 public:
-  TscStatement(TscScript* AProgram, std::string ASourcePos, std::string AUnitName)
-      : Program(AProgram), SourcePos(std::move(ASourcePos)), UnitName(std::move(AUnitName)) {}
+  TscStatement(TscScript* AProgram, std::string ASourcePos, const std::string& AUnitName)
+      : Program(AProgram), SourcePos(std::move(ASourcePos)), UnitName(AUnitName) {}
   virtual ~TscStatement() = default;
   // Runs the statement; the base class runs its list.
   virtual void Run() { RunList(); }
@@ -33,7 +46,7 @@ public:
 
   TscScript* Program;
   std::string SourcePos;
-  std::string UnitName;
+  TscUnitName UnitName;
   std::vector<std::unique_ptr<TscStatement>> Items;
 };
 
