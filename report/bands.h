@@ -213,7 +213,7 @@ public:
   void SetOverflow(bool Value) { FOverflow = Value; }
 
   bool Vertical = false;
-  std::string OnAfterCalcHeight, OnAfterPrint, OnBeforePrint;
+  TrptRareString OnAfterCalcHeight, OnAfterPrint, OnBeforePrint;
   // Published by the kinds that have them.
   bool AllowSplit = false, KeepChild = false, PrintChildIfInvisible = false, StartNewPage = false,
        Stretched = false, ReprintOnNewPage = false;
@@ -279,9 +279,9 @@ public:
   long double ColumnWidth = 0, ColumnGap = 0;
   long double ColumnRowBottom = 0;
   bool FooterAfterEach = false, KeepFooter = false, KeepHeader = false, KeepTogether = false;
-  std::string OutlineText;
+  TrptRareString OutlineText;
   bool PrintIfDetailEmpty = false;
-  std::string OnMasterDetail;
+  TrptRareString OnMasterDetail;
 
 private:
   std::unique_ptr<TrptUserDataSet> FVirtual;
