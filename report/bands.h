@@ -271,6 +271,17 @@ public:
   // Made on first use: a template of many data bands (and the prepared pages' copy of it) does
   // not carry a data set object for every band that never prints rows of its own.
   TrptUserDataSet* VirtualDataSet();
+  TrptUserDataSet* OwnRowsIfMade() const { return FVirtual.get(); }
+  // Set by the engine for a run when the band prints RowCount rows of its own (it has rows and no
+  // data set): the data set of those rows is then made when the engine first looks at them and
+  // goes again once the band has printed them, so a page of thousands of such bands does not
+  // hold thousands of data sets at a time.
+  bool PrintsOwnRows = false;
+  // The data set the engine takes the band's records from: DataSet, which is the band's own rows
+  // (made and set now if need be) while PrintsOwnRows.
+  TrptDataSet* RecordSource();
+  // After the band printed its own rows: their data set goes (DataSet is null again).
+  void ReleaseOwnRows();
   // Column n (beyond Columns restarts at 1): Left := (n - 1) * (ColumnWidth + ColumnGap).
   void SetCurrentColumn(int32_t N);
   int32_t CurrentColumn() const { return FColumn; }

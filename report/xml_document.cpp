@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #if defined(__SANITIZE_ADDRESS__)
@@ -561,4 +562,53 @@ void TrptXMLDocument::DeleteTempFile() {
     // Items unloaded there can no longer be read back.
   }
   FSourceStream.reset();
+}
+
+// ---- spool stream
+
+void TrptSpoolStream::CheckKept(int64_t Position) const {
+  size_t B = size_t(Position / kBlock);
+  if (B < FBlocks.size() && !FBlocks[B])
+    throw EStreamError("The stream has given back its data before position " + std::to_string(Position + 1));
+}
+
+int32_t TrptSpoolStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0 || FPosition >= FSize) return 0;
+  CheckKept(FPosition);
+  int64_t N = std::min<int64_t>(Count, FSize - FPosition);
+  auto* Out = static_cast<char*>(Buffer);
+  for (int64_t Done = 0; Done < N;) {
+    int64_t Offset = FPosition % kBlock;
+    int64_t Part = std::min(N - Done, kBlock - Offset);
+    std::memcpy(Out + Done, FBlocks[size_t(FPosition / kBlock)].get() + Offset, size_t(Part));
+    Done += Part;
+    FPosition += Part;
+  }
+  // Every block wholly behind the position is done with.
+  for (size_t B = 0; B < size_t(FPosition / kBlock) && B < FBlocks.size(); ++B) FBlocks[B].reset();
+  return int32_t(N);
+}
+
+int32_t TrptSpoolStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  CheckKept(FPosition);
+  const auto* In = static_cast<const char*>(Buffer);
+  for (int64_t Done = 0; Done < Count;) {
+    size_t B = size_t(FPosition / kBlock);
+    int64_t Offset = FPosition % kBlock;
+    while (FBlocks.size() <= B) FBlocks.emplace_back(new char[size_t(kBlock)]);
+    int64_t Part = std::min<int64_t>(Count - Done, kBlock - Offset);
+    std::memcpy(FBlocks[B].get() + Offset, In + Done, size_t(Part));
+    Done += Part;
+    FPosition += Part;
+  }
+  FSize = std::max(FSize, FPosition);
+  return Count;
+}
+
+int64_t TrptSpoolStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t Base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPosition : FSize;
+  int64_t Pos = Offset > INT64_MAX - Base ? INT64_MAX : Base + Offset;
+  FPosition = std::min(std::max<int64_t>(Pos, 0), FSize);
+  return FPosition;
 }
