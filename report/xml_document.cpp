@@ -15,6 +15,8 @@
 #define XML_POOL_UNPOISON(P, N) ((void)(P), (void)(N))
 #endif
 
+#include <zlib.h>
+
 #include "classlib/xmltags.h"
 #include "platform/core/files.h"
 #include "report/utils.h"
@@ -566,44 +568,100 @@ void TrptXMLDocument::DeleteTempFile() {
 
 // ---- spool stream
 
-void TrptSpoolStream::CheckKept(int64_t Position) const {
-  size_t B = size_t(Position / kBlock);
-  if (B < FBlocks.size() && !FBlocks[B])
-    throw EStreamError("The stream has given back its data before position " + std::to_string(Position + 1));
+namespace {
+constexpr int64_t kSpoolBlock = 65536;
+}
+
+struct TrptSpoolStream::TZlib {
+  z_stream Z{};
+  bool Open = false;
+  bool Deflating = true;
+  ~TZlib() {
+    if (Open) Deflating ? deflateEnd(&Z) : inflateEnd(&Z);
+  }
+};
+
+TrptSpoolStream::TrptSpoolStream() : FZ(std::make_unique<TZlib>()) {
+  if (deflateInit(&FZ->Z, Z_BEST_SPEED) != Z_OK) throw EStreamError("The stream cannot pack its data");
+  FZ->Open = true;
+}
+
+TrptSpoolStream::~TrptSpoolStream() = default;
+
+int32_t TrptSpoolStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  if (FReading || FPosition != FSize) throw EStreamError("The stream only takes data at its end before it is read");
+  z_stream& Z = FZ->Z;
+  Z.next_in = static_cast<Bytef*>(const_cast<void*>(Buffer));
+  Z.avail_in = uInt(Count);
+  while (Z.avail_in > 0) {
+    if (FPacked == int64_t(FBlocks.size()) * kSpoolBlock) FBlocks.emplace_back(new char[size_t(kSpoolBlock)]);
+    int64_t Offset = FPacked % kSpoolBlock;
+    Z.next_out = reinterpret_cast<Bytef*>(FBlocks.back().get() + Offset);
+    Z.avail_out = uInt(kSpoolBlock - Offset);
+    uInt Room = Z.avail_out;
+    deflate(&Z, Z_NO_FLUSH);
+    FPacked += Room - Z.avail_out;
+  }
+  FSize += Count;
+  FPosition = FSize;
+  return Count;
+}
+
+void TrptSpoolStream::StartReading() {
+  z_stream& Z = FZ->Z;
+  Z.next_in = nullptr;
+  Z.avail_in = 0;
+  for (int Result = Z_OK; Result != Z_STREAM_END;) {
+    if (FPacked == int64_t(FBlocks.size()) * kSpoolBlock) FBlocks.emplace_back(new char[size_t(kSpoolBlock)]);
+    int64_t Offset = FPacked % kSpoolBlock;
+    Z.next_out = reinterpret_cast<Bytef*>(FBlocks.back().get() + Offset);
+    Z.avail_out = uInt(kSpoolBlock - Offset);
+    uInt Room = Z.avail_out;
+    Result = deflate(&Z, Z_FINISH);
+    if (Result != Z_OK && Result != Z_STREAM_END && Result != Z_BUF_ERROR)
+      throw EStreamError("The stream cannot pack its data");
+    FPacked += Room - Z.avail_out;
+  }
+  deflateEnd(&Z);
+  FZ->Open = false;
+  Z = z_stream{};
+  if (inflateInit(&Z) != Z_OK) throw EStreamError("The stream cannot unpack its data");
+  FZ->Open = true;
+  FZ->Deflating = false;
+  FReading = true;
 }
 
 int32_t TrptSpoolStream::Read(void* Buffer, int32_t Count) {
   if (Count <= 0 || FPosition >= FSize) return 0;
-  CheckKept(FPosition);
-  int64_t N = std::min<int64_t>(Count, FSize - FPosition);
-  auto* Out = static_cast<char*>(Buffer);
-  for (int64_t Done = 0; Done < N;) {
-    int64_t Offset = FPosition % kBlock;
-    int64_t Part = std::min(N - Done, kBlock - Offset);
-    std::memcpy(Out + Done, FBlocks[size_t(FPosition / kBlock)].get() + Offset, size_t(Part));
-    Done += Part;
-    FPosition += Part;
+  if (!FReading) {
+    if (FPosition != 0) throw EStreamError("The stream is read from its start");
+    StartReading();
   }
-  // Every block wholly behind the position is done with.
-  for (size_t B = 0; B < size_t(FPosition / kBlock) && B < FBlocks.size(); ++B) FBlocks[B].reset();
-  return int32_t(N);
-}
-
-int32_t TrptSpoolStream::Write(const void* Buffer, int32_t Count) {
-  if (Count <= 0) return 0;
-  CheckKept(FPosition);
-  const auto* In = static_cast<const char*>(Buffer);
-  for (int64_t Done = 0; Done < Count;) {
-    size_t B = size_t(FPosition / kBlock);
-    int64_t Offset = FPosition % kBlock;
-    while (FBlocks.size() <= B) FBlocks.emplace_back(new char[size_t(kBlock)]);
-    int64_t Part = std::min<int64_t>(Count - Done, kBlock - Offset);
-    std::memcpy(FBlocks[B].get() + Offset, In + Done, size_t(Part));
-    Done += Part;
-    FPosition += Part;
+  if (FPosition != FUnpacked)
+    throw EStreamError("The stream has given back its data before position " + std::to_string(FUnpacked + 1));
+  z_stream& Z = FZ->Z;
+  int64_t Want = std::min<int64_t>(Count, FSize - FPosition);
+  Z.next_out = static_cast<Bytef*>(Buffer);
+  Z.avail_out = uInt(Want);
+  while (Z.avail_out > 0) {
+    int64_t Used = int64_t(Z.total_in);
+    size_t Block = size_t(Used / kSpoolBlock);
+    // Every block wholly behind the data unpacked so far is done with.
+    for (size_t B = std::min(Block, FBlocks.size()); B-- > 0 && FBlocks[B];) FBlocks[B].reset();
+    if (Z.avail_in == 0) {
+      if (Used >= FPacked) break;
+      Z.next_in = reinterpret_cast<Bytef*>(FBlocks[Block].get() + Used % kSpoolBlock);
+      Z.avail_in = uInt(std::min(kSpoolBlock - Used % kSpoolBlock, FPacked - Used));
+    }
+    int Result = inflate(&Z, Z_NO_FLUSH);
+    if (Result == Z_STREAM_END) break;
+    if (Result != Z_OK) throw EStreamError("The stream cannot unpack its data");
   }
-  FSize = std::max(FSize, FPosition);
-  return Count;
+  int64_t Got = Want - int64_t(Z.avail_out);
+  FPosition += Got;
+  FUnpacked += Got;
+  return int32_t(Got);
 }
 
 int64_t TrptSpoolStream::Seek(int64_t Offset, TSeekOrigin Origin) {
