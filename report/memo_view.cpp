@@ -350,27 +350,27 @@ std::string TrptCustomMemoView::FormatValue(const Variant& V, const TrptFormat& 
       case fkText: return VarToStr(V);
       case fkNumeric: {
         std::string S;
-        if (F.FormatStr.find('#') != std::string::npos)
-          S = FormatFloat(F.FormatStr, static_cast<long double>(V.AsDouble()));
-        else if (F.FormatStr.find('d') != std::string::npos || F.FormatStr.find('u') != std::string::npos)
-          S = Format(F.FormatStr, {V.AsInt64()});
-        else
-          S = Format(F.FormatStr, {static_cast<long double>(V.AsDouble())});
+        if (F.FormatStr.str().find('#') != std::string::npos)
+          S = FormatFloat(F.FormatStr.str(), static_cast<long double>(V.AsDouble()));
+        else if (F.FormatStr.str().find('d') != std::string::npos || F.FormatStr.str().find('u') != std::string::npos)
+          S = Format(F.FormatStr.str(), {V.AsInt64()});
+        else S = Format(F.FormatStr.str(), {static_cast<long double>(V.AsDouble())});
         char SysDec = FormatSettings.DecimalSeparator, SysThou = FormatSettings.ThousandSeparator;
         size_t Dec = S.rfind(SysDec);
-        if (F.DecimalSeparator.size() == 1 && F.DecimalSeparator[0] != SysDec && Dec != std::string::npos)
-          S[Dec] = F.DecimalSeparator[0];
-        if (F.ThousandSeparator.size() == 1 && F.ThousandSeparator[0] != SysThou)
+        if (F.DecimalSeparator.str().size() == 1 && F.DecimalSeparator.str()[0] != SysDec && Dec != std::string::npos)
+          S[Dec] = F.DecimalSeparator.str()[0];
+        if (F.ThousandSeparator.str().size() == 1 && F.ThousandSeparator.str()[0] != SysThou)
           for (size_t I = 0; I < S.size(); ++I)
-            if (S[I] == SysThou && I != Dec) S[I] = F.ThousandSeparator[0];
+            if (S[I] == SysThou && I != Dec) S[I] = F.ThousandSeparator.str()[0];
         return S;
       }
-      case fkDateTime: return FormatDateTime(F.FormatStr, V.AsDateTime());
+      case fkDateTime:
+        return FormatDateTime(F.FormatStr.str(), V.AsDateTime());
       case fkBoolean: {
-        size_t Comma = F.FormatStr.find(',');
+        size_t Comma = F.FormatStr.str().find(',');
         bool True = V == Variant(true);
-        if (Comma == std::string::npos) return True ? "" : F.FormatStr;
-        return True ? F.FormatStr.substr(Comma + 1, 255) : F.FormatStr.substr(0, Comma);
+        if (Comma == std::string::npos) return True ? "" : F.FormatStr.str();
+        return True ? F.FormatStr.str().substr(Comma + 1, 255) : F.FormatStr.str().substr(0, Comma);
       }
     }
   } catch (const Exception&) {

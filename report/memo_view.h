@@ -23,7 +23,7 @@ public:
 
   bool Active = false;
   TColor Color = clTransparent;
-  std::string Condition;
+  TrptRareString Condition;
 
 private:
   mutable TFont FFont;
@@ -34,7 +34,7 @@ enum TrptFormatKind { fkText, fkNumeric, fkDateTime, fkBoolean };
 class TrptFormat : public TPersistent {
 public:
   void Assign(TPersistent* Source) override;
-  std::string DecimalSeparator, ThousandSeparator, FormatStr;
+  TrptRareString DecimalSeparator, ThousandSeparator, FormatStr;
   TrptFormatKind Kind = fkText;
 };
 
@@ -129,7 +129,7 @@ private:
   mutable TrptFormat FDisplayFormat;
   TrptCustomMemoView* FFlowTo = nullptr;
   int32_t FRotation = 0;
-  std::string FStyle;
+  TrptRareString FStyle;
   // The format of the embedded expression being evaluated, when it brought one.
   const TrptFormat* FTempFormat = nullptr;
 };
