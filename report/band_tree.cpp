@@ -16,6 +16,12 @@ namespace {
 
 bool IsDataBandKind(int K) { return K >= 6 && K <= 11; }
 
+// A data band takes part in the record loops when it has records: a data set, or rows of its own.
+bool HasRecordSource(TrptBand* B) {
+  auto* D = static_cast<TrptDataBand*>(B);
+  return D->DataSet() || D->PrintsOwnRows;
+}
+
 std::string PositionKey(long double V) {
   char Buf[64];
   std::snprintf(Buf, sizeof Buf, "%9.2Lf", V);
@@ -40,8 +46,8 @@ void TrptEngine::BuildBandTree(TStrings& Errors, bool Vertical) {
     B->LinkedBands.clear();
     B->Header = B->Footer = B->Group = nullptr;
     B->HasVerticalCells = false;
-    if (auto* D = dynamic_cast<TrptDataBand*>(B); D && !D->DataSet() && D->RowCount() > 0)
-      D->SetDataSet(D->VirtualDataSet());
+    if (auto* D = dynamic_cast<TrptDataBand*>(B))
+      D->PrintsOwnRows = D->RowCount() > 0 && (!D->DataSet() || D->DataSet() == D->OwnRowsIfMade());
     if (!Vertical && !dynamic_cast<TrptOverlay*>(B))
       for (TrptBand* V : Verticals)
         for (size_t I = 0; I < B->Objects().size();) {
@@ -142,7 +148,7 @@ void TrptEngine::BuildBandTree(TStrings& Errors, bool Vertical) {
       }
       TrptBand* B = L[I];
       L.erase(L.begin() + long(I));
-      if (static_cast<TrptDataBand*>(B)->DataSet()) Parent->LinkedBands.push_back(B);
+      if (HasRecordSource(B)) Parent->LinkedBands.push_back(B);
       if (!dynamic_cast<TrptDataBand6*>(B) || BandKindIndex(B) != 11) Self(Self, B, I);
     }
   };
@@ -153,7 +159,7 @@ void TrptEngine::BuildBandTree(TStrings& Errors, bool Vertical) {
     }
     TrptBand* M = L[I];
     L.erase(L.begin() + long(I));
-    if (static_cast<TrptDataBand*>(M)->DataSet()) Masters.push_back(M);
+    if (HasRecordSource(M)) Masters.push_back(M);
     Collect(Collect, M, I);
   }
   for (TrptBand* B : L) Error("enBandPos", B);
@@ -163,7 +169,7 @@ bool TrptEngine::HasRecordsToPrint(TrptReportPage* Page, bool PrintIfEmpty) {
   if (PrintIfEmpty) return true;
   for (TrptBand* B : Page->SubBands) {
     auto* D = static_cast<TrptDataBand*>(B);
-    if (D->DataSet() && FindRecordToPrint(D)) return true;
+    if (HasRecordSource(D) && FindRecordToPrint(D)) return true;
   }
   return false;
 }
@@ -175,13 +181,13 @@ bool TrptEngine::HasRecordsToPrint(TrptBand* Band, bool PrintIfEmpty) {
     auto* D = static_cast<TrptDataBand*>(B);
     // Every listed band is searched, also after one has a record: each cursor ends where its
     // search stopped.
-    if (D->DataSet() && FindRecordToPrint(D)) Result = true;
+    if (HasRecordSource(D) && FindRecordToPrint(D)) Result = true;
   }
   return Result;
 }
 
 bool TrptEngine::FindRecordToPrint(TrptDataBand* Band) {
-  TrptDataSet* DS = Band->DataSet();
+  TrptDataSet* DS = Band->RecordSource();
   OwnerReport->DoNotifyEvent(Band, Band->OnMasterDetail);
   DS->First();
   TrptStallCount Passed = StallCountFor(DS);
@@ -218,7 +224,7 @@ void TrptEngine::PrintBands(const std::vector<TrptBand*>& Bands) {
   int RowStart = 0, FooterStart = 0;
   for (TrptBand* LB : std::vector<TrptBand*>(Bands)) {
     auto* B = static_cast<TrptDataBand*>(LB);
-    TrptDataSet* DS = B->DataSet();
+    TrptDataSet* DS = B->RecordSource();
     if (!DS) continue;
     DS->First();
     B->RecordNo = 1, B->RecordNoThrough = 1;
@@ -287,6 +293,7 @@ void TrptEngine::PrintBands(const std::vector<TrptBand*>& Bands) {
       ForgetHeader(B->Header);
       if (B->Group && B->KeepTogether) FinishKeep(B);
     }
+    B->ReleaseOwnRows();
     if (OwnerReport->Terminated()) return;
     AtFirstBand = false;
   }

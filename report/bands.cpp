@@ -327,6 +327,17 @@ TrptUserDataSet* TrptDataBand::VirtualDataSet() {
   return FVirtual.get();
 }
 
+TrptDataSet* TrptDataBand::RecordSource() {
+  if (PrintsOwnRows && !DataSet()) SetDataSet(VirtualDataSet());
+  return DataSet();
+}
+
+void TrptDataBand::ReleaseOwnRows() {
+  if (!PrintsOwnRows || !FVirtual || DataSet() != FVirtual.get()) return;
+  SetDataSet(nullptr);
+  FVirtual.reset();
+}
+
 std::string TrptDataBand::GetTypeDescription() const { return ResourceText("obDataBand"); }
 
 void TrptDataBand::Notification(TComponent* AComponent, TOperation Operation) {

@@ -213,7 +213,7 @@ public:
   void SetOverflow(bool Value) { FOverflow = Value; }
 
   bool Vertical = false;
-  std::string OnAfterCalcHeight, OnAfterPrint, OnBeforePrint;
+  TrptRareString OnAfterCalcHeight, OnAfterPrint, OnBeforePrint;
   // Published by the kinds that have them.
   bool AllowSplit = false, KeepChild = false, PrintChildIfInvisible = false, StartNewPage = false,
        Stretched = false, ReprintOnNewPage = false;
@@ -271,6 +271,17 @@ public:
   // Made on first use: a template of many data bands (and the prepared pages' copy of it) does
   // not carry a data set object for every band that never prints rows of its own.
   TrptUserDataSet* VirtualDataSet();
+  TrptUserDataSet* OwnRowsIfMade() const { return FVirtual.get(); }
+  // Set by the engine for a run when the band prints RowCount rows of its own (it has rows and no
+  // data set): the data set of those rows is then made when the engine first looks at them and
+  // goes again once the band has printed them, so a page of thousands of such bands does not
+  // hold thousands of data sets at a time.
+  bool PrintsOwnRows = false;
+  // The data set the engine takes the band's records from: DataSet, which is the band's own rows
+  // (made and set now if need be) while PrintsOwnRows.
+  TrptDataSet* RecordSource();
+  // After the band printed its own rows: their data set goes (DataSet is null again).
+  void ReleaseOwnRows();
   // Column n (beyond Columns restarts at 1): Left := (n - 1) * (ColumnWidth + ColumnGap).
   void SetCurrentColumn(int32_t N);
   int32_t CurrentColumn() const { return FColumn; }
@@ -279,9 +290,9 @@ public:
   long double ColumnWidth = 0, ColumnGap = 0;
   long double ColumnRowBottom = 0;
   bool FooterAfterEach = false, KeepFooter = false, KeepHeader = false, KeepTogether = false;
-  std::string OutlineText;
+  TrptRareString OutlineText;
   bool PrintIfDetailEmpty = false;
-  std::string OnMasterDetail;
+  TrptRareString OnMasterDetail;
 
 private:
   std::unique_ptr<TrptUserDataSet> FVirtual;

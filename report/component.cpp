@@ -47,19 +47,19 @@ TComponent* TrptComponent::OwnerFor(TComponent* AOwner) {
   return AOwner;
 }
 
-TrptComponent::TrptComponent(TComponent* AOwner) : TComponent(OwnerFor(AOwner)), FFont(std::make_unique<TFont>()) {
-  FFont->SetPixelsPerInch(96);
-  FFont->SetName("Arial");
-  FFont->SetSize(10);
-  FFont->SetColor(TColor(0));
-  FFont->SetCharset(DEFAULT_CHARSET);
-  FFont->OnChange = [this](TObject*) { PropagateFont(); };
+TrptComponent::TrptComponent(TComponent* AOwner) : TComponent(OwnerFor(AOwner)) {
+  FFont.SetPixelsPerInch(96);
+  FFont.SetName("Arial");
+  FFont.SetSize(10);
+  FFont.SetColor(TColor(0));
+  FFont.SetCharset(DEFAULT_CHARSET);
+  FFont.OnChange = [this](TObject*) { PropagateFont(); };
   SetParentFont(true);
   if (auto* P = dynamic_cast<TrptComponent*>(AOwner)) SetParent(P);
 }
 
 TrptComponent::~TrptComponent() {
-  FFont->OnChange = nullptr;
+  FFont.OnChange = nullptr;
   SetParent(nullptr);
   Clear();
   // Children kept by Clear (introduced by an ancestor) go now; they are not owned by this object.
@@ -104,7 +104,7 @@ void TrptComponent::SetHeight(long double Value) {
 }
 
 void TrptComponent::SetFont(TFont* Value) {
-  FFont->Assign(Value);
+  FFont.Assign(Value);
   FParentFont = false;
 }
 

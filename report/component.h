@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/graphics.h"
@@ -42,6 +43,52 @@ enum TrptBandAlign { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baCli
 
 class TrptDataSet;
 class TrptDialogPage;
+
+// A text most report objects leave empty (event procedure names, hints, links): one pointer
+// until it is set, so a template of many thousands of objects does not carry a string's room for
+// each of them. Reads as a std::string; an empty value keeps nothing.
+class TrptRareString {
+public:
+  TrptRareString() = default;
+  TrptRareString(const std::string& S) { Assign(S); }
+  TrptRareString(const char* S) { Assign(S); }
+  TrptRareString(const TrptRareString& O) { Assign(O.str()); }
+  TrptRareString& operator=(const TrptRareString& O) {
+    if (this != &O) Assign(O.str());
+    return *this;
+  }
+  TrptRareString& operator=(const std::string& S) {
+    Assign(S);
+    return *this;
+  }
+  TrptRareString& operator=(const char* S) {
+    Assign(S);
+    return *this;
+  }
+  const std::string& str() const { return FText ? *FText : Empty(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return !FText; }
+  size_t size() const { return FText ? FText->size() : 0; }
+  void clear() { FText.reset(); }
+  friend bool operator==(const TrptRareString& A, const std::string& B) { return A.str() == B; }
+  friend bool operator==(const TrptRareString& A, const char* B) { return A.str() == B; }
+  friend std::string operator+(const std::string& A, const TrptRareString& B) { return A + B.str(); }
+  friend std::string operator+(const TrptRareString& A, const std::string& B) { return A.str() + B; }
+  friend std::string operator+(const char* A, const TrptRareString& B) { return A + B.str(); }
+  friend std::string operator+(const TrptRareString& A, const char* B) { return A.str() + B; }
+
+private:
+  static const std::string& Empty() {
+    static const std::string E;
+    return E;
+  }
+  void Assign(std::string_view S) {
+    if (S.empty()) FText.reset();
+    else if (FText) FText->assign(S);
+    else FText = std::make_unique<std::string>(S);
+  }
+  std::unique_ptr<std::string> FText;
+};
 
 // Bits of ObjectStyle.
 constexpr uint8_t osCopiedToPrepared = 2;  // the object is copied into prepared pages
@@ -174,7 +221,7 @@ public:
   long double Top() const { return FTop; }
   long double Width() const { return FWidth; }
   long double Height() const { return FHeight; }
-  TFont* Font() const { return FFont.get(); }
+  TFont* Font() const { return &FFont; }
   bool ParentFont() const { return FParentFont; }
   bool Visible() const { return FVisible; }
 
@@ -184,7 +231,7 @@ public:
   bool PrintingNow = false;
   bool WritingNow = false;
   TrptRestrictions Restrictions;
-  std::string Description;
+  TrptRareString Description;
   bool FromAncestor = false;
   uint8_t ObjectStyle = osCopiedToPrepared;
   std::string StoreAlias;
@@ -204,7 +251,7 @@ private:
 
   void NoteForeignObjects();
 
-  std::unique_ptr<TFont> FFont;
+  mutable TFont FFont;
   std::vector<TrptComponent*> FObjects;
   uint64_t FObjectsVersion = 0;
   std::vector<TrptComponent*> FAllObjects;

@@ -49,17 +49,17 @@ bool ReplaceFirstNoCase(std::u16string& S, const std::u16string& What, const std
 
 // ---- highlight and format
 
-TrptHighlight::TrptHighlight() : FFont(std::make_unique<TFont>()) {
-  FFont->SetPixelsPerInch(96);
-  FFont->SetName("Arial");
-  FFont->SetSize(10);
-  FFont->SetColor(clRed);
-  FFont->SetCharset(DEFAULT_CHARSET);
+TrptHighlight::TrptHighlight() {
+  FFont.SetPixelsPerInch(96);
+  FFont.SetName("Arial");
+  FFont.SetSize(10);
+  FFont.SetColor(clRed);
+  FFont.SetCharset(DEFAULT_CHARSET);
 }
 
 void TrptHighlight::Assign(TPersistent* Source) {
   if (auto* H = dynamic_cast<TrptHighlight*>(Source)) {
-    FFont->Assign(H->FFont.get());
+    FFont.Assign(&H->FFont);
     Color = H->Color;
     Condition = H->Condition;
   }
@@ -76,11 +76,7 @@ void TrptFormat::Assign(TPersistent* Source) {
 
 // ---- text object
 
-TrptCustomMemoView::TrptCustomMemoView(TComponent* AOwner)
-    : TrptStretcheable(AOwner),
-      FMemo(std::make_unique<TWideStrings>()),
-      FHighlight(std::make_unique<TrptHighlight>()),
-      FDisplayFormat(std::make_unique<TrptFormat>()) {
+TrptCustomMemoView::TrptCustomMemoView(TComponent* AOwner) : TrptStretcheable(AOwner) {
   ObjectStyle &= uint8_t(~osWriteAllAttributes);
   NameStem = "Memo";
   SetParentFont(true);
@@ -142,9 +138,9 @@ void TrptCustomMemoView::CalcDrawRect(TCanvas* ACanvas, long double AScaleX, lon
 
 void TrptCustomMemoView::ApplyFontOptionsSpacing(TrptDrawText& D) {
   D.UseDefaultCharset = UseDefaultCharset;
-  if (FHighlight->Active) {
-    D.ApplyFont(FHighlight->Font());
-    Color = FHighlight->Color;
+  if (FHighlight.Active) {
+    D.ApplyFont(FHighlight.Font());
+    Color = FHighlight.Color;
   } else {
     D.ApplyFont(Font());
   }
@@ -159,7 +155,7 @@ void TrptCustomMemoView::PrepareDrawText(TCanvas* ACanvas, long double AScaleX, 
   if (AutoWidth && !DesignerMode) {
     TRect Big(0, 0, 10000, 10000);
     D.ApplyBounds(Big, Big, 1, 1, 1);
-    D.LayOutLines(*FMemo);
+    D.LayOutLines(FMemo);
     long double OldLeft = Left(), OldWidth = Width();
     long double NewWidth = D.WidestLine() + HorizontalInset();
     if (HAlign == TrptHAlign::haRight)
@@ -174,7 +170,7 @@ void TrptCustomMemoView::PrepareDrawText(TCanvas* ACanvas, long double AScaleX, 
   CalcDrawRect(ACanvas, 1, 1, 0, 0);
   if (!PrintingNow) PrinterScale = 1;
   D.ApplyBounds(TextArea, Device, AScaleX, AScaleY, PrinterScale);
-  D.LayOutLines(*FMemo, ForPainting);
+  D.LayOutLines(FMemo, ForPainting);
   D.MarkParagraphContinuation(FirstParaBreak, LastParaBreak);
 }
 
@@ -182,8 +178,7 @@ void TrptCustomMemoView::RenderTo(TCanvas* ACanvas, long double AScaleX, long do
                                   long double AOffsetY) {
   if (!DesignerMode)
     ResolvePageMacros();
-  else if (IsDataBound())
-    FMemo->SetText(U16("[" + DataSetName() + ".\"" + DataField + "\"]"));
+  else if (IsDataBound()) FMemo.SetText(U16("[" + DataSetName() + ".\"" + DataField + "\"]"));
   TColorRestore KeepColor(Color);
   TDrawTextSection Lock;
   PrepareDrawText(ACanvas, AScaleX, AScaleY, AOffsetX, AOffsetY, true);
@@ -217,7 +212,7 @@ long double TrptCustomMemoView::CalcHeight() {
     CalcDrawRect(nullptr, 1, 1, 0, 0);
     D.ApplyBounds(TextArea, TextArea, 1, 1, 1);
   }
-  D.LayOutLines(*FMemo);
+  D.LayOutLines(FMemo);
   return Round(D.TextBlockHeight() + VerticalInset());
 }
 
@@ -228,12 +223,12 @@ long double TrptCustomMemoView::CalcWidth() {
   ApplyFontOptionsSpacing(D);
   TRect Big(0, 0, 10000, 10000);
   D.ApplyBounds(Big, Big, 1, 1, 1);
-  D.LayOutLines(*FMemo);
+  D.LayOutLines(FMemo);
   return Round(D.WidestLine() + HorizontalInset());
 }
 
 void TrptCustomMemoView::BeginSplit() {
-  RemainingText = FMemo->Text();
+  RemainingText = FMemo.Text();
   FirstParaBreak = false;
   LastParaBreak = false;
 }
@@ -241,12 +236,12 @@ void TrptCustomMemoView::BeginSplit() {
 long double TrptCustomMemoView::SplitToFit() {
   TColorRestore KeepColor(Color);
   TDrawTextSection Lock;
-  FMemo->SetText(RemainingText);
+  FMemo.SetText(RemainingText);
   PrepareDrawText(nullptr, 1, 1, 0, 0);
   TrptDrawText& D = Engine();
   bool Continues = false;
   RemainingText = D.TakeFittingPart(Continues);
-  FMemo->SetText(D.FittedText());
+  FMemo.SetText(D.FittedText());
   LastParaBreak = Continues;
   long double Unused = D.UnusedHeight();
   return Unused == 0 ? Height() : Unused;
@@ -256,11 +251,11 @@ long double TrptCustomMemoView::SplitToFit() {
 
 void TrptCustomMemoView::SaveBeforePrint() {
   TrptStretcheable::SaveBeforePrint();
-  if (!IsDataBound()) SavedText = FMemo->Text();
+  if (!IsDataBound()) SavedText = FMemo.Text();
 }
 
 void TrptCustomMemoView::RestoreAfterPrint() {
-  if (!IsDataBound()) FMemo->SetText(SavedText);
+  if (!IsDataBound()) FMemo.SetText(SavedText);
   TrptStretcheable::RestoreAfterPrint();
 }
 
@@ -270,26 +265,23 @@ void TrptCustomMemoView::FetchData() {
   if (IsDataBound()) {
     TrptDataSet* DS = DataSet();
     if (DS->IsBlobField(DataField)) {
-      DS->AssignBlobTo(DataField, FMemo.get());
+      DS->AssignBlobTo(DataField, &FMemo);
     } else {
       Value = DS->Value(DataField);
-      if (FDisplayFormat->Kind != fkText)
-        FMemo->SetText(U16(FormatValue(Value, *FDisplayFormat)));
-      else
-        FMemo->SetText(U16(DS->DisplayText(DataField)));
+      if (FDisplayFormat.Kind != fkText) FMemo.SetText(U16(FormatValue(Value, FDisplayFormat)));
+      else FMemo.SetText(U16(DS->DisplayText(DataField)));
       if (HideZeros && !Value.IsString() && !Value.IsNull() && Value.IsNumeric() && Value.AsDouble() == 0)
-        FMemo->SetText(u"");
+        FMemo.SetText(u"");
     }
   } else if (AllowExpressions) {
     ExpandExpressions();
   }
   if (Rep) Rep->SetValueVariable(Value);
-  FHighlight->Active = false;
-  if (!FHighlight->Condition.empty() && Rep) FHighlight->Active = Rep->Calc(FHighlight->Condition).AsBoolean();
+  FHighlight.Active = false;
+  if (!FHighlight.Condition.empty() && Rep) FHighlight.Active = Rep->Calc(FHighlight.Condition).AsBoolean();
   if (SuppressRepeated) {
-    Variant Now(U8(FMemo->Text()));
-    if (!LastPrintedText.IsNull() && LastPrintedText.AsString() == Now.AsString())
-      FMemo->SetText(u"");
+    Variant Now(U8(FMemo.Text()));
+    if (!LastPrintedText.IsNull() && LastPrintedText.AsString() == Now.AsString()) FMemo.SetText(u"");
     else
       LastPrintedText = Now;
   }
@@ -305,9 +297,9 @@ void TrptCustomMemoView::ExpandExpressions() {
   size_t Comma = ExpressionDelimiters.find(',');
   std::u16string Open = U16(ExpressionDelimiters.substr(0, Comma));
   std::u16string Close = Comma == std::string::npos ? u"" : U16(ExpressionDelimiters.substr(Comma + 1));
-  std::u16string S = FMemo->Text();
+  std::u16string S = FMemo.Text();
   if (Open.empty() || S.find(Open) == std::u16string::npos) return;
-  FMemo->SetText(ReplaceBracketedW(S, Open, Close, [this](const std::u16string& E) { return EvaluateEmbedded(E); }));
+  FMemo.SetText(ReplaceBracketedW(S, Open, Close, [this](const std::u16string& E) { return EvaluateEmbedded(E); }));
 }
 
 std::u16string TrptCustomMemoView::EvaluateEmbedded(const std::u16string& Expr16) {
@@ -346,8 +338,7 @@ std::u16string TrptCustomMemoView::EvaluateEmbedded(const std::u16string& Expr16
   std::string Result;
   if (HideZeros && !Value.IsString() && Value.IsNumeric() && Value.AsDouble() == 0)
     Result.clear();
-  else
-    Result = FormatValue(Value, FTempFormat ? *FTempFormat : *FDisplayFormat);
+  else Result = FormatValue(Value, FTempFormat ? *FTempFormat : FDisplayFormat);
   FTempFormat = nullptr;
   return U16(Result);
 }
@@ -359,27 +350,27 @@ std::string TrptCustomMemoView::FormatValue(const Variant& V, const TrptFormat& 
       case fkText: return VarToStr(V);
       case fkNumeric: {
         std::string S;
-        if (F.FormatStr.find('#') != std::string::npos)
-          S = FormatFloat(F.FormatStr, static_cast<long double>(V.AsDouble()));
-        else if (F.FormatStr.find('d') != std::string::npos || F.FormatStr.find('u') != std::string::npos)
-          S = Format(F.FormatStr, {V.AsInt64()});
-        else
-          S = Format(F.FormatStr, {static_cast<long double>(V.AsDouble())});
+        if (F.FormatStr.str().find('#') != std::string::npos)
+          S = FormatFloat(F.FormatStr.str(), static_cast<long double>(V.AsDouble()));
+        else if (F.FormatStr.str().find('d') != std::string::npos || F.FormatStr.str().find('u') != std::string::npos)
+          S = Format(F.FormatStr.str(), {V.AsInt64()});
+        else S = Format(F.FormatStr.str(), {static_cast<long double>(V.AsDouble())});
         char SysDec = FormatSettings.DecimalSeparator, SysThou = FormatSettings.ThousandSeparator;
         size_t Dec = S.rfind(SysDec);
-        if (F.DecimalSeparator.size() == 1 && F.DecimalSeparator[0] != SysDec && Dec != std::string::npos)
-          S[Dec] = F.DecimalSeparator[0];
-        if (F.ThousandSeparator.size() == 1 && F.ThousandSeparator[0] != SysThou)
+        if (F.DecimalSeparator.str().size() == 1 && F.DecimalSeparator.str()[0] != SysDec && Dec != std::string::npos)
+          S[Dec] = F.DecimalSeparator.str()[0];
+        if (F.ThousandSeparator.str().size() == 1 && F.ThousandSeparator.str()[0] != SysThou)
           for (size_t I = 0; I < S.size(); ++I)
-            if (S[I] == SysThou && I != Dec) S[I] = F.ThousandSeparator[0];
+            if (S[I] == SysThou && I != Dec) S[I] = F.ThousandSeparator.str()[0];
         return S;
       }
-      case fkDateTime: return FormatDateTime(F.FormatStr, V.AsDateTime());
+      case fkDateTime:
+        return FormatDateTime(F.FormatStr.str(), V.AsDateTime());
       case fkBoolean: {
-        size_t Comma = F.FormatStr.find(',');
+        size_t Comma = F.FormatStr.str().find(',');
         bool True = V == Variant(true);
-        if (Comma == std::string::npos) return True ? "" : F.FormatStr;
-        return True ? F.FormatStr.substr(Comma + 1, 255) : F.FormatStr.substr(0, Comma);
+        if (Comma == std::string::npos) return True ? "" : F.FormatStr.str();
+        return True ? F.FormatStr.str().substr(Comma + 1, 255) : F.FormatStr.str().substr(0, Comma);
       }
     }
   } catch (const Exception&) {
@@ -389,17 +380,17 @@ std::string TrptCustomMemoView::FormatValue(const Variant& V, const TrptFormat& 
 
 void TrptCustomMemoView::ResolvePageMacros() {
   if (!AllowExpressions) return;
-  std::u16string S = FMemo->Text();
+  std::u16string S = FMemo.Text();
   bool Changed = ReplaceFirstNoCase(S, u"[TOTALPAGES#]", U16(IntToStr(PageTotal)));
   std::u16string Copy;
   Variant V = rptGlobalVariables().Variables("CopyName" + IntToStr(CopyNumber));
   if (!V.IsNull()) Copy = U16(VarToStr(V));
   Changed = ReplaceFirstNoCase(S, u"[COPYNAME#]", Copy) || Changed;
-  if (Changed) FMemo->SetText(S);
+  if (Changed) FMemo.SetText(S);
 }
 
 std::string TrptCustomMemoView::GetResolvedText() const {
-  std::u16string S = FMemo->Text();
+  std::u16string S = FMemo.Text();
   if (AllowExpressions) ReplaceFirstNoCase(S, u"[TOTALPAGES]", U16(IntToStr(PageTotal)));
   return U8(S);
 }
@@ -415,14 +406,14 @@ std::string TrptCustomMemoView::DiffAgainstOriginal(TrptComponent* T) {
   if (FloatDiffers(GapX, S->GapX)) Out += XmlAttr("GapX", XmlNum(GapX));
   if (FloatDiffers(GapY, S->GapY)) Out += XmlAttr("GapY", XmlNum(GapY));
   if (HAlign != S->HAlign) Out += XmlAttr("HAlign", IntToStr(int(HAlign)));
-  if (FHighlight->Active != S->FHighlight->Active) Out += XmlAttr("Highlight.Active", XmlBool(FHighlight->Active));
+  if (FHighlight.Active != S->FHighlight.Active) Out += XmlAttr("Highlight.Active", XmlBool(FHighlight.Active));
   if (FloatDiffers(LineSpacing, S->LineSpacing)) Out += XmlAttr("LineSpacing", XmlNum(LineSpacing));
   if (UseDefaultCharset != S->UseDefaultCharset) Out += XmlAttr("UseDefaultCharset", XmlBool(UseDefaultCharset));
   std::string Text;
-  if (FMemo->Count() == 1) {
-    Text = U8(FMemo->Strings(0));
-  } else if (FMemo->Count() > 1) {
-    std::u16string All = FMemo->Text();
+  if (FMemo.Count() == 1) {
+    Text = U8(FMemo.Strings(0));
+  } else if (FMemo.Count() > 1) {
+    std::u16string All = FMemo.Text();
     All.resize(All.size() - 2);
     Text = U8(All);
   }
@@ -433,7 +424,7 @@ std::string TrptCustomMemoView::DiffAgainstOriginal(TrptComponent* T) {
   if (Underlines != S->Underlines) Out += XmlAttr("Underlines", XmlBool(Underlines));
   if (VAlign != S->VAlign) Out += XmlAttr("VAlign", IntToStr(int(VAlign)));
   if (WordWrap != S->WordWrap) Out += XmlAttr("WordWrap", XmlBool(WordWrap));
-  const TrptFormat &F = *FDisplayFormat, &SF = *S->FDisplayFormat;
+  const TrptFormat &F = FDisplayFormat, &SF = S->FDisplayFormat;
   if (F.Kind != SF.Kind) Out += XmlAttr("DisplayFormat.Kind", IntToStr(int(F.Kind)));
   if (F.DecimalSeparator != SF.DecimalSeparator)
     Out += XmlAttr("DisplayFormat.DecimalSeparator", XmlEscape(F.DecimalSeparator));

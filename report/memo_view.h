@@ -18,15 +18,15 @@ class TrptHighlight : public TPersistent {
 public:
   TrptHighlight();
   void Assign(TPersistent* Source) override;
-  TFont* Font() const { return FFont.get(); }
-  void SetFont(TFont* Value) { FFont->Assign(Value); }
+  TFont* Font() const { return &FFont; }
+  void SetFont(TFont* Value) { FFont.Assign(Value); }
 
   bool Active = false;
   TColor Color = clTransparent;
-  std::string Condition;
+  TrptRareString Condition;
 
 private:
-  std::unique_ptr<TFont> FFont;
+  mutable TFont FFont;
 };
 
 enum TrptFormatKind { fkText, fkNumeric, fkDateTime, fkBoolean };
@@ -34,7 +34,7 @@ enum TrptFormatKind { fkText, fkNumeric, fkDateTime, fkBoolean };
 class TrptFormat : public TPersistent {
 public:
   void Assign(TPersistent* Source) override;
-  std::string DecimalSeparator, ThousandSeparator, FormatStr;
+  TrptRareString DecimalSeparator, ThousandSeparator, FormatStr;
   TrptFormatKind Kind = fkText;
 };
 
@@ -58,7 +58,7 @@ public:
   long double SplitToFit() override;
   void BeginSplit() override;
   virtual long double CalcWidth();
-  TWideStrings* TextLines() override { return FMemo.get(); }
+  TWideStrings* TextLines() override { return &FMemo; }
 
   // Sets LastPrintedText empty, so a suppressed repeat prints again.
   void ResetRepeatMemory() { LastPrintedText = Variant(std::string()); }
@@ -71,14 +71,14 @@ public:
   // A value as text by a format; Null gives an empty text.
   std::string FormatValue(const Variant& V, const TrptFormat& Format) const;
 
-  TWideStrings* Memo() const { return FMemo.get(); }
-  void SetMemo(TWideStrings* Value) { FMemo->Assign(Value); }
-  std::u16string Text() const { return FMemo->Text(); }
-  void SetText(const std::u16string& Value) { FMemo->SetText(Value); }
-  TrptHighlight* Highlight() const { return FHighlight.get(); }
-  void SetHighlight(TrptHighlight* Value) { FHighlight->Assign(Value); }
-  TrptFormat* DisplayFormat() const { return FDisplayFormat.get(); }
-  void SetDisplayFormat(TrptFormat* Value) { FDisplayFormat->Assign(Value); }
+  TWideStrings* Memo() const { return &FMemo; }
+  void SetMemo(TWideStrings* Value) { FMemo.Assign(Value); }
+  std::u16string Text() const { return FMemo.Text(); }
+  void SetText(const std::u16string& Value) { FMemo.SetText(Value); }
+  TrptHighlight* Highlight() const { return &FHighlight; }
+  void SetHighlight(TrptHighlight* Value) { FHighlight.Assign(Value); }
+  TrptFormat* DisplayFormat() const { return &FDisplayFormat; }
+  void SetDisplayFormat(TrptFormat* Value) { FDisplayFormat.Assign(Value); }
   TrptCustomMemoView* FlowTo() const { return FFlowTo; }
   void SetFlowTo(TrptCustomMemoView* Value);
   int32_t Rotation() const { return FRotation; }
@@ -124,12 +124,12 @@ protected:
   void ExpandExpressions();
 
 private:
-  std::unique_ptr<TWideStrings> FMemo;
-  std::unique_ptr<TrptHighlight> FHighlight;
-  std::unique_ptr<TrptFormat> FDisplayFormat;
+  mutable TWideStrings FMemo;
+  mutable TrptHighlight FHighlight;
+  mutable TrptFormat FDisplayFormat;
   TrptCustomMemoView* FFlowTo = nullptr;
   int32_t FRotation = 0;
-  std::string FStyle;
+  TrptRareString FStyle;
   // The format of the embedded expression being evaluated, when it brought one.
   const TrptFormat* FTempFormat = nullptr;
 };

@@ -607,9 +607,9 @@ void TrptPreviewPages::HandlePointer(int Index, TrptPointerInfo& Info) {
       if (View->Cursor == 0) Info.Cursor = crHandPoint;
     }
     if (!View->Hint.empty() && View->ShowHint) {
-      const size_t Bar = View->Hint.find('|');
-      Info.Hint = View->Hint.substr(0, Bar);
-      Info.LongHint = Bar == std::string::npos ? View->Hint : View->Hint.substr(Bar + 1);
+      const size_t Bar = View->Hint.str().find('|');
+      Info.Hint = View->Hint.str().substr(0, Bar);
+      Info.LongHint = Bar == std::string::npos ? View->Hint.str() : View->Hint.str().substr(Bar + 1);
       Report->SetProgressMessage(Info.LongHint, true);
       Info.HintVisible = true;
     }

@@ -19,6 +19,16 @@ namespace {
 // The bookkeeping size one element adds to the document, as counted for unloading old pages.
 constexpr size_t kItemOverhead = sizeof(TrptXMLItem) + 16;
 
+// The text a printed copy of the source object Source is read from, followed by its element's
+// differences: the class and stored attributes, or only the class for objects whose copies store
+// all their attributes. Made when a copy is built rather than kept for every source object (the
+// source objects do not change once copied).
+std::string SourceBody(TrptComponent* Source) {
+  if (Source->ObjectStyle & osWriteAllAttributes) return Source->ClassName();
+  TrptXMLSerializer S(nullptr);
+  return S.ObjectText(Source);
+}
+
 long double AttrNumber(const TrptXMLItem* E, const char* Name, long double Default) {
   std::string V = E->Prop(Name);
   if (V.empty()) return Default;
@@ -156,8 +166,6 @@ void TrptPreviewPages::RegisterCopy(TrptComponent* Template, TrptComponent* Copy
     M->SetDataSet(nullptr);
     M->DataField.clear();
   }
-  TrptXMLSerializer S(nullptr);
-  Copy->NameStem = (Copy->ObjectStyle & osWriteAllAttributes) ? Copy->ClassName() : S.ObjectText(Copy);
   Template->StoreAlias = Alias;
   Copy->StoreAlias = Alias;
   FPlans.erase(Copy);
@@ -333,7 +341,7 @@ const TrptAttributePlan* TrptPreviewPages::PlanOf(TrptComponent* Source) {
     Entry.UsedOnce = true;
     return nullptr;
   }
-  if (!Entry.Plan) Entry.Plan = std::make_unique<TrptAttributePlan>(Source, Source->NameStem);
+  if (!Entry.Plan) Entry.Plan = std::make_unique<TrptAttributePlan>(Source, SourceBody(Source));
   return Entry.Plan->Class() == Source->ClassType() ? Entry.Plan.get() : nullptr;
 }
 
@@ -344,7 +352,7 @@ TrptComponent* TrptPreviewPages::BuildObject(TrptXMLSerializer& S, TrptXMLItem* 
     // Each printed copy of a template object starts from the object's body taken apart once.
     const TrptAttributePlan* Plan = PlanOf(Source);
     Built = dynamic_cast<TrptComponent*>(Plan ? S.ReadObject(Parent, *Plan, E->Text)
-                                              : S.ReadObject(Parent, Source->NameStem + " " + E->Text));
+                                              : S.ReadObject(Parent, SourceBody(Source) + " " + E->Text));
     if (Built) {
       Built->SetName(Source->Name());
       Built->StoreAlias = Source->StoreAlias;
@@ -690,14 +698,12 @@ void TrptPreviewPages::ReadSections() {
       TrptXMLSerializer S(nullptr);
       S.ReadRootComponent(Page.get(), SP->Items(K));
       NoteReadErrors(S);
-      TrptXMLSerializer T(nullptr);
       VisitTree(Page.get(), [&](TrptComponent* O) {
         std::string Source = "Page" + IntToStr(K) + "." + O->Name();
         auto F = Names.find(UpperCase(Source));
         if (F == Names.end()) return;
         AliasMap.AddEntry(F->second, Source, O);
         O->StoreAlias = F->second;
-        O->NameStem = (O->ObjectStyle & osWriteAllAttributes) ? O->ClassName() : T.ObjectText(O);
       });
       FSourcePages.push_back(std::move(Page));
     }

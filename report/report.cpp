@@ -278,7 +278,9 @@ bool TrptReport::Prepare(bool ClearLastReport) {
       SnapshotFile = MakeTempFileName(FEngineOptions->TempDir);
       Snapshot = std::make_unique<TFileStream>(SnapshotFile, fmOpenReadWrite);
     } else {
-      Snapshot = std::make_unique<TMemoryStream>();
+      // Written once and read back once: the blocks read go back to the heap as the template
+      // is rebuilt from them.
+      Snapshot = std::make_unique<TrptSpoolStream>();
     }
     FReportOptions->Password.clear();
     SaveToStream(*Snapshot, true, false, false);

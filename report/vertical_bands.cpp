@@ -25,7 +25,7 @@ void TrptEngine::CollectVBands(TrptBand* Band) {
 void TrptEngine::PrintVBandList(const std::vector<TrptBand*>& List) {
   for (TrptBand* QB : std::vector<TrptBand*>(List)) {
     auto* Q = static_cast<TrptDataBand*>(QB);
-    TrptDataSet* DS = Q->DataSet();
+    TrptDataSet* DS = Q->RecordSource();
     if (!DS) continue;
     DS->First();
     Q->RecordNo = 1, Q->RecordNoThrough = 1;

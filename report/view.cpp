@@ -59,9 +59,7 @@ void TrptFrameLine::Assign(TPersistent* Source) {
   }
 }
 
-TrptFrame::TrptFrame() {
-  for (auto& L : FLines) L = std::make_unique<TrptFrameLine>(this);
-}
+TrptFrame::TrptFrame() = default;
 
 void TrptFrame::Assign(TPersistent* Source) {
   auto* F = dynamic_cast<TrptFrame*>(Source);
@@ -73,22 +71,22 @@ void TrptFrame::Assign(TPersistent* Source) {
   ShadowColor = F->ShadowColor;
   ShadowWidth = F->ShadowWidth;
   Typ = F->Typ;
-  for (int I = 0; I < 4; ++I) FLines[I]->Assign(F->FLines[I].get());
+  for (int I = 0; I < 4; ++I) FLines[I].Assign(&F->FLines[I]);
 }
 
 void TrptFrame::SetColor(TColor Value) {
   FColor = Value;
-  for (auto& L : FLines) L->Color = Value;
+  for (auto& L : FLines) L.Color = Value;
 }
 
 void TrptFrame::SetStyle(TrptFrameStyle Value) {
   FStyle = Value;
-  for (auto& L : FLines) L->Style = Value;
+  for (auto& L : FLines) L.Style = Value;
 }
 
 void TrptFrame::SetWidth(long double Value) {
   FWidth = Value;
-  for (auto& L : FLines) L->Width = Value;
+  for (auto& L : FLines) L.Width = Value;
 }
 
 // ---- helpers
@@ -111,9 +109,7 @@ std::string ExpandBrackets(const std::string& Source, const std::function<std::s
 
 // ---- view
 
-TrptView::TrptView(TComponent* AOwner) : TrptReportComponent(AOwner), FFrame(std::make_unique<TrptFrame>()) {
-  ObjectStyle |= osWriteAllAttributes;
-}
+TrptView::TrptView(TComponent* AOwner) : TrptReportComponent(AOwner) { ObjectStyle |= osWriteAllAttributes; }
 
 TrptView::~TrptView() { SetDataSet(nullptr); }
 
@@ -134,13 +130,13 @@ void TrptView::CalcDrawRect(TCanvas* ACanvas, long double AScaleX, long double A
   Y = R(AOffsetY + T * AScaleY);
   X1 = R(AOffsetX + (L + Width()) * AScaleX);
   Y1 = R(AOffsetY + (T + Height()) * AScaleY);
-  if (FFrame->DropShadow) {
-    X1 -= R(FFrame->ShadowWidth * AScaleX);
-    Y1 -= R(FFrame->ShadowWidth * AScaleY);
+  if (FFrame.DropShadow) {
+    X1 -= R(FFrame.ShadowWidth * AScaleX);
+    Y1 -= R(FFrame.ShadowWidth * AScaleY);
   }
   DX = X1 - X;
   DY = Y1 - Y;
-  FW = R(FFrame->Width() * AScaleX);
+  FW = R(FFrame.Width() * AScaleX);
 }
 
 void TrptView::FillBackground() {
@@ -153,7 +149,7 @@ void TrptView::FillBackground() {
   }
   if (BrushStyle >= TBrushStyle::bsHorizontal) {
     HDC Dc = Canvas->Handle();
-    HBRUSH Hatch = CreateHatchBrush(int(BrushStyle) - 2, ColorToRGB(FFrame->Color()));
+    HBRUSH Hatch = CreateHatchBrush(int(BrushStyle) - 2, ColorToRGB(FFrame.Color()));
     HBRUSH Old = SelectObject(Dc, Hatch);
     Rectangle(Dc, X, Y, X1 + 1, Y1 + 1);
     SelectObject(Dc, Old);
@@ -163,7 +159,7 @@ void TrptView::FillBackground() {
 
 void TrptView::PaintFrame() {
   if (!Canvas) return;
-  TrptFrame* F = FFrame.get();
+  TrptFrame* F = &FFrame;
   TPen* Pen = Canvas->Pen();
   if (F->DropShadow) {
     Pen->SetStyle(psSolid);
@@ -311,8 +307,8 @@ std::string TrptView::CalcText(const std::string& Expr) {
 
 void TrptView::FetchData() {
   auto Eval = [this](const std::string& E) { return CalcText(E); };
-  if (TagStr.find('[') != std::string::npos) TagStr = ExpandBrackets(TagStr, Eval);
-  if (URL.find('[') != std::string::npos) URL = ExpandBrackets(URL, Eval);
+  if (TagStr.str().find('[') != std::string::npos) TagStr = ExpandBrackets(TagStr, Eval);
+  if (URL.str().find('[') != std::string::npos) URL = ExpandBrackets(URL, Eval);
 }
 
 void TrptView::RestoreAfterPrint() {
@@ -330,7 +326,7 @@ std::string TrptView::DiffAgainstOriginal(TrptComponent* T) {
   if (BrushStyle != S->BrushStyle) Out += XmlAttr("BrushStyle", IntText(int(BrushStyle)));
   if (Align != S->Align) Out += XmlAttr("Align", IntText(Align));
   if (Color != S->Color) Out += XmlAttr("Color", IntText(Color));
-  TrptFrame *F = FFrame.get(), *SF = S->FFrame.get();
+  TrptFrame *F = &FFrame, *SF = &S->FFrame;
   bool ColorW = F->Color() != SF->Color(), StyleW = F->Style() != SF->Style(),
        WidthW = FloatDiffers(F->Width(), SF->Width());
   if (ColorW) Out += XmlAttr("Frame.Color", IntText(F->Color()));

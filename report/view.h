@@ -51,14 +51,14 @@ public:
   void SetColor(TColor Value);
   void SetStyle(TrptFrameStyle Value);
   void SetWidth(long double Value);
-  TrptFrameLine* LeftLine() const { return FLines[0].get(); }
-  TrptFrameLine* TopLine() const { return FLines[1].get(); }
-  TrptFrameLine* RightLine() const { return FLines[2].get(); }
-  TrptFrameLine* BottomLine() const { return FLines[3].get(); }
-  void SetLeftLine(TrptFrameLine* Value) { FLines[0]->Assign(Value); }
-  void SetTopLine(TrptFrameLine* Value) { FLines[1]->Assign(Value); }
-  void SetRightLine(TrptFrameLine* Value) { FLines[2]->Assign(Value); }
-  void SetBottomLine(TrptFrameLine* Value) { FLines[3]->Assign(Value); }
+  TrptFrameLine* LeftLine() const { return &FLines[0]; }
+  TrptFrameLine* TopLine() const { return &FLines[1]; }
+  TrptFrameLine* RightLine() const { return &FLines[2]; }
+  TrptFrameLine* BottomLine() const { return &FLines[3]; }
+  void SetLeftLine(TrptFrameLine* Value) { FLines[0].Assign(Value); }
+  void SetTopLine(TrptFrameLine* Value) { FLines[1].Assign(Value); }
+  void SetRightLine(TrptFrameLine* Value) { FLines[2].Assign(Value); }
+  void SetBottomLine(TrptFrameLine* Value) { FLines[3].Assign(Value); }
 
   bool DropShadow = false;
   TColor ShadowColor = clBlack;
@@ -69,7 +69,8 @@ private:
   TColor FColor = clBlack;
   TrptFrameStyle FStyle = fsSolid;
   long double FWidth = 1;
-  std::unique_ptr<TrptFrameLine> FLines[4];  // left, top, right, bottom
+  // Left, top, right, bottom: held in place, as every view has a frame.
+  mutable TrptFrameLine FLines[4]{TrptFrameLine(this), TrptFrameLine(this), TrptFrameLine(this), TrptFrameLine(this)};
 };
 
 // The bit mask of a frame's sides (left 1, right 2, top 4, bottom 8).
@@ -96,8 +97,8 @@ public:
   virtual void FillBackground();
   virtual void PaintFrame();
 
-  TrptFrame* Frame() const { return FFrame.get(); }
-  void SetFrame(TrptFrame* Value) { FFrame->Assign(Value); }
+  TrptFrame* Frame() const { return &FFrame; }
+  void SetFrame(TrptFrame* Value) { FFrame.Assign(Value); }
   TrptDataSet* DataSet() const { return FDataSetLink.Get(); }
   void SetDataSet(TrptDataSet* Value) { FDataSetLink.Set(Value); }
   std::string DataSetName() const { return FDataSetLink.Name(); }
@@ -110,12 +111,12 @@ public:
   TBrushStyle BrushStyle = bsSolid;
   TColor Color = clTransparent;
   int32_t Cursor = 0;
-  std::string DataField;
-  std::string TagStr;
-  std::string URL;
-  std::string Hint;
+  TrptRareString DataField;
+  TrptRareString TagStr;
+  TrptRareString URL;
+  TrptRareString Hint;
   bool ShowHint = false;
-  std::string OnAfterData, OnAfterPrint, OnBeforePrint, OnPreviewClick, OnPreviewDblClick;
+  TrptRareString OnAfterData, OnAfterPrint, OnBeforePrint, OnPreviewClick, OnPreviewDblClick;
 
   // Drawing state of the last CalcDrawRect.
   TCanvas* Canvas = nullptr;
@@ -131,9 +132,9 @@ protected:
   std::string CalcText(const std::string& Expr);
 
 private:
-  std::unique_ptr<TrptFrame> FFrame;
+  mutable TrptFrame FFrame;
   TrptDataSetLink FDataSetLink{this};
-  std::string FSavedTagStr, FSavedURL;
+  TrptRareString FSavedTagStr, FSavedURL;
 };
 
 class TrptStretcheable : public TrptView {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #if defined(__SANITIZE_ADDRESS__)
@@ -13,6 +14,8 @@
 #define XML_POOL_POISON(P, N) ((void)(P), (void)(N))
 #define XML_POOL_UNPOISON(P, N) ((void)(P), (void)(N))
 #endif
+
+#include <zlib.h>
 
 #include "classlib/xmltags.h"
 #include "platform/core/files.h"
@@ -561,4 +564,109 @@ void TrptXMLDocument::DeleteTempFile() {
     // Items unloaded there can no longer be read back.
   }
   FSourceStream.reset();
+}
+
+// ---- spool stream
+
+namespace {
+constexpr int64_t kSpoolBlock = 65536;
+}
+
+struct TrptSpoolStream::TZlib {
+  z_stream Z{};
+  bool Open = false;
+  bool Deflating = true;
+  ~TZlib() {
+    if (Open) Deflating ? deflateEnd(&Z) : inflateEnd(&Z);
+  }
+};
+
+TrptSpoolStream::TrptSpoolStream() : FZ(std::make_unique<TZlib>()) {
+  if (deflateInit(&FZ->Z, Z_BEST_SPEED) != Z_OK) throw EStreamError("The stream cannot pack its data");
+  FZ->Open = true;
+}
+
+TrptSpoolStream::~TrptSpoolStream() = default;
+
+int32_t TrptSpoolStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  if (FReading || FPosition != FSize) throw EStreamError("The stream only takes data at its end before it is read");
+  z_stream& Z = FZ->Z;
+  Z.next_in = static_cast<Bytef*>(const_cast<void*>(Buffer));
+  Z.avail_in = uInt(Count);
+  while (Z.avail_in > 0) {
+    if (FPacked == int64_t(FBlocks.size()) * kSpoolBlock) FBlocks.emplace_back(new char[size_t(kSpoolBlock)]);
+    int64_t Offset = FPacked % kSpoolBlock;
+    Z.next_out = reinterpret_cast<Bytef*>(FBlocks.back().get() + Offset);
+    Z.avail_out = uInt(kSpoolBlock - Offset);
+    uInt Room = Z.avail_out;
+    deflate(&Z, Z_NO_FLUSH);
+    FPacked += Room - Z.avail_out;
+  }
+  FSize += Count;
+  FPosition = FSize;
+  return Count;
+}
+
+void TrptSpoolStream::StartReading() {
+  z_stream& Z = FZ->Z;
+  Z.next_in = nullptr;
+  Z.avail_in = 0;
+  for (int Result = Z_OK; Result != Z_STREAM_END;) {
+    if (FPacked == int64_t(FBlocks.size()) * kSpoolBlock) FBlocks.emplace_back(new char[size_t(kSpoolBlock)]);
+    int64_t Offset = FPacked % kSpoolBlock;
+    Z.next_out = reinterpret_cast<Bytef*>(FBlocks.back().get() + Offset);
+    Z.avail_out = uInt(kSpoolBlock - Offset);
+    uInt Room = Z.avail_out;
+    Result = deflate(&Z, Z_FINISH);
+    if (Result != Z_OK && Result != Z_STREAM_END && Result != Z_BUF_ERROR)
+      throw EStreamError("The stream cannot pack its data");
+    FPacked += Room - Z.avail_out;
+  }
+  deflateEnd(&Z);
+  FZ->Open = false;
+  Z = z_stream{};
+  if (inflateInit(&Z) != Z_OK) throw EStreamError("The stream cannot unpack its data");
+  FZ->Open = true;
+  FZ->Deflating = false;
+  FReading = true;
+}
+
+int32_t TrptSpoolStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0 || FPosition >= FSize) return 0;
+  if (!FReading) {
+    if (FPosition != 0) throw EStreamError("The stream is read from its start");
+    StartReading();
+  }
+  if (FPosition != FUnpacked)
+    throw EStreamError("The stream has given back its data before position " + std::to_string(FUnpacked + 1));
+  z_stream& Z = FZ->Z;
+  int64_t Want = std::min<int64_t>(Count, FSize - FPosition);
+  Z.next_out = static_cast<Bytef*>(Buffer);
+  Z.avail_out = uInt(Want);
+  while (Z.avail_out > 0) {
+    int64_t Used = int64_t(Z.total_in);
+    size_t Block = size_t(Used / kSpoolBlock);
+    // Every block wholly behind the data unpacked so far is done with.
+    for (size_t B = std::min(Block, FBlocks.size()); B-- > 0 && FBlocks[B];) FBlocks[B].reset();
+    if (Z.avail_in == 0) {
+      if (Used >= FPacked) break;
+      Z.next_in = reinterpret_cast<Bytef*>(FBlocks[Block].get() + Used % kSpoolBlock);
+      Z.avail_in = uInt(std::min(kSpoolBlock - Used % kSpoolBlock, FPacked - Used));
+    }
+    int Result = inflate(&Z, Z_NO_FLUSH);
+    if (Result == Z_STREAM_END) break;
+    if (Result != Z_OK) throw EStreamError("The stream cannot unpack its data");
+  }
+  int64_t Got = Want - int64_t(Z.avail_out);
+  FPosition += Got;
+  FUnpacked += Got;
+  return int32_t(Got);
+}
+
+int64_t TrptSpoolStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t Base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPosition : FSize;
+  int64_t Pos = Offset > INT64_MAX - Base ? INT64_MAX : Base + Offset;
+  FPosition = std::min(std::max<int64_t>(Pos, 0), FSize);
+  return FPosition;
 }

@@ -161,3 +161,28 @@ private:
   std::string FTempFileName;
   bool FLegacyHeader = true;
 };
+
+// A stream written once and then read once from its start, such as the copy of a template a
+// report keeps while it prepares. The data is kept deflated, in blocks of 64 KB, and each block
+// goes back to the heap once reading has passed it, so a document read from the stream grows
+// while the stream shrinks. Writing appends; once reading began, the stream reads on from where
+// it stands only (a seek elsewhere is taken, and the next read there raises EStreamError).
+class TrptSpoolStream : public TStream {
+public:
+  TrptSpoolStream();
+  ~TrptSpoolStream() override;
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return FSize; }
+
+private:
+  struct TZlib;
+  void StartReading();
+  std::unique_ptr<TZlib> FZ;
+  std::vector<std::unique_ptr<char[]>> FBlocks;  // deflated data; null once read past
+  int64_t FPacked = 0;                           // bytes of deflated data
+  int64_t FSize = 0, FPosition = 0;
+  int64_t FUnpacked = 0;  // bytes read out so far
+  bool FReading = false;
+};

@@ -618,7 +618,14 @@ void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptC
                                     std::vector<TrptComponent*>& Read) {
   TrptComponent* O = ReadElementAlone(E, Parent, Root, Read);
   if (!O) return;
-  for (int I = 0; I < E->Count(); ++I) ReadElement(E->Items(I), O, Root, Read);
+  for (int I = 0; I < E->Count(); ++I) {
+    TrptXMLItem* Child = E->Items(I);
+    ReadElement(Child, O, Root, Read);
+    if (FConsumeElements) {
+      Child->Clear();
+      std::string().swap(Child->Text);
+    }
+  }
 }
 
 void TrptXMLSerializer::FinishTree(std::vector<TrptComponent*>& Read) {
@@ -643,13 +650,14 @@ void TrptXMLSerializer::ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item
   std::vector<TrptComponent*> Read;
   FDeferPropData = true;
   FPendingPropData.clear();
+  FConsumeElements = Doc != nullptr;
   try {
     ReadElement(Item, nullptr, Root, Read);
   } catch (...) {
-    FDeferPropData = false;
+    FDeferPropData = FConsumeElements = false;
     throw;
   }
-  FDeferPropData = false;
+  FDeferPropData = FConsumeElements = false;
   FinishTree(Read);
 }
 

@@ -117,6 +117,9 @@ private:
   // While a tree is read, defined properties wait for the whole tree: they may name objects
   // that come later (a report's data-set list names data sets on its pages).
   bool FDeferPropData = false;
+  // Set while a tree is read from a document of the reader's own: each element's subtree is
+  // emptied once its objects are made.
+  bool FConsumeElements = false;
   std::vector<std::pair<TPersistent*, std::string>> FPendingPropData;
 };
 

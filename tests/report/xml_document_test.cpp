@@ -309,4 +309,42 @@ TEST(XmlDocumentTest, UnloadMovesSubtreesToATemporaryFileAndBack) {
   EXPECT_FALSE(Doc.OwnsTempFile());
 }
 
+// A spool stream gives back what was written, in any pieces, however many blocks it takes; it
+// reads once, so a second read from its start is refused instead of giving other data.
+TEST(SpoolStreamTest, GivesBackWhatWasWrittenOnce) {
+  std::string Data;
+  uint32_t X = 12345;
+  for (int I = 0; I < 400000; ++I) {
+    X = X * 1103515245u + 12345u;
+    // Half text that packs well, half noise that does not: several deflated blocks.
+    Data += I % 2 ? char('a' + I % 7) : char(X >> 24);
+  }
+  TrptSpoolStream S;
+  for (size_t At = 0, Piece = 1; At < Data.size(); At += Piece, Piece = Piece * 7 % 9973 + 1)
+    S.WriteBuffer(Data.data() + At, int32_t(std::min(Piece, Data.size() - At)));
+  EXPECT_EQ(S.Size(), int64_t(Data.size()));
+  S.SetPosition(0);
+  std::string Back;
+  char Buf[5000];
+  for (int32_t Got; (Got = S.Read(Buf, int32_t(sizeof Buf))) > 0;) Back.append(Buf, size_t(Got));
+  EXPECT_TRUE(Back == Data);
+  EXPECT_EQ(S.Position(), S.Size());
+  S.SetPosition(0);
+  EXPECT_THROW(S.Read(Buf, 10), EStreamError);
+  EXPECT_THROW(S.Write("x", 1), EStreamError);
+}
+
+// A document saved into a spool stream loads back the same.
+TEST(SpoolStreamTest, HoldsADocument) {
+  TrptXMLDocument Doc;
+  TStringStream In(kPages);
+  Doc.LoadFromStream(In);
+  TrptSpoolStream S;
+  Doc.SaveToStream(S);
+  S.SetPosition(0);
+  TrptXMLDocument Back;
+  Back.LoadFromStream(S);
+  EXPECT_EQ(Save(Back), Save(Doc));
+}
+
 }  // namespace

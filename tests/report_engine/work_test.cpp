@@ -1,5 +1,6 @@
 // How the work of a preparation grows with the template: counted (allocations, entries kept),
 // never timed. Built as a program of its own, since it counts every operator new it makes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,39 @@ TEST_F(WorkTest, PagesOfManyBandsCostInProportionToTheirNumber) {
   };
   const uint64_t First = Run(200), Second = Run(400);
   EXPECT_LT(double(Second), 2.5 * double(First)) << First << " objects looked at, then " << Second;
+}
+
+// Data bands that print rows of their own hold the data set of those rows only while the engine
+// goes through them: a page of many such bands holds one or two at a time (a master's and its
+// detail's), not one for every band; details print all their rows under every master row.
+TEST_F(WorkTest, BandsPrintingRowsOfTheirOwnHoldTheirDataSetsOnlyWhilePrinting) {
+  std::vector<TrptDataBand*> Bands;
+  for (int B = 0; B < 100; ++B) {
+    auto* Rows = Band<TrptMasterData>("Rows" + std::to_string(B), B * 30, 20);
+    Rows->SetRowCount(2);
+    Memo(Rows, "R" + std::to_string(B), "[Line#]");
+    Bands.push_back(Rows);
+  }
+  auto* Detail = Band<TrptDetailData>("Detail", 100 * 30, 20);
+  Detail->SetRowCount(3);
+  Memo(Detail, "D", "d[Line#]");
+  Bands.push_back(Detail);
+  size_t MostHeld = 0;
+  int DetailRows = 0;
+  Report->OnBeforePrint = [&](TrptComponent* C) {
+    size_t Held = 0;
+    for (TrptDataBand* B : Bands) Held += B->OwnRowsIfMade() != nullptr;
+    MostHeld = std::max(MostHeld, Held);
+    DetailRows += C == Detail;
+  };
+  ASSERT_TRUE(Prepare());
+  EXPECT_LE(MostHeld, 2u);
+  // The last master's two rows, each with the detail's three.
+  EXPECT_EQ(DetailRows, 6);
+  size_t Texts = 0;
+  for (const TPrintedText& T : Printed()) Texts += T.Text == "1" || T.Text == "2";
+  EXPECT_EQ(Texts, 200u);
+  for (TrptDataBand* B : Bands) EXPECT_EQ(B->DataSet(), nullptr) << B->Name();
 }
 
 // Rows of objects laid like bricks, each hanging from the two above it: the ways down from the
