@@ -320,7 +320,9 @@ TEST(ImageList, LettingGoOfAnotherListsHandleLeavesThatListWhole) {
         EXPECT_EQ(changes, 1);
         continue;
     }
-    if (how == kImageAdded) EXPECT_EQ(taker->Count(), 2);  // its own copy and the new one
+    if (how == kImageAdded) {
+      EXPECT_EQ(taker->Count(), 2);  // its own copy and the new one
+    }
     // the owner draws through its handle as before
     TBitmap target;
     target.SetSize(2, 2);

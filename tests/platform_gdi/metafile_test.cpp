@@ -24,7 +24,9 @@ HENHMETAFILE Read(const std::string& Bytes, std::string* Error = nullptr) {
   std::string Why;
   HENHMETAFILE Mf = GdiReadMetafile(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size(), &Used, &Why);
   if (Error) *Error = Why;
-  if (Mf) EXPECT_EQ(Used, Bytes.size());
+  if (Mf) {
+    EXPECT_EQ(Used, Bytes.size());
+  }
   return Mf;
 }
 

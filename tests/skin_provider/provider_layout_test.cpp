@@ -350,7 +350,9 @@ TEST_F(ProviderLayoutTest, AFormAboutToFadeInPaintsNoClientAreaOfItsOwn) {
     ASSERT_TRUE(asked);
     EXPECT_EQ(background == 0xFF00FFu, animated) << std::hex << background;
     EXPECT_EQ(paintsThen == 0, animated) << paintsThen;
-    if (animated) EXPECT_GT(paints, 0) << "painted after the animation";
+    if (animated) {
+      EXPECT_GT(paints, 0) << "painted after the animation";
+    }
     EXPECT_NE(orvalin_test::ClientPixel(f->Handle(), 5, 5), 0xFF00FFu) << "the form shows itself in the end";
     delete f;
     Forms.erase(std::remove(Forms.begin(), Forms.end(), f), Forms.end());

@@ -250,7 +250,9 @@ TEST(FileKinds, EveryWriterWritesWholeThroughLinksOrLeavesTheOldFile) {
       EXPECT_NE(error, "") << "the failure was not reported";
       EXPECT_EQ(after.st_ino, before.st_ino) << "the target was replaced";
       EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
-      if (k.Kind == tkFullDisk) EXPECT_EQ(ReadAll(path), OldFile());
+      if (k.Kind == tkFullDisk) {
+        EXPECT_EQ(ReadAll(path), OldFile());
+      }
     }
   }
 }
@@ -387,7 +389,9 @@ TEST(FileKinds, UnreadableSettingsGiveDefaultsAWarningOnceAndAreNotWritten) {
     struct stat after {};
     ::lstat(path.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    if (S_ISREG(after.st_mode)) EXPECT_EQ(ReadAll(path), bytes);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(ReadAll(path), bytes);
+    }
     EXPECT_EQ(Leftovers(s.Dir), std::vector<std::string>{});
   }
 }
