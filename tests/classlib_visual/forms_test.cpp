@@ -488,9 +488,16 @@ TEST_F(VisualTest, SizeRulesAnsweredByTheFormHoldForUserResizes) {
 
 namespace {
 
-// The pause is stepped on the message clock, so the hint's timing does not depend on how fast
-// the machine runs the test.
+// Only the test's steps move the message clock while one of these lives.
+struct TClockHold {
+  TClockHold() { HoldMessageClock(true); }
+  ~TClockHold() { HoldMessageClock(false); }
+};
+
+// The pause is stepped on the message clock, held so that the hint's timing does not depend on
+// how fast the machine runs the test (a second short of the pause it must not show yet).
 TEST_F(VisualTest, HintAppearsAfterThePauseAndGoesOnAClick) {
+  TClockHold Hold;
   TForm* f = NewForm();
   auto* p = new TPanel(f);
   p->SetParent(f);

@@ -250,6 +250,16 @@ TEST_F(HeaderTest, LayoutGivesTheHeaderTheTopStripAndPaintingGoesThroughTheOwner
 
 class ListViewTest : public HeaderTest {
  protected:
+  // A rename waits for the double-click time after a click on the selected label, and is checked
+  // not to have started yet right after that click: only the test's steps move the clock.
+  void SetUp() override {
+    HeaderTest::SetUp();
+    HoldMessageClock(true);
+  }
+  void TearDown() override {
+    HoldMessageClock(false);
+    HeaderTest::TearDown();
+  }
   HWND MakeList(DWORD style, int columns = 2) {
     HWND lv = Child("SysListView32", "", style, 10, 10, 320, 200, 9);
     for (int c = 0; c < columns; ++c) {

@@ -11,6 +11,16 @@ uint32_t Rgb(COLORREF c) { return orvalin_test::RgbOf(c); }
 
 class PaintedTest : public ControlTest {
  protected:
+  // A held arrow's steps are counted from the press on, and a stopped marquee or a released arrow
+  // is checked to do nothing more: only the test's steps move the clock, never real time.
+  void SetUp() override {
+    ControlTest::SetUp();
+    HoldMessageClock(true);
+  }
+  void TearDown() override {
+    HoldMessageClock(false);
+    ControlTest::TearDown();
+  }
   // The columns of row y of control h (client coordinates) painted in colour c: first and last,
   // or {-1, -1} when none is.
   std::pair<int, int> Span(HWND h, int y, COLORREF c) {

@@ -192,8 +192,12 @@ class TreeTest : public ControlTest {
       return true;
     };
     MakeTree(TVS_HASBUTTONS | TVS_LINESATROOT | TVS_HASLINES | TVS_EDITLABELS);
+    // An edit starts a double-click time after a click on the selected label, and two clicks in a
+    // row must stay a double click: only the test's steps move the clock.
+    HoldMessageClock(true);
   }
   void TearDown() override {
+    HoldMessageClock(false);
     Log().Handler = nullptr;
     ControlTest::TearDown();
   }

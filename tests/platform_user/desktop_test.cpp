@@ -14,6 +14,13 @@ class DesktopTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     Display = UseHeadlessDisplay(1280, 1024);
+    // The timer ticks at session end are counted against a bound on the message clock, and two
+    // clicks in a row must stay a double click: only the test's steps move the clock.
+    HoldMessageClock(true);
+  }
+  void TearDown() override {
+    HoldMessageClock(false);
+    WindowTest::TearDown();
   }
   // A framed, sizable window at (100, 100), 400 x 300.
   HWND Framed() {

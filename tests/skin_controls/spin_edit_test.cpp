@@ -20,8 +20,11 @@ protected:
     VisualTest::SetUp();
     SavedSeparator = FormatSettings.DecimalSeparator;
     FormatSettings.DecimalSeparator = ',';
+    // a held arrow's repeats are counted step by step: a slow machine's real time must not add any
+    HoldMessageClock(true);
   }
   void TearDown() override {
+    HoldMessageClock(false);
     VisualTest::TearDown();
     FormatSettings.DecimalSeparator = SavedSeparator;
   }
@@ -439,11 +442,10 @@ TEST_F(SpinEditTest, HoldingAnArrowRepeatsAfter400ThenEvery100Ms) {
   InjectMouseButton(p, TInputButton::Left, true);
   Pump();
   EXPECT_EQ(steps, 0);
-  // A little room below 400 ms: the message clock also moves with real time.
-  AdvanceMessageClock(380);
+  AdvanceMessageClock(399);
   Pump();
   EXPECT_EQ(steps, 0);
-  AdvanceMessageClock(20);
+  AdvanceMessageClock(1);
   Pump();
   EXPECT_EQ(steps, 1);
   AdvanceMessageClock(100);

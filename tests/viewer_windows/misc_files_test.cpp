@@ -43,6 +43,7 @@ class FilesTest : public ViewerWindowsFixture {
     Form->ShowFileError = [this](const std::string& Text) { Errors.push_back(Text); };
   }
   void TearDown() override {
+    HoldMessageClock(false);  // as a test that held it left it
     for (const char* n : {"out.kml", "out.csv", "shot.png", "shot.jpeg", "chart.pdf", "track.log"})
       std::remove((Base + n).c_str());
     ViewerWindowsFixture::TearDown();
@@ -395,6 +396,9 @@ TEST_F(FilesTest, ThePrintToFileDialogStartsWhereTheLastDocumentWent) {
 }
 
 TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
+  // The balloons come back half a second after they were suspended, and are checked to be off
+  // right after: only the test's steps move the clock.
+  HoldMessageClock(true);
   // the program's balloons are the Selka settings window's component, with its templates,
   // which the window hands to the program's balloon service
   auto* selka = dynamic_cast<TForm14*>(Form->Windows["TForm14"]);
