@@ -9,8 +9,10 @@ if ! command -v Xvfb > /dev/null; then
   exit 1
 fi
 display_file="$(mktemp)"
-# Xvfb picks a free display number and writes it to the descriptor given
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+# Xvfb picks a free display number and writes it to the descriptor given. Without -noreset it
+# resets whenever its last client goes, closing every connection it accepted meanwhile: a test that
+# connected at that moment died of SIGPIPE at its next request.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
 for _ in $(seq 400); do
