@@ -528,8 +528,8 @@ bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
   FLastRequestLength = Length;
   FLastRequestClaim = FLink.FSentClaim;
   if (!K.None() && !FSentToClearingDevice) Ok = ClearShownReport(D, Length, Request, K, FSilentRepeats, AfterReply);
-  Rule.TimeFirstSend = Rule.Ledger.Sent(Request, Length, K, LinkTicks());
   Rule.SentTick = LinkTicks();
+  Rule.TimeFirstSend = Rule.Ledger.Sent(Request, Length, K, Rule.SentTick);
   return Ok && D.SetFeatureReport(FLink.RequestBuffer, Length);
 }
 
@@ -537,8 +537,8 @@ bool TInputTransport::Send(THidDevice& D, uint32_t Length) {
   TReplyRule& Rule = FLink.FRule;
   uint32_t Written = 0;
   Settle(D, Length);
-  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, ReplyKeyOf(FLink.RequestBuffer), LinkTicks());
   Rule.SentTick = LinkTicks();
+  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, ReplyKeyOf(FLink.RequestBuffer), Rule.SentTick);
   return D.WriteOutputReport(FLink.RequestBuffer, Length, &Written);
 }
 
