@@ -255,6 +255,7 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
 // A wait that ended without a reply doubles the next one's, until a reply is measured again (a
 // wire that has slowed down is waited for longer and longer instead of being asked again and again).
 void TReplyRule::NoteNoReply() {
+  Ledger.NoReply();
   if (Srtt >= 0 && Backoff < MaxBackoff) Backoff *= 2;
 }
 
@@ -487,6 +488,7 @@ void TLink::SendRequest() {
     FRule.NewClaim(FSentClaim);
     FInput.NewClaim();
   }
+  FRule.Ledger.SetQueued(Kind == dkMorvin);
   FRule.Booked.clear();
   FRule.Doubt = 0;
   FRule.SentLength = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;

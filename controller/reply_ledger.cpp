@@ -22,6 +22,7 @@ bool Same(const std::vector<uint8_t>& A, const uint8_t* Report, size_t Length) {
 void TReplyLedger::Reset() {
   FEntries.clear();
   FCurrent.clear();
+  FMissed = false;
 }
 
 TReplyLedger::TEntry* TReplyLedger::Current() {
@@ -67,12 +68,13 @@ bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, ui
 TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length, int& Doubt) {
   Doubt = 0;
   const TEntry* Cur = Current();
+  const bool EachCounts = FQueued && FMissed && FNow - FMissedAt <= RecentMs;
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Question == FCurrent || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
     if (E.Count == 0) {
       // Another request's answer, taken already: sent again, or this request's answer is equal.
-      Doubt = 1;
+      Doubt = EachCounts ? Doubt + 1 : 1;
       continue;
     }
     if (--E.Count == 0) Answered(i, Report, Length);

@@ -15,7 +15,10 @@
 // - otherwise, while another request of the same key is owed whose answer is not known, or when
 //   it equals the answer of another request answered lately (a copy of that reply, or the true
 //   answer that happens to be equal): it may be that one's (unproven; the caller reads again
-//   until Doubt + 1 replies agree);
+//   until Doubt + 1 replies agree). On a clean wire one reply in doubt is all an equal answer
+//   can bring. On a wire that queues replies, within RecentMs of a wait that gave up, each
+//   request answered lately with an equal answer counts: a reply taken as its own may have been
+//   the late reply (or a copy) of another, and its own reply is then still on its way;
 // - otherwise: the answer.
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +49,12 @@ public:
   // booked as the late reply it is. Doubt: for an unproven one, how many replies of other
   // requests of the key may still come.
   TVerdict Judge(const uint8_t* Report, size_t Length, int& Doubt);
+  // A wait ended without a reply: it may still come (see Judge).
+  void NoReply() { FMissedAt = FNow, FMissed = true; }
+  // Whether late replies and copies come behind the replies of newer requests, unseen until then
+  // (input reports, queued as they come). A feature report that comes late is shown over the
+  // newer one and seen by the next poll.
+  void SetQueued(bool Queued) { FQueued = Queued; }
   // The report is taken as the current request's answer.
   void Taken(const uint8_t* Report, size_t Length);
   // The current request's answer is known (proven by Replies agreeing reads, each taken as its own:
@@ -92,6 +101,9 @@ private:
   std::vector<TEntry> FEntries;
   std::vector<uint8_t> FCurrent;  // the current request's question
   uint32_t FNow = 0;              // when the newest request went out
+  uint32_t FMissedAt = 0;         // when a wait last gave up, if FMissed
+  bool FMissed = false;
+  bool FQueued = false;
 };
 
 }  // namespace controller

@@ -540,6 +540,8 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   struct TCase {
     const char* Name;
     int CopyAfter = 0, JitterMs = 0, LatePingEvery = 0, LateOneIn = 0;
+    uint32_t Seed = 1;  // of the draw of late replies
+    int OnlyModel = 0;
   };
   const TCase Cases[] = {
       {"no fault"},
@@ -550,6 +552,9 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       // a late reply of the zero header, taken as come unseen, once came 30 blocks later as that
       // block's answer
       {"one reply in four 400 ms late", 0, 0, 0, 4},
+      // the zero header's late replies and copies, two of them taken as one block's agreeing
+      // replies, saved that block as zeros and every later block as the one before it
+      {"copies 3 requests later, one reply in four 400 ms late", 3, 0, 0, 4, 5, 2},
   };
   // 10,240 bytes (205 blocks): a zero header, the erased tail and five copied replies, as a whole
   // log has them; a full 1,403-block log (274 pages) takes the same path, only longer
@@ -559,6 +564,7 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
     uint64_t FaultFreeMs = 0;
     size_t FaultFreeRequests = 0;
     for (const TCase& C : Cases) {
+      if (C.OnlyModel && C.OnlyModel != Model) continue;
       SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
       TearDown();
       SetUp();
@@ -580,12 +586,8 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       Ctl->JitterMs = C.JitterMs;
       Ctl->JitterSeed = 2026;
       Ctl->LatePingEvery = C.LatePingEvery;
-      uint32_t Draw = 1;  // which replies are late: a seeded draw over every request
-      if (C.LateOneIn)
-        Ctl->LateBy = [&Draw, N = uint32_t(C.LateOneIn)](const uint8_t*) {
-          Draw = Draw * 1103515245u + 12345u;
-          return (Draw >> 16) % N == 0 ? 400 : 0;
-        };
+      Ctl->LateOneIn = C.LateOneIn;
+      Ctl->LateSeed = C.Seed;
       Ctl->Requests.clear();
       const uint64_t Start = Clock.Now();
       bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);

@@ -37,9 +37,10 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
        "selka, morvin остаются подключёнными, но программа к ним не обращается"},
       {"selka,selca", "selka", "неизвестное устройство selca (известны: tarvo, selka, morvin, bootloader)"},
       {"selka,selca,tarvoo", "selka", "неизвестные устройства selca, tarvoo (известны:"},
-      {"selka:late=400:copies=5:lateping=3", "selka", ""},
-      {"morvin:late=x:slow=3", "morvin", "неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N): "
-                                          "morvin: late=x, slow=3."},
+      {"selka:late=400:copies=5:lateping=3:lateone=4", "selka", ""},
+      {"morvin:late=x:slow=3", "morvin",
+       "неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N, "
+       "lateone=N): morvin: late=x, slow=3."},
       {"", "", ""},
   };
   for (const TCase& C : Cases) {
@@ -55,6 +56,7 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
       EXPECT_EQ(Faulty->JitterMs, 400);
       EXPECT_EQ(Faulty->CopyTimes, 5);
       EXPECT_EQ(Faulty->LatePingEvery, 3);
+      EXPECT_EQ(Faulty->LateOneIn, 4);
     }
     for (auto& D : L.Devices) Bench->Unplug(D);
     Settle();

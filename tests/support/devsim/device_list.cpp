@@ -11,10 +11,10 @@ std::string Trimmed(const std::string& S) {
   return S.substr(B, S.find_last_not_of(" \t") - B + 1);
 }
 
-// A device's name may carry a faulty wire after colons: "late=400:copies=5:lateping=3" makes every
-// reply up to 400 ms late (seeded), sends the first five replies again two requests later, and
-// makes every third ping reply 900 ms late. Returns the options it did not take (all of them for
-// a device without a controller).
+// A device's name may carry a faulty wire after colons: "late=400:copies=5:lateping=3:lateone=4"
+// makes every reply up to 400 ms late (seeded), sends the first five replies again two requests
+// later, makes every third ping reply 900 ms late and about one reply in four 400 ms late
+// (seeded). Returns the options it did not take (all of them for a device without a controller).
 std::string TakeWireFaults(const std::string& Options, TSimController* C) {
   std::string Refused;
   std::stringstream List(Options);
@@ -23,11 +23,12 @@ std::string TakeWireFaults(const std::string& Options, TSimController* C) {
     const size_t Eq = Option.find('=');
     const std::string Key = Trimmed(Option.substr(0, Eq));
     const std::string Digits = Eq == std::string::npos ? "" : Trimmed(Option.substr(Eq + 1));
-    int* Field = !C                   ? nullptr
-                 : Key == "late"      ? &C->JitterMs
-                 : Key == "copies"    ? &C->CopyTimes
-                 : Key == "lateping"  ? &C->LatePingEvery
-                                      : nullptr;
+    int* Field = !C                  ? nullptr
+                 : Key == "late"     ? &C->JitterMs
+                 : Key == "copies"   ? &C->CopyTimes
+                 : Key == "lateping" ? &C->LatePingEvery
+                 : Key == "lateone"  ? &C->LateOneIn
+                                     : nullptr;
     if (Field && !Digits.empty() && Digits.size() <= 5 && Digits.find_first_not_of("0123456789") == std::string::npos)
       *Field = std::stoi(Digits);
     else
@@ -90,7 +91,7 @@ std::string DescribeDeviceList(const TDeviceList& L) {
             Joined(L.Unknown) + " (известны: tarvo, selka, morvin, bootloader); " +
             (ManyUnknown ? "вместо них" : "вместо него") + " ничего не подключено.\n";
   if (!L.RefusedFaults.empty())
-    Text += "ORVALIN_SIMULATOR: неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N): " +
+    Text += "ORVALIN_SIMULATOR: неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N, lateone=N): " +
             Joined(L.RefusedFaults) + ".\n";
   if (!L.Unreached.empty())
     Text += "ORVALIN_SIMULATOR: программа работает с одним устройством за раз, здесь с " + L.Reached +

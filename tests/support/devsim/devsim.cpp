@@ -195,7 +195,7 @@ uint64_t TSimDevice::LateBy(const uint8_t* Request) const {
 }
 
 // How much later than the device's usual delay the reply to Request comes: the test's lateness,
-// the seeded jitter and the late pings. Called once a request, under FLock.
+// the seeded jitter, the seeded late replies and the late pings. Called once a request, under FLock.
 uint64_t TSimDevice::Lateness(const uint8_t* Request) {
   const TSimController& C = *FController;
   uint64_t Ms = LateBy(Request);
@@ -203,6 +203,11 @@ uint64_t TSimDevice::Lateness(const uint8_t* Request) {
     if (FJitterState == 0) FJitterState = C.JitterSeed ? C.JitterSeed : 1;
     FJitterState = FJitterState * 1664525u + 1013904223u;
     Ms += (FJitterState >> 8) % uint32_t(C.JitterMs + 1);
+  }
+  if (C.LateOneIn > 0) {
+    if (!FLateDrawing) FLateDraw = C.LateSeed, FLateDrawing = true;
+    FLateDraw = FLateDraw * 1103515245u + 12345u;
+    if ((FLateDraw >> 16) % uint32_t(C.LateOneIn) == 0) Ms += uint64_t(std::max(0, C.LateOneInMs));
   }
   if (C.LatePingEvery > 0 && Request[1] == 3 && Request[4] == 8 && Request[5] == 1 && ++FPings % C.LatePingEvery == 0)
     Ms += uint64_t(std::max(0, C.LatePingMs));

@@ -101,6 +101,9 @@ struct TSimController {
   uint32_t JitterSeed = 1;
   // Every LatePingEvery-th ping reply (8/1) LatePingMs later (0: none).
   int LatePingEvery = 0, LatePingMs = 900;
+  // About one reply in LateOneIn (a seeded draw over every request) LateOneInMs later (0: none).
+  int LateOneIn = 0, LateOneInMs = 400;
+  uint32_t LateSeed = 1;
   std::function<void(const uint8_t* Request)> OnRequest;  // sees every request
 
   // Every request as received (bytes 0..), while KeepRequests is set. The program's own
@@ -175,6 +178,8 @@ private:
   std::vector<TCopy> FCopies;
   int FCopiesMade = 0;
   uint32_t FJitterState = 0;
+  uint32_t FLateDraw = 0;
+  bool FLateDrawing = false;
   int FPings = 0;
   // The faults of the request just received: the copies due before its reply, and how late it is.
   std::vector<std::vector<uint8_t>> TakeDueCopies();
