@@ -69,6 +69,7 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
   Doubt = 0;
   const TEntry* Cur = Current();
   const bool EachCounts = FQueued && FMissed && FNow - FMissedAt <= RecentMs;
+  int EqualOwed = 0;
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Question == FCurrent || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
@@ -77,9 +78,17 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
       Doubt = EachCounts ? Doubt + 1 : 1;
       continue;
     }
+    if (!FQueued && Cur && Cur->Answer.empty()) {
+      // Another owed request's late reply, or this one's equal to it (a run of equal log blocks
+      // on a slow wire): which of them it answers is read again (see Learn). Booked as the
+      // other's, it would leave this request waiting for a reply hidden behind it.
+      EqualOwed += E.Count;
+      continue;
+    }
     if (--E.Count == 0) Answered(i, Report, Length);
     return vStale;
   }
+  Doubt += EqualOwed;
   for (const TEntry& E : FEntries)
     if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Doubt += E.Count;
   return Doubt > 0 ? vUnproven : vAnswer;
@@ -109,6 +118,20 @@ void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies, int 
     } else {
       E.Count -= Replies;
       E.Answer.assign(Report, Report + Length);
+    }
+    if (!FQueued) {
+      // The replies other requests owe equal to this answer may have come unseen behind it (a
+      // feature report equal to the one shown does not show): they are taken as come, and one
+      // that still comes is confirmed before it is taken, as for a request answered lately.
+      for (size_t j = 0; j < FEntries.size();) {
+        TEntry& O = FEntries[j];
+        if (O.Question == FCurrent || O.Count == 0 || !Same(O.Answer, Report, Length)) {
+          ++j;
+          continue;
+        }
+        O.Guessed = true;
+        Answered(j, Report, Length);
+      }
     }
     return;
   }

@@ -11,7 +11,12 @@
 // The answers of the requests answered lately are kept too (RecentAnswers of them): a device or
 // a radio modem may send a reply again after it was taken. A report with the current request's
 // key is judged:
-// - equal to the known answer of another owed request: that request's late reply (stale);
+// - equal to the known answer of another owed request: that request's late reply (stale); but
+//   on feature reports, while the current request's answer is not known, it may as well be the
+//   current one's, equal to it (a run of equal log blocks on a slow wire): unproven, the other's
+//   owed replies in doubt. Once an answer is learnt there, the other requests' owed replies equal
+//   to it are taken as come unseen behind it (a feature report equal to the one shown does not
+//   show), as in Learn;
 // - otherwise, while another request of the same key is owed whose answer is not known, or when
 //   it equals the answer of another request answered lately (a copy of that reply, or the true
 //   answer that happens to be equal): it may be that one's (unproven; the caller reads again

@@ -552,6 +552,9 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       // a late reply of the zero header, taken as come unseen, once came 30 blocks later as that
       // block's answer
       {"one reply in four 400 ms late", 0, 0, 0, 4},
+      // the zero header's replies, late behind equal ones, were each booked as an earlier block's
+      // until a block of the header failed
+      {"one reply in four 400 ms late, another draw", 0, 0, 0, 4, 10},
       // the zero header's late replies and copies, two of them taken as one block's agreeing
       // replies, saved that block as zeros and every later block as the one before it
       {"copies 3 requests later, one reply in four 400 ms late", 3, 0, 0, 4, 5, 2},
