@@ -25,6 +25,10 @@
 // OpeningMessage, after SkinnedMessage or StandardInputSwallowed, and after AfterStandard. The
 // decoded message says at which step it is asked (TkStep); a handler answering true ends the
 // message there, as the step's filter would have.
+//
+// A control that owns no skin data of its own (it paints after the default manager's skin, or its
+// parent's) runs the same order: it says itself which path a message takes (SkinnedPath) and
+// whether it can paint, it has no shared handler, and its own manager is the default one.
 #include <cstdint>
 #include <memory>
 
@@ -90,7 +94,7 @@ public:
   TData* SkinData() const { return FSkinData.get(); }
   void Loaded() override {
     TBase::Loaded();
-    FSkinData->SetupSkinState();
+    if (FSkinData) FSkinData->SetupSkinState();
   }
 
 protected:
@@ -99,11 +103,18 @@ protected:
   TkSkinned(TComponent* AOwner, TkControlKind Kind, bool Cached) : TBase(AOwner) {
     FSkinData = std::make_unique<TData>(this, nullptr, Cached);
     FSkinData->ControlKind = int32_t(Kind);
+    FOrdered = true;
   }
-  ~TkSkinned() override { FSkinData.reset(); }
+  // A control without skin data of its own.
+  explicit TkSkinned(TComponent* AOwner) : TBase(AOwner) { FOrdered = true; }
+  ~TkSkinned() override {
+    FOrdered = false;
+    FSkinData.reset();
+  }
 
   void WndProc(TMessage& M) final {
-    if (!FSkinData) {
+    // Until the skin data is made, the messages go straight to the class library.
+    if (!FOrdered) {
       TBase::WndProc(M);
       return;
     }
@@ -115,7 +126,7 @@ protected:
   // The filters, in the order above; a filter answering true ends the message there.
   virtual bool OpeningMessage(TMessage&) { return false; }
   // Whether the message takes the skinned path (an active skin, as the control asks for it).
-  virtual bool SkinnedPath() const { return FSkinData->HasActiveSkin(false); }
+  virtual bool SkinnedPath() const { return FSkinData && FSkinData->HasActiveSkin(false); }
   virtual bool HoverFocusMessage(TMessage&) { return false; }
   virtual bool PaintReady() { return CanPaintControl(this); }
   // Whether a control without a skin still passes the input, shared and standard steps (else the
@@ -124,7 +135,7 @@ protected:
   virtual void UnskinnedMessage(TMessage& M) { StandardMessage(M); }
   virtual bool StandardInputSwallowed(TMessage&) { return false; }
   virtual bool SkinnedMessage(TMessage&) { return false; }
-  virtual bool SharedMessage(TMessage& M) { return CommonControlMessage(M, FSkinData.get()); }
+  virtual bool SharedMessage(TMessage& M) { return FSkinData && CommonControlMessage(M, FSkinData.get()); }
   virtual void StandardMessage(TMessage& M) { TBase::WndProc(M); }
   virtual void AfterStandard(TMessage&) {}
   virtual void FollowUp(TMessage&) {}
@@ -155,8 +166,13 @@ protected:
   bool OwnSkinNotice(const TMessage& M) const {
     if (M.Msg != SuiteMessage) return false;
     const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
-    return (sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) &&
-           FromOwnManager(*FSkinData, M.LParam);
+    return (sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) && FollowedManager(M.LParam);
+  }
+  // Whether a manager's message comes from the manager the control follows.
+  bool FollowedManager(LPARAM LParam) const {
+    if (FSkinData) return skin::FromOwnManager(*FSkinData, LParam);
+    TkSkinManager* m = TkSkinManager::DefaultManager();
+    return m && reinterpret_cast<TkSkinManager*>(LParam) == m;
   }
   // The typed handlers, asked at each step (see above); true ends the message there.
   virtual bool PaintFaceEvent(TkPaintInfo&) { return false; }
@@ -176,6 +192,7 @@ protected:
   std::unique_ptr<TData> FSkinData;
 
 private:
+  bool FOrdered = false;
   // Steps 2 to 6 and FollowUp.
   void OrderedMessage(TMessage& M) {
     const bool skinned = SkinnedPath();
@@ -250,7 +267,7 @@ private:
           return;
         }
         if (sub != scSkinLoaded && sub != scSkinUnloaded && sub != scRepaintSkin) return;
-        const TkSkinNotice n{M, FromOwnManager(*FSkinData, M.LParam)};
+        const TkSkinNotice n{M, FollowedManager(M.LParam)};
         if (sub == scSkinLoaded) SkinLoadedEvent(n);
         else if (sub == scSkinUnloaded) SkinUnloadedEvent(n);
         else SkinRefreshedEvent(n);
