@@ -18,7 +18,8 @@
 // Every message that passed the opening and the hover filters ends in FollowUp (a bound label
 // following its control). Every message, however it ended, then reaches the named handlers
 // (SkinLoadedEvent ... ChangeEvent: what the control does once the message is done) and last
-// LastWord.
+// LastWord. A named handler doing what follows the standard window with a skin asks
+// PassedSkinnedStandard.
 //
 // The paint, key and mouse messages also come decoded to the typed handlers (PaintFaceEvent ...
 // MouseMoveEvent) at three steps, each time once the step's filter has left the message: after
@@ -118,6 +119,13 @@ protected:
       TBase::WndProc(M);
       return;
     }
+    // A message sent while this one passes has a flag of its own.
+    struct Restore {
+      bool& Flag;
+      bool Outer;
+      ~Restore() { Flag = Outer; }
+    } restore{FSkinnedStandard, FSkinnedStandard};
+    FSkinnedStandard = false;
     if (!OpeningMessage(M) && !TypedHandlers(M, TkStep::Opening)) OrderedMessage(M);
     NamedHandlers(M);
     LastWord(M);
@@ -161,6 +169,9 @@ protected:
   virtual void MouseLeaveEvent() {}
   // The control's content changed (CM_CHANGED: an edit's text, a box's state).
   virtual void ChangeEvent() {}
+  // For a named handler: the message took the skinned path through the standard window (where
+  // AfterStandard hears it).
+  bool PassedSkinnedStandard() const { return FSkinnedStandard; }
   // For an opening filter: the message is skin news from the control's own manager, which the
   // filter ends so that the named handlers alone take it.
   bool OwnSkinNotice(const TMessage& M) const {
@@ -193,6 +204,7 @@ protected:
 
 private:
   bool FOrdered = false;
+  bool FSkinnedStandard = false;
   // Steps 2 to 6 and FollowUp.
   void OrderedMessage(TMessage& M) {
     const bool skinned = SkinnedPath();
@@ -204,6 +216,7 @@ private:
                !SharedMessage(M)) {
       StandardMessage(M);
       if (skinned) {
+        FSkinnedStandard = true;
         AfterStandard(M);
         TypedHandlers(M, TkStep::After);
       }
