@@ -1286,12 +1286,9 @@ bool TkPageControl::EraseBackgroundEvent(TkPaintInfo& E) {
 // After the standard processing: the cached face goes out of date, the tab scroller follows.
 void TkPageControl::AfterStandard(TMessage& M) {
   switch (M.Msg) {
-    case WM_SIZE: Resized(); break;
     case CM_TEXTCHANGED:
-    case CM_FONTCHANGED:
-    case CM_ENABLEDCHANGED: FSkinData->BackgroundDirty = true; break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: RepaintActiveTab(); break;
+      FSkinData->BackgroundDirty = true;
+      break;
     case TCM_SETCURSEL:
     case TCM_DELETEITEM:
     case TCM_SETITEMA: TabsChanged(false); break;
@@ -1300,6 +1297,31 @@ void TkPageControl::AfterStandard(TMessage& M) {
       break;
     default: break;
   }
+}
+
+void TkPageControl::ResizeEvent() {
+  TkSkinned::ResizeEvent();
+  if (PassedSkinnedStandard()) Resized();
+}
+
+void TkPageControl::FontChangeEvent() {
+  TkSkinned::FontChangeEvent();
+  if (PassedSkinnedStandard()) FSkinData->BackgroundDirty = true;
+}
+
+void TkPageControl::EnabledChangeEvent() {
+  TkSkinned::EnabledChangeEvent();
+  if (PassedSkinnedStandard()) FSkinData->BackgroundDirty = true;
+}
+
+void TkPageControl::FocusInEvent(HWND Previous) {
+  TkSkinned::FocusInEvent(Previous);
+  if (PassedSkinnedStandard()) RepaintActiveTab();
+}
+
+void TkPageControl::FocusOutEvent(HWND Next) {
+  TkSkinned::FocusOutEvent(Next);
+  if (PassedSkinnedStandard()) RepaintActiveTab();
 }
 
 void TkPageControl::SkinLoaded(TMessage& M) {

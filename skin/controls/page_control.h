@@ -178,6 +178,13 @@ protected:
   bool OpeningMessage(TMessage& M) override;
   void UnskinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
+  // With a skin, after the standard window: the face follows the size, the font and the enabled
+  // state, the active tab the focus.
+  void ResizeEvent() override;
+  void FontChangeEvent() override;
+  void EnabledChangeEvent() override;
+  void FocusInEvent(HWND Previous) override;
+  void FocusOutEvent(HWND Next) override;
   virtual void PaintCloseButton(TkBitmap32& Bmp, const TRect& R, int State);
 
 private:
