@@ -114,7 +114,8 @@ protected:
   }
 
   void WndProc(TMessage& M) final {
-    // Until the skin data is made, the messages go straight to the class library.
+    // Until the control is made (its skin data with it, when it owns some) and once it is taken
+    // apart, the messages go straight to the class library.
     if (!FOrdered) {
       TBase::WndProc(M);
       return;
