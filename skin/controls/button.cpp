@@ -590,15 +590,16 @@ void TkButton::AfterStandard(TMessage& M) {
         FSkinData->RedrawOwner(false);
       }
       break;
-    case CM_ENABLEDCHANGED:
-      if (Visible()) {
-        if (!Enabled()) StopFade();
-        FSkinData->PaintLocked = false;
-        FSkinData->RedrawOwner(false);
-      }
-      break;
     default: break;
   }
+}
+
+void TkButton::EnabledChangeEvent() {
+  TkSkinned::EnabledChangeEvent();
+  if (!PassedSkinnedStandard() || ComponentState().Contains(csDestroying) || !Visible()) return;
+  if (!Enabled()) StopFade();
+  FSkinData->PaintLocked = false;
+  FSkinData->RedrawOwner(false);
 }
 
 // A focus lost while the button is destroyed is dropped; the suite's commands answered with or

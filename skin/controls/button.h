@@ -141,6 +141,8 @@ protected:
   void UnskinnedMessage(TMessage& M) override;
   bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
+  // With a skin, after the standard window: a shown button repaints its owner's part.
+  void EnabledChangeEvent() override;
   bool SkinnedSuiteCommand(TMessage& M);
   bool PaintFaceEvent(TkPaintInfo& E) override;
   bool PrintEvent(TkPaintInfo& E) override;

@@ -375,11 +375,21 @@ void TkCustomComboBox::AfterStandard(TMessage& M) {
     case CM_ENABLEDCHANGED: Repaint(); break;
     case CB_SETCURSEL:
     case CM_TEXTCHANGED:
-    case CM_CHANGED: RedrawFace(); break;
-    case CM_FONTCHANGED: CMFontChanged(); break;
+      RedrawFace();
+      break;
     case SuiteMessage: SuiteAfterDefault(M); break;
     default: break;
   }
+}
+
+void TkCustomComboBox::ChangeEvent() {
+  TkBoundInput::ChangeEvent();
+  if (PassedSkinnedStandard()) RedrawFace();
+}
+
+void TkCustomComboBox::FontChangeEvent() {
+  TkBoundInput::FontChangeEvent();
+  if (PassedSkinnedStandard()) CMFontChanged();
 }
 
 // Asked once a region was applied: whether the list is open.

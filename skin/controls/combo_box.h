@@ -120,6 +120,9 @@ protected:
   // The standard combo knows nothing of the suite message: an answer given there stands.
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
+  // With a skin, after the standard window: the face follows the choice and the font.
+  void ChangeEvent() override;
+  void FontChangeEvent() override;
 
 private:
   friend LRESULT ComboEditChildProc(HWND, UINT, WPARAM, LPARAM);

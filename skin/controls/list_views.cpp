@@ -760,10 +760,8 @@ void TkCustomListView::AfterStandard(TMessage& M) {
   StandardFollowUp(M);
   switch (M.Msg) {
     case WM_MOVE:
-    case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
     case CM_VISIBLECHANGED:
-    case CM_ENABLEDCHANGED:
       BoundsChanged();
       break;
     case LVM_INSERTITEMA:
@@ -773,11 +771,25 @@ void TkCustomListView::AfterStandard(TMessage& M) {
       ShowingChanged();
       break;
     case WM_MOUSELEAVE:
-    case CM_MOUSELEAVE:
       HotItemLeft(nullptr);
       break;
     default: break;
   }
+}
+
+void TkCustomListView::ResizeEvent() {
+  TkSkinned::ResizeEvent();
+  if (PassedSkinnedStandard()) BoundsChanged();
+}
+
+void TkCustomListView::EnabledChangeEvent() {
+  TkSkinned::EnabledChangeEvent();
+  if (PassedSkinnedStandard()) BoundsChanged();
+}
+
+void TkCustomListView::MouseLeaveEvent() {
+  TkSkinned::MouseLeaveEvent();
+  if (PassedSkinnedStandard()) HotItemLeft(nullptr);
 }
 
 // The report view's header window is skinned as it is created and let go as it is destroyed.

@@ -65,6 +65,10 @@ protected:
   void UnskinnedMessage(TMessage& M) override;
   bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
+  // With a skin, after the standard window: the adapter follows the bounds, the hot row the mouse.
+  void ResizeEvent() override;
+  void EnabledChangeEvent() override;
+  void MouseLeaveEvent() override;
   void SkinCustomDraw(const TRect& R, TCustomDrawStage Stage, bool& DefaultDraw);
   void SkinCustomDrawItem(TListItem* Item, TCustomDrawState State, TCustomDrawStage Stage, bool& DefaultDraw);
   void PrepareCache();

@@ -140,12 +140,16 @@ bool TkMaskEdit::PrintEvent(TkPaintInfo& E) {
 void TkMaskEdit::AfterStandard(TMessage& M) {
   TkCommonData& d = *FSkinData;
   switch (M.Msg) {
-    case WM_SETFOCUS: Invalidate(); break;
     case WM_SETFONT:
     case CM_VISIBLECHANGED:
     case CM_ENABLEDCHANGED: d.RedrawOwner(false); break;
     default: break;
   }
+}
+
+void TkMaskEdit::FocusInEvent(HWND Previous) {
+  TkBoundInput::FocusInEvent(Previous);
+  if (PassedSkinnedStandard()) Invalidate();
 }
 
 // Unskinned and idle with window-less children: the text and the children come to the screen

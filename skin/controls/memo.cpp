@@ -105,12 +105,16 @@ void TkMemo::AfterStandard(TMessage& M) {
       if (OnVScroll) OnVScroll(this);
       break;
     case CM_TEXTCHANGED:
-    case CM_CHANGED:
       if (FAdapter) FAdapter->UpdateScrolls(true);
       break;
     case CM_SHOWINGCHANGED: RefreshAdapter(); break;
     default: break;
   }
+}
+
+void TkMemo::ChangeEvent() {
+  TkBoundInput::ChangeEvent();
+  if (PassedSkinnedStandard() && FAdapter) FAdapter->UpdateScrolls(true);
 }
 
 void RegisterMemoControls() {

@@ -29,6 +29,8 @@ protected:
   // The standard memo knows nothing of the suite message: an answer given there stands.
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
+  // With a skin, after the standard window: the scroll bars follow the text.
+  void ChangeEvent() override;
   bool PaintFaceEvent(TkPaintInfo& E) override;
 
 private:

@@ -45,9 +45,9 @@ void FillFromParentBackground(TkBitmap32& Bmp, const TRect& R, const TkcCacheInf
 
 // ---- TkTabSheet ----
 
-TkTabSheet::TkTabSheet(TComponent* AOwner) : TTabSheet(AOwner) {
+TkTabSheet::TkTabSheet(TComponent* AOwner) : TkSkinned(AOwner) {
   RegisterPageControls();
-  FSkinData = std::make_unique<TkTabSkinData>();
+  FTabSkinData = std::make_unique<TkTabSkinData>();
 }
 
 TkTabSheet::~TkTabSheet() = default;
@@ -118,62 +118,66 @@ bool TkTabSheet::PaintFromControl(HDC DC) {
   return true;
 }
 
-// With a skin the page shows its control's cache: the window procedure dispatches to one handler
-// per message; the rest goes to the standard page.
-void TkTabSheet::WndProc(TMessage& M) {
+// With a skin the page shows its control's cache; without one everything goes to the standard page.
+bool TkTabSheet::SkinnedPath() const {
   TkPageControl* pc = SkinnedControl();
-  if (!pc || !pc->Skinned() || !HandleAllocated() || !SkinnedMessage(M, pc)) TTabSheet::WndProc(M);
+  return pc && pc->Skinned() && HandleAllocated();
 }
 
-// True when the message ends here.
-bool TkTabSheet::SkinnedMessage(TMessage& M, TkPageControl* Control) {
-  switch (M.Msg) {
-    case WM_PAINT: WMPaint(M); return true;
-    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
-    case WM_PRINT: WMPrint(M); return true;
-    case WM_NCPAINT: WMNcPaint(M, Control); return true;
-    case SuiteMessage: return SuiteCommand(M, Control);
-    default: return false;
-  }
-}
-
-bool TkTabSheet::SuiteCommand(TMessage& M, TkPageControl* Control) {
+bool TkTabSheet::SkinnedMessage(TMessage& M) {
+  if (M.Msg != SuiteMessage) return false;
+  TkPageControl* pc = SkinnedControl();
   switch (BoxSubCommand(M)) {
     case scIsSkinned: M.Result = 1; return true;
-    case scAskUpdating: M.Result = Control->FSkinData->PaintLocked ? 1 : 0; return true;
-    case scAskBgColor: M.Result = Control->Perform(M.Msg, M.WParam, M.LParam); return true;
-    case scAskBgInfo: AskBgInfo(M, Control); return true;
+    case scAskUpdating:
+      M.Result = pc->FSkinData->PaintLocked ? 1 : 0;
+      return true;
+    case scAskBgColor:
+      M.Result = pc->Perform(M.Msg, M.WParam, M.LParam);
+      return true;
+    case scAskBgInfo:
+      AskBgInfo(M, pc);
+      return true;
     default: return false;
   }
 }
 
-void TkTabSheet::WMPaint(TMessage& M) {
+bool TkTabSheet::PaintFaceEvent(TkPaintInfo& P) {
+  if (P.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
-  HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
+  HDC dc = P.DC ? P.DC : BeginPaint(Handle(), &ps);
   if (!BoxAnimating()) PaintFromControl(dc);
-  if (!M.WParam) EndPaint(Handle(), &ps);
-  M.Result = 0;
+  if (!P.DC) EndPaint(Handle(), &ps);
+  P.Message.Result = 0;
+  return true;
 }
 
-void TkTabSheet::WMEraseBkgnd(TMessage& M) {
-  if (!BoxAnimating()) PaintFromControl(reinterpret_cast<HDC>(M.WParam));
-  M.Result = 1;
+bool TkTabSheet::EraseBackgroundEvent(TkPaintInfo& P) {
+  if (P.Step != TkStep::Skinned) return false;
+  if (!BoxAnimating()) PaintFromControl(P.DC);
+  P.Message.Result = 1;
+  return true;
 }
 
-void TkTabSheet::WMPrint(TMessage& M) {
-  PaintFromControl(reinterpret_cast<HDC>(M.WParam));
-  M.Result = 0;
+bool TkTabSheet::PrintEvent(TkPaintInfo& P) {
+  if (P.Step != TkStep::Skinned) return false;
+  PaintFromControl(P.DC);
+  P.Message.Result = 0;
+  return true;
 }
 
 // The page's border is the control's cache under it.
-void TkTabSheet::WMNcPaint(TMessage& M, TkPageControl* Control) {
-  if (BorderWidth() > 0 && Visible() && !BoxAnimating() && Control->FSkinData->CacheBitmap) {
+bool TkTabSheet::PaintFrameEvent(TkPaintInfo& P) {
+  if (P.Step != TkStep::Skinned) return false;
+  TkPageControl* pc = SkinnedControl();
+  if (BorderWidth() > 0 && Visible() && !BoxAnimating() && pc->FSkinData->CacheBitmap) {
     HDC dc = GetWindowDC(Handle());
-    TkBitmapDc src(*Control->FSkinData->CacheBitmap);
+    TkBitmapDc src(*pc->FSkinData->CacheBitmap);
     if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), Left(), Top(), BorderWidth());
     ReleaseDC(Handle(), dc);
   }
-  M.Result = 1;
+  P.Message.Result = 1;
+  return true;
 }
 
 // The page shows the control's cache from its own position on.
@@ -1282,12 +1286,9 @@ bool TkPageControl::EraseBackgroundEvent(TkPaintInfo& E) {
 // After the standard processing: the cached face goes out of date, the tab scroller follows.
 void TkPageControl::AfterStandard(TMessage& M) {
   switch (M.Msg) {
-    case WM_SIZE: Resized(); break;
     case CM_TEXTCHANGED:
-    case CM_FONTCHANGED:
-    case CM_ENABLEDCHANGED: FSkinData->BackgroundDirty = true; break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: RepaintActiveTab(); break;
+      FSkinData->BackgroundDirty = true;
+      break;
     case TCM_SETCURSEL:
     case TCM_DELETEITEM:
     case TCM_SETITEMA: TabsChanged(false); break;
@@ -1296,6 +1297,31 @@ void TkPageControl::AfterStandard(TMessage& M) {
       break;
     default: break;
   }
+}
+
+void TkPageControl::ResizeEvent() {
+  TkSkinned::ResizeEvent();
+  if (PassedSkinnedStandard()) Resized();
+}
+
+void TkPageControl::FontChangeEvent() {
+  TkSkinned::FontChangeEvent();
+  if (PassedSkinnedStandard()) FSkinData->BackgroundDirty = true;
+}
+
+void TkPageControl::EnabledChangeEvent() {
+  TkSkinned::EnabledChangeEvent();
+  if (PassedSkinnedStandard()) FSkinData->BackgroundDirty = true;
+}
+
+void TkPageControl::FocusInEvent(HWND Previous) {
+  TkSkinned::FocusInEvent(Previous);
+  if (PassedSkinnedStandard()) RepaintActiveTab();
+}
+
+void TkPageControl::FocusOutEvent(HWND Next) {
+  TkSkinned::FocusOutEvent(Next);
+  if (PassedSkinnedStandard()) RepaintActiveTab();
 }
 
 void TkPageControl::SkinLoaded(TMessage& M) {

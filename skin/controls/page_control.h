@@ -58,7 +58,7 @@ struct TabContentLayout {
   int ArrowKind = 0;  // 4 right, 8 down
 };
 
-class TkTabSheet : public TTabSheet {
+class TkTabSheet : public TkSkinned<TTabSheet> {
 public:
   explicit TkTabSheet(TComponent* AOwner);
   ~TkTabSheet() override;
@@ -73,31 +73,31 @@ public:
   void SetButtonSkin(const std::string& V);
   bool UseCloseBtn() const { return FUseCloseBtn; }
   void SetUseCloseBtn(bool V);
-  TkTabSkinData* SkinData() const { return FSkinData.get(); }
+  TkTabSkinData* SkinData() const { return FTabSkinData.get(); }
   TNotifyEvent OnClickBtn;
 
   TkPageControl* SkinnedControl() const;
 
 protected:
   void CreateParams(TCreateParams& Params) override;
-  void WndProc(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A page takes the skinned path while its page control has a skin.
+  bool SkinnedPath() const override;
+  bool PaintReady() override { return true; }
+  bool SkinnedMessage(TMessage& M) override;
+  bool PaintFaceEvent(TkPaintInfo& Info) override;
+  bool EraseBackgroundEvent(TkPaintInfo& Info) override;
+  bool PrintEvent(TkPaintInfo& Info) override;
+  bool PaintFrameEvent(TkPaintInfo& Info) override;
 
 private:
   bool PaintFromControl(HDC DC);
-  // The window procedure's handlers; those answering bool end the message with true.
-  bool SkinnedMessage(TMessage& M, TkPageControl* Control);
-  bool SuiteCommand(TMessage& M, TkPageControl* Control);
-  void WMPaint(TMessage& M);
-  void WMEraseBkgnd(TMessage& M);
-  void WMPrint(TMessage& M);
-  void WMNcPaint(TMessage& M, TkPageControl* Control);
   void AskBgInfo(TMessage& M, TkPageControl* Control);
   TPopupMenu* FTabMenu = nullptr;
   std::string FTabSkin, FButtonSkin;
   TkcTabType FTabType = TkcTabType::ttTab;
   bool FUseCloseBtn = true;
-  std::unique_ptr<TkTabSkinData> FSkinData;
+  std::unique_ptr<TkTabSkinData> FTabSkinData;
 };
 
 class TkPageControl : public TkSkinned<TPageControl> {
@@ -178,6 +178,13 @@ protected:
   bool OpeningMessage(TMessage& M) override;
   void UnskinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
+  // With a skin, after the standard window: the face follows the size, the font and the enabled
+  // state, the active tab the focus.
+  void ResizeEvent() override;
+  void FontChangeEvent() override;
+  void EnabledChangeEvent() override;
+  void FocusInEvent(HWND Previous) override;
+  void FocusOutEvent(HWND Next) override;
   virtual void PaintCloseButton(TkBitmap32& Bmp, const TRect& R, int State);
 
 private:

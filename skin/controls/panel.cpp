@@ -281,25 +281,24 @@ void TkPanel::AnswerBackground(TkcBackgroundInfo& Info) {
 }
 
 void TkPanel::AfterStandard(TMessage& M) {
-  TkCommonData& D = *FSkinData;
-  switch (M.Msg) {
-    case WM_SIZE:
-      // Painted later, not here: a paint now can be clipped to the window's old size (the window
-      // may not have the new one yet when the size is reported) while it validates the whole
-      // update region, so what shows only in the new part (a label shown in a grown panel, as the
-      // chart's marker list adds a row) would stay unpainted.
-      if (D.BackgroundDirty) Invalidate();
-      break;
-    case WM_SETFONT:
-      if (!Caption().empty()) {
-        D.BackgroundDirty = true;
-        Repaint();
-      }
-      break;
-    case CM_ENABLEDCHANGED:
-      D.RedrawOwner(false);
-      break;
+  if (M.Msg == WM_SETFONT && !Caption().empty()) {
+    FSkinData->BackgroundDirty = true;
+    Repaint();
   }
+}
+
+void TkPanel::ResizeEvent() {
+  TkSkinned::ResizeEvent();
+  // Painted later, not here: a paint now can be clipped to the window's old size (the window may
+  // not have the new one yet when the size is reported) while it validates the whole update
+  // region, so what shows only in the new part (a label shown in a grown panel, as the chart's
+  // marker list adds a row) would stay unpainted.
+  if (PassedSkinnedStandard() && FSkinData->BackgroundDirty) Invalidate();
+}
+
+void TkPanel::EnabledChangeEvent() {
+  TkSkinned::EnabledChangeEvent();
+  if (PassedSkinnedStandard()) FSkinData->RedrawOwner(false);
 }
 
 bool TkPanel::OpeningMessage(TMessage& M) { return M.Msg == SuiteMessage && SkinCommand(M); }

@@ -47,6 +47,10 @@ protected:
   bool OpeningMessage(TMessage& Message) override;
   bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& Message) override;
+  // With a skin, after the standard window: a grown panel paints later, an enabled change
+  // repaints the owner's part.
+  void ResizeEvent() override;
+  void EnabledChangeEvent() override;
   // The window procedure's steps and handlers; those answering bool end the message with true.
   bool SkinCommand(TMessage& M);
   void SuiteCommand(TMessage& M);

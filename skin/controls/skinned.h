@@ -18,13 +18,18 @@
 // Every message that passed the opening and the hover filters ends in FollowUp (a bound label
 // following its control). Every message, however it ended, then reaches the named handlers
 // (SkinLoadedEvent ... ChangeEvent: what the control does once the message is done) and last
-// LastWord.
+// LastWord. A named handler doing what follows the standard window with a skin asks
+// PassedSkinnedStandard.
 //
 // The paint, key and mouse messages also come decoded to the typed handlers (PaintFaceEvent ...
 // MouseMoveEvent) at three steps, each time once the step's filter has left the message: after
 // OpeningMessage, after SkinnedMessage or StandardInputSwallowed, and after AfterStandard. The
 // decoded message says at which step it is asked (TkStep); a handler answering true ends the
 // message there, as the step's filter would have.
+//
+// A control that owns no skin data of its own (it paints after the default manager's skin, or its
+// parent's) runs the same order: it says itself which path a message takes (SkinnedPath) and
+// whether it can paint, it has no shared handler, and its own manager is the default one.
 #include <cstdint>
 #include <memory>
 
@@ -90,7 +95,7 @@ public:
   TData* SkinData() const { return FSkinData.get(); }
   void Loaded() override {
     TBase::Loaded();
-    FSkinData->SetupSkinState();
+    if (FSkinData) FSkinData->SetupSkinState();
   }
 
 protected:
@@ -99,14 +104,29 @@ protected:
   TkSkinned(TComponent* AOwner, TkControlKind Kind, bool Cached) : TBase(AOwner) {
     FSkinData = std::make_unique<TData>(this, nullptr, Cached);
     FSkinData->ControlKind = int32_t(Kind);
+    FOrdered = true;
   }
-  ~TkSkinned() override { FSkinData.reset(); }
+  // A control without skin data of its own.
+  explicit TkSkinned(TComponent* AOwner) : TBase(AOwner) { FOrdered = true; }
+  ~TkSkinned() override {
+    FOrdered = false;
+    FSkinData.reset();
+  }
 
   void WndProc(TMessage& M) final {
-    if (!FSkinData) {
+    // Until the control is made (its skin data with it, when it owns some) and once it is taken
+    // apart, the messages go straight to the class library.
+    if (!FOrdered) {
       TBase::WndProc(M);
       return;
     }
+    // A message sent while this one passes has a flag of its own.
+    struct Restore {
+      bool& Flag;
+      bool Outer;
+      ~Restore() { Flag = Outer; }
+    } restore{FSkinnedStandard, FSkinnedStandard};
+    FSkinnedStandard = false;
     if (!OpeningMessage(M) && !TypedHandlers(M, TkStep::Opening)) OrderedMessage(M);
     NamedHandlers(M);
     LastWord(M);
@@ -115,7 +135,7 @@ protected:
   // The filters, in the order above; a filter answering true ends the message there.
   virtual bool OpeningMessage(TMessage&) { return false; }
   // Whether the message takes the skinned path (an active skin, as the control asks for it).
-  virtual bool SkinnedPath() const { return FSkinData->HasActiveSkin(false); }
+  virtual bool SkinnedPath() const { return FSkinData && FSkinData->HasActiveSkin(false); }
   virtual bool HoverFocusMessage(TMessage&) { return false; }
   virtual bool PaintReady() { return CanPaintControl(this); }
   // Whether a control without a skin still passes the input, shared and standard steps (else the
@@ -124,7 +144,7 @@ protected:
   virtual void UnskinnedMessage(TMessage& M) { StandardMessage(M); }
   virtual bool StandardInputSwallowed(TMessage&) { return false; }
   virtual bool SkinnedMessage(TMessage&) { return false; }
-  virtual bool SharedMessage(TMessage& M) { return CommonControlMessage(M, FSkinData.get()); }
+  virtual bool SharedMessage(TMessage& M) { return FSkinData && CommonControlMessage(M, FSkinData.get()); }
   virtual void StandardMessage(TMessage& M) { TBase::WndProc(M); }
   virtual void AfterStandard(TMessage&) {}
   virtual void FollowUp(TMessage&) {}
@@ -150,13 +170,21 @@ protected:
   virtual void MouseLeaveEvent() {}
   // The control's content changed (CM_CHANGED: an edit's text, a box's state).
   virtual void ChangeEvent() {}
+  // For a named handler: the message took the skinned path through the standard window (where
+  // AfterStandard hears it).
+  bool PassedSkinnedStandard() const { return FSkinnedStandard; }
   // For an opening filter: the message is skin news from the control's own manager, which the
   // filter ends so that the named handlers alone take it.
   bool OwnSkinNotice(const TMessage& M) const {
     if (M.Msg != SuiteMessage) return false;
     const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
-    return (sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) &&
-           FromOwnManager(*FSkinData, M.LParam);
+    return (sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) && FollowedManager(M.LParam);
+  }
+  // Whether a manager's message comes from the manager the control follows.
+  bool FollowedManager(LPARAM LParam) const {
+    if (FSkinData) return skin::FromOwnManager(*FSkinData, LParam);
+    TkSkinManager* m = TkSkinManager::DefaultManager();
+    return m && reinterpret_cast<TkSkinManager*>(LParam) == m;
   }
   // The typed handlers, asked at each step (see above); true ends the message there.
   virtual bool PaintFaceEvent(TkPaintInfo&) { return false; }
@@ -176,6 +204,8 @@ protected:
   std::unique_ptr<TData> FSkinData;
 
 private:
+  bool FOrdered = false;
+  bool FSkinnedStandard = false;
   // Steps 2 to 6 and FollowUp.
   void OrderedMessage(TMessage& M) {
     const bool skinned = SkinnedPath();
@@ -187,6 +217,7 @@ private:
                !SharedMessage(M)) {
       StandardMessage(M);
       if (skinned) {
+        FSkinnedStandard = true;
         AfterStandard(M);
         TypedHandlers(M, TkStep::After);
       }
@@ -250,7 +281,7 @@ private:
           return;
         }
         if (sub != scSkinLoaded && sub != scSkinUnloaded && sub != scRepaintSkin) return;
-        const TkSkinNotice n{M, FromOwnManager(*FSkinData, M.LParam)};
+        const TkSkinNotice n{M, FollowedManager(M.LParam)};
         if (sub == scSkinLoaded) SkinLoadedEvent(n);
         else if (sub == scSkinUnloaded) SkinUnloadedEvent(n);
         else SkinRefreshedEvent(n);

@@ -49,7 +49,7 @@ bool WholeNumberText(const std::string& S, int32_t& V) {
 
 // ---- the arrow pair ----
 
-TkSpinButton::TkSpinButton(TComponent* AOwner) : TWinControl(AOwner) {
+TkSpinButton::TkSpinButton(TComponent* AOwner) : TkSkinned(AOwner) {
   RegisterSpinEditControls();
   TControlStyle cs = ControlStyle();
   cs.Exclude(csAcceptsControls);
@@ -79,12 +79,12 @@ TkTimerSpeedButton* TkSpinButton::CreateArrowButton(bool Up) {
 }
 
 void TkSpinButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  TkSkinned::SetBounds(ALeft, ATop, AWidth, AHeight);
   AdjustButtons(Width(), Height());
 }
 
 void TkSpinButton::Loaded() {
-  TWinControl::Loaded();
+  TkSkinned::Loaded();
   AdjustButtons(Width(), Height());
 }
 
@@ -135,55 +135,61 @@ void TkSpinButton::PaintArrowsTo(TkBitmap32& Bmp, int X, int Y) {
   }
 }
 
-void TkSpinButton::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage && FEdit) {
-    switch (SuiteSubCommand(uint32_t(M.WParam))) {
-      case scParentUpdateDone: return;
-      case scAskUpdating: M.Result = FEdit->SkinData()->PaintLocked ? 1 : 0; return;
-      case scAskBgInfo: {
-        auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
-        TkCtrlSkinData* d = FEdit->SkinData();
-        if (!info || !d->CacheBitmap || d->BackgroundDirty) break;
-        const int f = FEdit->FrameWidth();
-        info->Kind = 2;
-        info->Bmp = d->CacheBitmap.get();
-        info->Color = TColor(FEdit->Perform(SuiteMessage, SuiteWParam(scAskBgColor), 0));
-        info->X = f + Left();
-        info->Y = f + Top();
-        M.Result = 1;
-        return;
-      }
-      default: break;
+bool TkSpinButton::SkinnedPath() const { return FEdit && FEdit->SkinData()->HasActiveSkin(true); }
+
+// The edit's questions about painting are answered for it; the focus shows on the active arrow
+// before the standard window hears of it.
+bool TkSpinButton::OpeningMessage(TMessage& M) {
+  if (M.Msg == WM_GETDLGCODE) {
+    M.Result = DLGC_WANTARROWS;
+    return true;
+  }
+  if ((M.Msg == WM_SETFOCUS || M.Msg == WM_KILLFOCUS) && FActive) {
+    FActive->ShowFocusRect = M.Msg == WM_SETFOCUS;
+    FActive->Invalidate();
+    return false;
+  }
+  if (M.Msg != SuiteMessage || !FEdit) return false;
+  switch (SuiteSubCommand(uint32_t(M.WParam))) {
+    case scParentUpdateDone:
+      return true;
+    case scAskUpdating:
+      M.Result = FEdit->SkinData()->PaintLocked ? 1 : 0;
+      return true;
+    case scAskBgInfo: {
+      auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
+      TkCtrlSkinData* d = FEdit->SkinData();
+      if (!info || !d->CacheBitmap || d->BackgroundDirty) return false;
+      const int f = FEdit->FrameWidth();
+      info->Kind = 2;
+      info->Bmp = d->CacheBitmap.get();
+      info->Color = TColor(FEdit->Perform(SuiteMessage, SuiteWParam(scAskBgColor), 0));
+      info->X = f + Left();
+      info->Y = f + Top();
+      M.Result = 1;
+      return true;
     }
+    default:
+      return false;
   }
-  switch (M.Msg) {
-    case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS; return;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      if (FActive) {
-        FActive->ShowFocusRect = M.Msg == WM_SETFOCUS;
-        FActive->Invalidate();
-      }
-      break;
-    case WM_PAINT:
-      if (FEdit && FEdit->SkinData()->HasActiveSkin(true) && !FEdit->Enabled()) {
-        PAINTSTRUCT ps;
-        BeginPaint(Handle(), &ps);
-        EndPaint(Handle(), &ps);
-        return;
-      }
-      break;
-    case WM_ERASEBKGND:
-      if (FEdit && !FEdit->Enabled()) {
-        M.Result = 1;
-        return;
-      }
-      break;
-    default: break;
-  }
-  TWinControl::WndProc(M);
-  if (M.Msg == CM_ENABLEDCHANGED) ClearGlyphs();
 }
+
+// A disabled skinned edit paints the pair into its own face.
+bool TkSpinButton::PaintFaceEvent(TkPaintInfo& P) {
+  if (P.Step != TkStep::Skinned || FEdit->Enabled()) return false;
+  PAINTSTRUCT ps;
+  BeginPaint(Handle(), &ps);
+  EndPaint(Handle(), &ps);
+  return true;
+}
+
+bool TkSpinButton::EraseBackgroundEvent(TkPaintInfo& P) {
+  if ((P.Step != TkStep::Skinned && P.Step != TkStep::Plain) || !FEdit || FEdit->Enabled()) return false;
+  P.Message.Result = 1;
+  return true;
+}
+
+void TkSpinButton::EnabledChangeEvent() { ClearGlyphs(); }
 
 // ---- the base spin edit ----
 
@@ -206,7 +212,12 @@ TkBaseSpinEdit::TkBaseSpinEdit(TComponent* AOwner) : TkEdit(AOwner) {
   SetControlStyle(cs);
 }
 
-TkBaseSpinEdit::~TkBaseSpinEdit() { FButton = nullptr; }
+// The pair outlives the field's own part of the object (the field owns it as a component): it
+// stops asking the field about its skin.
+TkBaseSpinEdit::~TkBaseSpinEdit() {
+  if (FButton) FButton->SetEdit(nullptr);
+  FButton = nullptr;
+}
 
 void TkBaseSpinEdit::Loaded() {
   TkEdit::Loaded();

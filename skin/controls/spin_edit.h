@@ -7,13 +7,15 @@
 
 #include "classlib/sysutils.h"
 #include "skin/controls/edit.h"
+#include "skin/controls/skinned.h"
 #include "skin/controls/speed_button.h"
 
 namespace skin {
 
 class TkBaseSpinEdit;
 
-class TkSpinButton : public TWinControl {
+// The pair owns no skin data: it takes the skinned path while its spin edit has a skin.
+class TkSpinButton : public TkSkinned<TWinControl> {
 public:
   explicit TkSpinButton(TComponent* AOwner);
   ~TkSpinButton() override;
@@ -34,7 +36,13 @@ public:
   void PaintArrowsTo(TkBitmap32& Bmp, int X, int Y);
 
 protected:
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedPath() const override;
+  bool PaintReady() override { return true; }
+  bool PlainTakesSharedPath() const override { return true; }
+  void EnabledChangeEvent() override;
+  bool PaintFaceEvent(TkPaintInfo& Info) override;
+  bool EraseBackgroundEvent(TkPaintInfo& Info) override;
   void AdjustButtons(int W, int H);
 
 private:

@@ -180,16 +180,20 @@ bool TkStatusBar::SkinnedMessage(TMessage& M) {
   return false;
 }
 
-// After the native bar: the frame follows a new size, the face a new text.
+// After the native bar: the face follows a new text.
 void TkStatusBar::AfterStandard(TMessage& M) {
   switch (M.Msg) {
-    case WM_SIZE: if (Visible() && BorderWidth() != 0) SendMessageA(Handle(), WM_NCPAINT, 0, 0); break;
     case SB_SETTEXTA:
     case SB_SIMPLE:
     case SB_GETRECT:
     case StatusSetTextW: FSkinData->BackgroundDirty = true; break;
     default: break;
   }
+}
+
+void TkStatusBar::ResizeEvent() {
+  TkSkinned::ResizeEvent();
+  if (PassedSkinnedStandard() && Visible() && BorderWidth() != 0) SendMessageA(Handle(), WM_NCPAINT, 0, 0);
 }
 
 // A skin loaded, or repainted (Repainting): the children first, then the bar with its frame.

@@ -44,6 +44,8 @@ private:
   bool SuiteCommand(TMessage& M);
   bool SkinnedMessage(TMessage& M) override;
   void AfterStandard(TMessage& M) override;
+  // With a skin, after the standard window: the frame follows a new size.
+  void ResizeEvent() override;
   // Skin news from the bar's own manager (the opening filter ends it).
   void SkinLoadedEvent(const TkSkinNotice& N) override;
   void SkinRefreshedEvent(const TkSkinNotice& N) override;

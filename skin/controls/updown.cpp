@@ -23,7 +23,7 @@ constexpr int UpDownTop = 0, UpDownBottom = 1, UpDownLeft = 2, UpDownRight = 3;
 
 }  // namespace
 
-TkUpDown::TkUpDown(TComponent* AOwner) : TCustomUpDown(AOwner) {
+TkUpDown::TkUpDown(TComponent* AOwner) : TkSkinned(AOwner) {
   SetControlStyle(ControlStyle() - TControlStyle{csDoubleClicks});
 }
 
@@ -145,70 +145,59 @@ void TkUpDown::TrackHotPart() {
   else SetHotPart(FShowInaccessibility && SecondPartAtLimit() ? udpNone : udpSecondHot);
 }
 
-// The window procedure dispatches to one handler per message; what no handler answers goes to the
-// standard up-down.
-void TkUpDown::WndProc(TMessage& M) {
-  if (!OwnMessage(M)) TCustomUpDown::WndProc(M);
-}
-
-// True when the message ends here. The mouse handlers run the standard processing first and then
-// follow the hot and pressed half.
-bool TkUpDown::OwnMessage(TMessage& M) {
-  switch (M.Msg) {
-    case SuiteMessage: return SuiteCommand(M);
-    case WM_PAINT: return WMPaint(M);
-    case WM_ERASEBKGND:
-    case WM_NCPAINT: return ActiveDefaultManager() != nullptr;
-    case WM_NCHITTEST: WMNcHitTest(M); return true;
-    case WM_LBUTTONDOWN: WMLButtonDown(M); return true;
-    case WM_LBUTTONDBLCLK:
-    case WM_NCLBUTTONDBLCLK: WMDoubleClick(M); return true;
-    case WM_LBUTTONUP: WMLButtonUp(M); return true;
-    case CM_MOUSELEAVE: CMMouseLeave(M); return true;
-    case WM_PRINT: WMPrint(M); return true;
-    default: return false;
-  }
-}
-
-bool TkUpDown::SuiteCommand(TMessage& M) {
-  switch (SuiteSubCommand(uint32_t(M.WParam))) {
-    case scSkinUnloaded:
-    case scRepaintSkin: return SkinChanged(M);
-    case scIsSkinned: M.Result = 1; return true;
-    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
-    default: return false;
-  }
+// The up-down follows the default manager message by message, so every message takes the skinned
+// path: each handler asks whether that manager's skin paints the control. The mouse handlers come
+// after the standard processing and follow the hot and pressed half.
+bool TkUpDown::OpeningMessage(TMessage& M) {
+  if (M.Msg != SuiteMessage) return false;
+  const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
+  if (sub == scIsSkinned) M.Result = 1;
+  else if (sub == scAskApplication) M.Result = reinterpret_cast<LRESULT>(Application);
+  else return (sub == scSkinUnloaded || sub == scRepaintSkin) && FollowedManager(M.LParam);
+  return true;
 }
 
 // The default manager's skin went or changed: the control repaints; another manager's is not ours.
-bool TkUpDown::SkinChanged(TMessage& M) {
-  TkSkinManager* m = TkSkinManager::DefaultManager();
-  if (!m || reinterpret_cast<TkSkinManager*>(M.LParam) != m) return false;
-  if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+void TkUpDown::SkinChanged(const TkSkinNotice& N) {
+  if (N.OwnManager && HandleAllocated())
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void TkUpDown::SkinUnloadedEvent(const TkSkinNotice& N) { SkinChanged(N); }
+void TkUpDown::SkinRefreshedEvent(const TkSkinNotice& N) { SkinChanged(N); }
+
+bool TkUpDown::PaintFaceEvent(TkPaintInfo& P) {
+  if (P.Step != TkStep::Skinned || !SkinnedPaint()) return false;
+  PaintSkinned(P.Message);
   return true;
 }
 
-bool TkUpDown::WMPaint(TMessage& M) {
-  if (!SkinnedPaint()) return false;
-  PaintSkinned(M);
+bool TkUpDown::EraseBackgroundEvent(TkPaintInfo& P) {
+  return P.Step == TkStep::Skinned && ActiveDefaultManager() != nullptr;
+}
+
+bool TkUpDown::PaintFrameEvent(TkPaintInfo& P) { return EraseBackgroundEvent(P); }
+
+bool TkUpDown::PrintEvent(TkPaintInfo& P) {
+  if (P.Step != TkStep::Skinned) return false;
+  P.Message.Result = HandleAllocated() ? SendMessageA(Handle(), WM_PAINT, P.Message.WParam, P.Message.LParam) : 0;
   return true;
 }
 
-void TkUpDown::WMNcHitTest(TMessage& M) {
-  TCustomUpDown::WndProc(M);
-  if (!ComponentState().Contains(csDesigning)) TrackHotPart();
+void TkUpDown::AfterStandard(TMessage& M) {
+  if (M.Msg == WM_NCHITTEST && !ComponentState().Contains(csDesigning)) TrackHotPart();
+  else if (M.Msg == WM_NCLBUTTONDBLCLK) Press();
 }
 
-void TkUpDown::WMLButtonDown(TMessage& M) {
-  TCustomUpDown::WndProc(M);
-  if (ComponentState().Contains(csDesigning)) return;
-  Press();
-  M.Result = 1;
-}
-
-void TkUpDown::WMDoubleClick(TMessage& M) {
-  TCustomUpDown::WndProc(M);
-  Press();
+bool TkUpDown::MouseDownEvent(TkMouseInfo& E) {
+  if (E.Step != TkStep::After || E.Button != TMouseButton::mbLeft) return false;
+  if (E.DoubleClick) {
+    Press();
+  } else if (!ComponentState().Contains(csDesigning)) {
+    Press();
+    E.Message.Result = 1;
+  }
+  return true;
 }
 
 // The hot half looks pressed while it can still step.
@@ -219,27 +208,23 @@ void TkUpDown::Press() {
 }
 
 // Released, the pressed half is hot again unless its limit is reached.
-void TkUpDown::WMLButtonUp(TMessage& M) {
-  TCustomUpDown::WndProc(M);
-  if (ComponentState().Contains(csDesigning) || !ButtonHeld) return;
+bool TkUpDown::MouseUpEvent(TkMouseInfo& E) {
+  if (E.Step != TkStep::After || E.Button != TMouseButton::mbLeft) return false;
+  if (ComponentState().Contains(csDesigning) || !ButtonHeld) return true;
   ButtonHeld = false;
   if (FHotPart == udpFirstPressed) {
     if (!(FShowInaccessibility && Position() == Max())) SetHotPart(udpFirstHot);
   } else if (!(FShowInaccessibility && Position() == Min())) {
     SetHotPart(udpSecondHot);
   }
-  M.Result = 1;
+  E.Message.Result = 1;
+  return true;
 }
 
-void TkUpDown::CMMouseLeave(TMessage& M) {
-  TCustomUpDown::WndProc(M);
+void TkUpDown::MouseLeaveEvent() {
   if (ComponentState().Contains(csDesigning)) return;
   ButtonHeld = false;
   SetHotPart(udpNone);
-}
-
-void TkUpDown::WMPrint(TMessage& M) {
-  M.Result = HandleAllocated() ? SendMessageA(Handle(), WM_PAINT, M.WParam, M.LParam) : 0;
 }
 
 void RegisterUpDownControls() {

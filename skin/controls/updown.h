@@ -6,13 +6,14 @@
 
 #include "classlib/comctrls.h"
 #include "skin/controls/control_frame.h"
+#include "skin/controls/skinned.h"
 
 namespace skin {
 
 // What HotPart holds: no half hot, the first or the second half hot, or that half pressed.
 enum TkUpDownPart : uint8_t { udpNone, udpFirstHot, udpSecondHot, udpFirstPressed, udpSecondPressed };
 
-class TkUpDown : public TCustomUpDown {
+class TkUpDown : public TkSkinned<TCustomUpDown> {
 public:
   explicit TkUpDown(TComponent* AOwner);
 
@@ -37,24 +38,27 @@ public:
   void PaintPart(TkBitmap32& Bmp, bool First);
 
 protected:
-  void WndProc(TMessage& Message) override;
+  bool OpeningMessage(TMessage& Message) override;
+  bool SkinnedPath() const override { return true; }
+  bool PaintReady() override { return true; }
+  void AfterStandard(TMessage& Message) override;
+  void SkinUnloadedEvent(const TkSkinNotice& Notice) override;
+  void SkinRefreshedEvent(const TkSkinNotice& Notice) override;
+  void MouseLeaveEvent() override;
+  bool PaintFaceEvent(TkPaintInfo& Info) override;
+  bool EraseBackgroundEvent(TkPaintInfo& Info) override;
+  bool PaintFrameEvent(TkPaintInfo& Info) override;
+  bool PrintEvent(TkPaintInfo& Info) override;
+  bool MouseDownEvent(TkMouseInfo& Info) override;
+  bool MouseUpEvent(TkMouseInfo& Info) override;
 
 private:
   bool Vertical() const { return Orientation() == TUDOrientation::udVertical; }
   bool SkinnedPaint() const;
   void PaintSkinned(TMessage& Message);
   void TrackHotPart();
-  bool OwnMessage(TMessage& Message);
-  bool SuiteCommand(TMessage& Message);
-  bool SkinChanged(TMessage& Message);
-  bool WMPaint(TMessage& Message);
-  void WMNcHitTest(TMessage& Message);
-  void WMLButtonDown(TMessage& Message);
-  void WMDoubleClick(TMessage& Message);
+  void SkinChanged(const TkSkinNotice& Notice);
   void Press();
-  void WMLButtonUp(TMessage& Message);
-  void CMMouseLeave(TMessage& Message);
-  void WMPrint(TMessage& Message);
 
   uint8_t FHotPart = udpNone;
   bool FShowInaccessibility = true;

@@ -22,6 +22,7 @@
 #include "skin/controls/shell_list_view.h"
 #include "skin/controls/spin_edit.h"
 #include "skin/controls/status_bar.h"
+#include "skin/controls/updown.h"
 #include "skin/core/dc_helpers.h"
 #include "skin/core/skin_bitmap.h"
 #include "skin/core/suite_message.h"
@@ -121,6 +122,9 @@ public:
     auto* c = Make<T>(Skinned, 120, 40);
     c->SetCaption("Caption");
     Pump();
+    return PaintAnswersOf(c);
+  }
+  static std::string PaintAnswersOf(TWinControl* c) {
     const std::vector<uint32_t> screen = ControlImage(c);
     // The answer to Msg sent with a picture's DC, and (Compared) whether the picture shows the face.
     auto into = [&](UINT Msg, LPARAM Flags, bool Compared) {
@@ -178,6 +182,70 @@ public:
     pc->Perform(Msg, WParam, at);
     if (Msg == WM_LBUTTONDOWN) pc->Perform(WM_LBUTTONUP, 0, at);
     return "page " + std::to_string(pc->ActivePageIndex());
+  }
+  // An up-down from 0 to 10 at 5, the mouse moved over the half at Y: the hot half, pressed and
+  // held after the press, then the same after Then (the release, or the mouse leaving while held).
+  std::string UpDownPress(bool Skinned, int Y, bool LeaveWhileHeld) {
+    auto* u = Make<TkUpDown>(Skinned, 16, 24);
+    u->SetMin(0);
+    u->SetMax(10);
+    u->SetPosition(5);
+    Pump();
+    auto state = [u] {
+      return "hot " + std::to_string(u->HotPart()) + (u->ButtonHeld ? " held" : "") + " at " +
+             std::to_string(u->Position());
+    };
+    InjectMouseMove(At(u, 8, Y));
+    Pump();
+    std::string out = state();
+    InjectMouseButton(At(u, 8, Y), TInputButton::Left, true);
+    Pump();
+    out += " | " + state();
+    if (LeaveWhileHeld) {
+      u->Perform(CM_MOUSELEAVE, 0, 0);
+      out += " | " + state();
+    }
+    InjectMouseButton(At(u, 8, Y), TInputButton::Left, false);
+    Pump();
+    return out + " | " + state();
+  }
+  // A spin edit at 5: its upper (Up) or lower arrow pressed with the mouse, one repeat of the held
+  // arrow, then released: the value after each, whether the repeat runs, and where the focus is.
+  std::string SpinArrowHeld(bool Skinned, bool Up) {
+    auto* e = Make<TkSpinEdit>(Skinned);
+    e->SetValue(5);
+    auto* other = Add<TkEdit>(e->Parent(), 10, 60, 80, 24);
+    other->SetFocus();
+    Pump();
+    TkSpinButton* b = e->Button();
+    TkTimerSpeedButton* arrow = Up ? b->IncrementButton() : b->DecrementButton();
+    const POINT p = At(b, b->Width() / 2, arrow->Top() + arrow->Height() / 2);
+    auto state = [&] {
+      TTimer* t = arrow->AutoRepeatTimer();
+      return std::to_string(e->Value()) + (t && t->Enabled() ? " repeating" : "");
+    };
+    InjectMouseMove(p);
+    InjectMouseButton(p, TInputButton::Left, true);
+    Pump();
+    std::string out = state() + (e->Focused() ? ", edit focused" : ", edit not focused") +
+                      (b->ActiveArrowButton() == arrow ? ", arrow active" : ", arrow not active");
+    if (TTimer* t = arrow->AutoRepeatTimer()) t->OnTimer()(t);
+    out += " | " + state();
+    InjectMouseButton(p, TInputButton::Left, false);
+    Pump();
+    return out + " | " + state();
+  }
+  // Three pages, the first active: what its page answers.
+  TkTabSheet* FirstPage(bool Skinned) {
+    auto* pc = Make<TkPageControl>(Skinned, 240, 120);
+    for (const char* c : {"one", "two", "three"}) {
+      auto* s = new TkTabSheet(pc->Owner());
+      s->SetPageControl(pc);
+      s->SetCaption(c);
+    }
+    pc->SetActivePage(pc->Pages(0));
+    Pump();
+    return pc->Sheet(0);
   }
   // A radio group of three items; button Index sends the click its window reports.
   std::string GroupClick(bool Skinned, int Index, std::function<void(int, bool&)> Changing) {
@@ -499,6 +567,81 @@ const Row kRows[] = {
      [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkListView>(S); },
      "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen",
      "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen"},
+    {"up-down", "WM_LBUTTONDOWN, WM_LBUTTONUP on the upper half",
+     [](MessageOrderTest& T, bool S) { return T.UpDownPress(S, 4, false); },
+     "hot 1 at 5 | hot 3 held at 6 | hot 1 at 6", "hot 1 at 5 | hot 3 held at 6 | hot 1 at 6"},
+    {"up-down", "WM_LBUTTONDOWN on the lower half, CM_MOUSELEAVE while held, WM_LBUTTONUP",
+     [](MessageOrderTest& T, bool S) { return T.UpDownPress(S, 20, true); },
+     "hot 2 at 5 | hot 4 held at 4 | hot 0 at 4 | hot 0 at 4",
+     "hot 2 at 5 | hot 4 held at 4 | hot 0 at 4 | hot 0 at 4"},
+    {"up-down", "WM_LBUTTONDBLCLK, WM_NCLBUTTONDBLCLK on the hot upper half",
+     [](MessageOrderTest& T, bool S) {
+       auto* u = T.Make<TkUpDown>(S, 16, 24);
+       u->SetMax(10);
+       u->SetPosition(5);
+       u->SetHotPart(udpFirstHot);
+       const LRESULT r = u->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(8, 4));
+       std::string out = std::to_string(r) + " hot " + std::to_string(u->HotPart()) + (u->ButtonHeld ? " held" : "");
+       u->ButtonHeld = false;
+       u->SetHotPart(udpSecondHot);
+       u->Perform(WM_NCLBUTTONDBLCLK, HTCLIENT, 0);
+       return out + ", hot " + std::to_string(u->HotPart()) + (u->ButtonHeld ? " held" : "");
+     },
+     "0 hot 3 held, hot 4 held", "0 hot 3 held, hot 4 held"},
+    {"up-down", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return T.PaintAnswers<TkUpDown>(S); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 as on screen",
+     "erase 0, frame 0, print 0 as on screen, paint 0 as on screen"},
+    {"up-down", "suite: skinned, application and skin news asked",
+     [](MessageOrderTest& T, bool S) {
+       auto& t = T;
+       auto* u = t.Make<TkUpDown>(S, 16, 24);
+       return t.AfterSuite(u, scIsSkinned) + " " + (t.AfterSuite(u, scAskApplication) == "0" ? "none" : "app") + " " +
+              std::to_string(u->Perform(SuiteMessage, SuiteWParam(scRepaintSkin), LPARAM(t.Manager)));
+     },
+     "1 app 0", "1 app 0"},
+    {"spin edit", "the upper arrow pressed, repeated while held, released",
+     [](MessageOrderTest& T, bool S) { return T.SpinArrowHeld(S, true); },
+     "5 repeating, edit focused, arrow active | 6 repeating | 7",
+     "5 repeating, edit focused, arrow active | 6 repeating | 7"},
+    {"spin edit", "the lower arrow pressed, repeated while held, released",
+     [](MessageOrderTest& T, bool S) { return T.SpinArrowHeld(S, false); },
+     "5 repeating, edit focused, arrow active | 4 repeating | 3",
+     "5 repeating, edit focused, arrow active | 4 repeating | 3"},
+    {"spin button", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) {
+       auto* e = T.Make<TkSpinEdit>(S);
+       return MessageOrderTest::PaintAnswersOf(e->Button());
+     },
+     "erase 1, frame 0, print 0 not as on screen, paint 0 not as on screen",
+     "erase 1, frame 0, print 0 not as on screen, paint 0 not as on screen"},
+    {"spin button", "its edit disabled: WM_ERASEBKGND, WM_PAINT; WM_GETDLGCODE; suite: updating asked",
+     [](MessageOrderTest& T, bool S) {
+       auto& t = T;
+       auto* e = t.Make<TkSpinEdit>(S);
+       e->SetEnabled(false);
+       TkSpinButton* b = e->Button();
+       TkBitmap32 pic(b->Width(), b->Height(), 0xFFFF00FFu);
+       TkBitmapDc dc(pic);
+       return std::to_string(b->Perform(WM_ERASEBKGND, WPARAM(dc.Dc()), 0)) + " " +
+              std::to_string(b->Perform(WM_PAINT, 0, 0)) + " " + std::to_string(b->Perform(WM_GETDLGCODE, 0, 0)) + " " +
+              t.AfterSuite(b, scAskUpdating);
+     },
+     "1 0 1 0", "1 0 1 0"},
+    {"tab sheet", "WM_ERASEBKGND, WM_NCPAINT; WM_PRINT, WM_PAINT into a given DC",
+     [](MessageOrderTest& T, bool S) { return MessageOrderTest::PaintAnswersOf(T.FirstPage(S)); },
+     "erase 1, frame 0, print 0 as on screen, paint 0 not as on screen",
+     "erase 1, frame 1, print 0 as on screen, paint 0 as on screen"},
+    {"tab sheet", "suite: skinned, updating and background asked",
+     [](MessageOrderTest& T, bool S) {
+       auto& t = T;
+       TkTabSheet* s = t.FirstPage(S);
+       TkcBackgroundInfo info{};
+       const std::string r = t.AfterSuite(s, scAskBgInfo, &info);
+       return t.AfterSuite(s, scIsSkinned) + " " + t.AfterSuite(s, scAskUpdating) + " " + r + " kind " +
+              std::to_string(int(info.Kind));
+     },
+     "0 0 0 kind 0", "1 0 1 kind 1"},
     {"shell list view", "CN_NOTIFY: renaming a row without a folder begins, ends",
      [](MessageOrderTest& T, bool S) {
        auto* v = T.Make<TkcCustomShellListView>(S, 200, 120);
