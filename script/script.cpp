@@ -1,6 +1,7 @@
 #include "script/script.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <set>
 
@@ -78,15 +79,89 @@ TscScript::~TscScript() {
 
 std::string TscScript::Text() const {
   // Every line ends with CR LF, the last one included, as a string list's text does.
-  std::string R;
-  for (int I = 0; I < Lines.Count(); ++I) {
-    R += Lines.Strings(I);
-    R += "\r\n";
-  }
-  return R;
+  return Lines.JoinedBy("\r\n");
 }
 
 void TscScript::SetText(const std::string& S) { Lines.SetText(S); }
+void TscScript::SetText(std::string&& S) { Lines.TakeText(std::move(S)); }
+
+void TscScriptLines::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+}
+
+std::string TscScriptLines::Strings(int Index) const {
+  CheckIndex(Index);
+  return FChars.substr(StartOf(Index), FEnds[size_t(Index)] - StartOf(Index));
+}
+
+void TscScriptLines::SetStrings(int Index, const std::string& S) {
+  CheckIndex(Index);
+  const size_t Start = StartOf(Index), Length = FEnds[size_t(Index)] - Start;
+  FChars.replace(Start, Length, S);
+  for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] - Length + S.size());
+}
+
+void TscScriptLines::Insert(int Index, const std::string& S) {
+  if (Index < 0 || Index > Count()) Error("List index out of bounds", Index);
+  if (FChars.size() + S.size() > UINT32_MAX) throw EOutOfMemory("Out of memory");
+  const size_t Start = StartOf(Index);
+  FChars.insert(Start, S);
+  FEnds.insert(FEnds.begin() + Index, uint32_t(Start));
+  for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] + S.size());
+}
+
+void TscScriptLines::Delete(int Index) {
+  CheckIndex(Index);
+  const size_t Start = StartOf(Index), Length = FEnds[size_t(Index)] - Start;
+  FChars.erase(Start, Length);
+  FEnds.erase(FEnds.begin() + Index);
+  for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] - Length);
+}
+
+void TscScriptLines::Clear() {
+  std::string().swap(FChars);
+  std::vector<uint32_t>().swap(FEnds);
+}
+
+void TscScriptLines::SetText(std::string_view Value) { TakeText(std::string(Value)); }
+
+void TscScriptLines::TakeText(std::string&& Value) {
+  if (Value.size() > UINT32_MAX) throw EOutOfMemory("Out of memory");
+  Clear();
+  // Split as TStrings::SetText does: a line ends at CR LF, CR or LF, and a trailing line break
+  // makes no empty last line. The characters move to the front over the line breaks.
+  size_t Lines = 0;
+  for (size_t I = 0; I < Value.size();) {
+    const size_t Break = Value.find_first_of("\r\n", I);
+    ++Lines;
+    if (Break == std::string::npos) break;
+    I = Break + (Value[Break] == '\r' && Break + 1 < Value.size() && Value[Break + 1] == '\n' ? 2 : 1);
+  }
+  FEnds.reserve(Lines);
+  FChars = std::move(Value);
+  size_t To = 0;
+  for (size_t I = 0; I < FChars.size();) {
+    size_t Break = FChars.find_first_of("\r\n", I);
+    if (Break == std::string::npos) Break = FChars.size();
+    if (To != I) std::memmove(FChars.data() + To, FChars.data() + I, Break - I);
+    To += Break - I;
+    FEnds.push_back(uint32_t(To));
+    I = Break;
+    if (I < FChars.size() && FChars[I] == '\r') ++I;
+    if (I < FChars.size() && FChars[I] == '\n') ++I;
+  }
+  FChars.resize(To);
+}
+
+std::string TscScriptLines::JoinedBy(std::string_view Break) const {
+  std::string R;
+  R.reserve(FChars.size() + FEnds.size() * Break.size());
+  for (int I = 0; I < Count(); ++I) {
+    R.append(FChars, StartOf(I), FEnds[size_t(I)] - StartOf(I));
+    R += Break;
+  }
+  return R;
+}
 
 void TscScript::AddEntry(const std::string& Name, TscCustomVariable* Item) {
   RegisterPendingModules();

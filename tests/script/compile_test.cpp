@@ -250,6 +250,44 @@ TEST(ScriptCompile, TheLinesThatHoldStatementsAreRecorded) {
   for (int Line : {-1, 0, 1, 2, 5, 1003, 1005, 100000}) EXPECT_FALSE(Lines.Contains(Line)) << Line;
 }
 
+// The script's lines hold their text in one piece; they split, read and change as a string list.
+TEST(ScriptCompile, ScriptLinesBehaveAsAStringList) {
+  auto Same = [](const TStrings& A, const TStrings& B, const std::string& Where) {
+    ASSERT_EQ(A.Count(), B.Count()) << Where;
+    for (int I = 0; I < A.Count(); ++I) EXPECT_EQ(A.Strings(I), B.Strings(I)) << Where << " line " << I;
+    EXPECT_EQ(A.Text(), B.Text()) << Where;
+  };
+  using namespace std::string_literals;
+  for (const std::string& T :
+       {""s, "a"s, "\n"s, "a\n"s, "a\r\nb"s, "\r\r\n\n\r"s, "a\rb\nc\r\n\r\n"s, "x\n\ny"s, "a\0b\nc"s}) {
+    TStringList Expected;
+    Expected.SetText(T);
+    TscScript Moved, Copied;
+    Moved.SetText(std::string(T));
+    Copied.SetText(T);
+    Same(Moved.Lines, Expected, "moved " + T);
+    Same(Copied.Lines, Expected, "copied " + T);
+    EXPECT_EQ(Moved.Text(), Expected.Text()) << T;
+  }
+  TStringList Expected;
+  TscScript S;
+  for (TStrings* L : {static_cast<TStrings*>(&Expected), static_cast<TStrings*>(&S.Lines)}) {
+    L->SetText("one\ntwo\nthree");
+    L->Insert(1, "inserted");
+    L->Insert(4, "last");
+    L->Delete(0);
+    L->SetStrings(1, "a longer second line");
+    L->SetStrings(0, "");
+    L->Add("added");
+  }
+  Same(S.Lines, Expected, "edited");
+  EXPECT_THROW(S.Lines.Strings(S.Lines.Count()), EStringListError);
+  EXPECT_THROW(S.Lines.Insert(-1, "x"), EStringListError);
+  EXPECT_THROW(S.Lines.Delete(S.Lines.Count()), EStringListError);
+  S.Lines.Assign(&Expected);
+  Same(S.Lines, Expected, "assigned");
+}
+
 TEST(ScriptCompile, EmptyMainBlockAndHiddenWithVariables) {
   TScriptHost H;
   ASSERT_TRUE(H.Compile("PasScript", "begin\n\nend."));
