@@ -367,11 +367,7 @@ void TscScript::AssignVariable(const std::string& Name, const TscValue& Value) {
 
 void TscScript::NotifyRunLine(const std::string& UnitName, const std::string& Position) {
   ++RunLineCount;
-  for (TscScript* S = this; S; S = S->ParentScript)
-    if (S->OnRunLine) {
-      S->OnRunLine(this, UnitName, Position);
-      return;
-    }
+  if (TscScript* Handler = RunLineHandler()) Handler->OnRunLine(this, UnitName, Position);
 }
 
 void TscScript::RecordCodeLine(const std::string& UnitName, const std::string& Position) {

@@ -160,6 +160,13 @@ public:
   void ReleaseModules();
   void AssignVariable(const std::string& Name, const TscValue& Value);
   void NotifyRunLine(const std::string& UnitName, const std::string& Position);
+  // The script whose OnRunLine hears this one's statements: itself or the nearest parent with a
+  // handler (nullptr: none).
+  TscScript* RunLineHandler() {
+    for (TscScript* S = this; S; S = S->ParentScript)
+      if (S->OnRunLine) return S;
+    return nullptr;
+  }
   void RecordCodeLine(const std::string& UnitName, const std::string& Position);
 
   // Registration API.

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <typeinfo>
@@ -31,8 +32,58 @@ void TscStatement::RunList() {
   }
 }
 
+namespace {
+// The number a canonical decimal text (no sign, no leading zero) spells, below Limit; -1 otherwise.
+int64_t CanonicalNumber(std::string_view T, uint64_t Limit) {
+  if (T.empty() || T.size() > 10 || (T[0] == '0' && T.size() > 1)) return -1;
+  uint64_t N = 0;
+  for (char C : T) {
+    if (C < '0' || C > '9') return -1;
+    N = N * 10 + uint64_t(C - '0');
+  }
+  return N < Limit ? int64_t(N) : -1;
+}
+}  // namespace
+
+TscSourcePos::TscSourcePos(std::string_view Text) {
+  if (Text.empty()) return;
+  const size_t Colon = Text.find(':');
+  if (Colon != std::string_view::npos) {
+    const int64_t Line = CanonicalNumber(Text.substr(0, Colon), uint64_t(1) << 32);
+    const int64_t Col = CanonicalNumber(Text.substr(Colon + 1), uint64_t(1) << 31);
+    if (Line >= 0 && Col >= 0) {
+      F = uint64_t(Line) << 32 | uint64_t(Col) << 1 | 1;
+      return;
+    }
+  }
+  F = reinterpret_cast<uintptr_t>(new std::string(Text));
+}
+
+TscSourcePos::~TscSourcePos() {
+  if (F && !(F & 1)) delete reinterpret_cast<std::string*>(uintptr_t(F));
+}
+
+std::string TscSourcePos::Text() const {
+  if (!F) return std::string();
+  if (!(F & 1)) return *reinterpret_cast<const std::string*>(uintptr_t(F));
+  char Buffer[24];
+  const int N = std::snprintf(Buffer, sizeof Buffer, "%u:%u", unsigned(F >> 32), unsigned(uint32_t(F) >> 1));
+  return std::string(Buffer, size_t(N));
+}
+
+void TscStatementList::push_back(TItem S) {
+  if (!F) F = std::make_unique<std::vector<TItem>>();
+  F->push_back(std::move(S));
+}
+
+void TscStatement::NotifyLine() {
+  ++Program->RunLineCount;
+  // the position becomes text only for a handler
+  if (TscScript* Handler = Program->RunLineHandler()) Handler->OnRunLine(Program, UnitName, SourcePos.Text());
+}
+
 bool TscStatement::Notify() {
-  Program->NotifyRunLine(UnitName, SourcePos);
+  NotifyLine();
   return !Program->StopRequested;
 }
 
@@ -271,7 +322,7 @@ void TscBreakStmt::Run() { Program->BreakRequested = true; }
 void TscContinueStmt::Run() { Program->ContinueRequested = true; }
 
 void TscExitStmt::Run() {
-  Program->NotifyRunLine(UnitName, SourcePos);
+  NotifyLine();
   Program->ExitRequested = true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/designator.h"
@@ -25,10 +26,42 @@ private:
   const std::string* FName;
 };
 
+// Where a statement stands, "line:column" as the program tree gave it, in one word: the numbers
+// themselves, or (a host's tree may say anything) a text of its own.
+class TscSourcePos {
+public:
+  explicit TscSourcePos(std::string_view Text);
+  ~TscSourcePos();
+  TscSourcePos(const TscSourcePos&) = delete;
+  TscSourcePos& operator=(const TscSourcePos&) = delete;
+  std::string Text() const;
+
+private:
+  uint64_t F = 0;  // 0: none; odd: line (high half) and column (low half, shifted by one); else a std::string*
+};
+
+class TscStatement;
+
+// A statement's own statements: a pointer while it has none (a plain statement never has any).
+class TscStatementList {
+public:
+  using TItem = std::unique_ptr<TscStatement>;
+  void push_back(TItem S);
+  size_t size() const { return F ? F->size() : 0; }
+  bool empty() const { return size() == 0; }
+  void clear() { F.reset(); }
+  TItem& operator[](size_t I) const { return (*F)[I]; }
+  TItem* begin() const { return F ? F->data() : nullptr; }
+  TItem* end() const { return F ? F->data() + F->size() : nullptr; }
+
+private:
+  std::unique_ptr<std::vector<TItem>> F;
+};
+
 class TscStatement {
 public:
-  TscStatement(TscScript* AProgram, std::string ASourcePos, const std::string& AUnitName)
-      : Program(AProgram), SourcePos(std::move(ASourcePos)), UnitName(AUnitName) {}
+  TscStatement(TscScript* AProgram, std::string_view ASourcePos, const std::string& AUnitName)
+      : Program(AProgram), SourcePos(ASourcePos), UnitName(AUnitName) {}
   virtual ~TscStatement() = default;
   // Runs the statement; the base class runs its list.
   virtual void Run() { RunList(); }
@@ -45,9 +78,12 @@ public:
   int Count() const { return int(Items.size()); }
 
   TscScript* Program;
-  std::string SourcePos;
+  TscSourcePos SourcePos;
   TscUnitName UnitName;
-  std::vector<std::unique_ptr<TscStatement>> Items;
+  TscStatementList Items;
+
+protected:
+  void NotifyLine();
 };
 
 class TscAssignmentStmt : public TscStatement {

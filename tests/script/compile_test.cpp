@@ -288,6 +288,13 @@ TEST(ScriptCompile, ScriptLinesBehaveAsAStringList) {
   Same(S.Lines, Expected, "assigned");
 }
 
+// A statement keeps its position in a word; whatever a tree said comes back as it was.
+TEST(ScriptCompile, StatementPositionsComeBackAsGiven) {
+  for (const char* Text : {"", "1:1", "0:0", "12:345", "4294967295:2147483647", "4294967296:1", "1:2147483648", "007:1",
+                           "1:01", "line 9", ":", "1:", ":1", "-1:2", "1:2:3", "1:2 ", "12345678901:1"})
+    EXPECT_EQ(TscSourcePos(Text).Text(), Text);
+}
+
 TEST(ScriptCompile, EmptyMainBlockAndHiddenWithVariables) {
   TScriptHost H;
   ASSERT_TRUE(H.Compile("PasScript", "begin\n\nend."));
