@@ -185,6 +185,16 @@ TEST(ScriptCompile, ProgramTrees) {
             "<repeatstmt pos=\"1:16\"><callstmt pos=\"1:19\"><dsgn pos=\"1:19\"><node text=\"z\" pos=\"1:20\"/></dsgn></callstmt>"
             "<expr pos=\"1:31\" pos1=\"1:32\"><dsgn pos=\"1:31\"><node text=\"a\" pos=\"1:32\"/></dsgn></expr><inverse text=\"\" pos=\"1:32\"/>"
             "</repeatstmt></compoundstmt></program>");
+  // A token's text of any length, escaped in the tree and whole again where it is read.
+  for (size_t Length : {size_t(126), size_t(127), size_t(20000)}) {
+    const std::string Quoted = "'<" + std::string(Length, 'q') + "\"'";
+    EXPECT_NE(Tree("PasScript", "begin x := " + Quoted + " end.")
+                  .find("<string text=\"'&#60;" + std::string(Length, 'q') + "&#34;'\""),
+              std::string::npos)
+        << Length;
+    TScriptHost H;
+    EXPECT_EQ(H.Run("PasScript", "begin Print(Length(" + Quoted + ")) end."), std::to_string(Length + 2) + "\n");
+  }
 }
 
 TEST(ScriptCompile, UnitsAreSplicedInReverseOrderAndOnce) {
