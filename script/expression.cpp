@@ -353,7 +353,7 @@ std::string TscExpression::TypeOf(TscExprNode* N) {
     N->Kind = K;
     Op->DeclaredType = T;
   } else if (Err.empty()) {
-    Err = Op->SourcePos.empty() ? std::string("0:0") : Op->SourcePos;
+    Err = Op->SourcePos.Empty() ? std::string("0:0") : Op->SourcePos.Text();
   }
   return Err;
 }

@@ -43,6 +43,7 @@ void TscProgramTree::Clear() {
   Texts.clear();
   Names.clear();
   FNameIds.clear();
+  FLowerNames.clear();
   FReleased.clear();
   FPosTextOf = 0;
 }
@@ -101,6 +102,7 @@ uint32_t TscProgramTree::NameId(const std::string& Name) {
   if (New) {
     if (Names.size() > kNameMask) throw Exception("Program tree too large");
     Names.push_back(Name);
+    FLowerNames.push_back(ScLowerCase(Name));
   }
   return It->second;
 }

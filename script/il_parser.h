@@ -94,6 +94,8 @@ public:
   void Clear();
   uint32_t NameId(const std::string& Name);
   const std::string& NameOf(size_t I) const { return Names[Elements[I].Name & kNameMask]; }
+  // The same in lower case (ScLowerCase).
+  const std::string& LowerNameOf(size_t I) const { return FLowerNames[Elements[I].Name & kNameMask]; }
   // An expression's end (pos1), 0: none.
   uint32_t EndOf(size_t I) const { return Elements[I].Name & kEndInText ? Elements[I].TextStart : 0; }
   std::string TextOf(size_t I) const;
@@ -137,6 +139,7 @@ private:
   mutable const std::vector<int>* FPosTextLines = nullptr;
   mutable std::string FPosText;
   std::unordered_map<std::string, uint32_t> FNameIds;
+  std::vector<std::string> FLowerNames;  // Names in lower case
   std::map<size_t, size_t> FReleased;  // the element ranges given back, by where they begin
 };
 

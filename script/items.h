@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "script/value.h"
@@ -27,6 +29,29 @@ using TscMethodHandler = std::function<TscValue(TObject* Instance, const TscClas
 using TscMethodArrayHandler = std::function<TscValue(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name, TscValue& Params)>;
 using TscPropertyGetHandler = std::function<TscValue(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name)>;
 using TscPropertySetHandler = std::function<void(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name, const TscValue& Value)>;
+
+// Where a statement, an operator or a designator's step stands, "line:column" as the program tree
+// gave it, in one word: the numbers themselves, or (a host's tree may say anything) a text of its own.
+class TscSourcePos {
+public:
+  TscSourcePos() = default;
+  explicit TscSourcePos(std::string_view Text);
+  // The same as the text "Line:Col".
+  static TscSourcePos At(int64_t Line, int64_t Col);
+  ~TscSourcePos();
+  TscSourcePos(const TscSourcePos& Other);
+  TscSourcePos(TscSourcePos&& Other) noexcept : F(Other.F) { Other.F = 0; }
+  TscSourcePos& operator=(TscSourcePos Other) noexcept {
+    std::swap(F, Other.F);
+    return *this;
+  }
+  bool Empty() const { return F == 0; }
+  std::string Text() const;
+
+private:
+  bool Packed() const { return F & 1; }
+  uint64_t F = 0;  // 0: none; odd: line (high half) and column (low half, shifted by one); else a std::string*
+};
 
 class TscCustomVariable {
 public:

@@ -65,7 +65,8 @@ std::string MapCase(const std::string& S, bool Up) {
 std::string ScUpperCase(const std::string& S) { return MapCase(S, true); }
 std::string ScLowerCase(const std::string& S) { return MapCase(S, false); }
 
-TscScript::TscScript(TComponent* AOwner) : TComponent(AOwner), MainBlock(std::make_unique<TscStatement>(this, std::string(), std::string())) {}
+TscScript::TscScript(TComponent* AOwner)
+    : TComponent(AOwner), MainBlock(std::make_unique<TscStatement>(this, TscSourcePos(), std::string())) {}
 
 TscScript::~TscScript() {
   Clear();

@@ -32,45 +32,6 @@ void TscStatement::RunList() {
   }
 }
 
-namespace {
-// The number a canonical decimal text (no sign, no leading zero) spells, below Limit; -1 otherwise.
-int64_t CanonicalNumber(std::string_view T, uint64_t Limit) {
-  if (T.empty() || T.size() > 10 || (T[0] == '0' && T.size() > 1)) return -1;
-  uint64_t N = 0;
-  for (char C : T) {
-    if (C < '0' || C > '9') return -1;
-    N = N * 10 + uint64_t(C - '0');
-  }
-  return N < Limit ? int64_t(N) : -1;
-}
-}  // namespace
-
-TscSourcePos::TscSourcePos(std::string_view Text) {
-  if (Text.empty()) return;
-  const size_t Colon = Text.find(':');
-  if (Colon != std::string_view::npos) {
-    const int64_t Line = CanonicalNumber(Text.substr(0, Colon), uint64_t(1) << 32);
-    const int64_t Col = CanonicalNumber(Text.substr(Colon + 1), uint64_t(1) << 31);
-    if (Line >= 0 && Col >= 0) {
-      F = uint64_t(Line) << 32 | uint64_t(Col) << 1 | 1;
-      return;
-    }
-  }
-  F = reinterpret_cast<uintptr_t>(new std::string(Text));
-}
-
-TscSourcePos::~TscSourcePos() {
-  if (F && !(F & 1)) delete reinterpret_cast<std::string*>(uintptr_t(F));
-}
-
-std::string TscSourcePos::Text() const {
-  if (!F) return std::string();
-  if (!(F & 1)) return *reinterpret_cast<const std::string*>(uintptr_t(F));
-  char Buffer[24];
-  const int N = std::snprintf(Buffer, sizeof Buffer, "%u:%u", unsigned(F >> 32), unsigned(uint32_t(F) >> 1));
-  return std::string(Buffer, size_t(N));
-}
-
 void TscStatementList::push_back(TItem S) {
   if (!F) F = std::make_unique<std::vector<TItem>>();
   F->push_back(std::move(S));
@@ -149,8 +110,8 @@ void TscCallStmt::Run() {
   }
 }
 
-TscIfStmt::TscIfStmt(TscScript* P, std::string Pos, std::string Unit)
-    : TscStatement(P, std::move(Pos), std::move(Unit)), ElseList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+TscIfStmt::TscIfStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+    : TscStatement(P, std::move(Pos), Unit), ElseList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscIfStmt::Run() {
   if (!Notify()) return;
@@ -158,8 +119,8 @@ void TscIfStmt::Run() {
   else ElseList->RunList();
 }
 
-TscCaseStmt::TscCaseStmt(TscScript* P, std::string Pos, std::string Unit)
-    : TscStatement(P, std::move(Pos), std::move(Unit)), ElseList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+TscCaseStmt::TscCaseStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+    : TscStatement(P, std::move(Pos), Unit), ElseList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscCaseStmt::Run() {
   TscValue V = Expression->Root->Eval();
@@ -254,10 +215,10 @@ void TscVbForStmt::Run() {
   P->BreakRequested = false;
 }
 
-TscCppForStmt::TscCppForStmt(TscScript* P, std::string Pos, std::string Unit)
-    : TscStatement(P, std::move(Pos), std::move(Unit)),
-      FirstList(std::make_unique<TscStatement>(P, std::string(), UnitName)),
-      SecondList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+TscCppForStmt::TscCppForStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+    : TscStatement(P, std::move(Pos), Unit),
+      FirstList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)),
+      SecondList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscCppForStmt::Run() {
   uint64_t Seen = Program->RunLineCount;
@@ -276,8 +237,8 @@ void TscCppForStmt::Run() {
   P->BreakRequested = false;
 }
 
-TscTryStmt::TscTryStmt(TscScript* P, std::string Pos, std::string Unit)
-    : TscStatement(P, std::move(Pos), std::move(Unit)), Handler(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+TscTryStmt::TscTryStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+    : TscStatement(P, std::move(Pos), Unit), Handler(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscTryStmt::Run() {
   if (!Notify()) return;

@@ -26,20 +26,6 @@ private:
   const std::string* FName;
 };
 
-// Where a statement stands, "line:column" as the program tree gave it, in one word: the numbers
-// themselves, or (a host's tree may say anything) a text of its own.
-class TscSourcePos {
-public:
-  explicit TscSourcePos(std::string_view Text);
-  ~TscSourcePos();
-  TscSourcePos(const TscSourcePos&) = delete;
-  TscSourcePos& operator=(const TscSourcePos&) = delete;
-  std::string Text() const;
-
-private:
-  uint64_t F = 0;  // 0: none; odd: line (high half) and column (low half, shifted by one); else a std::string*
-};
-
 class TscStatement;
 
 // A statement's own statements: a pointer while it has none (a plain statement never has any).
@@ -60,8 +46,10 @@ private:
 
 class TscStatement {
 public:
+  TscStatement(TscScript* AProgram, TscSourcePos ASourcePos, const std::string& AUnitName)
+      : Program(AProgram), SourcePos(std::move(ASourcePos)), UnitName(AUnitName) {}
   TscStatement(TscScript* AProgram, std::string_view ASourcePos, const std::string& AUnitName)
-      : Program(AProgram), SourcePos(ASourcePos), UnitName(AUnitName) {}
+      : TscStatement(AProgram, TscSourcePos(ASourcePos), AUnitName) {}
   virtual ~TscStatement() = default;
   // Runs the statement; the base class runs its list.
   virtual void Run() { RunList(); }
@@ -116,7 +104,7 @@ public:
 
 class TscIfStmt : public TscStatement {
 public:
-  TscIfStmt(TscScript* P, std::string Pos, std::string Unit);
+  TscIfStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscExpression> Condition;
   std::unique_ptr<TscStatement> ElseList;
@@ -130,7 +118,7 @@ public:
 
 class TscCaseStmt : public TscStatement {
 public:
-  TscCaseStmt(TscScript* P, std::string Pos, std::string Unit);
+  TscCaseStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscExpression> Expression;
   std::unique_ptr<TscStatement> ElseList;
@@ -170,7 +158,7 @@ public:
 
 class TscCppForStmt : public TscStatement {
 public:
-  TscCppForStmt(TscScript* P, std::string Pos, std::string Unit);
+  TscCppForStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscStatement> FirstList;
   std::unique_ptr<TscExpression> Condition;
@@ -179,7 +167,7 @@ public:
 
 class TscTryStmt : public TscStatement {
 public:
-  TscTryStmt(TscScript* P, std::string Pos, std::string Unit);
+  TscTryStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   bool IsExcept = false;
   std::unique_ptr<TscStatement> Handler;
