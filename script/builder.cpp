@@ -333,7 +333,7 @@ private:
   // The last item names a routine whose parameters its arguments already fill.
   static bool HasNoRoomForArgument(const TscDesignator* D) {
     const TscDesignatorItem* It = D->Items.back().get();
-    return It->Ref && !dynamic_cast<TscDesignator*>(It->Ref) && int(It->Args.size()) >= It->Ref->ParamCount();
+    return It->Ref && !ScItemAs<TscDesignator>(It->Ref) && int(It->Args.size()) >= It->Ref->ParamCount();
   }
 };
 
@@ -1065,7 +1065,7 @@ void TscBuilder::AppendFree(TscDesignator* D, TscScript* S) {
 void TscBuilder::CheckDesignatorArgs(TscDesignator* D, TscScript* S, size_t Count) {
   for (size_t I = 0; I < D->Items.size() && I < Count; ++I) {
     auto& It = D->Items[I];
-    if (!It->Ref || dynamic_cast<TscDesignator*>(It->Ref)) continue;
+    if (!It->Ref || ScItemAs<TscDesignator>(It->Ref)) continue;
     if (!It->SourcePos.Empty()) SetErrorPos(It->SourcePos.Text());
     int NArgs = int(It->Args.size());
     if (NArgs < It->Ref->RequiredParamCount()) Fail(SNotEnoughParams);

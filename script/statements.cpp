@@ -62,8 +62,8 @@ void TscAssignmentStmt::Optimize() {
   TargetVar = nullptr;
   if (Designator->DesignatorKind == 1) {
     Target = Designator->LinkedItem;
-    auto* V = dynamic_cast<TscVariable*>(Target);
-    if (V && !dynamic_cast<TscStringVariable*>(V) && !V->ValueHook) TargetVar = V;
+    auto* V = ScItemAs<TscVariable>(Target);
+    if (V && !ScItemAs<TscStringVariable>(V) && !V->ValueHook) TargetVar = V;
   }
   if (Target != Designator.get()) Designator.reset();
   Source = Expression->ReleaseTree();
