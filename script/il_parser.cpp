@@ -98,12 +98,18 @@ std::string TscProgramTree::TextOf(size_t I) const {
 }
 
 uint32_t TscProgramTree::NameId(const std::string& Name) {
-  auto [It, New] = FNameIds.try_emplace(Name, uint32_t(Names.size()));
-  if (New) {
+  // The parser names its elements with the grammar's strings, which stay where they are: the id
+  // found last for a string at that address is tried first.
+  auto& Hint = FNameIdHints[(reinterpret_cast<uintptr_t>(&Name) >> 3) % FNameIdHints.size()];
+  if (Hint.first == &Name && Hint.second < Names.size() && Names[Hint.second] == Name) return Hint.second;
+  auto It = FNameIds.find(Name);
+  if (It == FNameIds.end()) {
     if (Names.size() > kNameMask) throw Exception("Program tree too large");
+    It = FNameIds.emplace(Name, uint32_t(Names.size())).first;
     Names.push_back(Name);
     FLowerNames.push_back(ScLowerCase(Name));
   }
+  Hint = {&Name, It->second};
   return It->second;
 }
 

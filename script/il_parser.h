@@ -1,6 +1,7 @@
 #pragma once
 // The compiler of one script text: grammar-driven parsing into a program tree (this file's
 // first half) and building that tree into runnable items and statements (builder.cpp).
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <map>
@@ -139,6 +140,7 @@ private:
   mutable const std::vector<int>* FPosTextLines = nullptr;
   mutable std::string FPosText;
   std::unordered_map<std::string, uint32_t> FNameIds;
+  std::array<std::pair<const std::string*, uint32_t>, 64> FNameIdHints{};
   std::vector<std::string> FLowerNames;  // Names in lower case
   std::map<size_t, size_t> FReleased;  // the element ranges given back, by where they begin
 };
