@@ -489,8 +489,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
       A->Designator->DesignatorKind = 1;
       A->Designator->LinkedItem = R;
     }
-    A->Expression = std::move(InitExpr);
-    A->Optimize();
+    A->Optimize(std::move(InitExpr));
   }
   return R;
 }
@@ -715,8 +714,7 @@ void TscBuilder::BuildAssign(TNode E, TscScript* S, TscStatement* L) {
   auto St = std::make_unique<TscAssignmentStmt>(S, PosOf(E), C.UnitName);
   St->Op = (Op == '+' || Op == '-' || Op == '*' || Op == '/') ? Op : ' ';
   St->Designator = std::move(D);
-  St->Expression = std::move(X);
-  St->Optimize();
+  St->Optimize(std::move(X));
   L->Add(std::move(St));
   Recorded(E);
 }

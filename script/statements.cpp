@@ -56,22 +56,22 @@ bool TscStatement::NotifySilentPass(uint64_t& Seen) {
 
 TscAssignmentStmt::~TscAssignmentStmt() { ScDeleteExprTree(Source); }
 
-void TscAssignmentStmt::Optimize() {
+void TscAssignmentStmt::Optimize(std::unique_ptr<TscExpression> Expression) {
   if (!Designator || !Expression) return;
   Target = Designator.get();
-  TargetVar = nullptr;
+  PlainTarget = false;
   if (Designator->DesignatorKind == 1) {
     Target = Designator->LinkedItem;
     auto* V = ScItemAs<TscVariable>(Target);
-    if (V && !ScItemAs<TscStringVariable>(V) && !V->ValueHook) TargetVar = V;
+    PlainTarget = V && !ScItemAs<TscStringVariable>(V) && !V->ValueHook;
   }
   if (Target != Designator.get()) Designator.reset();
   Source = Expression->ReleaseTree();
-  Expression.reset();
 }
 
 void TscAssignmentStmt::Run() {
   if (!Notify()) return;
+  TscVariable* TargetVar = PlainTarget ? static_cast<TscVariable*>(Target) : nullptr;
   if (Op == ' ') {
     TscValue V = Source->Eval();
     if (TargetVar) {

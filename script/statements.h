@@ -79,19 +79,18 @@ public:
   using TscStatement::TscStatement;
   ~TscAssignmentStmt() override;
   void Run() override;
-  // Prepares the fast target and source once designator and expression are set. What runs is the
-  // target item and the expression's tree alone: the designator of a plain variable and the
-  // expression around the tree are let go then, as a long program of assignments would hold
+  // Prepares the fast target and source once the designator is set, from the expression. What
+  // runs is the target item and the expression's tree alone: the designator of a plain variable
+  // and the expression around the tree are let go, as a long program of assignments would hold
   // them all.
-  void Optimize();
+  void Optimize(std::unique_ptr<TscExpression> Expression);
   std::unique_ptr<TscDesignator> Designator;
-  std::unique_ptr<TscExpression> Expression;
   char Op = ' ';  // ' ', '+', '-', '*', '/'
 
 protected:
+  bool PlainTarget = false;  // Target is a plain variable without a value hook
   TscCustomVariable* Target = nullptr;
-  TscVariable* TargetVar = nullptr;  // plain variable without a value hook
-  TscExprNode* Source = nullptr;     // owned once taken from the expression
+  TscExprNode* Source = nullptr;  // owned once taken from the expression
 };
 
 class TscCallStmt : public TscStatement {
