@@ -126,32 +126,41 @@ void TscScriptLines::Clear() {
 
 void TscScriptLines::SetText(std::string_view Value) { TakeText(std::string(Value)); }
 
+namespace {
+// Where the line that begins at P ends (its CR or LF, or End).
+const char* LineEnd(const char* P, const char* End) {
+  const char* LF = static_cast<const char*>(std::memchr(P, '\n', size_t(End - P)));
+  const char* CR = static_cast<const char*>(std::memchr(P, '\r', size_t((LF ? LF : End) - P)));
+  return CR ? CR : LF ? LF : End;
+}
+// The position after the one line break at P (CR LF, CR or LF).
+const char* AfterBreak(const char* P, const char* End) {
+  if (P < End && *P == '\r') ++P;
+  if (P < End && *P == '\n') ++P;
+  return P;
+}
+}  // namespace
+
 void TscScriptLines::TakeText(std::string&& Value) {
   if (Value.size() > UINT32_MAX) throw EOutOfMemory("Out of memory");
   Clear();
   // Split as TStrings::SetText does: a line ends at CR LF, CR or LF, and a trailing line break
   // makes no empty last line. The characters move to the front over the line breaks.
+  const char* const End = Value.data() + Value.size();
   size_t Lines = 0;
-  for (size_t I = 0; I < Value.size();) {
-    const size_t Break = Value.find_first_of("\r\n", I);
-    ++Lines;
-    if (Break == std::string::npos) break;
-    I = Break + (Value[Break] == '\r' && Break + 1 < Value.size() && Value[Break + 1] == '\n' ? 2 : 1);
-  }
+  for (const char* P = Value.data(); P < End; P = AfterBreak(LineEnd(P, End), End)) ++Lines;
   FEnds.reserve(Lines);
   FChars = std::move(Value);
-  size_t To = 0;
-  for (size_t I = 0; I < FChars.size();) {
-    size_t Break = FChars.find_first_of("\r\n", I);
-    if (Break == std::string::npos) Break = FChars.size();
-    if (To != I) std::memmove(FChars.data() + To, FChars.data() + I, Break - I);
-    To += Break - I;
-    FEnds.push_back(uint32_t(To));
-    I = Break;
-    if (I < FChars.size() && FChars[I] == '\r') ++I;
-    if (I < FChars.size() && FChars[I] == '\n') ++I;
+  char* To = FChars.data();
+  const char* const Chars = FChars.data();
+  for (const char *P = Chars, *Stop = Chars + FChars.size(); P < Stop;) {
+    const char* Break = LineEnd(P, Stop);
+    if (To != P) std::memmove(To, P, size_t(Break - P));
+    To += Break - P;
+    FEnds.push_back(uint32_t(To - Chars));
+    P = AfterBreak(Break, Stop);
   }
-  FChars.resize(To);
+  FChars.resize(size_t(To - Chars));
 }
 
 std::string TscScriptLines::JoinedBy(std::string_view Break) const {
