@@ -30,7 +30,7 @@ public:
   TNode() = default;
   TNode(std::nullptr_t) {}
   TNode(const TscProgramTree* ATree, size_t AIndex)
-      : Tree(ATree), Index(AIndex), Name(AIndex == kTreeRoot ? std::string("program") : ATree->NameOf(AIndex)) {}
+      : Tree(ATree), Index(AIndex), FLowerName(AIndex == kTreeRoot ? &kProgram : &ATree->LowerNameOf(AIndex)) {}
   const TNode* operator->() const { return this; }
   explicit operator bool() const { return Tree != nullptr; }
   bool operator==(const TNode& O) const { return Tree == O.Tree && Index == O.Index; }
@@ -47,9 +47,11 @@ public:
     return TNode();
   }
 
+  // The element's name in lower case.
+  const std::string& LowerName() const { return *FLowerName; }
+
   const TscProgramTree* Tree = nullptr;
   size_t Index = 0;
-  std::string Name;
 
 private:
   // The children's indexes: a few in place, more in a list shared by the copies of the node.
@@ -81,6 +83,8 @@ private:
     return FKids;
   }
   mutable TKids FKids;
+  inline static const std::string kProgram = "program";
+  const std::string* FLowerName = &kProgram;
 };
 
 class TscBuilder {
@@ -137,6 +141,37 @@ private:
     std::string P = E->Prop("pos");
     if (!P.empty()) SetErrorPos(P);
   }
+  // The line and column of the place the parser gave element E (which has one), as ScLineColumn
+  // finds them. Statements come in the order of their lines: the line found last is tried first.
+  void LineColumn(TNode E, int& Line, int& Col) {
+    const int P = int(E.Tree->Elements[E.Index].Pos);
+    const std::vector<int>* Starts = E.Tree->Lines.get();
+    if (!Starts) {
+      Line = 1;
+      Col = P;
+      return;
+    }
+    const size_t L = FLastLine;
+    if (Starts == FLastLines && L >= 1 && L <= Starts->size() && (*Starts)[L - 1] < P &&
+        (L == Starts->size() || P <= (*Starts)[L])) {
+      Line = int(L);
+      Col = P - (*Starts)[L - 1];
+      return;
+    }
+    ScLineColumn(*Starts, P, Line, Col);
+    FLastLines = Starts;
+    FLastLine = size_t(Line);
+  }
+  const std::vector<int>* FLastLines = nullptr;
+  size_t FLastLine = 0;
+
+  // The element's position, made from the place the parser gave without a text between.
+  TscSourcePos PosOf(TNode E) {
+    if (E.Index == kTreeRoot || !E.Tree->Elements[E.Index].Pos) return TscSourcePos(E->Prop("pos"));
+    int Line, Col;
+    LineColumn(E, Line, Col);
+    return TscSourcePos::At(Line, Col);
+  }
   void SetErrorPos(const std::string& P) {
     C.BuildErrorPos = P;
     FPendingPos = 0;
@@ -158,7 +193,7 @@ private:
   void Predeclare(TNode P, TscScript* S) {
     for (int I = 0; I < P->Count(); ++I) {
       TNode E = P->Items(I);
-      std::string N = Lower(E->Name);
+      std::string N = E->LowerName();
       if (N == "compoundstmt") Predeclare(E, S);
       else if (N == "procedure") DeclareProc(E, S, false);
       else if (N == "function") DeclareProc(E, S, true);
@@ -265,12 +300,20 @@ private:
   void BuildRoutine(TNode E, TscScript* S, TscStatement* L);
   template <class T>
   T* Append(TNode E, TscScript* S, TscStatement* L) {
-    auto Stmt = std::make_unique<T>(S, E->Prop("pos"), C.UnitName);
+    auto Stmt = std::make_unique<T>(S, PosOf(E), C.UnitName);
     T* R = Stmt.get();
     L->Add(std::move(Stmt));
     return R;
   }
-  void Recorded(TNode E) { Main->RecordCodeLine(C.UnitName, E->Prop("pos")); }
+  void Recorded(TNode E) {
+    if (E.Index != kTreeRoot && E.Tree->Elements[E.Index].Pos) {
+      int Line, Col;
+      LineColumn(E, Line, Col);
+      Main->CodeLines[C.UnitName].Insert(Line);
+    } else {
+      Main->RecordCodeLine(C.UnitName, E->Prop("pos"));
+    }
+  }
   void BuildAssign(TNode E, TscScript* S, TscStatement* L);
   void BuildFor(TNode E, TscScript* S, TscStatement* L, bool Basic);
   void BuildWith(TNode E, TscScript* S, TscStatement* L);
@@ -290,7 +333,7 @@ private:
   // The last item names a routine whose parameters its arguments already fill.
   static bool HasNoRoomForArgument(const TscDesignator* D) {
     const TscDesignatorItem* It = D->Items.back().get();
-    return It->Ref && !dynamic_cast<TscDesignator*>(It->Ref) && int(It->Args.size()) >= It->Ref->ParamCount();
+    return It->Ref && !ScItemAs<TscDesignator>(It->Ref) && int(It->Args.size()) >= It->Ref->ParamCount();
   }
 };
 
@@ -325,7 +368,7 @@ void TscBuilder::BuildParameters(TNode Params, TscProcVariable* Proc) {
   bool VarGroup = false;
   for (int I = 0; I < Params->Count(); ++I) {
     TNode E = Params->Items(I);
-    std::string N = Lower(E->Name);
+    std::string N = E->LowerName();
     if (N == "varparams") {
       VarGroup = true;
       continue;
@@ -334,7 +377,7 @@ void TscBuilder::BuildParameters(TNode Params, TscProcVariable* Proc) {
     bool VarNext = false;
     for (int K = 0; K < E->Count(); ++K) {
       TNode Ch = E->Items(K);
-      std::string CN = Lower(Ch->Name);
+      std::string CN = Ch->LowerName();
       if (CN == "varparam") {
         VarNext = true;
       } else if (CN == "ident") {
@@ -369,7 +412,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
   if (Kind == vkFloat) Init = TscValue(0.0);
   int Idx = -1;
   for (int I = 0; I < E->Count(); ++I)
-    if (Lower(E->Items(I)->Name) == "ident" && E->Items(I)->Prop("text") == N) {
+    if (E->Items(I)->LowerName() == "ident" && E->Items(I)->Prop("text") == N) {
       Idx = I;
       break;
     }
@@ -377,7 +420,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
   TNode ArrayE;
   for (int I = Idx + 1; I < E->Count() && Idx >= 0; ++I) {
     TNode Ch = E->Items(I);
-    std::string CN = Lower(Ch->Name);
+    std::string CN = Ch->LowerName();
     if (TypeFirst && CN == "ident") break;
     if (CN == "array") ArrayE = Ch;
     if (CN == "init") InitE = Ch;
@@ -401,7 +444,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
     std::vector<int32_t> Low, High;
     for (int I = 0; I < ArrayE->Count(); ++I) {
       TNode Dim = ArrayE->Items(I);
-      if (Lower(Dim->Name) != "dim" || Dim->Count() == 0) continue;
+      if (Dim->LowerName() != "dim" || Dim->Count() == 0) continue;
       SetPos(Dim);
       int32_t A = BuildExpr(Dim->Items(0), S)->FetchValue().AsInteger();
       if (Dim->Count() >= 2) {
@@ -435,7 +478,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
   }
   TscCustomVariable* R = Item.release();
   if (InitExpr && L) {
-    auto* A = new TscAssignmentStmt(S, InitE->Prop("pos"), C.UnitName);
+    auto* A = new TscAssignmentStmt(S, PosOf(InitE), C.UnitName);
     L->Add(std::unique_ptr<TscStatement>(A));
     A->Designator = std::make_unique<TscDesignator>(S);
     auto It = std::make_unique<TscDesignatorItem>();
@@ -446,8 +489,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
       A->Designator->DesignatorKind = 1;
       A->Designator->LinkedItem = R;
     }
-    A->Expression = std::move(InitExpr);
-    A->Optimize();
+    A->Optimize(std::move(InitExpr));
   }
   return R;
 }
@@ -455,7 +497,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
 void TscBuilder::BuildVar(TNode E, TscScript* S, TscStatement* L) {
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
-    if (Lower(Ch->Name) != "ident") continue;
+    if (Ch->LowerName() != "ident") continue;
     SetPos(Ch);
     std::string N = Ch->Prop("text");
     DeclareCheck(N, S);
@@ -505,14 +547,14 @@ void TscBuilder::Dispatch(TNode E, TscScript* S, TscStatement* L) {
       {"function", &TscBuilder::BuildRoutine},
   };
   SetPos(E);
-  auto It = Builders.find(Lower(E->Name));
+  auto It = Builders.find(E->LowerName());
   if (It != Builders.end()) (this->*It->second)(E, S, L);
 }
 
 void TscBuilder::BuildCall(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscCallStmt>(E, S, L);
   if (E->Count() > 0) St->Designator = BuildDesignator(E->Items(0), S, TMode::Normal);
-  if (E->Count() > 1 && Lower(E->Items(1)->Name) == "modificator") {
+  if (E->Count() > 1 && E->Items(1)->LowerName() == "modificator") {
     St->Modifier = E->Items(1)->Prop("text");
     if (St->Designator->ReadOnly) Fail(SLeftCantAssigned);
   }
@@ -524,7 +566,7 @@ void TscBuilder::BuildIf(TNode E, TscScript* S, TscStatement* L) {
   St->Condition = BuildExpr(E->Items(0), S);
   for (int I = 1; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
-    std::string CN = Lower(Ch->Name);
+    std::string CN = Ch->LowerName();
     if (CN == "thenstmt") DispatchChildren(Ch, S, St);
     else if (CN == "elsestmt") DispatchChildren(Ch, S, St->ElseList.get());
   }
@@ -536,10 +578,10 @@ void TscBuilder::BuildCase(TNode E, TscScript* S, TscStatement* L) {
   St->Expression = BuildExpr(E->Items(0), S);
   for (int I = 1; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
-    if (Lower(Ch->Name) == "caseselector") {
+    if (Ch->LowerName() == "caseselector") {
       if (Ch->Count() == 0) continue;
       // A selector with an empty statement still claims its values.
-      auto Sel = std::make_unique<TscCaseSelector>(S, Ch->Prop("pos"), C.UnitName);
+      auto Sel = std::make_unique<TscCaseSelector>(S, PosOf(Ch), C.UnitName);
       Sel->Set = BuildSet(Ch->Items(0), S);
       for (int K = 1; K < Ch->Count(); ++K) Dispatch(Ch->Items(K), S, Sel.get());
       St->Add(std::move(Sel));
@@ -556,7 +598,7 @@ void TscBuilder::BuildCppFor(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscCppForStmt>(E, S, L);
   int CondIdx = -1;
   for (int I = 0; I < E->Count(); ++I)
-    if (Lower(E->Items(I)->Name) == "expr") {
+    if (E->Items(I)->LowerName() == "expr") {
       CondIdx = I;
       break;
     }
@@ -579,7 +621,7 @@ void TscBuilder::BuildWhile(TNode E, TscScript* S, TscStatement* L) {
 void TscBuilder::BuildRepeat(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscRepeatStmt>(E, S, L);
   int Last = E->Count() - 1;
-  if (Last >= 0 && Lower(E->Items(Last)->Name) == "inverse") {
+  if (Last >= 0 && E->Items(Last)->LowerName() == "inverse") {
     St->Inverse = true;
     --Last;
   }
@@ -593,7 +635,7 @@ void TscBuilder::BuildTry(TNode E, TscScript* S, TscStatement* L) {
   auto* St = Append<TscTryStmt>(E, S, L);
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
-    std::string CN = Lower(Ch->Name);
+    std::string CN = Ch->LowerName();
     if (CN == "exceptstmt") {
       St->IsExcept = true;
       DispatchChildren(Ch, S, St->Handler.get());
@@ -640,7 +682,7 @@ void TscBuilder::BuildUses(TNode E, TscScript* S, TscStatement*) {
 
 // The procedure or function declared before that element E defines.
 TscProcVariable* TscBuilder::RoutineOf(TNode E, TscScript* S) {
-  std::string Name = Lower(E->Name) == "function"
+  std::string Name = E->LowerName() == "function"
                          ? (E->FindChild("name") ? E->FindChild("name")->Prop("text") : std::string())
                          : (E->Count() ? E->Items(0)->Prop("text") : std::string());
   auto* P = dynamic_cast<TscProcVariable*>(LookupVar(Name, S));
@@ -658,7 +700,7 @@ void TscBuilder::BuildAssign(TNode E, TscScript* S, TscStatement* L) {
   std::unique_ptr<TscDesignator> D = BuildDesignator(E->Items(0), S, TMode::Normal);
   char Op = ' ';
   TNode XE = E->Items(1);
-  if (Lower(XE->Name) == "modificator") {
+  if (XE->LowerName() == "modificator") {
     std::string T = XE->Prop("text");
     Op = T.empty() ? ' ' : T[0];
     if (E->Count() < 3) Fail(SInvalidLanguage);
@@ -669,11 +711,10 @@ void TscBuilder::BuildAssign(TNode E, TscScript* S, TscStatement* L) {
   if (D->ReadOnly) Fail(SLeftCantAssigned);
   AssignCheck(D.get(), X.get(), S);
   if (Op == ' ') Op = X->ReduceForAssignment(D.get());
-  auto St = std::make_unique<TscAssignmentStmt>(S, E->Prop("pos"), C.UnitName);
+  auto St = std::make_unique<TscAssignmentStmt>(S, PosOf(E), C.UnitName);
   St->Op = (Op == '+' || Op == '-' || Op == '*' || Op == '/') ? Op : ' ';
   St->Designator = std::move(D);
-  St->Expression = std::move(X);
-  St->Optimize();
+  St->Optimize(std::move(X));
   L->Add(std::move(St));
   Recorded(E);
 }
@@ -690,7 +731,7 @@ void TscBuilder::BuildFor(TNode E, TscScript* S, TscStatement* L, bool Basic) {
     St->BeginExpr = BuildExpr(E->Items(1), S);
     AssignCheck(Var, St->BeginExpr.get(), S);
     int Next = 2;
-    if (Lower(E->Items(2)->Name) == "downto") {
+    if (E->Items(2)->LowerName() == "downto") {
       St->Downward = true;
       Next = 3;
     }
@@ -706,7 +747,7 @@ void TscBuilder::BuildFor(TNode E, TscScript* S, TscStatement* L, bool Basic) {
     St->EndExpr = BuildExpr(E->Items(2), S);
     AssignCheck(Var, St->EndExpr.get(), S);
     int Body = 3;
-    if (E->Count() > 3 && Lower(E->Items(3)->Name) == "expr") {
+    if (E->Count() > 3 && E->Items(3)->LowerName() == "expr") {
       St->StepExpr = BuildExpr(E->Items(3), S);
       AssignCheck(Var, St->StepExpr.get(), S);
       Body = 4;
@@ -744,7 +785,6 @@ void TscBuilder::BuildWith(TNode E, TscScript* S, TscStatement* L) {
 std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TNode E, TscScript* S) {
   SetPos(E);
   auto X = std::make_unique<TscExpression>(Main);
-  X->SourcePos = E->Prop("pos");
   AddExprChildren(X.get(), E, S);
   int P1, P2;
   if (E.Index != kTreeRoot && E.Tree->Elements[E.Index].Pos && E.Tree->Lines == C.Lexer.LineStarts() &&
@@ -772,10 +812,10 @@ void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScript* S) {
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     SetPos(Ch);
-    std::string N = Lower(Ch->Name);
+    std::string N = Ch->LowerName();
     if (N == "op") {
       // Where an operator stands (only an operator's place is kept).
-      X->CurrentPos = Ch->Prop("pos");
+      X->CurrentPos = PosOf(Ch);
       std::string T = Lower(Ch->Prop("text"));
       if (I == E->Count() - 1 && T != ")") continue;
       X->PushOperator(T);
@@ -799,7 +839,7 @@ std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TNode E, TscScript* S) {
   TReleaser Done(*this, E);
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
-    std::string N = Lower(Ch->Name);
+    std::string N = Ch->LowerName();
     if (N == "expr") Set->Entries.push_back(TscExprTree(BuildExpr(Ch, S)->ReleaseTree()));
     else if (N == "range") Set->Entries.push_back(nullptr);
     Done.Built(Ch);
@@ -856,7 +896,7 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TNode E, TscScript* S
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     SetPos(Ch);
-    const std::string N = Lower(Ch->Name);
+    const std::string N = Ch->LowerName();
     bool More = true;
     if (N == "node") {
       More = D->Items.empty() ? DesignatorHead(D.get(), Ch, E, S, Mode) : DesignatorStep(D.get(), Ch, E, S);
@@ -867,7 +907,7 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TNode E, TscScript* S
       // is built.
       if (HasNoRoomForArgument(D.get())) {
         CheckDesignatorArgs(D.get(), S, D->Items.size() - 1);
-        if (!D->Items.back()->SourcePos.empty()) SetErrorPos(D->Items.back()->SourcePos);
+        if (!D->Items.back()->SourcePos.Empty()) SetErrorPos(D->Items.back()->SourcePos.Text());
         Fail(STooManyParams);
       }
       D->Items.back()->Args.push_back(BuildExpr(Ch, S));
@@ -895,7 +935,7 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TNode E, TscScript* S
 bool TscBuilder::DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScript* S, TMode Mode) {
   const std::string T = Ch->Prop("text");
   auto It = std::make_unique<TscDesignatorItem>();
-  It->SourcePos = Ch->Prop("pos");
+  It->SourcePos = PosOf(Ch);
   D->Items.push_back(std::move(It));
   bool Deferred = false;
   const bool Resolved = WithResolve(T, S, D, E, Deferred);
@@ -908,7 +948,7 @@ bool TscBuilder::DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScript* 
     if (!Create) Fail(SIdUndeclared + "'Create'");
     auto It2 = std::make_unique<TscDesignatorItem>();
     It2->Ref = Create;
-    It2->SourcePos = Ch->Prop("pos");
+    It2->SourcePos = PosOf(Ch);
     D->Items.push_back(std::move(It2));
   }
   return true;
@@ -929,7 +969,7 @@ bool TscBuilder::DesignatorStep(TscDesignator* D, TNode Ch, TNode E, TscScript* 
   TscVarType Kind = R->Kind;
   std::string TypeName = R->DeclaredType;
   auto It = std::make_unique<TscDesignatorItem>();
-  It->SourcePos = Ch->Prop("pos");
+  It->SourcePos = PosOf(Ch);
   if (Kind == vkVariant) {
     const TscValue& V = R->Value;
     auto* Var = dynamic_cast<TscVariable*>(R);
@@ -1002,7 +1042,7 @@ void TscBuilder::DesignatorAddress(TscDesignator* D, TNode Ch, TNode E, TscScrip
   S->AddEntry(std::string(), SV);
   auto It = std::make_unique<TscDesignatorItem>();
   It->Ref = SV;
-  It->SourcePos = Ch->Prop("pos");
+  It->SourcePos = PosOf(Ch);
   D->Items.push_back(std::move(It));
 }
 
@@ -1023,8 +1063,8 @@ void TscBuilder::AppendFree(TscDesignator* D, TscScript* S) {
 void TscBuilder::CheckDesignatorArgs(TscDesignator* D, TscScript* S, size_t Count) {
   for (size_t I = 0; I < D->Items.size() && I < Count; ++I) {
     auto& It = D->Items[I];
-    if (!It->Ref || dynamic_cast<TscDesignator*>(It->Ref)) continue;
-    if (!It->SourcePos.empty()) SetErrorPos(It->SourcePos);
+    if (!It->Ref || ScItemAs<TscDesignator>(It->Ref)) continue;
+    if (!It->SourcePos.Empty()) SetErrorPos(It->SourcePos.Text());
     int NArgs = int(It->Args.size());
     if (NArgs < It->Ref->RequiredParamCount()) Fail(SNotEnoughParams);
     if (NArgs > It->Ref->ParamCount()) Fail(STooManyParams);

@@ -10,10 +10,10 @@ TscDesignator::~TscDesignator() = default;
 
 void TscDesignator::FinalizeKind() {
   for (auto& It : Items) {
-    It->Proc = dynamic_cast<TscProcVariable*>(It->Ref);
-    It->Helper = dynamic_cast<TscCustomHelper*>(It->Ref);
-    It->Nested = dynamic_cast<TscDesignator*>(It->Ref);
-    It->Class = dynamic_cast<TscClassVariable*>(It->Ref);
+    It->Proc = ScItemAs<TscProcVariable>(It->Ref);
+    It->Helper = ScItemAs<TscCustomHelper>(It->Ref);
+    It->Nested = ScItemAs<TscDesignator>(It->Ref);
+    It->Class = ScItemAs<TscClassVariable>(It->Ref);
     It->HasVarParams = false;
     if (It->Ref)
       for (auto& P : It->Ref->Params)
@@ -36,17 +36,17 @@ void TscDesignator::FinalizeKind() {
     ReadOnly = Last->ReadOnly;
   }
   if (DeferredSource) return;
-  auto* First = dynamic_cast<TscVariable*>(Items[0]->Ref);
+  auto* First = ScItemAs<TscVariable>(Items[0]->Ref);
   if (Items.size() == 1 && First && Items[0]->Args.empty()) {
     DesignatorKind = 1;
     LinkedItem = First;
-  } else if (Items.size() == 2 && dynamic_cast<TscStringVariable*>(Items[0]->Ref) && First->Kind != vkArray &&
+  } else if (Items.size() == 2 && ScItemAs<TscStringVariable>(Items[0]->Ref) && First->Kind != vkArray &&
              Items[0]->Args.empty() && Items[1]->Args.size() == 1) {  // a character of a text, not an array element
     DesignatorKind = 2;
     LinkedItem = First;
     IndexExpr = Items[1]->Args[0].get();
   } else if (Items.size() == 2 && First && First->Kind == vkArray && Items[0]->Args.empty() &&
-             dynamic_cast<TscArrayHelper*>(First->LinkedItem) && Items[1]->Ref == First->LinkedItem) {
+             ScItemAs<TscArrayHelper>(First->LinkedItem) && Items[1]->Ref == First->LinkedItem) {
     DesignatorKind = 3;
     LinkedItem = First;
     ArrayHelper = static_cast<TscArrayHelper*>(First->LinkedItem);

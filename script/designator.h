@@ -16,7 +16,7 @@ class TscDesignatorItem {
 public:
   bool Bracketed = false;
   TscCustomVariable* Ref = nullptr;  // not owned
-  std::string SourcePos;
+  TscSourcePos SourcePos;
   std::vector<std::unique_ptr<TscExpression>> Args;
   // Filled by FinalizeKind so that walking the chain needs no type tests.
   TscProcVariable* Proc = nullptr;

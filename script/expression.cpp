@@ -103,8 +103,8 @@ const std::string& TscExprNode::TypeName() const {
 TscDesignatorNode::TscDesignatorNode(std::unique_ptr<TscDesignator> D) : Designator(std::move(D)) {
   Kind = Designator->Kind;
   DeclaredType = Designator->DeclaredType;
-  if (Designator->DesignatorKind == 1 && !dynamic_cast<TscStringVariable*>(Designator->LinkedItem))
-    Var = dynamic_cast<TscVariable*>(Designator->LinkedItem);
+  if (Designator->DesignatorKind == 1 && !ScItemAs<TscStringVariable>(Designator->LinkedItem))
+    Var = ScItemAs<TscVariable>(Designator->LinkedItem);
 }
 TscDesignatorNode::~TscDesignatorNode() = default;
 
@@ -353,7 +353,7 @@ std::string TscExpression::TypeOf(TscExprNode* N) {
     N->Kind = K;
     Op->DeclaredType = T;
   } else if (Err.empty()) {
-    Err = Op->SourcePos.empty() ? std::string("0:0") : Op->SourcePos;
+    Err = Op->SourcePos.Empty() ? std::string("0:0") : Op->SourcePos.Text();
   }
   return Err;
 }

@@ -70,7 +70,7 @@ public:
   bool StrCat = false;  // '&' of the Basic-like language: text concatenation when Left is text
   // Where the operator stands, for the error of operands it cannot take (an operand's own place
   // is never asked for: a constant array holds millions of operands).
-  std::string SourcePos;
+  TscSourcePos SourcePos;
 
 private:
   TscValue EvalNegation();
@@ -117,7 +117,7 @@ public:
   TscExprNode* Current;
   TscScript* Script;
   std::string Source;
-  std::string CurrentPos;
+  TscSourcePos CurrentPos;
 
 private:
   int FOperators = 0;

@@ -43,6 +43,7 @@ void TscProgramTree::Clear() {
   Texts.clear();
   Names.clear();
   FNameIds.clear();
+  FLowerNames.clear();
   FReleased.clear();
   FPosTextOf = 0;
 }
@@ -57,17 +58,58 @@ std::string TscProgramTree::PosText(uint32_t P) const {
   return FPosText;
 }
 
+namespace {
+
+// Length as Texts keeps it before a text: seven bits a byte, low ones first, the last byte below 128.
+void AppendLength(std::string& Texts, size_t Length) {
+  while (Length >= 0x80) {
+    Texts += char(0x80 | (Length & 0x7F));
+    Length >>= 7;
+  }
+  Texts += char(Length);
+}
+
+// The text kept at Start (after its length).
+std::string_view KeptAt(const std::string& Texts, size_t Start) {
+  size_t Length = 0;
+  for (int Shift = 0;; Shift += 7) {
+    const unsigned char B = static_cast<unsigned char>(Texts[Start++]);
+    Length |= size_t(B & 0x7F) << Shift;
+    if (B < 0x80) break;
+  }
+  return std::string_view(Texts.data() + Start, Length);
+}
+
+}  // namespace
+
+std::string_view TscProgramTree::Kept(size_t I) const {
+  if (Elements[I].Name & (kEndInText | kNoText)) return std::string_view();
+  return KeptAt(Texts, Elements[I].TextStart);
+}
+
 std::string TscProgramTree::TextOf(size_t I) const {
   const TElement& E = Elements[I];
-  std::string R = E.Name & kEndInText ? std::string() : Texts.substr(E.TextStart, E.TextLength);
+  std::string R;
+  if (E.Name & kTextValue) R.append("text=\"").append(Kept(I)).append("\"");
+  else R = Kept(I);
   if (E.Pos) R += (R.empty() ? "pos=\"" : " pos=\"") + PosText(E.Pos) + "\"";
   if (const uint32_t End = EndOf(I)) R += (R.empty() ? "pos1=\"" : " pos1=\"") + PosText(End) + "\"";
   return R;
 }
 
 uint32_t TscProgramTree::NameId(const std::string& Name) {
-  auto [It, New] = FNameIds.try_emplace(Name, uint32_t(Names.size()));
-  if (New) Names.push_back(Name);
+  // The parser names its elements with the grammar's strings, which stay where they are: the id
+  // found last for a string at that address is tried first.
+  auto& Hint = FNameIdHints[(reinterpret_cast<uintptr_t>(&Name) >> 3) % FNameIdHints.size()];
+  if (Hint.first == &Name && Hint.second < Names.size() && Names[Hint.second] == Name) return Hint.second;
+  auto It = FNameIds.find(Name);
+  if (It == FNameIds.end()) {
+    if (Names.size() > kNameMask) throw Exception("Program tree too large");
+    It = FNameIds.emplace(Name, uint32_t(Names.size())).first;
+    Names.push_back(Name);
+    FLowerNames.push_back(ScLowerCase(Name));
+  }
+  Hint = {&Name, It->second};
   return It->second;
 }
 
@@ -79,9 +121,14 @@ std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
     if (Name.size() == 3) return PosText(Elements[I].Pos);
     if (Name[3] == '1') return EndOf(I) ? PosText(EndOf(I)) : std::string();
   }
-  if (Elements[I].Name & kEndInText) return std::string();
-  const char* T = Texts.data() + Elements[I].TextStart;
-  const size_t Length = Elements[I].TextLength, N = Name.size();
+  const std::string_view Text = Kept(I);
+  if (Elements[I].Name & kTextValue) {
+    if (!AsciiSameText(Name, "text")) return std::string();
+    std::string Value(Text);
+    return Value.find('&') == std::string::npos ? Value : ScXmlUnescape(Value);
+  }
+  const char* T = Text.data();
+  const size_t Length = Text.size(), N = Name.size();
   auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
   for (size_t P = 0; P + N + 2 <= Length; ++P) {
     if (P > 0 && T[P - 1] != ' ') continue;
@@ -98,25 +145,28 @@ std::string TscProgramTree::Prop(size_t I, const std::string& Name) const {
   return std::string();
 }
 
+TscProgramTree::TElement TscProgramTree::Make(uint32_t Id, std::string_view Text, uint32_t Pos) {
+  // an empty value is still the attribute text=""
+  if (Text.empty() && !(Id & kTextValue)) return {Id | kNoText, 1, 0, Pos};
+  const TElement E{Id, 1, uint32_t(Texts.size()), Pos};
+  AppendLength(Texts, Text.size());
+  Texts += Text;
+  return E;
+}
+
 size_t TscProgramTree::Open(const std::string& Name, const std::string& Text, uint32_t Pos, uint32_t Pos1) {
-  if (Pos1) {
-    Elements.push_back({NameId(Name) | kEndInText, 1, Pos1, 0, Pos});
-  } else {
-    Elements.push_back({NameId(Name), 1, uint32_t(Texts.size()), uint32_t(Text.size()), Pos});
-    Texts += Text;
-  }
+  Elements.push_back(Pos1 ? TElement{NameId(Name) | kEndInText, 1, Pos1, Pos} : Make(NameId(Name), Text, Pos));
   return Elements.size() - 1;
 }
 
+void TscProgramTree::TextLeaf(const std::string& Name, const std::string& EscapedValue, uint32_t Pos) {
+  Elements.push_back(Make(NameId(Name) | kTextValue, EscapedValue, Pos));
+}
+
 void TscProgramTree::Wrap(size_t At, const std::string& Name, const std::string& Text, uint32_t Pos, uint32_t Pos1) {
-  const uint32_t Span = uint32_t(Elements.size() - At + 1);
-  if (Pos1) {
-    Elements.insert(Elements.begin() + long(At), {NameId(Name) | kEndInText, Span, Pos1, 0, Pos});
-    return;
-  }
-  Elements.insert(Elements.begin() + long(At),
-                  {NameId(Name), Span, uint32_t(Texts.size()), uint32_t(Text.size()), Pos});
-  Texts += Text;
+  TElement E = Pos1 ? TElement{NameId(Name) | kEndInText, 1, Pos1, Pos} : Make(NameId(Name), Text, Pos);
+  E.Span = uint32_t(Elements.size() - At + 1);
+  Elements.insert(Elements.begin() + long(At), E);
 }
 
 void TscProgramTree::Truncate(size_t Count, size_t TextSize) {
@@ -135,12 +185,11 @@ size_t TscProgramTree::InsertWrapped(size_t At, const std::string& Name, const s
   // The other tree's positions name places in its own source: they go in as text.
   std::vector<TElement> Part;
   Part.reserve(Other.Elements.size() + 1);
-  Part.push_back({NameId(Name), uint32_t(Other.Elements.size() + 1), uint32_t(Texts.size()), uint32_t(Text.size()), 0});
-  Texts += Text;
+  Part.push_back(Make(NameId(Name), Text, 0));
+  Part.back().Span = uint32_t(Other.Elements.size() + 1);
   for (size_t K = 0; K < Other.Elements.size(); ++K) {
-    const std::string T = Other.TextOf(K);
-    Part.push_back({NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0});
-    Texts += T;
+    Part.push_back(Make(NameId(Other.NameOf(K)), Other.TextOf(K), 0));
+    Part.back().Span = Other.Elements[K].Span;
   }
   Elements.insert(Elements.begin() + long(At), Part.begin(), Part.end());
   return Part.size();
@@ -148,10 +197,8 @@ size_t TscProgramTree::InsertWrapped(size_t At, const std::string& Name, const s
 
 void TscProgramTree::AppendElement(const TscProgramTree& Other, size_t I) {
   for (size_t K = I; K < I + Other.Elements[I].Span; ++K) {
-    const std::string T = Other.TextOf(K);
-    Elements.push_back(
-        {NameId(Other.NameOf(K)), Other.Elements[K].Span, uint32_t(Texts.size()), uint32_t(T.size()), 0});
-    Texts += T;
+    Elements.push_back(Make(NameId(Other.NameOf(K)), Other.TextOf(K), 0));
+    Elements.back().Span = Other.Elements[K].Span;
   }
 }
 
@@ -168,10 +215,11 @@ void TscProgramTree::Release(size_t From, size_t To) {
       ++Next;
       continue;
     }
-    const TElement& E = Elements[I++];
-    if (E.TextLength == 0) continue;
+    const TElement& E = Elements[I];
+    const std::string_view Text = Kept(I++);
+    if (Text.empty()) continue;
     TextFrom = std::min<size_t>(TextFrom, E.TextStart);
-    TextTo = std::max<size_t>(TextTo, size_t(E.TextStart) + E.TextLength);
+    TextTo = std::max<size_t>(TextTo, size_t(Text.data() + Text.size() - Texts.data()));
   }
   // The ranges given back, joined where they meet or overlap.
   size_t Begin = From, End = To;
@@ -809,9 +857,9 @@ std::string TscILParser::ReadFormatText() {
   std::string Token = Lexer.ReadBracketText();
   const uint32_t P = uint32_t(Lexer.Position);
   const size_t D = ProgramTree.Open("dsgn", std::string(), P);
-  ProgramTree.Leaf("node", "text=\"Get\"", P);
+  ProgramTree.TextLeaf("node", "Get", P);
   const size_t X = ProgramTree.Open("expr", std::string(), P);
-  ProgramTree.Leaf("string", "text=\"" + ScXmlEscape("'" + Token + "'") + "\"", P);
+  ProgramTree.TextLeaf("string", ScXmlEscape("'" + Token + "'"), P);
   ProgramTree.Close(X);
   ProgramTree.Close(D);
   return Token;
@@ -926,7 +974,7 @@ bool TscILParser::Conclude(TscXMLItem* E, const TscGrammar::TElement& G, bool Ma
     if (!G.Add.empty()) {
       if (G.Add == "op") CountOperator();
       const std::string& Text = G.HasAddText ? G.AddText : Token;
-      ProgramTree.Leaf(G.Add, "text=\"" + ScXmlEscape(Text) + "\"", uint32_t(Lexer.Position));
+      ProgramTree.TextLeaf(G.Add, ScXmlEscape(Text), uint32_t(Lexer.Position));
     }
     if (!ChildrenDone && !InterpretChildren(E)) Matched = false;
   }

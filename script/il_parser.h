@@ -1,11 +1,13 @@
 #pragma once
 // The compiler of one script text: grammar-driven parsing into a program tree (this file's
 // first half) and building that tree into runnable items and statements (builder.cpp).
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -70,17 +72,21 @@ struct TscGrammar {
 // number of elements its subtree spans, itself included. The root (the program) is implicit. A
 // few words an element instead of an XML item each; the builder reads it where it lies. The
 // positions the parser gives an element are kept as places in the source and read as its last
-// attributes, pos and (an expression's end) pos1.
+// attributes, pos and (an expression's end) pos1. An element's text is kept in Texts after its
+// length (seven bits a byte, the last byte below 128); a token's is only the value of its one
+// attribute, text.
 class TscProgramTree {
 public:
   struct TElement {
-    uint32_t Name;  // index into Names, with kEndInText
+    uint32_t Name;  // index into Names, with kEndInText, kTextValue or kNoText
     uint32_t Span;
-    uint32_t TextStart;  // into Texts; with kEndInText, the end instead (the element has no text)
-    uint32_t TextLength;
+    uint32_t TextStart;  // into Texts; with kEndInText, the end instead
     uint32_t Pos;  // a place in the source whose lines begin at Lines (from 1), 0: none
   };
-  static constexpr uint32_t kEndInText = 0x80000000u;
+  static constexpr uint32_t kEndInText = 0x80000000u;  // the element has an end and no text
+  static constexpr uint32_t kTextValue = 0x40000000u;  // the text is the escaped value of attribute text
+  static constexpr uint32_t kNoText = 0x20000000u;
+  static constexpr uint32_t kNameMask = 0x1FFFFFFFu;
   std::vector<TElement> Elements;
   std::string Texts;
   std::vector<std::string> Names;
@@ -88,7 +94,9 @@ public:
 
   void Clear();
   uint32_t NameId(const std::string& Name);
-  const std::string& NameOf(size_t I) const { return Names[Elements[I].Name & ~kEndInText]; }
+  const std::string& NameOf(size_t I) const { return Names[Elements[I].Name & kNameMask]; }
+  // The same in lower case (ScLowerCase).
+  const std::string& LowerNameOf(size_t I) const { return FLowerNames[Elements[I].Name & kNameMask]; }
   // An expression's end (pos1), 0: none.
   uint32_t EndOf(size_t I) const { return Elements[I].Name & kEndInText ? Elements[I].TextStart : 0; }
   std::string TextOf(size_t I) const;
@@ -99,6 +107,8 @@ public:
   size_t Open(const std::string& Name, const std::string& Text, uint32_t Pos = 0, uint32_t Pos1 = 0);
   void Close(size_t I) { Elements[I].Span = uint32_t(Elements.size() - I); }
   void Leaf(const std::string& Name, const std::string& Text, uint32_t Pos = 0) { Close(Open(Name, Text, Pos)); }
+  // A leaf whose text is text="EscapedValue".
+  void TextLeaf(const std::string& Name, const std::string& EscapedValue, uint32_t Pos);
   // Makes the elements from At to the end the children of a new element there.
   void Wrap(size_t At, const std::string& Name, const std::string& Text, uint32_t Pos = 0, uint32_t Pos1 = 0);
   // Drops the elements from Count on and the texts from TextSize on (all written after them).
@@ -111,7 +121,7 @@ public:
   void AppendElement(const TscProgramTree& Other, size_t I);
   // Gives the memory pages that hold only elements From..To-1 (whole subtrees) and their texts
   // back to the system; those elements read as empty from then on. A subtree's texts lie between
-  // those of the subtrees before and after it, its own text after its children's.
+  // those of the subtrees before and after it.
   void Release(size_t From, size_t To);
   // The same for the room the element list and the texts keep to grow.
   void ReleaseSpare();
@@ -122,10 +132,16 @@ public:
 
 private:
   std::string PosText(uint32_t P) const;
+  // An element of name Id (with kTextValue, if so) and Text (kept in Texts), without children.
+  TElement Make(uint32_t Id, std::string_view Text, uint32_t Pos);
+  // The element's own text as kept: its attribute text, or the value alone (kTextValue).
+  std::string_view Kept(size_t I) const;
   mutable uint32_t FPosTextOf = 0;  // the position FPosText holds (0: none), in these lines
   mutable const std::vector<int>* FPosTextLines = nullptr;
   mutable std::string FPosText;
   std::unordered_map<std::string, uint32_t> FNameIds;
+  std::array<std::pair<const std::string*, uint32_t>, 64> FNameIdHints{};
+  std::vector<std::string> FLowerNames;  // Names in lower case
   std::map<size_t, size_t> FReleased;  // the element ranges given back, by where they begin
 };
 

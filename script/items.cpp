@@ -1,6 +1,7 @@
 #include "script/items.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "classlib/sysutils.h"
@@ -8,6 +9,63 @@
 #include "script/script.h"
 #include "script/statements.h"
 #include "script/type_helpers.h"
+
+namespace {
+
+// The number a canonical decimal text (no sign, no leading zero) spells, below Limit; -1 otherwise.
+int64_t CanonicalNumber(std::string_view T, uint64_t Limit) {
+  if (T.empty() || T.size() > 10 || (T[0] == '0' && T.size() > 1)) return -1;
+  uint64_t N = 0;
+  for (char C : T) {
+    if (C < '0' || C > '9') return -1;
+    N = N * 10 + uint64_t(C - '0');
+  }
+  return N < Limit ? int64_t(N) : -1;
+}
+
+constexpr uint64_t kLineLimit = uint64_t(1) << 32, kColLimit = uint64_t(1) << 31;
+}  // namespace
+
+TscSourcePos::TscSourcePos(std::string_view Text) {
+  if (Text.empty()) return;
+  const size_t Colon = Text.find(':');
+  if (Colon != std::string_view::npos) {
+    const int64_t Line = CanonicalNumber(Text.substr(0, Colon), kLineLimit);
+    const int64_t Col = CanonicalNumber(Text.substr(Colon + 1), kColLimit);
+    if (Line >= 0 && Col >= 0) {
+      F = uint64_t(Line) << 32 | uint64_t(Col) << 1 | 1;
+      return;
+    }
+  }
+  F = reinterpret_cast<uintptr_t>(new std::string(Text));
+}
+
+TscSourcePos TscSourcePos::At(int64_t Line, int64_t Col) {
+  TscSourcePos R;
+  if (Line >= 0 && uint64_t(Line) < kLineLimit && Col >= 0 && uint64_t(Col) < kColLimit)
+    R.F = uint64_t(Line) << 32 | uint64_t(Col) << 1 | 1;
+  else R.F = reinterpret_cast<uintptr_t>(new std::string(std::to_string(Line) + ":" + std::to_string(Col)));
+  return R;
+}
+
+TscSourcePos::TscSourcePos(const TscSourcePos& Other) : F(Other.F) {
+  if (F && !Packed())
+    F = reinterpret_cast<uintptr_t>(new std::string(*reinterpret_cast<const std::string*>(uintptr_t(F))));
+}
+
+TscSourcePos::~TscSourcePos() {
+  if (F && !Packed()) delete reinterpret_cast<std::string*>(uintptr_t(F));
+}
+
+std::string TscSourcePos::Text() const {
+  if (!F) return std::string();
+  if (!Packed()) return *reinterpret_cast<const std::string*>(uintptr_t(F));
+  char Buffer[24];
+  char* End = std::to_chars(Buffer, Buffer + 11, uint32_t(F >> 32)).ptr;
+  *End++ = ':';
+  End = std::to_chars(End, Buffer + sizeof Buffer, uint32_t(F) >> 1).ptr;
+  return std::string(Buffer, End);
+}
 
 TscCustomVariable::TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType)
     : Name(std::move(AName)), Kind(AKind), DeclaredType(std::move(ADeclaredType)) {

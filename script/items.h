@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "script/value.h"
@@ -27,6 +30,29 @@ using TscMethodHandler = std::function<TscValue(TObject* Instance, const TscClas
 using TscMethodArrayHandler = std::function<TscValue(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name, TscValue& Params)>;
 using TscPropertyGetHandler = std::function<TscValue(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name)>;
 using TscPropertySetHandler = std::function<void(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name, const TscValue& Value)>;
+
+// Where a statement, an operator or a designator's step stands, "line:column" as the program tree
+// gave it, in one word: the numbers themselves, or (a host's tree may say anything) a text of its own.
+class TscSourcePos {
+public:
+  TscSourcePos() = default;
+  explicit TscSourcePos(std::string_view Text);
+  // The same as the text "Line:Col".
+  static TscSourcePos At(int64_t Line, int64_t Col);
+  ~TscSourcePos();
+  TscSourcePos(const TscSourcePos& Other);
+  TscSourcePos(TscSourcePos&& Other) noexcept : F(Other.F) { Other.F = 0; }
+  TscSourcePos& operator=(TscSourcePos Other) noexcept {
+    std::swap(F, Other.F);
+    return *this;
+  }
+  bool Empty() const { return F == 0; }
+  std::string Text() const;
+
+private:
+  bool Packed() const { return F & 1; }
+  uint64_t F = 0;  // 0: none; odd: line (high half) and column (low half, shifted by one); else a std::string*
+};
 
 class TscCustomVariable {
 public:
@@ -59,7 +85,48 @@ public:
   std::string KindDisplayName() const;
 
   std::vector<std::unique_ptr<TscParamItem>> Params;
+
+  // The kinds of item (ScItemAs) this one was asked whether it is, and those it is.
+  mutable uint8_t KindsAsked = 0, KindsHeld = 0;
 };
+
+// The kinds of item ScItemAs tells, a bit each.
+class TscVariable;
+class TscStringVariable;
+class TscProcVariable;
+class TscCustomHelper;
+class TscClassVariable;
+class TscArrayHelper;
+class TscDesignator;
+template <class T>
+struct TscItemKindBit;
+template <>
+struct TscItemKindBit<TscVariable> : std::integral_constant<int, 0> {};
+template <>
+struct TscItemKindBit<TscStringVariable> : std::integral_constant<int, 1> {};
+template <>
+struct TscItemKindBit<TscProcVariable> : std::integral_constant<int, 2> {};
+template <>
+struct TscItemKindBit<TscCustomHelper> : std::integral_constant<int, 3> {};
+template <>
+struct TscItemKindBit<TscClassVariable> : std::integral_constant<int, 4> {};
+template <>
+struct TscItemKindBit<TscArrayHelper> : std::integral_constant<int, 5> {};
+template <>
+struct TscItemKindBit<TscDesignator> : std::integral_constant<int, 6> {};
+
+// dynamic_cast<T*>(V), worked out once an item (its class never changes): the builder asks it of
+// the item of every name of every statement.
+template <class T>
+T* ScItemAs(TscCustomVariable* V) {
+  if (!V) return nullptr;
+  constexpr uint8_t Bit = uint8_t(1u << TscItemKindBit<T>::value);
+  if (!(V->KindsAsked & Bit)) {
+    if (dynamic_cast<T*>(V)) V->KindsHeld |= Bit;
+    V->KindsAsked |= Bit;
+  }
+  return V->KindsHeld & Bit ? static_cast<T*>(V) : nullptr;
+}
 
 // Variables and constants; stores convert by kind.
 class TscVariable : public TscCustomVariable {

@@ -375,13 +375,22 @@ std::string TscParser::ReadBracketText() {
   return FSource.substr(size_t(Start - 1), size_t(Position - Start));
 }
 
-std::string ScPositionText(const std::vector<int>& LineStarts, int P) {
-  if (LineStarts.empty()) return "1:" + std::to_string(P);
+void ScLineColumn(const std::vector<int>& LineStarts, int P, int& Line, int& Col) {
+  if (LineStarts.empty()) {
+    Line = 1;
+    Col = P;
+    return;
+  }
   // Last entry strictly less than P.
   auto It = std::lower_bound(LineStarts.begin(), LineStarts.end(), P);
-  int Line = int(It - LineStarts.begin());
+  Line = int(It - LineStarts.begin());
   if (Line < 1) Line = 1;
-  int Col = P - LineStarts[size_t(Line - 1)];
+  Col = P - LineStarts[size_t(Line - 1)];
+}
+
+std::string ScPositionText(const std::vector<int>& LineStarts, int P) {
+  int Line, Col;
+  ScLineColumn(LineStarts, P, Line, Col);
   return std::to_string(Line) + ":" + std::to_string(Col);
 }
 

@@ -8,6 +8,8 @@
 
 // "line:column" of position P (from 1) of a text whose lines begin at LineStarts.
 std::string ScPositionText(const std::vector<int>& LineStarts, int P);
+// The same line and column as numbers.
+void ScLineColumn(const std::vector<int>& LineStarts, int P, int& Line, int& Col);
 
 class TscParser {
 public:

@@ -1,6 +1,7 @@
 #include "script/script.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <set>
 
@@ -64,7 +65,8 @@ std::string MapCase(const std::string& S, bool Up) {
 std::string ScUpperCase(const std::string& S) { return MapCase(S, true); }
 std::string ScLowerCase(const std::string& S) { return MapCase(S, false); }
 
-TscScript::TscScript(TComponent* AOwner) : TComponent(AOwner), MainBlock(std::make_unique<TscStatement>(this, std::string(), std::string())) {}
+TscScript::TscScript(TComponent* AOwner)
+    : TComponent(AOwner), MainBlock(std::make_unique<TscStatement>(this, TscSourcePos(), std::string())) {}
 
 TscScript::~TscScript() {
   Clear();
@@ -78,15 +80,98 @@ TscScript::~TscScript() {
 
 std::string TscScript::Text() const {
   // Every line ends with CR LF, the last one included, as a string list's text does.
-  std::string R;
-  for (int I = 0; I < Lines.Count(); ++I) {
-    R += Lines.Strings(I);
-    R += "\r\n";
-  }
-  return R;
+  return Lines.JoinedBy("\r\n");
 }
 
 void TscScript::SetText(const std::string& S) { Lines.SetText(S); }
+void TscScript::SetText(std::string&& S) { Lines.TakeText(std::move(S)); }
+
+void TscScriptLines::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+}
+
+std::string TscScriptLines::Strings(int Index) const {
+  CheckIndex(Index);
+  return FChars.substr(StartOf(Index), FEnds[size_t(Index)] - StartOf(Index));
+}
+
+void TscScriptLines::SetStrings(int Index, const std::string& S) {
+  CheckIndex(Index);
+  const size_t Start = StartOf(Index), Length = FEnds[size_t(Index)] - Start;
+  FChars.replace(Start, Length, S);
+  for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] - Length + S.size());
+}
+
+void TscScriptLines::Insert(int Index, const std::string& S) {
+  if (Index < 0 || Index > Count()) Error("List index out of bounds", Index);
+  if (FChars.size() + S.size() > UINT32_MAX) throw EOutOfMemory("Out of memory");
+  const size_t Start = StartOf(Index);
+  FChars.insert(Start, S);
+  FEnds.insert(FEnds.begin() + Index, uint32_t(Start));
+  for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] + S.size());
+}
+
+void TscScriptLines::Delete(int Index) {
+  CheckIndex(Index);
+  const size_t Start = StartOf(Index), Length = FEnds[size_t(Index)] - Start;
+  FChars.erase(Start, Length);
+  FEnds.erase(FEnds.begin() + Index);
+  for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] - Length);
+}
+
+void TscScriptLines::Clear() {
+  std::string().swap(FChars);
+  std::vector<uint32_t>().swap(FEnds);
+}
+
+void TscScriptLines::SetText(std::string_view Value) { TakeText(std::string(Value)); }
+
+namespace {
+// Where the line that begins at P ends (its CR or LF, or End).
+const char* LineEnd(const char* P, const char* End) {
+  const char* LF = static_cast<const char*>(std::memchr(P, '\n', size_t(End - P)));
+  const char* CR = static_cast<const char*>(std::memchr(P, '\r', size_t((LF ? LF : End) - P)));
+  return CR ? CR : LF ? LF : End;
+}
+// The position after the one line break at P (CR LF, CR or LF).
+const char* AfterBreak(const char* P, const char* End) {
+  if (P < End && *P == '\r') ++P;
+  if (P < End && *P == '\n') ++P;
+  return P;
+}
+}  // namespace
+
+void TscScriptLines::TakeText(std::string&& Value) {
+  if (Value.size() > UINT32_MAX) throw EOutOfMemory("Out of memory");
+  Clear();
+  // Split as TStrings::SetText does: a line ends at CR LF, CR or LF, and a trailing line break
+  // makes no empty last line. The characters move to the front over the line breaks.
+  const char* const End = Value.data() + Value.size();
+  size_t Lines = 0;
+  for (const char* P = Value.data(); P < End; P = AfterBreak(LineEnd(P, End), End)) ++Lines;
+  FEnds.reserve(Lines);
+  FChars = std::move(Value);
+  char* To = FChars.data();
+  const char* const Chars = FChars.data();
+  for (const char *P = Chars, *Stop = Chars + FChars.size(); P < Stop;) {
+    const char* Break = LineEnd(P, Stop);
+    if (To != P) std::memmove(To, P, size_t(Break - P));
+    To += Break - P;
+    FEnds.push_back(uint32_t(To - Chars));
+    P = AfterBreak(Break, Stop);
+  }
+  FChars.resize(size_t(To - Chars));
+}
+
+std::string TscScriptLines::JoinedBy(std::string_view Break) const {
+  std::string R;
+  R.reserve(FChars.size() + FEnds.size() * Break.size());
+  for (int I = 0; I < Count(); ++I) {
+    R.append(FChars, StartOf(I), FEnds[size_t(I)] - StartOf(I));
+    R += Break;
+  }
+  return R;
+}
 
 void TscScript::AddEntry(const std::string& Name, TscCustomVariable* Item) {
   RegisterPendingModules();
@@ -292,11 +377,7 @@ void TscScript::AssignVariable(const std::string& Name, const TscValue& Value) {
 
 void TscScript::NotifyRunLine(const std::string& UnitName, const std::string& Position) {
   ++RunLineCount;
-  for (TscScript* S = this; S; S = S->ParentScript)
-    if (S->OnRunLine) {
-      S->OnRunLine(this, UnitName, Position);
-      return;
-    }
+  if (TscScript* Handler = RunLineHandler()) Handler->OnRunLine(this, UnitName, Position);
 }
 
 void TscScript::RecordCodeLine(const std::string& UnitName, const std::string& Position) {

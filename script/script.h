@@ -41,6 +41,31 @@ using TscRunLineEvent = std::function<void(TscScript* Sender, const std::string&
 std::string ScUpperCase(const std::string& S);
 std::string ScLowerCase(const std::string& S);
 
+// The program text as lines: the characters of all lines in one string and where each line ends,
+// a few bytes a line instead of a string each (a long script has a hundred thousand lines). It
+// keeps no objects beside its lines.
+class TscScriptLines : public TStrings {
+public:
+  int Count() const override { return int(FEnds.size()); }
+  std::string Strings(int Index) const override;
+  void SetStrings(int Index, const std::string& S) override;
+  void Insert(int Index, const std::string& S) override;
+  void Delete(int Index) override;
+  void Clear() override;
+  void SetText(std::string_view Value) override;
+  // The same as SetText, splitting the text where it lies.
+  void TakeText(std::string&& Value);
+  // Every line followed by Break.
+  std::string JoinedBy(std::string_view Break) const;
+  std::string Text() const override { return JoinedBy(LineBreak); }
+
+private:
+  size_t StartOf(int Index) const { return Index > 0 ? FEnds[size_t(Index - 1)] : 0; }
+  void CheckIndex(int Index) const;
+  std::string FChars;
+  std::vector<uint32_t> FEnds;  // where each line's characters end in FChars
+};
+
 // A set of line numbers, a bit a line: every statement of a long script records its line.
 class TscLineSet {
 public:
@@ -78,7 +103,7 @@ public:
   bool ExtendedIdentifiers = false;
   bool Running = false;
   bool IsMainProgram = false;
-  TStringList Lines;
+  TscScriptLines Lines;
   TscGetUnitEvent OnGetILUnit;
   TscGetUnitEvent OnGetUnit;
   TscRunLineEvent OnRunLine;
@@ -98,6 +123,7 @@ public:
   // The program text as one string (every line ended by CR LF) and back.
   std::string Text() const;
   void SetText(const std::string& S);
+  void SetText(std::string&& S);
 
   // Name table. The table owns the items entered into it; a name entered again hides the
   // earlier entry until the later one is removed.
@@ -134,6 +160,13 @@ public:
   void ReleaseModules();
   void AssignVariable(const std::string& Name, const TscValue& Value);
   void NotifyRunLine(const std::string& UnitName, const std::string& Position);
+  // The script whose OnRunLine hears this one's statements: itself or the nearest parent with a
+  // handler (nullptr: none).
+  TscScript* RunLineHandler() {
+    for (TscScript* S = this; S; S = S->ParentScript)
+      if (S->OnRunLine) return S;
+    return nullptr;
+  }
   void RecordCodeLine(const std::string& UnitName, const std::string& Position);
 
   // Registration API.

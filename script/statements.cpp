@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <typeinfo>
@@ -31,8 +32,19 @@ void TscStatement::RunList() {
   }
 }
 
+void TscStatementList::push_back(TItem S) {
+  if (!F) F = std::make_unique<std::vector<TItem>>();
+  F->push_back(std::move(S));
+}
+
+void TscStatement::NotifyLine() {
+  ++Program->RunLineCount;
+  // the position becomes text only for a handler
+  if (TscScript* Handler = Program->RunLineHandler()) Handler->OnRunLine(Program, UnitName, SourcePos.Text());
+}
+
 bool TscStatement::Notify() {
-  Program->NotifyRunLine(UnitName, SourcePos);
+  NotifyLine();
   return !Program->StopRequested;
 }
 
@@ -44,22 +56,22 @@ bool TscStatement::NotifySilentPass(uint64_t& Seen) {
 
 TscAssignmentStmt::~TscAssignmentStmt() { ScDeleteExprTree(Source); }
 
-void TscAssignmentStmt::Optimize() {
+void TscAssignmentStmt::Optimize(std::unique_ptr<TscExpression> Expression) {
   if (!Designator || !Expression) return;
   Target = Designator.get();
-  TargetVar = nullptr;
+  PlainTarget = false;
   if (Designator->DesignatorKind == 1) {
     Target = Designator->LinkedItem;
-    auto* V = dynamic_cast<TscVariable*>(Target);
-    if (V && !dynamic_cast<TscStringVariable*>(V) && !V->ValueHook) TargetVar = V;
+    auto* V = ScItemAs<TscVariable>(Target);
+    PlainTarget = V && !ScItemAs<TscStringVariable>(V) && !V->ValueHook;
   }
   if (Target != Designator.get()) Designator.reset();
   Source = Expression->ReleaseTree();
-  Expression.reset();
 }
 
 void TscAssignmentStmt::Run() {
   if (!Notify()) return;
+  TscVariable* TargetVar = PlainTarget ? static_cast<TscVariable*>(Target) : nullptr;
   if (Op == ' ') {
     TscValue V = Source->Eval();
     if (TargetVar) {
@@ -98,8 +110,8 @@ void TscCallStmt::Run() {
   }
 }
 
-TscIfStmt::TscIfStmt(TscScript* P, std::string Pos, std::string Unit)
-    : TscStatement(P, std::move(Pos), std::move(Unit)), ElseList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+TscIfStmt::TscIfStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+    : TscStatement(P, std::move(Pos), Unit), ElseList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscIfStmt::Run() {
   if (!Notify()) return;
@@ -107,8 +119,8 @@ void TscIfStmt::Run() {
   else ElseList->RunList();
 }
 
-TscCaseStmt::TscCaseStmt(TscScript* P, std::string Pos, std::string Unit)
-    : TscStatement(P, std::move(Pos), std::move(Unit)), ElseList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+TscCaseStmt::TscCaseStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+    : TscStatement(P, std::move(Pos), Unit), ElseList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscCaseStmt::Run() {
   TscValue V = Expression->Root->Eval();
@@ -203,10 +215,10 @@ void TscVbForStmt::Run() {
   P->BreakRequested = false;
 }
 
-TscCppForStmt::TscCppForStmt(TscScript* P, std::string Pos, std::string Unit)
-    : TscStatement(P, std::move(Pos), std::move(Unit)),
-      FirstList(std::make_unique<TscStatement>(P, std::string(), UnitName)),
-      SecondList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+TscCppForStmt::TscCppForStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+    : TscStatement(P, std::move(Pos), Unit),
+      FirstList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)),
+      SecondList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscCppForStmt::Run() {
   uint64_t Seen = Program->RunLineCount;
@@ -225,8 +237,8 @@ void TscCppForStmt::Run() {
   P->BreakRequested = false;
 }
 
-TscTryStmt::TscTryStmt(TscScript* P, std::string Pos, std::string Unit)
-    : TscStatement(P, std::move(Pos), std::move(Unit)), Handler(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+TscTryStmt::TscTryStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+    : TscStatement(P, std::move(Pos), Unit), Handler(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscTryStmt::Run() {
   if (!Notify()) return;
@@ -271,7 +283,7 @@ void TscBreakStmt::Run() { Program->BreakRequested = true; }
 void TscContinueStmt::Run() { Program->ContinueRequested = true; }
 
 void TscExitStmt::Run() {
-  Program->NotifyRunLine(UnitName, SourcePos);
+  NotifyLine();
   Program->ExitRequested = true;
 }
 

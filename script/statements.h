@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/designator.h"
@@ -25,10 +26,30 @@ private:
   const std::string* FName;
 };
 
+class TscStatement;
+
+// A statement's own statements: a pointer while it has none (a plain statement never has any).
+class TscStatementList {
+public:
+  using TItem = std::unique_ptr<TscStatement>;
+  void push_back(TItem S);
+  size_t size() const { return F ? F->size() : 0; }
+  bool empty() const { return size() == 0; }
+  void clear() { F.reset(); }
+  TItem& operator[](size_t I) const { return (*F)[I]; }
+  TItem* begin() const { return F ? F->data() : nullptr; }
+  TItem* end() const { return F ? F->data() + F->size() : nullptr; }
+
+private:
+  std::unique_ptr<std::vector<TItem>> F;
+};
+
 class TscStatement {
 public:
-  TscStatement(TscScript* AProgram, std::string ASourcePos, const std::string& AUnitName)
+  TscStatement(TscScript* AProgram, TscSourcePos ASourcePos, const std::string& AUnitName)
       : Program(AProgram), SourcePos(std::move(ASourcePos)), UnitName(AUnitName) {}
+  TscStatement(TscScript* AProgram, std::string_view ASourcePos, const std::string& AUnitName)
+      : TscStatement(AProgram, TscSourcePos(ASourcePos), AUnitName) {}
   virtual ~TscStatement() = default;
   // Runs the statement; the base class runs its list.
   virtual void Run() { RunList(); }
@@ -45,9 +66,12 @@ public:
   int Count() const { return int(Items.size()); }
 
   TscScript* Program;
-  std::string SourcePos;
+  TscSourcePos SourcePos;
   TscUnitName UnitName;
-  std::vector<std::unique_ptr<TscStatement>> Items;
+  TscStatementList Items;
+
+protected:
+  void NotifyLine();
 };
 
 class TscAssignmentStmt : public TscStatement {
@@ -55,19 +79,18 @@ public:
   using TscStatement::TscStatement;
   ~TscAssignmentStmt() override;
   void Run() override;
-  // Prepares the fast target and source once designator and expression are set. What runs is the
-  // target item and the expression's tree alone: the designator of a plain variable and the
-  // expression around the tree are let go then, as a long program of assignments would hold
+  // Prepares the fast target and source once the designator is set, from the expression. What
+  // runs is the target item and the expression's tree alone: the designator of a plain variable
+  // and the expression around the tree are let go, as a long program of assignments would hold
   // them all.
-  void Optimize();
+  void Optimize(std::unique_ptr<TscExpression> Expression);
   std::unique_ptr<TscDesignator> Designator;
-  std::unique_ptr<TscExpression> Expression;
   char Op = ' ';  // ' ', '+', '-', '*', '/'
 
 protected:
+  bool PlainTarget = false;  // Target is a plain variable without a value hook
   TscCustomVariable* Target = nullptr;
-  TscVariable* TargetVar = nullptr;  // plain variable without a value hook
-  TscExprNode* Source = nullptr;     // owned once taken from the expression
+  TscExprNode* Source = nullptr;  // owned once taken from the expression
 };
 
 class TscCallStmt : public TscStatement {
@@ -80,7 +103,7 @@ public:
 
 class TscIfStmt : public TscStatement {
 public:
-  TscIfStmt(TscScript* P, std::string Pos, std::string Unit);
+  TscIfStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscExpression> Condition;
   std::unique_ptr<TscStatement> ElseList;
@@ -94,7 +117,7 @@ public:
 
 class TscCaseStmt : public TscStatement {
 public:
-  TscCaseStmt(TscScript* P, std::string Pos, std::string Unit);
+  TscCaseStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscExpression> Expression;
   std::unique_ptr<TscStatement> ElseList;
@@ -134,7 +157,7 @@ public:
 
 class TscCppForStmt : public TscStatement {
 public:
-  TscCppForStmt(TscScript* P, std::string Pos, std::string Unit);
+  TscCppForStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscStatement> FirstList;
   std::unique_ptr<TscExpression> Condition;
@@ -143,7 +166,7 @@ public:
 
 class TscTryStmt : public TscStatement {
 public:
-  TscTryStmt(TscScript* P, std::string Pos, std::string Unit);
+  TscTryStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   bool IsExcept = false;
   std::unique_ptr<TscStatement> Handler;

@@ -185,6 +185,16 @@ TEST(ScriptCompile, ProgramTrees) {
             "<repeatstmt pos=\"1:16\"><callstmt pos=\"1:19\"><dsgn pos=\"1:19\"><node text=\"z\" pos=\"1:20\"/></dsgn></callstmt>"
             "<expr pos=\"1:31\" pos1=\"1:32\"><dsgn pos=\"1:31\"><node text=\"a\" pos=\"1:32\"/></dsgn></expr><inverse text=\"\" pos=\"1:32\"/>"
             "</repeatstmt></compoundstmt></program>");
+  // A token's text of any length, escaped in the tree and whole again where it is read.
+  for (size_t Length : {size_t(126), size_t(127), size_t(20000)}) {
+    const std::string Quoted = "'<" + std::string(Length, 'q') + "\"'";
+    EXPECT_NE(Tree("PasScript", "begin x := " + Quoted + " end.")
+                  .find("<string text=\"'&#60;" + std::string(Length, 'q') + "&#34;'\""),
+              std::string::npos)
+        << Length;
+    TScriptHost H;
+    EXPECT_EQ(H.Run("PasScript", "begin Print(Length(" + Quoted + ")) end."), std::to_string(Length + 2) + "\n");
+  }
 }
 
 TEST(ScriptCompile, UnitsAreSplicedInReverseOrderAndOnce) {
@@ -248,6 +258,51 @@ TEST(ScriptCompile, TheLinesThatHoldStatementsAreRecorded) {
   const TscLineSet& Lines = H.S.CodeLines[""];
   for (int Line : {3, 4, 1004}) EXPECT_TRUE(Lines.Contains(Line)) << Line;
   for (int Line : {-1, 0, 1, 2, 5, 1003, 1005, 100000}) EXPECT_FALSE(Lines.Contains(Line)) << Line;
+}
+
+// The script's lines hold their text in one piece; they split, read and change as a string list.
+TEST(ScriptCompile, ScriptLinesBehaveAsAStringList) {
+  auto Same = [](const TStrings& A, const TStrings& B, const std::string& Where) {
+    ASSERT_EQ(A.Count(), B.Count()) << Where;
+    for (int I = 0; I < A.Count(); ++I) EXPECT_EQ(A.Strings(I), B.Strings(I)) << Where << " line " << I;
+    EXPECT_EQ(A.Text(), B.Text()) << Where;
+  };
+  using namespace std::string_literals;
+  for (const std::string& T :
+       {""s, "a"s, "\n"s, "a\n"s, "a\r\nb"s, "\r\r\n\n\r"s, "a\rb\nc\r\n\r\n"s, "x\n\ny"s, "a\0b\nc"s}) {
+    TStringList Expected;
+    Expected.SetText(T);
+    TscScript Moved, Copied;
+    Moved.SetText(std::string(T));
+    Copied.SetText(T);
+    Same(Moved.Lines, Expected, "moved " + T);
+    Same(Copied.Lines, Expected, "copied " + T);
+    EXPECT_EQ(Moved.Text(), Expected.Text()) << T;
+  }
+  TStringList Expected;
+  TscScript S;
+  for (TStrings* L : {static_cast<TStrings*>(&Expected), static_cast<TStrings*>(&S.Lines)}) {
+    L->SetText("one\ntwo\nthree");
+    L->Insert(1, "inserted");
+    L->Insert(4, "last");
+    L->Delete(0);
+    L->SetStrings(1, "a longer second line");
+    L->SetStrings(0, "");
+    L->Add("added");
+  }
+  Same(S.Lines, Expected, "edited");
+  EXPECT_THROW(S.Lines.Strings(S.Lines.Count()), EStringListError);
+  EXPECT_THROW(S.Lines.Insert(-1, "x"), EStringListError);
+  EXPECT_THROW(S.Lines.Delete(S.Lines.Count()), EStringListError);
+  S.Lines.Assign(&Expected);
+  Same(S.Lines, Expected, "assigned");
+}
+
+// A statement keeps its position in a word; whatever a tree said comes back as it was.
+TEST(ScriptCompile, StatementPositionsComeBackAsGiven) {
+  for (const char* Text : {"", "1:1", "0:0", "12:345", "4294967295:2147483647", "4294967296:1", "1:2147483648", "007:1",
+                           "1:01", "line 9", ":", "1:", ":1", "-1:2", "1:2:3", "1:2 ", "12345678901:1"})
+    EXPECT_EQ(TscSourcePos(Text).Text(), Text);
 }
 
 TEST(ScriptCompile, EmptyMainBlockAndHiddenWithVariables) {

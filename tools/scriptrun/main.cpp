@@ -34,7 +34,7 @@ int Run(int argc, char** argv) {
     return TscValue();
   });
   Script.SyntaxType = Lang;
-  Script.SetText(Source);
+  Script.SetText(std::move(Source));
   std::string Where;
   try {
     if (!Script.Compile()) {
