@@ -185,7 +185,8 @@ public:
   void AssignAll(TrptComponent* Source, bool ForceClassNames = false);
   // AssignAll one object at a time: the same tree and values, without the whole tree's text
   // (a template page of tens of thousands of objects made tens of megabytes of it).
-  void CopyTreeFrom(TrptComponent* Source);
+  // WithChildren false copies Source's own values only (never a report).
+  void CopyTreeFrom(TrptComponent* Source, bool WithChildren = true);
 
   // Moves a child to position NewIndex of Objects (clamped).
   void MoveChild(TrptComponent* Child, int NewIndex);

@@ -58,16 +58,16 @@ void TrptDictionary::Clear() {
   FSourceEntries.clear();
 }
 
-void TrptDictionary::AddEntry(const std::string& Alias, const std::string& SourceName, TObject* Object) {
-  FSourceEntries.push_back({SourceName, Object});
+void TrptDictionary::AddEntry(const std::string& Alias, const std::string& SourceName, TObject* Object, int64_t Slot) {
+  FSourceEntries.push_back({SourceName, Object, Slot});
   // Duplicates are ignored: the first entry of an alias stays.
   FAliases.emplace(Alias, int(FSourceEntries.size()) - 1);
 }
 
 void TrptDictionary::AddWithNewAlias(const std::string& Prefix, const std::string& SourceName, std::string& Alias,
-                                     TObject* Object) {
+                                     TObject* Object, int64_t Slot) {
   Alias = NewAlias(Prefix);
-  AddEntry(Alias, SourceName, Object);
+  AddEntry(Alias, SourceName, Object, Slot);
 }
 
 std::string TrptDictionary::NewAlias(const std::string& Prefix) const {
@@ -86,6 +86,14 @@ std::string TrptDictionary::NewAlias(const std::string& Prefix) const {
 TObject* TrptDictionary::ObjectOf(const std::string& Alias) const {
   auto It = FAliases.find(Alias);
   return It == FAliases.end() ? nullptr : FSourceEntries[size_t(It->second)].Object;
+}
+
+bool TrptDictionary::Lookup(const std::string& Alias, TObject*& Object, int64_t& Slot) const {
+  auto It = FAliases.find(Alias);
+  if (It == FAliases.end()) return false;
+  Object = FSourceEntries[size_t(It->second)].Object;
+  Slot = FSourceEntries[size_t(It->second)].Slot;
+  return true;
 }
 
 std::string TrptDictionary::SourceNameOf(const std::string& Alias) const {

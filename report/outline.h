@@ -2,6 +2,7 @@
 // The outline of a prepared report (its table of contents: nested "item" elements with text,
 // page and top under the document's "outline" element) and the alias dictionary that maps the
 // short element names of prepared pages (m1, b3 ...) to the source objects they were made from.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -62,13 +63,16 @@ private:
 class TrptDictionary {
 public:
   void Clear();
-  void AddEntry(const std::string& Alias, const std::string& SourceName, TObject* Object);
-  void AddWithNewAlias(const std::string& Prefix, const std::string& SourceName, std::string& Alias,
-                       TObject* Object);
+  // Slot: where the owner keeps an entry whose object it makes only when asked for (Object null).
+  void AddEntry(const std::string& Alias, const std::string& SourceName, TObject* Object, int64_t Slot = -1);
+  void AddWithNewAlias(const std::string& Prefix, const std::string& SourceName, std::string& Alias, TObject* Object,
+                       int64_t Slot = -1);
   // Prefix and the first free number, searched from the largest used step of halving 10000
   // (so m1, m2 ... and, with many aliases, no count from 1 each time).
   std::string NewAlias(const std::string& Prefix) const;
   TObject* ObjectOf(const std::string& Alias) const;
+  // The object and slot of an alias; false when the alias is unknown.
+  bool Lookup(const std::string& Alias, TObject*& Object, int64_t& Slot) const;
   std::string SourceNameOf(const std::string& Alias) const;
 
 private:
@@ -78,6 +82,7 @@ private:
   struct TSource {
     std::string Name;
     TObject* Object;
+    int64_t Slot;
   };
   std::map<std::string, int, TNameLess> FAliases;  // alias -> index into FSourceEntries
   std::vector<TSource> FSourceEntries;

@@ -1,5 +1,6 @@
 #include "report/prepared_pages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -12,6 +13,8 @@
 #include "report/report.h"
 #include "report/shapes.h"
 #include "report/utils.h"
+
+#include <zlib.h>
 #include "report/xml_serializer.h"
 
 namespace {
@@ -103,10 +106,18 @@ TrptPreviewPages::TrptPreviewPages(TrptReport* AReport) : TrptCustomPreviewPages
   OpenPageIndex = -1;
 }
 
-TrptPreviewPages::~TrptPreviewPages() {
+TrptPreviewPages::~TrptPreviewPages() { ClearSources(); }
+
+void TrptPreviewPages::ClearSources() {
   ClearPageCache();
   FPlans.clear();
+  // The copies made of kept roots go with their pages.
   FSourcePages.clear();
+  FRoots.clear();
+  FKeptElements.Clear();
+  FKeptPages.clear();
+  FMadeRootList.clear();
+  FMadeRoots = 0;
 }
 
 int TrptPreviewPages::Count() {
@@ -130,9 +141,7 @@ TrptXMLItem* TrptPreviewPages::OpenPage() {
 void TrptPreviewPages::ClearPageCache() { FPageCache.clear(); }
 
 void TrptPreviewPages::Clear() {
-  ClearPageCache();
-  FPlans.clear();
-  FSourcePages.clear();
+  ClearSources();
   FFirstReadError.clear();
   FDocument.Clear();
   FDocument.Root()->Name = "preparedreport";
@@ -154,21 +163,101 @@ void TrptPreviewPages::PrepareStore() {
 
 // ---- source pages
 
-void TrptPreviewPages::RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex) {
-  Template->SourceLink = Copy;
-  Copy->SourceLink = Template;
-  std::string Prefix = dynamic_cast<TrptBand*>(Copy) ? "b" : LowerCase(Copy->DefaultNameStem().substr(0, 1));
-  if (!Copy->NameStem.empty()) Prefix = LowerCase(Copy->NameStem.substr(0, 1));
+namespace {
+
+// The letter the aliases of an object's copies start with.
+std::string AliasPrefix(TrptComponent* O) {
+  std::string Prefix = dynamic_cast<TrptBand*>(O) ? "b" : LowerCase(O->DefaultNameStem().substr(0, 1));
+  if (!O->NameStem.empty()) Prefix = LowerCase(O->NameStem.substr(0, 1));
   if (Prefix.empty()) Prefix = "o";
-  std::string Alias;
-  AliasMap.AddWithNewAlias(Prefix, "Page" + IntToStr(SourceIndex) + "." + Copy->Name(), Alias, Copy);
+  return Prefix;
+}
+
+// What a copy takes apart from its template's values: no data of its own.
+void DetachCopy(TrptComponent* Copy) {
   if (auto* M = dynamic_cast<TrptCustomMemoView*>(Copy)) {
     M->SetDataSet(nullptr);
     M->DataField.clear();
   }
+}
+
+// The names copies of template objects without one get: the stem and the first free number, the
+// names of the page's objects taken. Names are only added, so the first free number of a stem is
+// never below the one it gave last: each stem's count goes on from there instead of from 1.
+class TCopyNamer {
+public:
+  explicit TCopyNamer(const std::vector<TrptComponent*>& Objects) {
+    for (TrptComponent* O : Objects) FNames.insert(UpperCase(O->Name()));
+  }
+  std::string NameFor(TrptComponent* O) {
+    std::string Stem = O->NameStem.empty() ? O->DefaultNameStem() : O->NameStem;
+    if (Stem.empty()) Stem = "Object";
+    int& N = FNextOfStem.try_emplace(UpperCase(Stem), 1).first->second;
+    while (FNames.count(UpperCase(Stem + std::to_string(N)))) ++N;
+    std::string Name = Stem + std::to_string(N);
+    FNames.insert(UpperCase(Name));
+    return Name;
+  }
+
+private:
+  std::set<std::string> FNames;
+  std::map<std::string, int> FNextOfStem;
+};
+
+constexpr uint8_t kRootBand = 1, kRootPageFooter = 2, kRootOverlay = 4, kRootTop = 8, kRootColumnFooter = 16;
+
+// Tells whether Obj (an object of a page or one of its parts) refers to a report object for
+// which Inside is true.
+bool RefersTo(TObject* Obj, const std::function<bool(TrptComponent*)>& Inside, int Depth = 0) {
+  if (!Obj || Depth > 8) return false;
+  for (PPropInfo P : GetPropList(Obj)) {
+    if (P->Kind != TTypeKind::tkClass || !P->GetObject) continue;
+    TObject* Sub = P->GetObject(Obj);
+    if (!Sub) continue;
+    if (auto* C = dynamic_cast<TComponent*>(Sub)) {
+      if (auto* R = dynamic_cast<TrptComponent*>(C); R && Inside(R)) return true;
+    } else if (!dynamic_cast<TStrings*>(Sub) && !dynamic_cast<TWideStrings*>(Sub) && RefersTo(Sub, Inside, Depth + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void TrptPreviewPages::RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex) {
+  Template->SourceLink = Copy;
+  Copy->SourceLink = Template;
+  std::string Alias;
+  AliasMap.AddWithNewAlias(AliasPrefix(Copy), "Page" + IntToStr(SourceIndex) + "." + Copy->Name(), Alias, Copy);
+  DetachCopy(Copy);
   Template->StoreAlias = Alias;
   Copy->StoreAlias = Alias;
-  FPlans.erase(Copy);
+  FPlans.erase(Alias);
+}
+
+bool TrptPreviewPages::CanKeepAsElements(TrptReportPage* Template) {
+  // The root each object of the page belongs to (the page itself for the page).
+  std::unordered_map<const TrptComponent*, const TrptComponent*> RootOf;
+  RootOf[Template] = Template;
+  bool FromAncestor = Template->IsAncestor();
+  for (TrptComponent* Top : Template->Objects()) {
+    RootOf[Top] = Top;
+    VisitTree(Top, [&](TrptComponent* O) {
+      RootOf[O] = Top;
+      FromAncestor = FromAncestor || O->IsAncestor();
+    });
+    FromAncestor = FromAncestor || Top->IsAncestor();
+  }
+  if (FromAncestor) return false;
+  for (const auto& [Object, Root] : RootOf) {
+    auto Across = [&, Root = Root](TrptComponent* Target) {
+      auto It = RootOf.find(Target);
+      return It != RootOf.end() && (It->second != Root || Root == Template);
+    };
+    if (RefersTo(const_cast<TrptComponent*>(Object), Across)) return false;
+  }
+  return true;
 }
 
 void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
@@ -177,9 +266,17 @@ void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
   std::unique_ptr<TrptReportPage> Copy(
       dynamic_cast<TrptReportPage*>(Template->ClassType()->CreateInstance(nullptr)));
   if (!Copy) return;
-  Copy->CopyTreeFrom(Template);
+  const bool Keep = CanKeepAsElements(Template);
+  Copy->CopyTreeFrom(Template, !Keep);
   Copy->SourceLink = Template;
   int Index = int(FSourcePages.size());
+  if (Keep) {
+    FSourcePages.push_back(std::move(Copy));
+    FKeptPages.resize(FSourcePages.size());
+    FKeptPages.back() = true;
+    RegisterKeptPage(Template, Index);
+    return;
+  }
   // The copy has the template's tree shape, so both walks meet the same objects in turn.
   std::vector<TrptComponent*> T, C;
   VisitTree(Template, [&](TrptComponent* O) { T.push_back(O); });
@@ -187,26 +284,223 @@ void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
   // The dictionary finds a source object again by its name on the page ("Page0.Memo3") when a
   // saved file is opened, so copies of objects without a name (a template may hold several) get
   // one of their own.
-  std::set<std::string> Names;
-  for (TrptComponent* O : C) Names.insert(UpperCase(O->Name()));
-  // Names are only added here, so the first free number of a stem is never below the one it
-  // gave last: each stem's count goes on from there instead of from 1 for every object.
-  std::map<std::string, int> NextOfStem;
+  TCopyNamer Namer(C);
   for (TrptComponent* O : C)
-    if (O->Name().empty()) {
-      std::string Stem = O->NameStem.empty() ? O->DefaultNameStem() : O->NameStem;
-      if (Stem.empty()) Stem = "Object";
-      int& N = NextOfStem.try_emplace(UpperCase(Stem), 1).first->second;
-      while (Names.count(UpperCase(Stem + std::to_string(N)))) ++N;
-      O->SetName(Stem + std::to_string(N));
-      Names.insert(UpperCase(O->Name()));
-    }
+    if (O->Name().empty()) O->SetName(Namer.NameFor(O));
   for (size_t I = 0; I < T.size() && I < C.size(); ++I) RegisterCopy(T[I], C[I], Index);
   FSourcePages.push_back(std::move(Copy));
+  FKeptPages.resize(FSourcePages.size());
+}
+
+namespace {
+
+void PutCount(std::string& Out, size_t N) {
+  for (; N >= 0x80; N >>= 7) Out += char(0x80 | (N & 0x7F));
+  Out += char(N);
+}
+
+size_t TakeCount(const std::string& In, size_t& At) {
+  size_t N = 0;
+  for (int Shift = 0; At < In.size(); Shift += 7) {
+    const unsigned char C = static_cast<unsigned char>(In[At++]);
+    N |= size_t(C & 0x7F) << Shift;
+    if (!(C & 0x80)) break;
+  }
+  return N;
+}
+
+std::string TakeText(const std::string& In, size_t& At) {
+  const size_t N = std::min(TakeCount(In, At), In.size() - std::min(At, In.size()));
+  std::string Out = In.substr(At, N);
+  At += N;
+  return Out;
+}
+
+// One element of a kept root's record (name, attribute text, children) with its descendants.
+void ReadRecord(const std::string& In, size_t& At, TrptXMLItem* E) {
+  E->Name = TakeText(In, At);
+  E->Text = TakeText(In, At);
+  const size_t Children = TakeCount(In, At);
+  for (size_t I = 0; I < Children && At < In.size(); ++I) ReadRecord(In, At, E->Add());
+}
+
+constexpr size_t kKeptBlockSize = 65536;
+constexpr size_t kKeptBlocksUnpacked = 4;
+
+}  // namespace
+
+uint64_t TrptPreviewPages::TKeptElements::Add(const std::string& Record) {
+  if (!FOpen.empty() && FOpen.size() + Record.size() > kKeptBlockSize) Close();
+  const uint64_t Position = (uint64_t(FBlocks.size()) << 32) | uint64_t(FOpen.size());
+  FOpen += Record;
+  return Position;
+}
+
+void TrptPreviewPages::TKeptElements::Close() {
+  TBlock B;
+  B.Size = uint32_t(FOpen.size());
+  uLongf Packed = compressBound(uLong(FOpen.size()));
+  B.Packed.resize(Packed);
+  if (compress2(B.Packed.data(), &Packed, reinterpret_cast<const Bytef*>(FOpen.data()), uLong(FOpen.size()), 1) != Z_OK)
+    throw Exception("The copies of a template page could not be packed");
+  B.Packed.resize(Packed);
+  B.Packed.shrink_to_fit();
+  FBlocks.push_back(std::move(B));
+  std::string().swap(FOpen);
+}
+
+const std::string& TrptPreviewPages::TKeptElements::Unpacked(size_t Block) {
+  for (size_t I = 0; I < FCache.size(); ++I)
+    if (FCache[I].first == Block) {
+      std::rotate(FCache.begin(), FCache.begin() + std::ptrdiff_t(I), FCache.begin() + std::ptrdiff_t(I) + 1);
+      return FCache[0].second;
+    }
+  const TBlock& B = FBlocks[Block];
+  std::string Text(B.Size, '\0');
+  uLongf Size = B.Size;
+  if (uncompress(reinterpret_cast<Bytef*>(Text.data()), &Size, B.Packed.data(), uLong(B.Packed.size())) != Z_OK ||
+      Size != B.Size)
+    throw Exception("The copies of a template page could not be unpacked");
+  if (FCache.size() >= kKeptBlocksUnpacked) FCache.pop_back();
+  FCache.insert(FCache.begin(), {Block, std::move(Text)});
+  return FCache[0].second;
+}
+
+std::string TrptPreviewPages::TKeptElements::Get(uint64_t Position, size_t Size) {
+  const size_t Block = size_t(Position >> 32), Offset = size_t(Position & 0xffffffff);
+  // The block being filled is read as it is.
+  const std::string& Text = Block < FBlocks.size() ? Unpacked(Block) : FOpen;
+  return Offset < Text.size() ? Text.substr(Offset, Size) : std::string();
+}
+
+void TrptPreviewPages::TKeptElements::Clear() {
+  FBlocks.clear();
+  std::string().swap(FOpen);
+  FCache.clear();
+}
+
+void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
+  std::vector<TrptComponent*> T;
+  VisitTree(Template, [&](TrptComponent* O) { T.push_back(O); });
+  TrptXMLSerializer Writer(nullptr);
+  Writer.Owner = Template->Report() ? static_cast<TrptComponent*>(Template->Report()) : Template;
+  Writer.SaveDefaultValues = true;
+  // Names and aliases in the order a copy of the whole page gets them.
+  TCopyNamer Namer(T);
+  for (TrptComponent* Top : Template->Objects()) {
+    const int RootIndex = int(FRoots.size());
+    TSourceRoot R;
+    R.Page = Index;
+    std::string Record;
+    std::function<void(TrptComponent*)> Add = [&](TrptComponent* O) {
+      TrptXMLItem E;
+      Writer.WriteCopyElement(O, &E);
+      PutCount(Record, E.Name.size());
+      Record += E.Name;
+      PutCount(Record, E.Text.size());
+      Record += E.Text;
+      PutCount(Record, O->Objects().size());
+      TSourceRoot::TObjectInfo Info;
+      Info.Template = O;
+      if (O->Name().empty()) Info.Name = Namer.NameFor(O);
+      AliasMap.AddWithNewAlias(AliasPrefix(O),
+                               "Page" + IntToStr(Index) + "." + (Info.Name.empty() ? O->Name() : Info.Name), Info.Alias,
+                               nullptr, (int64_t(RootIndex) << 32) | int64_t(R.Objects.size()));
+      O->SourceLink = nullptr;
+      O->StoreAlias = Info.Alias;
+      FPlans.erase(Info.Alias);
+      R.Objects.push_back(std::move(Info));
+      for (TrptComponent* C : O->Objects()) Add(C);
+    };
+    Add(Top);
+    R.Elements = FKeptElements.Add(Record);
+    R.ElementsSize = uint32_t(Record.size());
+    FRoots.push_back(std::move(R));
+  }
+}
+
+void TrptPreviewPages::MakeRoot(int Index) {
+  if (!FRoots[size_t(Index)].Pinned && FMadeRoots >= MadeSourceObjectLimit) DropOldRoots();
+  TSourceRoot& R = FRoots[size_t(Index)];
+  TrptReportPage* Page = FSourcePages[size_t(R.Page)].get();
+  // Read as a copy of the whole page reads it: the page is the owner its references are
+  // looked up in; its messages are nobody's, as for the page's copy.
+  TrptXMLSerializer Reader(nullptr);
+  Reader.Owner = Page;
+  TrptComponent* Top = nullptr;
+  {
+    TrptXMLItem Element;
+    size_t At = 0;
+    ReadRecord(FKeptElements.Get(R.Elements, R.ElementsSize), At, &Element);
+    Top = Reader.ReadSubtree(&Element, Page);
+  }
+  std::vector<TrptComponent*> Made;
+  if (Top) {
+    Made.push_back(Top);
+    VisitTree(Top, [&](TrptComponent* O) { Made.push_back(O); });
+  }
+  for (size_t I = 0; I < Made.size() && I < R.Objects.size(); ++I) {
+    TrptComponent* C = Made[I];
+    const TSourceRoot::TObjectInfo& Info = R.Objects[I];
+    if (!Info.Name.empty()) C->SetName(Info.Name);
+    C->SourceLink = Info.Template;
+    DetachCopy(C);
+    C->StoreAlias = Info.Alias;
+  }
+  if (Top && !R.Known) {
+    R.Known = true;
+    R.Kind = (dynamic_cast<TrptBand*>(Top) ? kRootBand : 0) |
+             (dynamic_cast<TrptPageFooter*>(Top) ? kRootPageFooter : 0) |
+             (dynamic_cast<TrptOverlay*>(Top) ? kRootOverlay : 0) |
+             (dynamic_cast<TrptPageHeader*>(Top) || dynamic_cast<TrptReportTitle*>(Top) ? kRootTop : 0) |
+             (dynamic_cast<TrptColumnFooter*>(Top) ? kRootColumnFooter : 0);
+    R.Left = Top->Left();
+    R.Top = Top->Top();
+    R.Height = Top->Height();
+  }
+  R.Made = std::move(Made);
+  if (!R.Pinned && !R.Made.empty()) {
+    ++FMadeRoots;
+    FMadeRootList.push_back(Index);
+  }
+}
+
+void TrptPreviewPages::DropRoot(int Index) {
+  TSourceRoot& R = FRoots[size_t(Index)];
+  if (R.Made.empty() || R.Pinned) return;
+  delete R.Made[0];
+  R.Made.clear();
+  --FMadeRoots;
+}
+
+void TrptPreviewPages::DropOldRoots() {
+  // The half used longest ago goes.
+  std::sort(FMadeRootList.begin(), FMadeRootList.end(),
+            [this](int A, int B) { return FRoots[size_t(A)].LastUse < FRoots[size_t(B)].LastUse; });
+  const size_t Half = FMadeRootList.size() / 2;
+  for (size_t I = 0; I < Half; ++I) DropRoot(FMadeRootList[I]);
+  FMadeRootList.erase(FMadeRootList.begin(), FMadeRootList.begin() + std::ptrdiff_t(Half));
+}
+
+void TrptPreviewPages::UnpackSourcePage(int Index) {
+  if (Index < 0 || size_t(Index) >= FKeptPages.size() || !FKeptPages[size_t(Index)]) return;
+  FKeptPages[size_t(Index)] = false;
+  for (size_t I = 0; I < FRoots.size(); ++I)
+    if (FRoots[I].Page == Index) DropRoot(int(I));
+  FMadeRootList.erase(std::remove_if(FMadeRootList.begin(), FMadeRootList.end(),
+                                     [&](int I) { return FRoots[size_t(I)].Page == Index; }),
+                      FMadeRootList.end());
+  for (size_t I = 0; I < FRoots.size(); ++I)
+    if (FRoots[I].Page == Index) {
+      FRoots[I].Pinned = true;
+      MakeRoot(int(I));
+    }
 }
 
 void TrptPreviewPages::RegisterSourceObject(TrptComponent* Object) {
   if (FSourcePages.empty()) return;
+  // Its name is made free among all copies of the page.
+  UnpackSourcePage(int(FSourcePages.size()) - 1);
   TrptReportPage* Last = FSourcePages.back().get();
   TrptXMLSerializer S(nullptr);
   auto* Copy = dynamic_cast<TrptComponent*>(S.ReadObject(Last, S.ObjectText(Object)));
@@ -216,11 +510,31 @@ void TrptPreviewPages::RegisterSourceObject(TrptComponent* Object) {
   RegisterCopy(Object, Copy, int(FSourcePages.size()) - 1);
 }
 
-TrptComponent* TrptPreviewPages::FindSourceObject(const std::string& Alias) const {
-  return dynamic_cast<TrptComponent*>(AliasMap.ObjectOf(Alias));
+TrptComponent* TrptPreviewPages::FindSourceObject(const std::string& Alias) {
+  TObject* Object = nullptr;
+  int64_t Slot = -1;
+  if (!AliasMap.Lookup(Alias, Object, Slot)) return nullptr;
+  if (Object) return dynamic_cast<TrptComponent*>(Object);
+  const size_t RootIndex = size_t(Slot >> 32), I = size_t(Slot & 0xffffffff);
+  if (Slot < 0 || RootIndex >= FRoots.size()) return nullptr;
+  if (FRoots[RootIndex].Made.empty()) MakeRoot(int(RootIndex));
+  TSourceRoot& R = FRoots[RootIndex];
+  R.LastUse = ++FRootUses;
+  return I < R.Made.size() ? R.Made[I] : nullptr;
 }
 
-TrptComponent* TrptPreviewPages::SourceOfElement(const TrptXMLItem* E) const { return FindSourceObject(E->Name); }
+TrptComponent* TrptPreviewPages::SourceOfElement(const TrptXMLItem* E) { return FindSourceObject(E->Name); }
+
+TrptPreviewPages::TSourceRoot* TrptPreviewPages::KnownRootOf(const TrptXMLItem* E) {
+  TObject* Object = nullptr;
+  int64_t Slot = -1;
+  if (!AliasMap.Lookup(E->Name, Object, Slot) || Object || Slot < 0 || (Slot & 0xffffffff) != 0 ||
+      size_t(Slot >> 32) >= FRoots.size())
+    return nullptr;
+  TSourceRoot& R = FRoots[size_t(Slot >> 32)];
+  if (!R.Known) FindSourceObject(E->Name);
+  return R.Known ? &R : nullptr;
+}
 
 void TrptPreviewPages::ResizeSourcePage(TrptComponent* Page, long double Height, long double Width) {
   for (auto& P : FSourcePages)
@@ -269,6 +583,8 @@ void TrptPreviewPages::FinishBuild() {
     P->SourceLink = nullptr;
     VisitTree(P.get(), [](TrptComponent* O) { O->SourceLink = nullptr; });
   }
+  for (TSourceRoot& R : FRoots)
+    for (TSourceRoot::TObjectInfo& Info : R.Objects) Info.Template = nullptr;
   Report->NotifyProgressStop(ptRunning);
 }
 
@@ -336,7 +652,7 @@ void TrptPreviewPages::BuildObjects(TrptXMLItem* Element, TrptComponent* Parent)
 }
 
 const TrptAttributePlan* TrptPreviewPages::PlanOf(TrptComponent* Source) {
-  TPlanEntry& Entry = FPlans[Source];
+  TPlanEntry& Entry = FPlans[Source->StoreAlias];
   if (!Entry.UsedOnce) {
     Entry.UsedOnce = true;
     return nullptr;
@@ -501,6 +817,15 @@ long double TrptPreviewPages::BottomOfBands(long double X) {
   long double Result = 0;
   for (int I = 0; I < P->Count(); ++I) {
     TrptXMLItem* E = P->Items(I);
+    if (const TSourceRoot* R = KnownRootOf(E)) {
+      // A kept root answers from what was noted of its copy, without making it again.
+      if (!(R->Kind & kRootBand) || (R->Kind & (kRootPageFooter | kRootOverlay))) continue;
+      long double L = AttrNumber(E, "l", R->Left);
+      bool Anywhere = X == 0 || (R->Kind & kRootTop);
+      if (!Anywhere && std::fabs(L - X) >= 0.001) continue;
+      Result = std::max(Result, AttrNumber(E, "t", R->Top) + AttrNumber(E, "h", R->Height));
+      continue;
+    }
     auto* Band = dynamic_cast<TrptBand*>(SourceOfElement(E));
     if (!Band || dynamic_cast<TrptPageFooter*>(Band) || dynamic_cast<TrptOverlay*>(Band)) continue;
     long double L = AttrNumber(E, "l", Band->Left());
@@ -515,6 +840,12 @@ bool TrptPreviewPages::PageHasBand(TrptComponent* Band) {
   TrptXMLItem* P = PageItem(OpenPageIndex);
   if (!P) return false;
   for (int I = 0; I < P->Count(); ++I) {
+    if (const TSourceRoot* R = KnownRootOf(P->Items(I))) {
+      if (R->Objects[0].Template == Band) return true;
+      if ((R->Kind & kRootPageFooter) && dynamic_cast<TrptPageFooter*>(Band)) return true;
+      if ((R->Kind & kRootColumnFooter) && dynamic_cast<TrptColumnFooter*>(Band)) return true;
+      continue;
+    }
     TrptComponent* S = SourceOfElement(P->Items(I));
     if (!S) continue;
     if (S->SourceLink == Band) return true;
@@ -658,6 +989,7 @@ void TrptPreviewPages::SaveToStream(TStream& Stream) {
             "\" ReportOptions.Name=\"" + XmlEscape(Report->ReportOptions()->Name) + "\"";
   TrptXMLItem* SP = Section("sourcepages");
   SP->Clear();
+  for (int I = 0; I < int(FSourcePages.size()); ++I) UnpackSourcePage(I);
   for (auto& P : FSourcePages) {
     TrptXMLItem* E = SP->Add();
     TrptXMLSerializer S(nullptr);
@@ -679,9 +1011,7 @@ void TrptPreviewPages::SaveToStream(TStream& Stream) {
 }
 
 void TrptPreviewPages::ReadSections() {
-  ClearPageCache();
-  FPlans.clear();
-  FSourcePages.clear();
+  ClearSources();
   AliasMap.Clear();
   std::map<std::string, std::string> Names;  // source name -> alias
   if (int I = FDocument.Root()->Find("dictionary"); I >= 0) {

@@ -84,11 +84,21 @@ public:
   void ClearPageCache();
   // Gives the source copy of a template page another size in pixels (endless pages).
   void ResizeSourcePage(TrptComponent* Page, long double Height, long double Width);
-  TrptComponent* FindSourceObject(const std::string& Alias) const;
+  // The copy of the template object an alias names, made again from its elements when it was
+  // dropped (valid until the next lookup that makes another).
+  TrptComponent* FindSourceObject(const std::string& Alias);
   TrptXMLItem* PageItem(int Index);
   TrptXMLDocument& Document() { return FDocument; }
   int SourcePageCount() const { return int(FSourcePages.size()); }
-  TrptReportPage* SourcePage(int Index) const { return FSourcePages[size_t(Index)].get(); }
+  // The source page with every copy made (made for good).
+  TrptReportPage* SourcePage(int Index) {
+    UnpackSourcePage(Index);
+    return FSourcePages[size_t(Index)].get();
+  }
+  // How many copies of template objects placed on source pages are made at most while others are
+  // kept as their elements only; for tests.
+  static constexpr int MadeSourceObjectLimit = 256;
+  int MadeSourceObjectCount() const { return FMadeRoots; }
 
   bool LoadOnDemand = false;
   int CurrentCopy = 0;
@@ -125,7 +135,44 @@ private:
   // Builds one element with its children under Parent (owned by Parent); null when unreadable.
   TrptComponent* BuildObject(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent);
   void RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex);
-  TrptComponent* SourceOfElement(const TrptXMLItem* E) const;
+  TrptComponent* SourceOfElement(const TrptXMLItem* E);
+
+  // A template object placed on a source page (a band, or a view standing on the page) with its
+  // descendants, while its page keeps its copies as elements: the copies are made when one of
+  // them is asked for and dropped again once many others were made since. A template of tens of
+  // thousands of bands so holds a few hundred copies instead of a second template.
+  struct TSourceRoot {
+    struct TObjectInfo {
+      std::string Alias;
+      std::string Name;                   // given to a copy of an object without one, else empty
+      TrptComponent* Template = nullptr;  // while the run lasts
+    };
+    int Page = 0;
+    bool Pinned = false;    // made for good
+    uint64_t Elements = 0;  // where FKeptElements holds them
+    uint32_t ElementsSize = 0;
+    std::vector<TObjectInfo> Objects;  // the tree's objects in VisitTree order, the root first
+    std::vector<TrptComponent*> Made;  // the same, while made
+    uint64_t LastUse = 0;
+    // What the page queries ask of the root's copy, noted when it is first made.
+    bool Known = false;
+    uint8_t Kind = 0;  // the kRoot... bits
+    long double Left = 0, Top = 0, Height = 0;
+  };
+  // Whether a template page's copies can be kept as elements: no object of it from an ancestor
+  // report, and no reference from one object of the page (or the page) to another of the page
+  // outside its own root's tree, as those are resolved across the page when it is copied whole.
+  static bool CanKeepAsElements(TrptReportPage* Template);
+  void RegisterKeptPage(TrptReportPage* Template, int Index);
+  void MakeRoot(int Index);
+  void DropRoot(int Index);
+  void ClearSources();
+  void DropOldRoots();
+  // Makes every copy of a source page kept as elements, in the template's order, for good.
+  void UnpackSourcePage(int Index);
+  // The root an element's source belongs to when its page keeps elements and the source is the
+  // root itself, made known; null otherwise.
+  TSourceRoot* KnownRootOf(const TrptXMLItem* E);
   // The attributes of a source object's body taken apart once, for the objects built from it
   // from the second on (most template objects of a large template print once); null when the
   // body is read as text.
@@ -144,7 +191,32 @@ private:
     bool UsedOnce = false;
     std::unique_ptr<TrptAttributePlan> Plan;
   };
-  std::unordered_map<const TrptComponent*, TPlanEntry> FPlans;
+  std::unordered_map<std::string, TPlanEntry> FPlans;  // by alias
+  // The elements of kept roots, one record a root, deflated in blocks of about 64 KB; the few
+  // blocks read last are kept unpacked.
+  class TKeptElements {
+  public:
+    uint64_t Add(const std::string& Record);
+    std::string Get(uint64_t Position, size_t Size);
+    void Clear();
+
+  private:
+    struct TBlock {
+      std::vector<unsigned char> Packed;
+      uint32_t Size = 0;
+    };
+    void Close();
+    const std::string& Unpacked(size_t Block);
+    std::vector<TBlock> FBlocks;
+    std::string FOpen;  // the block being filled
+    std::vector<std::pair<size_t, std::string>> FCache;
+  };
+  TKeptElements FKeptElements;
+  std::vector<TSourceRoot> FRoots;
+  std::vector<bool> FKeptPages;  // per source page: its copies kept as elements
+  std::vector<int> FMadeRootList;
+  int FMadeRoots = 0;
+  uint64_t FRootUses = 0;
   int FPassStartObjectCount = 0, FPassStartPageIndex = -1, FPassStartOutlineCount = 0;
   int FLogicalCounter = 0;
   size_t FPendingXmlSize = 0;

@@ -45,6 +45,7 @@ TrptReport::TrptReport(TComponent* AOwner)
   // the binding modules are entered when the report's script is first used: windows that hold a
   // report are made at start-up and most never prepare one
   Script->AddRTTIOnFirstUse();
+  Script->OnUnknownName = [this](const std::string& Key) { return EnterScriptObject(Key); };
   Timer.SetEnabled(false);
   Timer.SetInterval(50);
   Timer.SetOnTimer([this](TObject*) { TimerPrepare(); });
@@ -67,6 +68,8 @@ TrptReport::TrptReport(TComponent* AOwner)
 
 TrptReport::~TrptReport() {
   Timer.SetEnabled(false);
+  FScriptNames.clear();
+  Script->OnUnknownName = nullptr;
   // The object tree goes first, while the collaborators it may call still exist.
   TrptComponent::Clear();
   if (PreviewWindow) {
@@ -77,6 +80,7 @@ TrptReport::~TrptReport() {
 }
 
 void TrptReport::Clear() {
+  FScriptNames.clear();
   TrptComponent::Clear();
   DataSets.Clear();
   Variables.Clear();
@@ -112,6 +116,10 @@ void TrptReport::Notification(TComponent* AComponent, TOperation Operation) {
     TrptComponent::Notification(AComponent, Operation);
   }
   if (Operation != opRemove) return;
+  if (!FScriptNames.empty() && AComponent)
+    if (auto It = FScriptNames.find(ScUpperCase(AComponent->Name()));
+        It != FScriptNames.end() && It->second == AComponent)
+      FScriptNames.erase(It);
   if (auto* D = dynamic_cast<TrptDataSet*>(AComponent)) {
     if (TrptDataSetItem* Item = DataSets.FindByDataSet(D)) {
       if (CurrentSerializer) CurrentSerializer->ForgetFixupsOf(Item);
@@ -309,6 +317,8 @@ bool TrptReport::Prepare(bool ClearLastReport) {
 
   if (DestroyForms) {
     std::string Kept = Errors.Text();
+    // The objects the script has not named go with the template.
+    FScriptNames.clear();
     Snapshot->SetPosition(0);
     try {
       TFlagGuard Reloading(ReloadingTemplate, true);

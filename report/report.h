@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "classlib/inifiles.h"
 #include "classlib/strings.h"
@@ -196,6 +197,9 @@ private:
   Variant CallMacroFunction(const std::string& MethodName, Variant& Params);
   void EnsureDataPage();
   void FixupAncestorFlags(bool Value);
+  // Enters the object named Key (upper-cased as the script keys names) into the script when a
+  // script first names it; false when no object of the preparation has that name.
+  bool EnterScriptObject(const std::string& Key);
 
   std::string FVersion = "4.9.31";
   std::string FParentReport;
@@ -211,6 +215,9 @@ private:
   bool FTerminated = false;
   // Guards the value lookup against a report variable that names itself (directly or not).
   std::vector<std::string> FResolving;
+  // The named objects of the running preparation a script has not named yet: a template of
+  // thousands of objects whose script names a few makes a few script entries, not thousands.
+  std::unordered_map<std::string, TrptComponent*> FScriptNames;
 };
 
 // The class of TrptReport's data page, made by EnsureDataPage when a template has none;

@@ -136,10 +136,13 @@ bool TrptReport::PrepareScript() {
   Script->IsMainProgram = true;
   bool Compiled = false;
   try {
+    // The objects enter the script as it names them (EnterScriptObject); the first of a name
+    // is the one it finds.
+    FScriptNames.clear();
     for (TrptComponent* C : AllObjects()) {
       C->DesignerMode = false;
       C->PrepareHook();
-      if (!C->Name().empty()) Script->AddObject(C->Name(), Variant(static_cast<TObject*>(C)));
+      if (!C->Name().empty()) FScriptNames.try_emplace(ScUpperCase(C->Name()), C);
     }
     Script->AddObject("Report", Variant(static_cast<TObject*>(this)));
     Script->AddObject("Engine", Variant(static_cast<TObject*>(Engine.get())), "TrptEngine");
@@ -178,6 +181,24 @@ bool TrptReport::PrepareScript() {
     Errors.Add(Format(ReportResources()->Lookup("clScrError"), {Script->ErrorPosition, Script->ErrorText}));
     return false;
   }
+  return true;
+}
+
+bool TrptReport::EnterScriptObject(const std::string& Key) {
+  auto It = FScriptNames.find(Key);
+  if (It == FScriptNames.end()) return false;
+  TrptComponent* C = It->second;
+  // Dropped first: entering the name looks it up again.
+  FScriptNames.erase(It);
+  const uintptr_t Kept = Script->RegistrationOwner;
+  Script->RegistrationOwner = reinterpret_cast<uintptr_t>(this);
+  try {
+    Script->AddObject(C->Name(), Variant(static_cast<TObject*>(C)));
+  } catch (...) {
+    Script->RegistrationOwner = Kept;
+    throw;
+  }
+  Script->RegistrationOwner = Kept;
   return true;
 }
 

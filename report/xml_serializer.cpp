@@ -260,8 +260,11 @@ void TrptXMLSerializer::FixupReferences() {
     return Name;
   };
   std::unordered_map<std::string, TrptComponent*> FirstOfName;
-  if (Owner && !FPendingFixups.empty())
-    for (TrptComponent* C : Owner->AllObjects()) FirstOfName.try_emplace(Key(C->Name()), C);
+  if (Owner && !FPendingFixups.empty()) {
+    if (FFixupScope) FirstOfName.try_emplace(Key(FFixupScope->Name()), FFixupScope);
+    for (TrptComponent* C : (FFixupScope ? FFixupScope : Owner)->AllObjects())
+      FirstOfName.try_emplace(Key(C->Name()), C);
+  }
   for (const TrptFixupItem& F : FPendingFixups) {
     try {
       auto Named = FirstOfName.find(Key(F.Value));
@@ -662,30 +665,50 @@ void TrptXMLSerializer::ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item
 }
 
 void TrptXMLSerializer::CopyElement(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Parent,
-                                    TrptComponent* Root, std::vector<TrptComponent*>& Read) {
+                                    TrptComponent* Root, std::vector<TrptComponent*>& Read, bool WithChildren) {
   // The element as the writer puts it into a document; the reader's text of it is the same but
   // for the blank the document puts before the attributes, which reading skips.
   TrptXMLItem E;
   Writer.WriteElement(Source, &E, Parent == nullptr, false, false);
   TrptComponent* O = ReadElementAlone(&E, Parent, Root, Read);
-  if (!O) return;
+  if (!O || !WithChildren) return;
   for (TrptComponent* Child : Source->Objects()) CopyElement(Writer, Child, O, Root, Read);
 }
 
-void TrptXMLSerializer::CopyTree(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Root) {
+void TrptXMLSerializer::CopyTree(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Root,
+                                 bool WithChildren) {
   if (!Owner) Owner = Root;
   if (!Writer.Owner) Writer.Owner = Source;
   std::vector<TrptComponent*> Read;
   FDeferPropData = true;
   FPendingPropData.clear();
   try {
-    CopyElement(Writer, Source, nullptr, Root, Read);
+    CopyElement(Writer, Source, nullptr, Root, Read, WithChildren);
   } catch (...) {
     FDeferPropData = false;
     throw;
   }
   FDeferPropData = false;
   FinishTree(Read);
+}
+
+TrptComponent* TrptXMLSerializer::ReadSubtree(TrptXMLItem* E, TrptComponent* Parent) {
+  if (!Owner) Owner = Parent;
+  std::vector<TrptComponent*> Read;
+  FDeferPropData = true;
+  FPendingPropData.clear();
+  try {
+    ReadElement(E, Parent, nullptr, Read);
+  } catch (...) {
+    FDeferPropData = false;
+    throw;
+  }
+  FDeferPropData = false;
+  // The tree refers only to its own objects or to none of Owner's.
+  FFixupScope = Read.empty() ? nullptr : Read.front();
+  FinishTree(Read);
+  FFixupScope = nullptr;
+  return Read.empty() ? nullptr : Read.front();
 }
 
 TObject* TrptXMLSerializer::ReadObject(TComponent* AOwner, const std::string& Text, bool KeepReferences) {
@@ -783,9 +806,9 @@ void TrptComponent::AssignAll(TrptComponent* Source, bool ForceClassNames) {
   LoadFromStream(M);
 }
 
-void TrptComponent::CopyTreeFrom(TrptComponent* Source) {
+void TrptComponent::CopyTreeFrom(TrptComponent* Source, bool WithChildren) {
   // Only a report's own collections look at its current serializer: a report is copied whole.
-  if (dynamic_cast<TrptReport*>(Source) || dynamic_cast<TrptReport*>(this)) {
+  if (WithChildren && (dynamic_cast<TrptReport*>(Source) || dynamic_cast<TrptReport*>(this))) {
     AssignAll(Source);
     return;
   }
@@ -796,7 +819,7 @@ void TrptComponent::CopyTreeFrom(TrptComponent* Source) {
   Writer.SaveDefaultValues = true;
   TrptXMLSerializer Reader(nullptr);
   Reader.Owner = Report();
-  Reader.CopyTree(Writer, Source, this);
+  Reader.CopyTree(Writer, Source, this, WithChildren);
   if (TrptReport* R = Report())
     for (int I = 0; I < Reader.Errors.Count(); ++I) R->Errors.Add(Reader.Errors[I]);
 }

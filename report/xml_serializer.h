@@ -81,7 +81,14 @@ public:
   // Reads into Root the tree Writer writes of Source (with its children), one element at a time,
   // with the result of writing the tree whole and reading that text back: Root takes Source's
   // values and children, and the tree's text is never held whole.
-  void CopyTree(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Root);
+  void CopyTree(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Root, bool WithChildren = true);
+  // The element CopyTree reads of O when O is not the root of the tree copied (its children
+  // left out), kept to be read later by ReadSubtree.
+  void WriteCopyElement(TrptComponent* O, TrptXMLItem* Item) { WriteElement(O, Item, false, false, false); }
+  // Reads elements WriteCopyElement made, nested as their objects were, as a new child of Parent
+  // with its descendants, through the steps CopyTree takes; the new child, or null. Only for a
+  // tree that refers to no object of Owner's outside itself: names are looked up in the tree.
+  TrptComponent* ReadSubtree(TrptXMLItem* E, TrptComponent* Parent);
 
   void AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value);
   void FixupReferences();
@@ -104,7 +111,7 @@ private:
   TrptComponent* ReadElementAlone(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root,
                                   std::vector<TrptComponent*>& Read);
   void CopyElement(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Parent, TrptComponent* Root,
-                   std::vector<TrptComponent*>& Read);
+                   std::vector<TrptComponent*>& Read, bool WithChildren = true);
   // The reading steps that follow a tree's elements: defined properties, references, Loaded.
   void FinishTree(std::vector<TrptComponent*>& Read);
   void ApplyPlan(const TrptAttributePlan& Plan, TObject* Obj);
@@ -117,6 +124,8 @@ private:
   // While a tree is read, defined properties wait for the whole tree: they may name objects
   // that come later (a report's data-set list names data sets on its pages).
   bool FDeferPropData = false;
+  // Where references are looked up by name first: the tree ReadSubtree reads (null: Owner's).
+  TrptComponent* FFixupScope = nullptr;
   // Set while a tree is read from a document of the reader's own: each element's subtree is
   // emptied once its objects are made.
   bool FConsumeElements = false;

@@ -210,7 +210,9 @@ void TscScript::Remove(TscCustomVariable* Item) {
 
 TscCustomVariable* TscScript::FindLocal(const std::string& Name) const {
   RegisterPendingModules();
-  auto It = FIndex.find(ScUpperCase(Name));
+  std::string Key = ScUpperCase(Name);
+  auto It = FIndex.find(Key);
+  if (It == FIndex.end() && OnUnknownName && OnUnknownName(Key)) It = FIndex.find(Key);
   return It == FIndex.end() ? nullptr : It->second;
 }
 
@@ -219,6 +221,7 @@ TscCustomVariable* TscScript::Find(const std::string& Name) const {
   for (const TscScript* S = this; S; S = S->ParentScript) {
     S->RegisterPendingModules();
     auto It = S->FIndex.find(Key);
+    if (It == S->FIndex.end() && S->OnUnknownName && S->OnUnknownName(Key)) It = S->FIndex.find(Key);
     if (It != S->FIndex.end() && It->second) return It->second;
   }
   return nullptr;

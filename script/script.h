@@ -141,6 +141,10 @@ public:
   }
   TscCustomVariable* FindLocal(const std::string& Name) const;
   TscCustomVariable* Find(const std::string& Name) const;
+  // Asked when this table holds no entry for a name (Key upper-cased, as entries are keyed): a
+  // host may enter the name only then (names it knows by the thousand, which a script seldom
+  // uses) and answer true, and the table is searched again.
+  std::function<bool(const std::string& Key)> OnUnknownName;
   TscClassVariable* FindClass(const std::string& Name) const;
 
   bool Compile();

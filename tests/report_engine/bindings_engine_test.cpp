@@ -64,6 +64,29 @@ TEST_F(EngineTest, APreparedReportPreparesAgainWithTheSameResult) {
   }
 }
 
+// The template's objects enter the report's script as a script names them: in its text, in a
+// band's event or in an expression first met while printing, letter case ignored. Objects no
+// script names add no entries to the script's table.
+TEST_F(EngineTest, ObjectsEnterTheScriptAsAScriptNamesThem) {
+  auto* M = Band<TrptMasterData>("Master1", 40, 20);
+  M->SetDataSet(Records("Points", 2));
+  M->OnBeforePrint = "MasterBefore";
+  Memo(M, "Mark", "", 0, 18, 0, 50);
+  Memo(M, "Row", "[mark.Tag] [Line]", 0, 18, 60, 100);
+  Memo(M, "Twice", "", 0, 18, 200, 100);
+  Report->ScriptText()->SetText(
+      "procedure MasterBefore(Sender: TObject);\r\nbegin\r\n  twice.Text := IntToStr(Mark.Tag * 2);\r\nend;\r\n\r\n"
+      "begin\r\n  MARK.Tag := 7;\r\nend.");
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(TextsOf("Row"), (std::vector<std::string>{"7 1", "7 2"}));
+  EXPECT_EQ(TextsOf("Twice"), (std::vector<std::string>{"14", "14"}));
+  const int Entries = Report->Script->EntryCount();
+  auto* Summary = Band<TrptReportSummary>("Summary", 100, 20);
+  for (int I = 0; I < 40; ++I) Memo(Summary, "Unused" + std::to_string(I), "x", 0, 18, I * 10, 10);
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(Report->Script->EntryCount(), Entries);
+}
+
 // A script that does declare a name twice is refused every time, with the name, and the message
 // of the second preparation is that of the first.
 TEST_F(EngineTest, AScriptThatRedeclaresANameIsRefusedAtEveryPreparation) {

@@ -93,8 +93,53 @@ TEST_F(WorkTest, UnnamedObjectsAreNamedInProportionToTheirNumber) {
   std::vector<std::string> Expected = {"CountedNamingWork1", "CountedNamingWork3"};
   for (int N = 5; Expected.size() < Unnamed.size(); ++N) Expected.push_back("CountedNamingWork" + std::to_string(N));
   for (size_t I = 0; I < Unnamed.size(); ++I) {
-    ASSERT_NE(Unnamed[I]->SourceLink, nullptr);
-    ASSERT_EQ(Unnamed[I]->SourceLink->Name(), Expected[I]) << I;
+    TrptComponent* Copy = Pages()->FindSourceObject(Unnamed[I]->StoreAlias);
+    ASSERT_NE(Copy, nullptr);
+    ASSERT_EQ(Copy->Name(), Expected[I]) << I;
+  }
+}
+
+// A page of many bands keeps the copies of its objects the prepared pages are written against as
+// their elements, and makes a few hundred at a time: the pages come out as the template says
+// while the run goes on, when they are built again after it (each copy made anew), and in a
+// saved file. A page whose bands refer to one another (a child band) is copied whole.
+TEST_F(WorkTest, APageOfManyBandsHoldsAFewCopiesOfItsObjectsAtATime) {
+  for (bool Linked : {false, true}) {
+    SCOPED_TRACE(Linked ? "bands linked" : "bands apart");
+    SetUp();
+    const int Bands = Linked ? 20 : TrptPreviewPages::MadeSourceObjectLimit * 3 / 2;
+    for (int B = 0; B < Bands; ++B) {
+      auto* Rows = Band<TrptMasterData>("B" + std::to_string(B), B * 30, 20);
+      Rows->SetRowCount(1);
+      // Every other object without a name: its copy gets one.
+      Memo(Rows, B % 2 ? "M" + std::to_string(B) : "", "[Line#] " + std::to_string(B));
+    }
+    if (Linked) {
+      auto* Child = Band<TrptChild>("Tail", Bands * 30, 20);
+      Memo(Child, "T", "tail");
+      dynamic_cast<TrptBand*>(Report->FindObject("B0"))->SetChild(Child);
+    }
+    size_t MostMade = 0;
+    Report->OnBeforePrint = [&](TrptComponent*) {
+      MostMade = std::max(MostMade, size_t(Pages()->MadeSourceObjectCount()));
+    };
+    ASSERT_TRUE(Prepare());
+    EXPECT_LE(MostMade, size_t(Linked ? 0 : TrptPreviewPages::MadeSourceObjectLimit));
+    std::vector<std::string> Expected;
+    for (int B = 0; B < Bands; ++B) Expected.push_back("1 " + std::to_string(B));
+    auto Texts = [&] {
+      std::vector<std::string> Out;
+      for (const TPrintedText& T : Printed())
+        if (T.Text != "tail") Out.push_back(T.Text);
+      return Out;
+    };
+    EXPECT_EQ(Texts(), Expected);
+    TStringStream Saved;
+    Pages()->SaveToStream(Saved);
+    Pages()->Clear();
+    Saved.SetPosition(0);
+    Pages()->LoadFromStream(Saved, false);
+    EXPECT_EQ(Texts(), Expected);
   }
 }
 
