@@ -123,14 +123,14 @@ void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies, int 
       // The replies other requests owe equal to this answer may have come unseen behind it (a
       // feature report equal to the one shown does not show): they are taken as come, and one
       // that still comes is confirmed before it is taken, as for a request answered lately.
-      for (size_t j = 0; j < FEntries.size();) {
-        TEntry& O = FEntries[j];
-        if (O.Question == FCurrent || O.Count == 0 || !Same(O.Answer, Report, Length)) {
-          ++j;
-          continue;
-        }
-        O.Guessed = true;
-        Answered(j, Report, Length);
+      auto OwesEqual = [&](const TEntry& O) {
+        return O.Question != FCurrent && O.Count > 0 && Same(O.Answer, Report, Length);
+      };
+      // (Answered moves entries and may forget some: each is looked for afresh.)
+      for (auto O = std::find_if(FEntries.begin(), FEntries.end(), OwesEqual); O != FEntries.end();
+           O = std::find_if(FEntries.begin(), FEntries.end(), OwesEqual)) {
+        O->Guessed = true;
+        Answered(size_t(O - FEntries.begin()), Report, Length);
       }
     }
     return;
