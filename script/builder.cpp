@@ -182,8 +182,7 @@ private:
 public:
   const std::string& ErrorPos() {
     if (FPendingPos) {
-      C.BuildErrorPos =
-          FPendingLines ? ScPositionText(*FPendingLines, int(FPendingPos)) : "1:" + std::to_string(FPendingPos);
+      C.BuildErrorPos = ScPositionText(FPendingLines, int(FPendingPos));
       FPendingPos = 0;
     }
     return C.BuildErrorPos;

@@ -51,7 +51,7 @@ void TscProgramTree::Clear() {
 // The builder asks for the position of an element a few times in a row.
 std::string TscProgramTree::PosText(uint32_t P) const {
   if (P != FPosTextOf || Lines.get() != FPosTextLines) {
-    FPosText = Lines ? ScPositionText(*Lines, int(P)) : "1:" + std::to_string(P);
+    FPosText = ScPositionText(Lines.get(), int(P));
     FPosTextOf = P;
     FPosTextLines = Lines.get();
   }

@@ -388,13 +388,13 @@ void ScLineColumn(const std::vector<int>& LineStarts, int P, int& Line, int& Col
   Col = P - LineStarts[size_t(Line - 1)];
 }
 
-std::string ScPositionText(const std::vector<int>& LineStarts, int P) {
-  int Line, Col;
-  ScLineColumn(LineStarts, P, Line, Col);
+std::string ScPositionText(const std::vector<int>* LineStarts, int P) {
+  int Line = 1, Col = P;
+  if (LineStarts) ScLineColumn(*LineStarts, P, Line, Col);
   return std::to_string(Line) + ":" + std::to_string(Col);
 }
 
-std::string TscParser::PositionTextAt(int P) const { return ScPositionText(*FLineStarts, P); }
+std::string TscParser::PositionTextAt(int P) const { return ScPositionText(FLineStarts.get(), P); }
 
 std::string TscParser::PositionText() const { return PositionTextAt(Position); }
 

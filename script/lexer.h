@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-// "line:column" of position P (from 1) of a text whose lines begin at LineStarts.
-std::string ScPositionText(const std::vector<int>& LineStarts, int P);
+// "line:column" of position P (from 1) of a text whose lines begin at LineStarts (none: a text
+// read as one line).
+std::string ScPositionText(const std::vector<int>* LineStarts, int P);
 // The same line and column as numbers.
 void ScLineColumn(const std::vector<int>& LineStarts, int P, int& Line, int& Col);
 
