@@ -90,6 +90,10 @@ void TscScriptLines::CheckIndex(int Index) const {
   if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
 }
 
+void TscScriptLines::CheckRoom(size_t Chars) {
+  if (Chars > UINT32_MAX) throw EOutOfMemory("Out of memory");
+}
+
 std::string TscScriptLines::Strings(int Index) const {
   CheckIndex(Index);
   return FChars.substr(StartOf(Index), FEnds[size_t(Index)] - StartOf(Index));
@@ -98,13 +102,14 @@ std::string TscScriptLines::Strings(int Index) const {
 void TscScriptLines::SetStrings(int Index, const std::string& S) {
   CheckIndex(Index);
   const size_t Start = StartOf(Index), Length = FEnds[size_t(Index)] - Start;
+  CheckRoom(FChars.size() - Length + S.size());
   FChars.replace(Start, Length, S);
   for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] - Length + S.size());
 }
 
 void TscScriptLines::Insert(int Index, const std::string& S) {
   if (Index < 0 || Index > Count()) Error("List index out of bounds", Index);
-  if (FChars.size() + S.size() > UINT32_MAX) throw EOutOfMemory("Out of memory");
+  CheckRoom(FChars.size() + S.size());
   const size_t Start = StartOf(Index);
   FChars.insert(Start, S);
   FEnds.insert(FEnds.begin() + Index, uint32_t(Start));
@@ -142,7 +147,7 @@ const char* AfterBreak(const char* P, const char* End) {
 }  // namespace
 
 void TscScriptLines::TakeText(std::string&& Value) {
-  if (Value.size() > UINT32_MAX) throw EOutOfMemory("Out of memory");
+  CheckRoom(Value.size());
   Clear();
   // Split as TStrings::SetText does: a line ends at CR LF, CR or LF, and a trailing line break
   // makes no empty last line. The characters move to the front over the line breaks.

@@ -62,6 +62,8 @@ public:
 private:
   size_t StartOf(int Index) const { return Index > 0 ? FEnds[size_t(Index - 1)] : 0; }
   void CheckIndex(int Index) const;
+  // Refuses a text whose line ends would not fit their 32 bits.
+  static void CheckRoom(size_t Chars);
   std::string FChars;
   std::vector<uint32_t> FEnds;  // where each line's characters end in FChars
 };
