@@ -25,4 +25,9 @@ TkTextFont TextFontOfHandle(HFONT Font) {
   return f;
 }
 
+TkTextFont TextFontOfWindow(const TControl* Control, HWND Wnd) {
+  if (Control) return TextFontOfControl(Control);
+  return TextFontOfHandle(reinterpret_cast<HFONT>(SendMessageA(Wnd, WM_GETFONT, 0, 0)));
+}
+
 }  // namespace skin

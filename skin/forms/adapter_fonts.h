@@ -8,5 +8,7 @@ namespace skin {
 
 TkTextFont TextFontOfControl(const TControl* Control);
 TkTextFont TextFontOfHandle(HFONT Font);
+// Control's font when the window belongs to one, else the font the window holds (WM_GETFONT).
+TkTextFont TextFontOfWindow(const TControl* Control, HWND Wnd);
 
 }  // namespace skin

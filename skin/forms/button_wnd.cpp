@@ -10,6 +10,7 @@
 #include "skin/core/skin_paint.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/adapter_fonts.h"
 #include "skin/forms/dialog_hook.h"
 
 namespace skin {
@@ -42,18 +43,6 @@ void BtnApplyDisabled(TkBitmap32& Cache, const TkcCacheInfo& Parent, TPoint PosI
 
 }  // namespace
 
-TkTextFont ControlTextFont(const TControl* Control) {
-  TkTextFont f;
-  if (!Control) return f;
-  const TFont* font = Control->Font();
-  if (!font) return f;
-  f.Face = font->Name();
-  f.Height = font->Height();
-  f.Bold = font->Style().Contains(fsBold);
-  f.Underline = font->Style().Contains(fsUnderline);
-  return f;
-}
-
 // ---- push button ----
 
 void TkcBtnWnd::AfterConstruction() {
@@ -80,7 +69,7 @@ int TkcBtnWnd::ButtonState() {
   return (style & BS_DEFPUSHBUTTON) ? 1 : 0;
 }
 
-TkTextFont TkcBtnWnd::CaptionFont() const { return ControlTextFont(SkinData->HostControl); }
+TkTextFont TkcBtnWnd::CaptionFont() const { return TextFontOfWindow(SkinData->HostControl, AdaptedWnd); }
 
 int TkcBtnWnd::MaxCaptionWidth() {
   if (CachedText.empty()) return 0;
@@ -362,7 +351,7 @@ void TkcCheckBoxWnd::PrepareCache() {
     const int avail = W - gw - 2;
     const bool multi = style & BS_MULTILINE;
     const bool focus = SendMessageA(AdaptedWnd, BM_GETSTATE, 0, 0) & BST_FOCUS;
-    const TkTextFont font = ControlTextFont(SkinData->HostControl);
+    const TkTextFont font = TextFontOfWindow(SkinData->HostControl, AdaptedWnd);
     const TSize ts = MeasureTextRect(font, CachedText, std::max(avail, 0), multi ? DT_WORDBREAK : DT_SINGLELINE);
     const int tw = ts.cx;
     const int th = ts.cy;

@@ -78,9 +78,6 @@ private:
   void EraseOwnerDrawn(HDC DC);
 };
 
-// The text font of a class-library control (the skin's default font without one).
-TkTextFont ControlTextFont(const TControl* Control);
-
 // Registers the button and check-box adapters for the children of system dialogs.
 void RegisterButtonDialogAdapters();
 

@@ -7,6 +7,7 @@
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/adapter_fonts.h"
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/forms/edit_wnd.h"
@@ -67,7 +68,7 @@ TRect TkcPanelWnd::CaptionRect() const {
 void TkcPanelWnd::DrawCaption() {
   if (CachedText.empty()) return;
   TWinControl* owner = OwnerControl();
-  const TkTextFont font = ControlTextFont(owner);
+  const TkTextFont font = TextFontOfControl(owner);
   const int h = FontTextSize(font, "W").cy;
   TRect r = CaptionRect();
   const int top = (r.Top + r.Bottom - h) / 2;

@@ -12,6 +12,7 @@
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
 #include "skin/forms/bit_btn_wnd.h"
+#include "skin/forms/adapter_fonts.h"
 #include "skin/forms/button_wnd.h"
 
 namespace skin {
@@ -112,7 +113,7 @@ int TkcSpeedButtonHandler::GlyphHeight() const {
 
 TSize TkcSpeedButtonHandler::CaptionSize() const {
   if (Ctrl->Caption().empty()) return TSize(0, 0);
-  return MeasureTextRect(ControlTextFont(Ctrl), Ctrl->Caption(), SpeedCaptionWrap,
+  return MeasureTextRect(TextFontOfControl(Ctrl), Ctrl->Caption(), SpeedCaptionWrap,
                          DT_WORDBREAK | DT_EXPANDTABS);
 }
 
@@ -175,7 +176,7 @@ void TkcSpeedButtonHandler::DrawCaptionText(TRect R, unsigned Flags) {
   Flags = Ctrl->DrawTextBiDiModeFlags(Flags) & ~unsigned(DT_SINGLELINE);
   // Always the enabled colours: a disabled button gets its look from the blend at the end.
   DrawControlCaption(*SkinData->CacheBitmap, Ctrl->Caption(), true, R, Flags, *SkinData, ButtonState() != 0, 0,
-                     ControlTextFont(Ctrl));
+                     TextFontOfControl(Ctrl));
 }
 
 void TkcSpeedButtonHandler::DrawCaption() {

@@ -1,6 +1,8 @@
 // Button and check-box adapters in a system dialog: the button state from default style, the
 // check glyph by state and side, the disabled look, the owner-drawn button left alone, and the
 // native look back after detaching.
+#include <algorithm>
+#include <cstring>
 #include <tuple>
 
 #include "platform/controls/controls.h"
@@ -152,6 +154,38 @@ TEST_F(ButtonAdapters, TallMultiLineCheckBoxCaptionStartsAtTheTop) {
   EXPECT_LE(firstInkRow(multi), 2) << "from the top";
   EXPECT_GT(firstInkRow(single), 4) << "centred";
   formstest::ShotWindow(Dialog, "dialog_check_multiline");
+}
+
+// A button of a system dialog has no class-library control to take a font from: its caption is drawn
+// in the font the window holds, as the dialog's labels beside it are.
+TEST_F(ButtonAdapters, CaptionsAreDrawnInTheFontTheButtonHolds) {
+  MakeDialog({{"Открыть", BS_PUSHBUTTON}, {"Флажок", BS_AUTOCHECKBOX}});
+  auto inkWidth = [&](HWND W) {
+    int left = 1000, right = -1;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 16; x < 120; ++x)
+        if (const uint32_t p = At(W, x, y); (p >> 16) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return right - left + 1;
+  };
+  for (const int id : {10, 11}) {
+    SCOPED_TRACE(id == 10 ? "push button" : "check box");
+    HWND b = GetDlgItem(Dialog, id);
+    ASSERT_NE(GetWindowAdapter(b), nullptr);
+    const int small = inkWidth(b);
+    LOGFONTA lf{};
+    lf.lfHeight = -18;
+    lf.lfWeight = FW_NORMAL;
+    strcpy(lf.lfFaceName, "DejaVu Sans");
+    HFONT big = CreateFontIndirectA(&lf);
+    SendMessageA(b, WM_SETFONT, WPARAM(big), TRUE);
+    Pump();
+    EXPECT_GT(inkWidth(b), small * 5 / 4) << "the caption follows the font set on the button";
+    SendMessageA(b, WM_SETFONT, 0, FALSE);
+    DeleteObject(ToObj(big));
+  }
 }
 
 }  // namespace

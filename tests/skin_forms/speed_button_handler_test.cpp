@@ -8,6 +8,7 @@
 #include "platform/user/display_backend.h"
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/adapter_fonts.h"
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/speed_button_handler.h"
 #include "tests/skin_forms/forms_fixture.h"
@@ -112,7 +113,7 @@ TEST_F(SpeedButtonHandler, LongCaptionWrapsAt255Pixels) {
   Attach();
   const TSize s = Handler->CaptionSize();
   EXPECT_LE(s.cx, 255);
-  EXPECT_GE(s.cy, 2 * MeasureTextRect(ControlTextFont(Btn), "W", 1000, 0).cy) << "several lines";
+  EXPECT_GE(s.cy, 2 * MeasureTextRect(TextFontOfControl(Btn), "W", 1000, 0).cy) << "several lines";
 }
 
 TEST_F(SpeedButtonHandler, PaintsFaceHotPressedAndDisabled) {
