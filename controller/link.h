@@ -151,6 +151,9 @@ public:
   // Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
   // it may be the late reply of another request of its key; Transact then reads again).
   bool ReplyProven() const { return FRule.Doubt == 0; }
+  // Proves the reply the newest WaitReply took: when it may be another request's, the request is
+  // sent again until enough replies agree (as Transact does). False when none agree.
+  bool ProveReply(int Command, int TimeoutMs) { return ReplyProven() || ConfirmReply(Command, TimeoutMs); }
   // Reads the current device's feature report into ReplyBuffer.
   bool PollFeatureReply();
   // The data handler of the current device: a kind-2 input report (without its ID) waits

@@ -25,8 +25,9 @@ bool PollWithRewait(TLink& Link, const TRequestFrame& R, int RewaitMs, TReplyVie
   uint32_t Sent = LinkTicks();
   const TReplyKey Key = R.Reply();
   for (;;) {
-    // A reply that may be another request's late one is not this poll's.
-    if (Link.WaitReply(Key.Command, 500) && Link.ReplyProven()) {
+    // A reply that may be another request's late one is proven this poll's before it is used: a
+    // device that answers a changed poll as it answered the one before is read until it agrees.
+    if (Link.WaitReply(Key.Command, 500) && Link.ProveReply(Key.Command, 500)) {
       Reply = Link.Reply();
       if (Reply.Carries(Key)) return true;
     }

@@ -179,3 +179,33 @@ TEST_F(TestJobsTest, TarvoBatteryWarningsShowOnceUntilRearmed) {
   J.RearmBatteryWarnings();
   EXPECT_EQ(J.BatteryWarning(4), 4);
 }
+
+// A finished flash test answers every poll alike; the window stays connected through them.
+TEST_F(TestJobsTest, PollsAfterAFinishedFlashTestKeepTheLink) {
+  for (const bool Tarvo : {false, true}) {
+    SCOPED_TRACE(Tarvo ? "Tarvo" : "Selka");
+    auto Ctl = devsim::MakeController(Tarvo ? 4 : 1);
+    auto Dev = Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugSelka(Ctl);
+    Settle();
+    TTestJobs J(Tarvo ? TTestWindow::Tarvo : TTestWindow::Selka);
+    TTestRecorder R;
+    auto Poll = [&] {
+      Worker([&] {
+        J.FlashStatusJob(*Wire, R.Callbacks());
+        return 0;
+      });
+    };
+    for (int i = 0; i < 4; ++i) Poll();
+    ASSERT_TRUE(Wire->ControllerConnected);
+    J.TestOutputState = BitMask(tbFlashTest);
+    Worker([&] {
+      J.FlashTestCommand(*Wire, R.Callbacks());
+      return 0;
+    });
+    for (int i = 0; i < 20; ++i) Poll();
+    EXPECT_EQ(R.Flash.back(), "Тестирование флеша закончено");
+    EXPECT_TRUE(Wire->ControllerConnected);
+    Bench->Unplug(Dev);
+    Settle();
+  }
+}
