@@ -196,10 +196,7 @@ void TTestWindowBase::kButton5Click(TObject*) {
 
 // The timer stops when the window closes (FormClose), not before it is asked: a close the window
 // refuses while a test runs leaves the polls going, so the test can still be seen and stopped.
-void TTestWindowBase::kButton3Click(TObject*) {
-  if (IsTarvo()) return;  // the Tarvo window's "Закрыть" does nothing
-  Close();
-}
+void TTestWindowBase::kButton3Click(TObject*) { Close(); }
 
 void TTestWindowBase::IgniterButtonMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
   if (kDecimalSpinEdit12->CanFocus()) kDecimalSpinEdit12->SetFocus();

@@ -224,6 +224,27 @@ TEST_F(TestWindowsTest, ARefusedCloseKeepsTheWindowPolling) {
   EXPECT_EQ(Notices.size(), 1u);
 }
 
+// "Закрыть" closes either window when nothing holds it open (the Tarvo window has no close guard);
+// its polls stop with it.
+TEST_F(TestWindowsTest, CloseButtonClosesEitherWindow) {
+  for (const bool tarvo : {false, true}) {
+    SCOPED_TRACE(tarvo ? "Tarvo" : "Selka");
+    auto ctl = devsim::MakeController(tarvo ? 4 : 1);
+    auto dev = tarvo ? Bench->PlugModem(ctl) : Bench->PlugSelka(ctl);
+    TTestWindowBase* w = tarvo ? static_cast<TTestWindowBase*>(Open<TForm23>()) : Open<TForm21>();
+    Settle();
+    w->Show();
+    Pump();
+    Poll(w);
+    w->kButton3->Click();
+    Pump();
+    EXPECT_FALSE(w->Visible());
+    EXPECT_FALSE(w->Timer1->Enabled());
+    Bench->Unplug(dev);
+    Pump();
+  }
+}
+
 // A command given while the window's poll runs goes when the poll ends; another given before the
 // first has gone is refused in words and changes nothing, so no command is lost unseen.
 TEST_F(TestWindowsTest, ACommandGivenDuringAPollGoesWhenThePollEnds) {
