@@ -25,9 +25,12 @@ TkTextFont TextFontOfHandle(HFONT Font) {
   return f;
 }
 
-TkTextFont TextFontOfWindow(const TControl* Control, HWND Wnd) {
-  if (Control) return TextFontOfControl(Control);
+TkTextFont TextFontOfWindow(HWND Wnd) {
   return TextFontOfHandle(reinterpret_cast<HFONT>(SendMessageA(Wnd, WM_GETFONT, 0, 0)));
+}
+
+TkTextFont TextFontOfWindow(const TControl* Control, HWND Wnd) {
+  return Control ? TextFontOfControl(Control) : TextFontOfWindow(Wnd);
 }
 
 }  // namespace skin

@@ -8,7 +8,9 @@ namespace skin {
 
 TkTextFont TextFontOfControl(const TControl* Control);
 TkTextFont TextFontOfHandle(HFONT Font);
-// Control's font when the window belongs to one, else the font the window holds (WM_GETFONT).
+// The font the window holds (WM_GETFONT).
+TkTextFont TextFontOfWindow(HWND Wnd);
+// Control's font when the window belongs to one, else the font the window holds.
 TkTextFont TextFontOfWindow(const TControl* Control, HWND Wnd);
 
 }  // namespace skin

@@ -35,7 +35,7 @@ bool TkcStaticWnd::DrawContent() {
   if (Application && Application->BiDiMode() == TBiDiMode::bdRightToLeft) flags |= DT_RTLREADING;
   // The dialog sized the static for its own font (a message box measures its text so): another
   // font would wrap the text differently and cut its last lines off.
-  const TkTextFont font = TextFontOfHandle(reinterpret_cast<HFONT>(SendMessageA(AdaptedWnd, WM_GETFONT, 0, 0)));
+  const TkTextFont font = TextFontOfWindow(AdaptedWnd);
   DrawControlCaption(*SkinData->CacheBitmap, CachedText, IsWindowEnabled(AdaptedWnd) != 0,
                      TRect(0, 0, WindowExtentX, WindowExtentY), flags, *SkinData, false, 0, font);
   return true;

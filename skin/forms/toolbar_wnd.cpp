@@ -182,7 +182,7 @@ void TkcToolBarWnd::DrawToolButton(int Index, const TRect& R, TkBitmap32& Target
 
   const std::string caption = ReadToolButtonText(AdaptedWnd, tb.idCommand);
   if (!caption.empty()) {
-    const TkTextFont font = TextFontOfHandle(reinterpret_cast<HFONT>(SendMessageA(AdaptedWnd, WM_GETFONT, 0, 0)));
+    const TkTextFont font = TextFontOfWindow(AdaptedWnd);
     const TRect tr(p + 2, p + 2 + (ih ? ih + 2 : 0), t.Width() + p - 2, t.Height() + p - 2);
     const int own = SkinData->SectionIndex;
     const bool ownFont = M->IsSectionIndexValid(own) && M->gd()[size_t(own)].GiveOwnFont;
