@@ -52,7 +52,7 @@ bool TFirmwareUpdater::AcceptsImage(const TFirmwareImage& Image, int Kind) const
 
 void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) {
   if (Link.DeviceKind.load() != dkModem) return;
-  TLinkJob Job(Link, false);  // another window's job holds the link: no poll this time
+  TLinkJob Job(Link, dkModem, TJobWait::IfFree);  // another window's job holds the link: no poll this time
   if (!Job.Held()) return;
   if (FLinkChanged.exchange(false)) {
     FShowsConnected = false;
@@ -76,6 +76,13 @@ void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) 
   }
   if (Reply.Status() != 0) return;
   CallIfSet(C.BootloaderAnswered);
+  const std::string Version = "v" + std::to_string(Reply.Data(4)) + "." + std::to_string(Reply.Data(5));
+  // the controller shown connected got new firmware (an update, the main program left to): the
+  // label follows what it reports now
+  if (FShowsConnected && Version != FShownVersion) {
+    FShownVersion = Version;
+    CallIfSet(C.VersionLabel, Version);
+  }
   if (FirmwareAnswerCounter < 3) {
     ++FirmwareAnswerCounter;
   } else if (!Link.ControllerConnected || !FShowsConnected) {
@@ -83,7 +90,8 @@ void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) 
     Link.ControllerConnected = true;
     FShowsConnected = true;
     CallIfSet(C.Panel, kLogGreen, Tarvo ? "Контроллер подключен" : "Устройство подключено");
-    CallIfSet(C.VersionLabel, "v" + std::to_string(Reply.Data(4)) + "." + std::to_string(Reply.Data(5)));
+    FShownVersion = Version;
+    CallIfSet(C.VersionLabel, Version);
     CallIfSet(C.ThirdChannelOff);
   }
 }
@@ -122,8 +130,13 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
   CallIfSet(C.Progress, 0);
 }
 
-bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C) {
-  TLinkJob Job(Link);
+bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C,
+                                         int For) {
+  TLinkJob Job(Link, TDeviceKind(For));
+  if (!Job.Reaches()) {
+    CallIfSet(C.Message, NotConnectedText);
+    return false;
+  }
   auto Fail = [&] {
     CallIfSet(C.Status, "Ошибка обновления прошивки");
     CallIfSet(C.Progress, 0);
@@ -254,8 +267,12 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   return true;
 }
 
-void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C) {
-  TLinkJob Job(Link);
+void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C, int For) {
+  TLinkJob Job(Link, TDeviceKind(For));
+  if (!Job.Reaches()) {
+    CallIfSet(C.Message, NotConnectedText);
+    return;
+  }
   TReplyView Reply;
   CallIfSet(C.Message, "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---");
   CallIfSet(C.Message, "> Запрос статуса!");
@@ -294,7 +311,18 @@ void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C)
   else CallIfSet(C.Message, "Ошибка востановления прошивки!");
 }
 
-bool TFirmwareUpdater::LeaveBootloader(TLink& Link) { return Link.SendOnly(LeaveBootloaderRequest(), false); }
+TFirmwareUpdater::TSent TFirmwareUpdater::LeaveBootloader(TLink& Link, int For) {
+  TLinkJob Job(Link, TDeviceKind(For), TJobWait::BehindPolls);
+  if (!Job.Held()) return TSent::Busy;
+  if (!Job.Reaches()) return TSent::NotConnected;
+  Link.SendOnly(LeaveBootloaderRequest());
+  return TSent::Sent;
+}
+
+int TFirmwareUpdater::KindFor(int Current) const {
+  if (FWindow == TFirmwareWindow::Tarvo || Current == dkModem) return dkModem;
+  return dkBootloader;
+}
 
 bool TFirmwareUpdater::SendVerifyRequest(TLink& Link, const TFirmwareImage& Image) {
   return Link.SendOnly(VerifyRequest(Image), false);

@@ -39,16 +39,22 @@ public:
   // Job 2: restart the Selka into its bootloader (USB) and poll until it answers, the
   // check mark is removed, 20 s pass or the window is closed.
   void ConnectToBootloader(TLink& Link, const TFirmwareCallbacks& C);
-  // Job 1: the update. True when the bootloader reports the installation done.
-  bool RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C);
-  // Job 3: restore the previous firmware.
-  void RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C);
-  // Request 50/8 at once, no reply awaited. Called on the UI thread: while a worker's
-  // exchange runs nothing is sent and the answer is false ("busy"; the window says so and
-  // the user tries again), since the worker may be waiting for the UI thread.
-  bool LeaveBootloader(TLink& Link);
-  // Request 50/4 with the image's size, checksum and version, no reply awaited; false
-  // ("busy") as LeaveBootloader.
+  // Job 1: the update. True when the bootloader reports the installation done. For: the device
+  // kind the update is for (see KindFor; 0: whichever is current); with another kind current
+  // nothing is sent and the message list says the controller is not connected.
+  bool RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C, int For = 0);
+  // Job 3: restore the previous firmware (For as for the update).
+  void RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C, int For = 0);
+  // Job 4: request 50/8, no reply awaited, on the window's worker once its own status poll has
+  // ended. It goes behind another window's poll or ping; while another window's job holds the
+  // link nothing is sent (Busy: the user gives the command again once that job has ended).
+  enum class TSent { Sent, Busy, NotConnected };
+  TSent LeaveBootloader(TLink& Link, int For);
+  // The device kind a command given to the window now is for, the current kind being Current:
+  // the Tarvo window's the modem's, the Selka window's the bootloader on USB or the modem.
+  int KindFor(int Current) const;
+  // Request 50/4 with the image's size, checksum and version, no reply awaited. Called on the UI
+  // thread: while a worker's exchange runs nothing is sent and the answer is false ("busy").
   bool SendVerifyRequest(TLink& Link, const TFirmwareImage& Image);
 
   // "Обновить прошивку": the lines for the message list and whether the update may start.
@@ -76,6 +82,7 @@ private:
   // The window's panel and version label show the controller connected (the status poll's
   // own state; ControllerConnected is shared with the other link windows).
   bool FShowsConnected = false;
+  std::string FShownVersion;              // what the version label shows while FShowsConnected
   std::atomic<bool> FLinkChanged{false};  // set on the UI thread, taken by the next poll
 };
 

@@ -410,17 +410,33 @@ void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
 }
 
 TLinkJob::TLinkJob(TLink& Link, bool Wait, bool StayOnKind) : FLink(Link), FLock(Link.FJobMutex, std::defer_lock) {
-  if (Wait)
+  Take(Wait ? TJobWait::Always : TJobWait::IfFree, StayOnKind ? 0 : -1);
+}
+
+TLinkJob::TLinkJob(TLink& Link, TDeviceKind For, TJobWait Wait)
+    : FLink(Link), FLock(Link.FJobMutex, std::defer_lock), FFor(For) {
+  Take(Wait, For);
+}
+
+void TLinkJob::Take(TJobWait Wait, int Kind) {
+  if (Wait == TJobWait::Always) {
     FLock.lock();
-  else
-    (void)FLock.try_lock();
+  } else {
+    // Behind a poll: a poll holds the link for a few exchanges and the next one comes only
+    // after its period, so the job gets the link when the poll ends; a job proper refuses it.
+    while (!FLock.try_lock() && Wait == TJobWait::BehindPolls && FLink.FJobPolls.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (!FLock.owns_lock()) return;
   // the outermost job of the thread counts
   if (FLink.FJobDepth++ == 0) {
-    FLink.FJobKind = StayOnKind ? 0 : -1;
+    FLink.FJobKind = Kind;
+    FLink.FJobPolls = Wait == TJobWait::IfFree;
     FLink.FJobThread = std::this_thread::get_id();
   }
 }
+
+bool TLinkJob::Reaches() const { return Held() && (FFor == dkNone || FLink.DeviceKind.load() == FFor); }
 
 TLinkJob::~TLinkJob() {
   if (FLock.owns_lock() && --FLink.FJobDepth == 0) FLink.FJobThread = std::thread::id();
@@ -817,9 +833,20 @@ TDeviceLink::~TDeviceLink() {
 
 std::string TDeviceLink::ReadProductString(THidDevice& HidDev) { return HidDev.ProductText(); }
 
+void TDeviceLink::DeviceListChanged() {
+  FRefused.clear();
+  FLink.SetRefusals({});
+}
 
+std::vector<std::string> TLink::Refusals() const {
+  std::lock_guard<std::mutex> G(FRefusalLock);
+  return FRefusals;
+}
 
-void TDeviceLink::DeviceListChanged() { FRefused.clear(); }
+void TLink::SetRefusals(std::vector<std::string> Lines) {
+  std::lock_guard<std::mutex> G(FRefusalLock);
+  FRefusals = std::move(Lines);
+}
 
 bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
   std::string Refusal;
@@ -840,7 +867,13 @@ bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
     Refusal = "Устройство не поддерживается: " + Product;
   if (Refusal.empty()) return true;
   // Said once per device; the timer's enumerations stay silent until the list changes.
-  if (FRefused.insert(D.PnPInfo().DevicePath).second) CallIfSet(Hooks.ConnectionMessage, Refusal);
+  if (FRefused.emplace(D.PnPInfo().DevicePath, Refusal).second) {
+    std::vector<std::string> Lines;
+    for (const auto& [Path, Line] : FRefused) Lines.push_back(Line);
+    FLink.SetRefusals(std::move(Lines));
+    CallIfSet(Hooks.ConnectionMessage, Refusal);
+    for (const auto& Tell : Hooks.DeviceRefused) CallIfSet(Tell, Refusal);
+  }
   return false;
 }
 
@@ -868,6 +901,13 @@ bool TDeviceLink::HIDEnumerate(THidDevice& HidDev, int Idx) {
   bool ClaimIt = (NoCurrent && (P == ProductSelka || P == ProductMorvin)) || P == ProductModem;
   if (ClaimIt && FLink.CurrentDevice.load() == &HidDev) ClaimIt = false;  // already ours
   if (ClaimIt) {
+    // The modem takes over from a controller on USB, which stays plugged in but is reached no
+    // more: its windows learn so as if it had gone, before the modem's learn of the modem.
+    const int Before = FLink.DeviceKind.load();
+    if (FLink.CurrentDevice.load() != nullptr && Before != dkModem) {
+      FLink.DeviceKind = dkNone;
+      TellLinkDown(false);
+    }
     if (P == ProductSelka) {
       FLink.DeviceKind = dkSelka;
       CallIfSet(Hooks.SelkaConnected);
@@ -921,18 +961,7 @@ void TDeviceLink::HIDDeviceUnplug(THidDevice& HidDev) {
     FLink.DeviceKind = dkNone;
     CallIfSet(Hooks.ModemGone);
     CallIfSet(Hooks.ConnectionMessage, "Отключено:" + P);
-    CallIfSet(Hooks.LogPanel, kLogYellow, "Контроллер не подключен");
-    CallIfSet(Hooks.SelkaTestPanel, kLogFuchsia, "Контроллер не подключен к USB");
-    if (P == ProductSelka) {
-      CallIfSet(Hooks.SelkaFirmwarePanel, kLogFuchsia, "Контроллер не подключен к USB");
-      CallIfSet(Hooks.SelkaFirmwareVersionLabel, "---");
-    }
-    CallIfSet(Hooks.LogLinkDown);
-    CallIfSet(Hooks.SelkaTestLinkDown);
-    CallIfSet(Hooks.TarvoTestLinkDown);
-    CallIfSet(Hooks.TarvoFirmwareLinkDown);
-    CallIfSet(Hooks.MorvinLinkDown);
-    CallIfSet(Hooks.SelkaDisconnected);
+    TellLinkDown(P == ProductSelka);
     if (Cur) Cur->SetDataHandler(nullptr);
     FLink.CurrentDevice = nullptr;
   } else if (P == ProductBootloader) {
@@ -941,6 +970,21 @@ void TDeviceLink::HIDDeviceUnplug(THidDevice& HidDev) {
     Cur->SetDataHandler(nullptr);
     FLink.CurrentDevice = nullptr;
   }
+}
+
+void TDeviceLink::TellLinkDown(bool SelkaGone) {
+  CallIfSet(Hooks.LogPanel, kLogYellow, "Контроллер не подключен");
+  CallIfSet(Hooks.SelkaTestPanel, kLogFuchsia, "Контроллер не подключен к USB");
+  if (SelkaGone) {
+    CallIfSet(Hooks.SelkaFirmwarePanel, kLogFuchsia, "Контроллер не подключен к USB");
+    CallIfSet(Hooks.SelkaFirmwareVersionLabel, "---");
+  }
+  CallIfSet(Hooks.LogLinkDown);
+  CallIfSet(Hooks.SelkaTestLinkDown);
+  CallIfSet(Hooks.TarvoTestLinkDown);
+  CallIfSet(Hooks.TarvoFirmwareLinkDown);
+  CallIfSet(Hooks.MorvinLinkDown);
+  CallIfSet(Hooks.SelkaDisconnected);
 }
 
 void TDeviceLink::tmrFindDeviceTimer() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -51,18 +52,41 @@ class TLink;
 // write, say) is not sent and gets no reply, so that no block meant for one controller reaches
 // another. The connection to the bootloader, which restarts the Selka into it, is the one job
 // that follows the device (StayOnKind false).
+//
+// A job of a window made for one model carries that model's device kind (the Selka settings
+// window's jobs dkSelka, the Tarvo windows' dkModem): none of its requests goes out unless that
+// kind is current, from its first request on, so a Selka window's read with the modem claimed
+// meanwhile sends nothing to the Tarvo. The job asks Reaches before it starts and says the
+// controller is not connected.
+//
+// How a job takes the link from another window's: it waits (a command of the user's, a job
+// that must not be lost), it is skipped (a poll: the next one comes soon), or it waits only
+// for a poll or ping and is refused while another window's job proper holds the link (a
+// command that the user repeats once that job has ended, rather than one that goes out
+// minutes later, after a download).
+enum class TJobWait { Always, IfFree, BehindPolls };
+
+// What a window says of a job refused because its controller is not the current device.
+inline constexpr const char* NotConnectedText = "Контроллер не подключен";
+
 class TLinkJob {
 public:
   // Wait false: takes the link only when no other job holds it (see Held).
   explicit TLinkJob(TLink& Link, bool Wait = true, bool StayOnKind = true);
+  // A job for a device of kind For (dkNone: the kind its first request finds).
+  TLinkJob(TLink& Link, TDeviceKind For, TJobWait Wait = TJobWait::Always);
   ~TLinkJob();
   TLinkJob(const TLinkJob&) = delete;
   TLinkJob& operator=(const TLinkJob&) = delete;
   bool Held() const { return FLock.owns_lock(); }
+  // Held, and the current device is of the kind the job is for.
+  bool Reaches() const;
 
 private:
+  void Take(TJobWait Wait, int Kind);
   TLink& FLink;
   std::unique_lock<std::recursive_mutex> FLock;
+  int FFor = dkNone;
 };
 
 // Holds the link's exchange lock inside a job of its own: the link's locks are always taken in
@@ -188,6 +212,12 @@ public:
   // be waiting for it); the device is dropped at once.
   void SetSendFailureHandler(std::function<void(const std::string& Line)> Handler);
 
+  // What the device search says of the devices it finds but cannot use (no udev rule, reports
+  // of a length the link cannot read), a line each: the controller windows show it where the
+  // user looks for the controller, not only the main window's connection list.
+  std::vector<std::string> Refusals() const;
+  void SetRefusals(std::vector<std::string> Lines);
+
 private:
   friend class TLinkJob;
   friend class TFeatureTransport;
@@ -207,6 +237,8 @@ private:
   std::atomic<std::thread::id> FJobThread{};
   int FJobDepth = 0;
   int FJobKind = 0;
+  // The job that holds the link only polls (taken with TJobWait::IfFree).
+  std::atomic<bool> FJobPolls{false};
   // The newest request was not sent: it belongs to a job that talks to another kind of device.
   bool FSendRefused = false;  // used under the exchange lock
 
@@ -216,6 +248,8 @@ private:
   };
   // shared with the calls queued to the UI thread, which may run after the link is gone
   std::shared_ptr<TSendFailure> FSendFailure = std::make_shared<TSendFailure>();
+  mutable std::mutex FRefusalLock;
+  std::vector<std::string> FRefusals;
 
   // The rule that matches replies to requests, and the two transports (see link_transports.h).
   TReplyRule FRule;
@@ -261,6 +295,9 @@ struct TLinkHooks {
   std::function<void(const std::string&)> SelkaFirmwareMessage;       // its Memo1
   std::function<void(bool)> SelkaTestThirdChannel;  // SetThirdChannelControls(Disable)
   std::function<bool()> SelkaTestWindowExists;      // false: "Form 21 not create" is noted
+  // A device found but refused (TLink::Refusals has its line too): every controller window
+  // adds one of these, which shows the line in its messages.
+  std::vector<std::function<void(const std::string&)>> DeviceRefused;
 };
 
 // Classification and claiming of devices for the main window's HID component: the devices it
@@ -290,12 +327,15 @@ public:
 
 private:
   void Claim(THidDevice& D, int Idx);
+  // The windows' notices that no controller is reached any more (its device went or another
+  // took over); SelkaGone: a Selka left the USB.
+  void TellLinkDown(bool SelkaGone);
   // Whether D can serve the link; a refusal is reported once per device until the list
   // changes.
   bool Usable(THidDevice& D, const std::string& Product);
   THidDeviceController& FHid;
   TLink& FLink;
-  std::set<std::string> FRefused;  // device paths reported as refused
+  std::map<std::string, std::string> FRefused;  // device paths reported as refused, and what was said
 };
 
 }  // namespace controller

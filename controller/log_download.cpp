@@ -31,6 +31,14 @@ std::string IncompleteName(const fs::path& Folder, const std::string& Short) {
 }
 }  // namespace
 
+// A download or erase asked of the controller whose files the list shows, which is not the
+// current device any more (another took over): nothing is sent to the one current now.
+bool TLogDownloader::ListedControllerGone(const TLogCallbacks& C) {
+  CallIfSet(C.Message, NotConnectedText);
+  CallIfSet(C.ShowStatus, true, NotConnectedText);
+  return false;
+}
+
 std::string LogFileShortName(int Number, bool Tlog) {
   char Digits[16];
   std::snprintf(Digits, sizeof Digits, "%03d", Number);
@@ -38,7 +46,8 @@ std::string LogFileShortName(int Number, bool Tlog) {
 }
 
 bool TLogDownloader::PollLogController(TLink& Link, const TLogCallbacks& C) {
-  TLinkJob Job(Link, false);  // another window's job holds the link: no ping this time
+  // another window's job holds the link: no ping this time; only a Tarvo behind the modem is pinged
+  TLinkJob Job(Link, dkModem, TJobWait::IfFree);
   if (!Job.Held()) return false;
   bool Answered = Link.Transact(PingRequest(4), 200);
   if (Answered) {
@@ -64,6 +73,9 @@ bool TLogDownloader::PollLogController(TLink& Link, const TLogCallbacks& C) {
 
 bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
   TLinkJob Job(Link);
+  // the files listed are those of the controller current as the listing starts (its requests go
+  // to that kind only)
+  ListKind = Link.DeviceKind.load();
   CallIfSet(C.ShowStatus, false, "Загрузка списка файлов");
   TReplyView Reply;
   if (!Link.Transact(LogSummaryRequest(), 5000, &Reply)) {
@@ -125,7 +137,8 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
 
 bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Selected, const std::string& Folder,
                                       const TLogCallbacks& C) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, TDeviceKind(ListKind));
+  if (!Job.Reaches()) return ListedControllerGone(C);
   CallIfSet(C.Progress, 0);
   int64_t Total = 0;
   for (size_t i = 0; i < LogFileTable.size(); ++i)
@@ -224,7 +237,8 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
 }
 
 bool TLogDownloader::EraseLogFiles(TLink& Link, const TLogCallbacks& C) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, TDeviceKind(ListKind));
+  if (!Job.Reaches()) return ListedControllerGone(C);
   // The erase request is sent once and its reply polled until it reports done, at the
   // protocol's poll interval. The exchange lock is held for each poll only: the progress
   // goes to the UI thread, which may itself be trying the lock (the job lock, held

@@ -50,6 +50,12 @@ public:
   bool EraseLogFiles(TLink& Link, const TLogCallbacks& C);
 
   std::vector<TLogFileEntry> LogFileTable;
+  // The device kind of the controller whose files LogFileTable lists (0: none listed yet): a
+  // download or erase of them goes to that controller only.
+  int ListKind = 0;
+
+private:
+  bool ListedControllerGone(const TLogCallbacks& C);
 };
 
 // "TLOG0nnn.log" or "LOG00nnn.log" for file number n (three digits).

@@ -15,6 +15,14 @@ void Status(const TSettingsCallbacks& C, bool Ok, const std::string& Text) {
   if (C.Status) C.Status(Ok, Text);
 }
 
+// A job for another controller than the current device (the modem took over from the Selka the
+// window is for) sends nothing: the window says its controller is not connected. The Morvin
+// window has no status balloon: its message list says it.
+bool NotConnected(const TSettingsCallbacks& C, bool InMessages = false) {
+  if (InMessages) Say(C, NotConnectedText);
+  else Status(C, false, NotConnectedText);
+  return false;
+}
 
 // The outcome of one try.
 enum TTry { tAccepted, tWrongBlock, tNoReply };
@@ -49,7 +57,7 @@ TTry WriteTry(TLink& Link, int Block, const TSettingsBlock& Layout, int TimeoutM
 }  // namespace
 
 bool PingTarvo(TLink& Link, const TPingCallbacks& C) {
-  TLinkJob Job(Link, false);  // another window's job holds the link: no ping this time
+  TLinkJob Job(Link, dkModem, TJobWait::IfFree);  // another window's job holds the link: no ping this time
   if (!Job.Held()) return false;
   bool Ok = Link.Transact(PingRequest(3).Expecting(1), 50);
   if (Ok) {
@@ -71,7 +79,8 @@ bool PingTarvo(TLink& Link, const TPingCallbacks& C) {
 }
 
 void ConfigureModemLink(TLink& Link, const std::function<void(const std::string&)>& MainMessage) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, dkModem);
+  if (!Job.Reaches()) return;
   LinkSleep(100);
   const TRequestFrame Address = ModemAddressRequest();
   for (int Try = 0; Try < 3; ++Try)
@@ -90,7 +99,8 @@ void ConfigureModemLink(TLink& Link, const std::function<void(const std::string&
 }
 
 bool ReadTarvoSettings(TLink& Link, const TSettingsCallbacks& C) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, dkModem);
+  if (!Job.Reaches()) return NotConnected(C);
   Say(C, "ЧТЕНИЕ НАСТРОЕК!");
   for (int Block = 1; Block <= 3; ++Block) {
     if (Block > 1) Link.PauseAfterReply(10);
@@ -116,7 +126,8 @@ bool ReadTarvoSettings(TLink& Link, const TSettingsCallbacks& C) {
 }
 
 bool WriteTarvoSettings(TLink& Link, const TSettingsCallbacks& C) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, dkModem);
+  if (!Job.Reaches()) return NotConnected(C);
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 3; ++Block) {
     if (Block > 1) Link.PauseAfterReply(50);
@@ -159,7 +170,8 @@ void RunTarvoOperation(TLink& Link, int32_t Operation, const TSettingsCallbacks&
 }
 
 bool ReadSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, dkSelka);
+  if (!Job.Reaches()) return NotConnected(C);
   Say(C, "ЧТЕНИЕ НАСТРОЕК!");
   for (int Block = 1; Block <= 2; ++Block) {
     if (Block > 1) Link.PauseAfterReply(10);
@@ -186,7 +198,8 @@ bool ReadSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
 }
 
 bool WriteSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, dkSelka);
+  if (!Job.Reaches()) return NotConnected(C);
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 2; ++Block) {
     bool Done = false;
@@ -216,7 +229,8 @@ bool WriteSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
 // one that does not answer. A job that ends early says so last, after the lines of the blocks
 // that went through, as the other models' jobs do.
 bool ReadKeshSettings(TLink& Link, const TSettingsCallbacks& C) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, dkMorvin);
+  if (!Job.Reaches()) return NotConnected(C, true);
   for (int Block = 1; Block <= 2; ++Block) {
     const std::string N = std::to_string(Block);
     TTry R = tNoReply;
@@ -239,7 +253,8 @@ bool ReadKeshSettings(TLink& Link, const TSettingsCallbacks& C) {
 }
 
 bool WriteKeshSettings(TLink& Link, const TSettingsCallbacks& C) {
-  TLinkJob Job(Link);
+  TLinkJob Job(Link, dkMorvin);
+  if (!Job.Reaches()) return NotConnected(C, true);
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 2; ++Block) {
     TTry R = tNoReply;

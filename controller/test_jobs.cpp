@@ -93,8 +93,16 @@ int TTestJobs::BatteryWarning(int Code) {
 void TTestJobs::RunWorker(TLink& Link, int Page, bool LogWindowShowing, const TTestCallbacks& C) {
   int Cmd = TestCommandPending.exchange(tcPoll);
   // A command the user gave waits for another window's job to end; a poll is skipped meanwhile.
-  TLinkJob Job(Link, Cmd != tcPoll);
+  // Each window talks to its own controller only: a Selka window's job sends nothing while the
+  // modem is current, and a command refused so is told on the panel.
+  const bool Tarvo = FWindow == TTestWindow::Tarvo;
+  TLinkJob Job(Link, Tarvo ? dkModem : dkSelka, Cmd != tcPoll ? TJobWait::Always : TJobWait::IfFree);
   if (!Job.Held()) return;
+  if (!Job.Reaches()) {
+    if (Cmd != tcPoll)
+      CallIfSet(C.Panel, Tarvo ? kLogOrange : kLogFuchsia, Tarvo ? NotConnectedText : "Контроллер не подключен к USB");
+    return;
+  }
   switch (Cmd) {
     case tcPoll:
       if (Page == 0 && !LogWindowShowing) TestStatusJob(Link, C);

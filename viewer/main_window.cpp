@@ -155,6 +155,7 @@ TForm1::~TForm1() {
 
 void TForm1::BindLinkWindows() {
   if (!DeviceLink) return;
+  DeviceLink->Hooks.DeviceRefused.clear();  // each window adds its own again
   for (auto& [name, window] : Windows)
     if (auto* w = dynamic_cast<controller::TLinkWindow*>(window)) w->BindLinkHooks(DeviceLink->Hooks);
   DeviceLink->Hooks.SelkaTestWindowExists = [this] { return WindowNamed("TForm21") != nullptr; };

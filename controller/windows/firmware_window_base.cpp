@@ -16,7 +16,7 @@ TFirmwareWorker::~TFirmwareWorker() {
 void TFirmwareWorker::Execute() {
   TFirmwareWindowBase* w = FWindow;
   w->FirmwareWorkerBusy = true;
-  w->RunJob(FJob);
+  w->RunJob(FJob, FKind);
   w->FirmwareJobRunning = TFirmwareWindowBase::fjStatusPoll;
   w->FirmwareWorkerBusy = false;
 }
@@ -92,21 +92,34 @@ controller::TFirmwareCallbacks TFirmwareWindowBase::WorkerCallbacks() {
   return c;
 }
 
-void TFirmwareWindowBase::RunJob(int Job) {
+void TFirmwareWindowBase::RunJob(int Job, int Kind) {
   controller::TFirmwareCallbacks c = WorkerCallbacks();
+  using TSent = controller::TFirmwareUpdater::TSent;
   switch (Job) {
     case fjStatusPoll:
       if (controller::HostLink().DeviceKind.load() == controller::dkModem)
         FUpdater.BootStatusPoll(controller::HostLink(), c);
       break;
     case fjUpdate:
-      FUpdater.RunFirmwareUpdate(controller::HostLink(), FJobImage, c);
+      FUpdater.RunFirmwareUpdate(controller::HostLink(), FJobImage, c, Kind);
       break;
     case fjConnect:
       FUpdater.ConnectToBootloader(controller::HostLink(), c);
       break;
     case fjRestore:
-      FUpdater.RestoreFirmware(controller::HostLink(), c);
+      FUpdater.RestoreFirmware(controller::HostLink(), c, Kind);
+      break;
+    case fjLeave:
+      switch (FUpdater.LeaveBootloader(controller::HostLink(), Kind)) {
+        case TSent::Sent:
+          break;
+        case TSent::Busy:
+          controller::CallIfSet(c.Message, controller::ControllerBusyText);
+          break;
+        case TSent::NotConnected:
+          controller::CallIfSet(c.Message, controller::NotConnectedText);
+          break;
+      }
       break;
     default: break;
   }
@@ -121,8 +134,16 @@ void TFirmwareWindowBase::TimerThreadTimer(TObject*) {
   FWorker.reset();  // the previous one has ended
   const int Job = FirmwareJobPending.exchange(fjStatusPoll);
   FirmwareJobRunning = Job;
-  FWorker = std::make_unique<TFirmwareWorker>(this, Job);
+  FWorker = std::make_unique<TFirmwareWorker>(this, Job, FPendingKind.load());
   FWorker->Start();
+}
+
+// A running timer's next tick takes the job; before a connection was asked for (the timer off) the
+// job starts now, or on the timer's tick after a poll that still runs.
+void TFirmwareWindowBase::StartPendingJob() {
+  if (TimerThread->Enabled()) return;
+  if (FirmwareWorkerBusy) TimerThread->SetEnabled(true);
+  else TimerThreadTimer(TimerThread);
 }
 
 void TFirmwareWindowBase::N5Click(TObject*) {
@@ -145,6 +166,7 @@ bool TFirmwareWindowBase::LeavePending(TFirmwareJob Job) {
   if (!controller::MayLeaveCommand({fjStatusPoll, running, std::nullopt, std::nullopt},
                                    [this](const std::string& S) { Memo1->Lines()->Add(S); }))
     return false;
+  FPendingKind = FUpdater.KindFor(controller::HostLink().DeviceKind.load());
   FirmwareJobPending = Job;
   return true;
 }
@@ -168,21 +190,23 @@ void TFirmwareWindowBase::N8Click(TObject*) {
   if (!refusal.empty() && ShowNotice) ShowNotice(refusal);
   // the image is taken only for an update that will run: a running update keeps its own
   if (ok && (!FirmwareWorkerBusy || FirmwareJobRunning == fjStatusPoll)) FJobImage = FImage;
-  if (ok) LeavePending(fjUpdate);
+  if (ok && LeavePending(fjUpdate)) StartPendingJob();
 }
 
-void TFirmwareWindowBase::N9Click(TObject*) { LeavePending(fjRestore); }
+void TFirmwareWindowBase::N9Click(TObject*) {
+  if (LeavePending(fjRestore)) StartPendingJob();
+}
 
 void TFirmwareWindowBase::LeaveBootloader() {
-  // a worker's exchange runs: nothing is sent, and the user is told to try again
-  if (!FUpdater.LeaveBootloader(controller::HostLink())) Memo1->Lines()->Add(controller::ControllerBusyText);
+  if (LeavePending(fjLeave)) StartPendingJob();
 }
 
 void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }
 
-// After an update that went through the user is asked once whether to leave the bootloader.
+// After an update that went through the user is asked once whether to leave the bootloader, once
+// the update's job has ended (its last pause), so that the answer is the window's next command.
 void TFirmwareWindowBase::Timer1Timer(TObject*) {
-  if (!FUpdater.UpdateFinished) return;
+  if (!FUpdater.UpdateFinished || (FirmwareWorkerBusy && FirmwareJobRunning != fjStatusPoll)) return;
   FUpdater.UpdateFinished = false;
   if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
 }
@@ -191,6 +215,7 @@ void TFirmwareWindowBase::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
   // the question after an update is looked for while the window is open, not all day long
   Timer1->SetEnabled(true);
+  controller::ShowRefusals([this](const std::string& S) { Memo1->Lines()->Add(S); });
   if (Button3->CanFocus()) Button3->SetFocus();
 }
 

@@ -27,7 +27,7 @@ class TFirmwareWindowBase;
 // A firmware window's worker: one job (the one pending when it was made), then it ends.
 class TFirmwareWorker : public ctlwin::TWindowWorker {
 public:
-  TFirmwareWorker(TFirmwareWindowBase* Window, int Job) : FWindow(Window), FJob(Job) {}
+  TFirmwareWorker(TFirmwareWindowBase* Window, int Job, int Kind) : FWindow(Window), FJob(Job), FKind(Kind) {}
   ~TFirmwareWorker() override;
 
 protected:
@@ -36,11 +36,12 @@ protected:
 private:
   TFirmwareWindowBase* FWindow;
   const int FJob;
+  const int FKind;  // the device kind the job is for (taken when the command was given)
 };
 
 class TFirmwareWindowBase : public TForm, public controller::TLinkWindow {
 public:
-  enum TFirmwareJob { fjStatusPoll = 0, fjUpdate = 1, fjConnect = 2, fjRestore = 3 };
+  enum TFirmwareJob { fjStatusPoll = 0, fjUpdate = 1, fjConnect = 2, fjRestore = 3, fjLeave = 4 };
   ~TFirmwareWindowBase() override;
 
   skin::TkEdit* Edit1 = nullptr;  // the file name
@@ -89,16 +90,22 @@ protected:
   // destructor: the job uses the whole window (its callbacks are virtual), so it must end
   // before any part of the window is gone.
   void StopWorker();
+  // "Перейти на основную программу", also the "Да" to the question after an update: a job of
+  // the window's worker as the other commands are.
   void LeaveBootloader();
   virtual controller::TFirmwareCallbacks WorkerCallbacks();
-  // A menu command's job: left pending for the next worker when none runs or the running one
-  // only polls the status (so a click during a poll is taken when the poll ends); while another
-  // command's job runs, the window says the controller is busy and nothing is left pending.
+  // A menu command's job, for the device kind current now (see TFirmwareUpdater::KindFor): left
+  // pending for the next worker when none runs or the running one only polls the status (so a
+  // click during a poll is taken when the poll ends); while another command's job runs, the
+  // window says the controller is busy and nothing is left pending.
   bool LeavePending(TFirmwareJob Job);
 
 private:
   friend class TFirmwareWorker;
-  void RunJob(int Job);
+  void RunJob(int Job, int Kind);
+  // Starts a worker for the pending job now when none runs (the timer may not run yet).
+  void StartPendingJob();
+  std::atomic<int> FPendingKind{0};  // the device kind the pending command is for
   controller::TFirmwareUpdater FUpdater;
   controller::TFirmwareImage FImage;     // the file opened last
   controller::TFirmwareImage FJobImage;  // what the update job sends (taken when it was asked for)

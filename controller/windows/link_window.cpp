@@ -19,6 +19,17 @@ TControllerWindowHost& WindowHost() {
   return host;
 }
 
+void ShowRefusals(const std::function<void(const std::string&)>& AddLine) {
+  if (!WindowHost().Link) return;
+  for (const std::string& Line : HostLink().Refusals()) AddLine(Line);
+}
+
+void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine) {
+  Hooks.DeviceRefused.push_back([&Window, AddLine = std::move(AddLine)](const std::string& Line) {
+    if (Window.Visible()) AddLine(Line);
+  });
+}
+
 TLink& HostLink() {
   TLink* L = WindowHost().Link;
   if (!L) throw std::logic_error("the controller windows have no link");

@@ -65,6 +65,13 @@ bool MayLeaveCommand(const TWindowCommand& C, const std::function<void(const std
 // says so.
 void StartConnectionOver();
 
+// The device search's refusals (a device found that the user may not open, TLink::Refusals) in a
+// controller window's messages, where the user who opened it looks for the controller: those
+// that stand when the window shows (ShowRefusals, from its FormShow) and each new one while it is
+// visible (BindRefusals, from its BindLinkHooks).
+void ShowRefusals(const std::function<void(const std::string&)>& AddLine);
+void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine);
+
 // A window that takes part in the link's connect and disconnect notices.
 class TLinkWindow {
 public:

@@ -74,6 +74,7 @@ void TForm5::BindLinkHooks(controller::TLinkHooks& Hooks) {
     panDevState->SetColor(TColor(Colour));
     panDevState->SetCaption(Text);
   };
+  controller::BindRefusals(Hooks, *this, [this](const std::string& S) { Memo1->Lines()->Add(S); });
 }
 
 // ---- workers ----
@@ -181,6 +182,7 @@ void TForm5::FormShow(TObject*) {
   Gauge1->SetProgress(0);
   ListView1->Items()->Clear();
   Memo1->Lines()->Clear();
+  controller::ShowRefusals([this](const std::string& S) { Memo1->Lines()->Add(S); });
   bool current = controller::HostLink().CurrentDevice.load() != nullptr;
   bool modem = controller::HostLink().DeviceKind.load() == controller::dkModem;
   if (current && !modem) ShowLogStatus(false, "Загрузка списка файлов");

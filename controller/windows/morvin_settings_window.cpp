@@ -360,6 +360,7 @@ bool TForm12::RunFileDialog(TOpenDialog& Dialog) {
 void TForm12::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
   UpdateKeshEnableRules();
+  controller::ShowRefusals([this](const std::string& S) { AddMessage(S); });
 }
 
 // The window grows to 970 pixels at most; the close button keeps to its bottom.
@@ -372,4 +373,5 @@ void TForm12::FormResize(TObject*) {
 void TForm12::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.MorvinLinkUp = [this] { ShowMorvinLinkUp(); };
   Hooks.MorvinLinkDown = [this] { ShowMorvinLinkDown(); };
+  controller::BindRefusals(Hooks, *this, [this](const std::string& S) { AddMessage(S); });
 }

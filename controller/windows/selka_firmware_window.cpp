@@ -26,6 +26,7 @@ void TForm11::BindLinkHooks(controller::TLinkHooks& Hooks) {
   };
   Hooks.SelkaFirmwareVersionLabel = [this](const std::string& Text) { kLabel13->SetCaption(Text); };
   Hooks.SelkaFirmwareMessage = [this](const std::string& Text) { Memo1->Lines()->Add(Text); };
+  controller::BindRefusals(Hooks, *this, [this](const std::string& S) { Memo1->Lines()->Add(S); });
 }
 
 controller::TFirmwareCallbacks TForm11::WorkerCallbacks() {

@@ -489,6 +489,7 @@ void TForm14::FormShow(TObject*) {
   ResetSelkaFieldColours();
   HideSelkaBlocks(true);
   Memo1->Lines()->Clear();
+  controller::ShowRefusals([this](const std::string& S) { AddMessage(S); });
   FileName.clear();
   Fields.Modified = false;
   FocusMessages();
@@ -516,4 +517,5 @@ void TForm14::FormResize(TObject*) {
 void TForm14::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.SelkaConnected = [this] { ShowSelkaConnected(); };
   Hooks.SelkaDisconnected = [this] { ShowSelkaDisconnected(); };
+  controller::BindRefusals(Hooks, *this, [this](const std::string& S) { AddMessage(S); });
 }

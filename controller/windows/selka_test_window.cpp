@@ -27,6 +27,7 @@ void TForm21::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.SelkaTestLinkDown = [this] { SelkaTestLinkDown(); };
   Hooks.SelkaTestPanel = [this](uint32_t Colour, const std::string& Text) { SetPanel(Colour, Text); };
   Hooks.SelkaTestThirdChannel = [this](bool Disable) { SetThirdChannelControls(Disable); };
+  BindRefusalNotices(Hooks);
 }
 
 void TForm21::SetLinkButtons(bool Enabled) {

@@ -11,6 +11,7 @@ TFormUpdFwTarvo::TFormUpdFwTarvo(TComponent* AOwner) : TFirmwareWindowBase(AOwne
 void TFormUpdFwTarvo::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.TarvoFirmwareLinkUp = [this] { TarvoFirmwareLinkUp(); };
   Hooks.TarvoFirmwareLinkDown = [this] { TarvoFirmwareLinkDown(); };
+  controller::BindRefusals(Hooks, *this, [this](const std::string& S) { Memo1->Lines()->Add(S); });
 }
 
 // The panel no longer shows the controller connected: the status polls count their answers

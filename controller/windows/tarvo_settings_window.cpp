@@ -430,6 +430,7 @@ void TForm6::FormShow(TObject*) {
   else ShowModemPresent();
   kButton1->SetCaption("Подключиться к контроллеру");
   SetCaption(ModelCaption());
+  controller::ShowRefusals([this](const std::string& S) { AddMessage(S); });
 }
 
 void TForm6::FormCloseQuery(TObject*, bool& CanClose) {
@@ -457,4 +458,5 @@ void TForm6::BindLinkHooks(controller::TLinkHooks& Hooks) {
     ShowModemPresent();
   };
   Hooks.ModemGone = [this] { ModemGone(); };
+  controller::BindRefusals(Hooks, *this, [this](const std::string& S) { AddMessage(S); });
 }

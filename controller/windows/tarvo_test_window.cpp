@@ -13,6 +13,7 @@ TForm23::TForm23(TComponent* AOwner) : TTestWindowBase(AOwner, controller::TTest
 void TForm23::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.TarvoTestLinkUp = [this] { TarvoTestLinkUp(); };
   Hooks.TarvoTestLinkDown = [this] { TarvoTestLinkDown(); };
+  BindRefusalNotices(Hooks);
 }
 
 // The Tarvo behind a modem that comes, or came back however quickly, is connected by its own

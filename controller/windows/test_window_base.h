@@ -101,6 +101,7 @@ protected:
   bool MayLeaveCommand();
   void ToggleBit(int Bit, int Command);
   void SetPanel(uint32_t Colour, const std::string& Text);
+  void BindRefusalNotices(controller::TLinkHooks& Hooks);
   controller::TTestCallbacks WorkerCallbacks();
   static std::string BitCaption(int Bit, bool On);
   bool IsTarvo() const { return FWindowKind == controller::TTestWindow::Tarvo; }

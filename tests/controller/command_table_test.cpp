@@ -58,7 +58,7 @@ TEST_F(CommandTableTest, EveryJobSendsTheFramesOfTheTable) {
     U.ConnectToBootloader(*Wire, F);
     U.RunFirmwareUpdate(*Wire, Image, F);
     U.RestoreFirmware(*Wire, F);
-    U.LeaveBootloader(*Wire);
+    U.LeaveBootloader(*Wire, dkModem);
     return 0;
   });
   struct TRow { const char* What; TFrame Frame; };
@@ -102,6 +102,82 @@ TEST_F(CommandTableTest, EveryJobSendsTheFramesOfTheTable) {
   EXPECT_TRUE(Channel);
   // The data block request carries the file index and the absolute offset.
   EXPECT_FALSE(Sent(*Tarvo, {3, 14, 18, 7, 3}));  // the folder does not exist: nothing asked
+}
+
+// Each model's jobs talk to that model only: with another device current (the radio modem took
+// over from a Selka, a Selka is on USB where a Tarvo window works) none of them sends a request,
+// and those that report say the controller is not connected.
+TEST_F(CommandTableTest, AJobForOneModelSendsNothingToAnother) {
+  struct TCase {
+    const char* Current;
+    std::shared_ptr<devsim::TSimController> Controller;
+    std::function<void()> Plug;
+  };
+  auto Tarvo = devsim::MakeController(4, {1});
+  auto Selka = devsim::MakeController(1, {1});
+  const TCase Cases[] = {{"the modem", Tarvo, [&] { Bench->PlugModem(Tarvo); }},
+                         {"a Selka", Selka, [&] { Bench->PlugSelka(Selka); }}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Current);
+    TearDown();
+    SetUp();
+    C.Plug();
+    Settle();
+    const bool ModemCurrent = Wire->DeviceKind.load() == dkModem;
+    std::vector<std::string> Said;
+    TSettingsCallbacks S;
+    S.Status = [&](bool, const std::string& T) { Said.push_back(T); };
+    S.Message = [&](const std::string& T) { Said.push_back(T); };
+    TTestCallbacks T;
+    T.Panel = [&](uint32_t, const std::string& Text) { Said.push_back(Text); };
+    TFirmwareCallbacks F;
+    F.Message = [&](const std::string& Text) { Said.push_back(Text); };
+    TLogCallbacks L;
+    L.Message = [&](const std::string& Text) { Said.push_back(Text); };
+    TFirmwareImage Image;
+    Image.Size = 32;
+    Image.Image.assign(32, 0x5A);
+    const TTestWindow Other = ModemCurrent ? TTestWindow::Selka : TTestWindow::Tarvo;
+    const TFirmwareWindow OtherFirmware = ModemCurrent ? TFirmwareWindow::Selka : TFirmwareWindow::Tarvo;
+    const int OtherKind = ModemCurrent ? dkBootloader : dkModem;
+    Worker([&] {
+      if (ModemCurrent) {
+        ReadSelkaSettings(*Wire, S);
+        WriteSelkaSettings(*Wire, S);
+      } else {
+        PingTarvo(*Wire, {});
+        ConfigureModemLink(*Wire, nullptr);
+        ReadTarvoSettings(*Wire, S);
+        WriteTarvoSettings(*Wire, S);
+      }
+      ReadKeshSettings(*Wire, S);
+      WriteKeshSettings(*Wire, S);
+      TTestJobs J(Other);
+      for (int Cmd : {tcPoll, tcRecording, tcIgniter1, tcFlashTest, tcCalibrate}) {
+        J.TestCommandPending = Cmd;
+        J.RunWorker(*Wire, 0, false, T);
+      }
+      TFirmwareUpdater U(OtherFirmware);
+      U.RunFirmwareUpdate(*Wire, Image, F, OtherKind);
+      U.RestoreFirmware(*Wire, F, OtherKind);
+      EXPECT_EQ(U.LeaveBootloader(*Wire, OtherKind), TFirmwareUpdater::TSent::NotConnected);
+      TLogDownloader D;
+      D.ListKind = ModemCurrent ? dkSelka : dkModem;  // the list came from the other controller
+      D.LogFileTable = {{1, 256, false, "LOG0001.log"}};
+      D.DownloadLogFiles(*Wire, {true}, "/nonexistent-dir-for-frames", L);
+      D.EraseLogFiles(*Wire, L);
+      return 0;
+    });
+    int ToTheController = 0;
+    for (const auto& Q : C.Controller->Requests) ToTheController += Q[1] == 3;
+    EXPECT_EQ(ToTheController, 0);
+    // the settings jobs (two of the model's, two of the Morvin's), the four test commands, the
+    // update and the restore, the download and the erase
+    EXPECT_EQ(
+        std::count_if(Said.begin(), Said.end(), [](const std::string& L) { return L.rfind(NotConnectedText, 0) == 0; }),
+        12)
+        << ::testing::PrintToString(Said);
+  }
 }
 
 TEST_F(CommandTableTest, RestartIntoTheBootloaderIsSentTwiceWithItsFixedBytes) {

@@ -270,13 +270,13 @@ TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
   ASSERT_EQ(Wire->DeviceKind.load(), dkSelka);
   TFirmwareUpdater U(TFirmwareWindow::Selka);
   TLogDownloader D;
-  std::vector<bool> Sent;
+  std::vector<TFirmwareUpdater::TSent> Sent;
   TLogCallbacks C;
   // As the window's thread class does: each report runs on the UI thread, and there the
   // user's click sends a request of its own.
   C.Progress = [&](int P) {
     SynchronizeWithUi([&] {
-      if (P > 0) Sent.push_back(U.LeaveBootloader(*Wire));
+      if (P > 0) Sent.push_back(U.LeaveBootloader(*Wire, dkSelka));
     });
   };
   auto Job = std::async(std::launch::async, [&] { return D.EraseLogFiles(*Wire, C); });
@@ -286,11 +286,12 @@ TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
   // One window exchanges at a time: the click's request answers "busy" and goes nowhere
   // while the erase, another window's job, holds the link.
   ASSERT_FALSE(Sent.empty());
-  EXPECT_TRUE(std::none_of(Sent.begin(), Sent.end(), [](bool B) { return B; }));
+  EXPECT_TRUE(std::all_of(Sent.begin(), Sent.end(), [](auto S) { return S == TFirmwareUpdater::TSent::Busy; }));
   int Leaves = 0;
   for (auto& Q : Ctl->Requests) Leaves += Q[4] == 50 && Q[5] == 8;
   EXPECT_EQ(Leaves, 0);
-  EXPECT_TRUE(U.LeaveBootloader(*Wire));  // once the job is over, the click's request goes out
+  // once the job is over, the click's request goes out
+  EXPECT_EQ(U.LeaveBootloader(*Wire, dkSelka), TFirmwareUpdater::TSent::Sent);
   Ui.Run([] { controller::PumpUiQueue(); });
 }
 
@@ -332,7 +333,7 @@ TEST_F(FirmwareUpdateTest, ConnectRestartsTheSelkaIntoItsBootloaderAndLeaveBring
   EXPECT_EQ(Wire->DeviceKind.load(), dkBootloader);
   EXPECT_EQ(R.Panels.back(), std::make_pair(uint32_t(0x008000), std::string("Контроллер подключен")));
   EXPECT_EQ(R.Progress.back(), 0);
-  EXPECT_TRUE(U.LeaveBootloader(*Wire));
+  EXPECT_EQ(U.LeaveBootloader(*Wire, dkBootloader), TFirmwareUpdater::TSent::Sent);
   // The restart's pauses run on the test clock (each sleep ends once the re-plug's steps due are
   // made); the device change then comes through the UI queue.
   orvalin_test::SpinUntil(

@@ -86,6 +86,45 @@ protected:
     auto m = Memo(W);
     return std::find(m.begin(), m.end(), S) != m.end();
   }
+  // Runs the update the timer's next tick starts; when it reports its end (the gauge at 100) and
+  // while its job still holds the link, a second passes: the question's timer ticks in the
+  // update's last moments, as it does for the user about every other time.
+  void UpdateWithATickAtItsEnd(TFirmwareWindowBase* W) {
+    Tick(500);
+    bool Ticked = false;
+    orvalin_test::SpinUntil(
+        "the update to end", [&] { return !W->FirmwareWorkerBusy; },
+        [&] {
+          if (!Ticked && W->kGauge1->Progress() == 100) {
+            Ticked = true;
+            Tick(1000);
+          }
+          CheckSynchronize(1);
+          controller::RunDeferredUiCalls();
+          Link->tmrFindDeviceTimer();
+        });
+    Pump();
+    EXPECT_TRUE(Ticked);
+  }
+  // Another window's job holds the link on a thread of its own until Release.
+  struct THolder {
+    std::atomic<bool> Held{false}, Done{false};
+    std::thread Thread;
+    THolder(controller::TLink& L, controller::TJobWait Wait) {
+      Thread = std::thread([this, &L, Wait] {
+        controller::TLinkJob Job(L, controller::dkNone, Wait);
+        Held = true;
+        while (!Done) std::this_thread::yield();
+      });
+      orvalin_test::SpinUntil(
+          "the other job to hold the link", [&] { return Held.load(); }, [] { std::this_thread::yield(); });
+    }
+    void Release() {
+      Done = true;
+      if (Thread.joinable()) Thread.join();
+    }
+    ~THolder() { Release(); }
+  };
   std::vector<std::string> Notices;
   int Questions = 0;
 };
@@ -126,6 +165,117 @@ TEST_F(FirmwareWindowTest, SelkaIsRestartedIntoItsBootloaderUpdatedAndBroughtBac
   EXPECT_EQ(Wire->DeviceKind.load(), controller::dkSelka);
   Tick(1000);
   EXPECT_EQ(Questions, 1);  // asked once per update
+}
+
+// "Да" to the question after an update brings each model back to its main program, though the
+// second that asks it ends while the update's job still holds the link: the question waits for the
+// job, and the answer goes as the window's next job. The Tarvo's version label shows the firmware
+// just installed.
+TEST_F(FirmwareWindowTest, YesAfterAnUpdateBringsTheSelkaBackToItsMainProgram) {
+  auto ctl = devsim::MakeController(1);
+  auto* w = Open<TForm11>();
+  Bench->PlugSelka(ctl);
+  Settle();
+  w->Show();
+  OpenFile(w, WriteHex(controller::FirmwareIdUsbBootloader, 1000));
+  w->N7->SetChecked(true);
+  w->N7Click(w->N7);
+  Job(w);
+  WaitForKind(controller::dkBootloader);
+  w->N8Click(w);
+  UpdateWithATickAtItsEnd(w);
+  EXPECT_TRUE(MemoHas(w, "Обновление успешно закончено"));
+  for (int i = 0; i < 3 && Questions == 0; ++i) Tick(1000);
+  EXPECT_EQ(Questions, 1);
+  Job(w);  // the answer's job
+  WaitForKind(controller::dkSelka);
+  EXPECT_EQ(Wire->DeviceKind.load(), controller::dkSelka) << "back in its main program";
+  EXPECT_EQ(ctl->LeftBootloader.load(), 1);
+  EXPECT_FALSE(MemoHas(w, controller::ControllerBusyText)) << ::testing::PrintToString(Memo(w));
+}
+
+TEST_F(FirmwareWindowTest, YesAfterAnUpdateBringsTheTarvoBackToItsMainProgramWithItsNewVersion) {
+  auto tarvo = devsim::MakeController(4);
+  auto* w = Open<TFormUpdFwTarvo>();
+  Bench->PlugModem(tarvo);
+  Settle();
+  w->Show();
+  w->N7->SetChecked(true);
+  w->N7Click(w->N7);
+  Job(w);
+  for (int i = 0; i < 4; ++i) Job(w);
+  ASSERT_EQ(w->kLabel13->Caption(), "v1.2");
+  OpenFile(w, WriteHex(controller::FirmwareIdModem, 300));
+  w->N8Click(w);
+  UpdateWithATickAtItsEnd(w);
+  EXPECT_TRUE(MemoHas(w, "Обновление успешно закончено"));
+  EXPECT_TRUE(tarvo->InBootloader.load());
+  for (int i = 0; i < 3 && Questions == 0; ++i) Tick(1000);
+  EXPECT_EQ(Questions, 1);
+  for (int i = 0; i < 3 && tarvo->LeftBootloader.load() == 0; ++i) Job(w);
+  EXPECT_EQ(tarvo->LeftBootloader.load(), 1);
+  EXPECT_FALSE(tarvo->InBootloader.load()) << "back in its main program";
+  EXPECT_FALSE(MemoHas(w, controller::ControllerBusyText)) << ::testing::PrintToString(Memo(w));
+  Job(w);  // the next status poll
+  EXPECT_EQ(w->kLabel13->Caption(), "v2.5");
+}
+
+// "Перейти на основную программу" goes behind the window's own status poll and behind another
+// window's poll; only while another window's job proper holds the link does the window say the
+// controller is busy, and the command given again then goes.
+TEST_F(FirmwareWindowTest, LeavingTheBootloaderIsBusyOnlyWhileAnotherWindowsJobHoldsTheLink) {
+  auto tarvo = devsim::MakeController(4);
+  auto* w = Open<TFormUpdFwTarvo>();
+  Bench->PlugModem(tarvo);
+  Settle();
+  w->Show();
+  w->N7->SetChecked(false);
+  w->N7Click(w->N7);  // the job timer runs; the attempt ends at once without its check mark
+  Job(w);
+  // the window's own status poll, held inside its exchange while the item is clicked
+  std::atomic<bool> Held{false}, Clicked{false};
+  tarvo->OnRequest = [&](const uint8_t* Q) {
+    if (Held || !(Q[2] == 10 && Q[4] == 50 && Q[5] == 0)) return;
+    Held = true;
+    while (!Clicked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  Tick(500);
+  orvalin_test::SpinUntil(
+      "the status poll to be held", [&] { return Held.load(); },
+      [] {
+        CheckSynchronize(1);
+        controller::RunDeferredUiCalls();
+      });
+  w->D1Click(w);
+  Clicked = true;
+  PumpUntil([&] { return !w->FirmwareWorkerBusy.load(); });
+  tarvo->OnRequest = nullptr;
+  Job(w);
+  EXPECT_EQ(tarvo->LeftBootloader.load(), 1) << "behind the window's own poll";
+  struct TCase {
+    const char* Name;
+    controller::TJobWait Other;
+    bool Busy;
+  };
+  const TCase Cases[] = {{"another window's poll", controller::TJobWait::IfFree, false},
+                         {"another window's job", controller::TJobWait::Always, true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    w->Memo1->Lines()->Clear();
+    const int Before = tarvo->LeftBootloader.load();
+    THolder Other(*Wire, C.Other);
+    w->D1Click(w);
+    Tick(500);
+    if (C.Busy) PumpUntil([&] { return !w->FirmwareWorkerBusy.load(); });
+    Other.Release();
+    PumpUntil([&] { return !w->FirmwareWorkerBusy.load(); });
+    EXPECT_EQ(MemoHas(w, controller::ControllerBusyText), C.Busy) << ::testing::PrintToString(Memo(w));
+    EXPECT_EQ(tarvo->LeftBootloader.load(), C.Busy ? Before : Before + 1);
+    if (!C.Busy) continue;
+    w->D1Click(w);  // given again once that job has ended
+    Job(w);
+    EXPECT_EQ(tarvo->LeftBootloader.load(), Before + 1);
+  }
 }
 
 // The five commands of the menu line stand on one row, whatever the window does.

@@ -485,6 +485,39 @@ TEST_F(LogWindowTest, AClickDuringThePingIsTakenWhenThePingEnds) {
 }
 
 // The list shows its file names in columns 180 pixels wide.
+// A controller plugged in that the user may not open (no udev rule for /dev/hidraw) is told in
+// the window the user opened for it, not only in the main window's list: the line that stands
+// when the window shows, and a device refused while it is open. It goes with the device.
+TEST_F(LogWindowTest, ARefusedDeviceIsToldInTheWindowWithItsUdevRule) {
+  auto Told = [](TForm5* F) {
+    auto m = Memo(F);
+    return std::count_if(m.begin(), m.end(), [](const std::string& L) {
+      return L.find("не открывается для записи") != std::string::npos &&
+             L.find("KERNEL==\"hidraw*\"") != std::string::npos && L.find("70-orvalin.rules") != std::string::npos;
+    });
+  };
+  TForm5* F = Open();
+  F->Show();
+  Pump();
+  auto Locked = std::make_shared<devsim::TSimDevice>(devsim::TSimDevice::Selka, devsim::MakeController(1));
+  Locked->AllowReadWrite = false;
+  VirtualHidPlug(Locked);
+  for (int I = 0; I < 3; ++I) Settle();
+  EXPECT_EQ(Told(F), 1) << "found while the window is open: " << ::testing::PrintToString(Memo(F));
+  EXPECT_EQ(F->panDevState->Caption(), "Контроллер не подключен");
+  F->Close();
+  F->Show();
+  Pump();
+  EXPECT_EQ(Told(F), 1) << "shown again: " << ::testing::PrintToString(Memo(F));
+  Shot(F, "TForm5_refused_device");
+  VirtualHidUnplug(Locked);
+  for (int I = 0; I < 3; ++I) Settle();
+  F->Close();
+  F->Show();
+  Pump();
+  EXPECT_EQ(Told(F), 0) << "the device went: " << ::testing::PrintToString(Memo(F));
+}
+
 TEST_F(LogWindowTest, TheListsColumnsAre180PixelsWide) {
   TForm5* F = Open();
   F->Show();

@@ -257,6 +257,35 @@ TEST_F(SelkaWindowTest, AClickDuringAReadIsAnsweredInWords) {
   EXPECT_EQ(double(Field("kDecimalSpinEdit13")->Value()), 0.37);
 }
 
+// The window talks to its Selka only. With a Selka on USB and the radio modem plugged in, the
+// modem takes the link over (the Selka stays plugged in): the window shows its Selka not
+// connected, and a read or a write that comes all the same (a click that raced the device
+// search) sends nothing to the Tarvo behind the modem and says the controller is not connected.
+TEST_F(SelkaWindowTest, WithTheModemTakingOverTheWindowTalksToNoTarvo) {
+  auto Tarvo = ControllerWith(4, &controller::TarvoBlock, 3, {});
+  const auto TarvoBlocks = Tarvo->Blocks;
+  Window->Show();
+  Selka = Bench->PlugSelka(SelkaWith({}));
+  Bench->PlugModem(Tarvo);
+  Settle();
+  ASSERT_EQ(Wire->DeviceKind.load(), controller::dkModem);
+  EXPECT_EQ(Window->lblUsbState->Caption(), "НЕ ПОДКЛЮЧЕН");
+  EXPECT_FALSE(Window->btnReadSett->Enabled());
+  EXPECT_FALSE(Window->btnWriteSett->Enabled());
+  for (bool Read : {true, false}) {
+    if (Read) Window->btnReadSettClick(nullptr);
+    else Window->btnWriteSettClick(nullptr);
+    PumpUntil([this] { return !Window->Busy; });
+    std::vector<std::string> L = LinesOf(Window->Memo1->Lines());
+    ASSERT_FALSE(L.empty());
+    EXPECT_NE(L.back().find(controller::NotConnectedText), std::string::npos) << ::testing::PrintToString(L);
+  }
+  int Settings = 0;
+  for (const auto& Q : Tarvo->Requests) Settings += Q[1] == 3 && (Q[4] == 1 || Q[4] == 2);
+  EXPECT_EQ(Settings, 0) << "settings requests reached the Tarvo";
+  EXPECT_EQ(Tarvo->Blocks, TarvoBlocks);
+}
+
 TEST_F(SelkaWindowTest, UnpluggingInTheMiddleOfAWriteEndsItWithTheRedBalloon) {
   auto C = SelkaWith({});
   ASSERT_NO_FATAL_FAILURE(Plug(C));

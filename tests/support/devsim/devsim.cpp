@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "support/logwriter/log_writer.h"
 
@@ -382,6 +383,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
   bool Boot = FRole == Bootloader;
   if (Boot && Cmd != 50) return false;  // the bootloader speaks only its own commands
   if (FRole == Selka && Cmd == 50) return false;  // the Selka's main program leaves them to it
+  if (FRole == Modem && C.InBootloader && Cmd != 50) return false;  // a Tarvo in its bootloader
   switch (Cmd) {
     case 1: {
       auto It = C.Blocks.find(Sub);
@@ -508,6 +510,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
         case 2:
           C.Image.clear();
           C.PacketSequence.clear();
+          if (FRole == Modem) C.InBootloader = true;
           return true;
         case 3: {
           size_t Block = size_t(Req[6]) << 8 | Req[7];
@@ -520,7 +523,11 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           size_t Size = size_t(Req[6]) << 16 | size_t(Req[7]) << 8 | Req[8];
           uint32_t Crc = uint32_t(Req[9]) << 24 | uint32_t(Req[10]) << 16 | uint32_t(Req[11]) << 8 | Req[12];
           R[5] = Size > 0 && SimCrc32(C.Image, Size) == Crc ? 1 : 0;
-          if (R[5]) C.Image.resize(Size);
+          if (R[5]) {
+            C.Image.resize(Size);
+            C.AnnouncedMajor = Req[13];
+            C.AnnouncedMinor = Req[14];
+          }
           return true;
         }
         case 5:
@@ -531,7 +538,14 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
             R[5] = 1;
           } else {
             R[5] = C.InstallResult;
-            if (C.InstallResult == 3) C.Installed = C.Image;
+            if (C.InstallResult == 3) {
+              C.Installed = C.Image;
+              // a verified image, not the state asked again (also a clearing request)
+              if (C.AnnouncedMajor || C.AnnouncedMinor) {
+                C.VersionMajor = std::exchange(C.AnnouncedMajor, 0);
+                C.VersionMinor = std::exchange(C.AnnouncedMinor, 0);
+              }
+            }
           }
           return true;
         case 6:
@@ -539,6 +553,8 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           R[5] = C.RestoreOk ? 1 : 0;
           return true;
         case 8:
+          ++C.LeftBootloader;
+          C.InBootloader = false;
           if (OnRestart && Boot) OnRestart(*this);
           return false;
       }

@@ -74,6 +74,13 @@ struct TSimController {
   bool InstallAnswers = true;  // false: the install command (50/5) gets no reply in time
   bool RestoreOk = true;
   std::vector<int> PacketSequence;  // sequence numbers as received
+  // A Tarvo behind the modem runs its bootloader from an update's erase until it is told to leave
+  // it (50/8), and answers only the bootloader's commands meanwhile; LeftBootloader counts the
+  // times a controller was told to leave it. An installed image brings the version its
+  // verification announced.
+  std::atomic<bool> InBootloader{false};
+  std::atomic<int> LeftBootloader{0};
+  uint8_t AnnouncedMajor = 0, AnnouncedMinor = 0;
 
   // Fault injection.
   int DropReplies = 0;                  // the next N requests get no reply
