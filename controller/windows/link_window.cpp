@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
+#include <sstream>
 
 #include "classlib/threads.h"
 
@@ -19,14 +21,35 @@ TControllerWindowHost& WindowHost() {
   return host;
 }
 
-void ShowRefusals(const std::function<void(const std::string&)>& AddLine) {
+namespace {
+// The text in lines of at most RefusalLineLength characters, broken at spaces (a word longer
+// than a line stands alone).
+void AddInLines(const std::string& Text, const std::function<void(const std::string&)>& AddLine) {
+  auto Chars = [](const std::string& S) {
+    return size_t(std::count_if(S.begin(), S.end(), [](char C) { return (uint8_t(C) & 0xC0) != 0x80; }));
+  };
+  std::string Line, Word;
+  std::istringstream Words(Text);
+  while (Words >> Word) {
+    if (!Line.empty() && Chars(Line) + 1 + Chars(Word) > RefusalLineLength) {
+      AddLine(Line);
+      Line.clear();
+    }
+    Line += (Line.empty() ? "" : " ") + Word;
+  }
+  if (!Line.empty()) AddLine(Line);
+}
+}  // namespace
+
+void ShowRefusals(const std::function<void(const std::string&)>& AddLine, bool Whole) {
   if (!WindowHost().Link) return;
-  for (const std::string& Line : HostLink().Refusals()) AddLine(Line);
+  for (const std::string& Text : HostLink().Refusals()) Whole ? AddLine(Text) : AddInLines(Text, AddLine);
 }
 
-void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine) {
-  Hooks.DeviceRefused.push_back([&Window, AddLine = std::move(AddLine)](const std::string& Line) {
-    if (Window.Visible()) AddLine(Line);
+void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine, bool Whole) {
+  Hooks.DeviceRefused.push_back([&Window, AddLine = std::move(AddLine), Whole](const std::string& Text) {
+    if (!Window.Visible()) return;
+    Whole ? AddLine(Text) : AddInLines(Text, AddLine);
   });
 }
 

@@ -68,9 +68,12 @@ void StartConnectionOver();
 // The device search's refusals (a device found that the user may not open, TLink::Refusals) in a
 // controller window's messages, where the user who opened it looks for the controller: those
 // that stand when the window shows (ShowRefusals, from its FormShow) and each new one while it is
-// visible (BindRefusals, from its BindLinkHooks).
-void ShowRefusals(const std::function<void(const std::string&)>& AddLine);
-void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine);
+// visible (BindRefusals, from its BindLinkHooks). A message list does not wrap its lines, so each
+// refusal comes in lines of at most RefusalLineLength characters; Whole: in one piece (a notice).
+inline constexpr size_t RefusalLineLength = 64;
+void ShowRefusals(const std::function<void(const std::string&)>& AddLine, bool Whole = false);
+void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine,
+                  bool Whole = false);
 
 // A window that takes part in the link's connect and disconnect notices.
 class TLinkWindow {

@@ -226,15 +226,16 @@ void TTestWindowBase::FormShow(TObject*) {
   kButton1->SetEnabled(current);
   kButton4->SetEnabled(current);
   if (skin::TkButton* b = BitButton(controller::tbIgniter2)) b->SetEnabled(current);
-  controller::ShowRefusals([this](const std::string& S) { controller::CallIfSet(ShowNotice, S); });
+  controller::ShowRefusals([this](const std::string& S) { controller::CallIfSet(ShowNotice, S); }, true);
 }
 
 // The test pages have no message list of their own: a refused device is told in a notice, after
 // the device search that found it has ended.
 void TTestWindowBase::BindRefusalNotices(controller::TLinkHooks& Hooks) {
-  controller::BindRefusals(Hooks, *this, [this](const std::string& S) {
-    controller::QueueToUi([this, S] { controller::CallIfSet(ShowNotice, S); });
-  });
+  controller::BindRefusals(
+      Hooks, *this,
+      [this](const std::string& S) { controller::QueueToUi([this, S] { controller::CallIfSet(ShowNotice, S); }); },
+      true);
 }
 
 void TTestWindowBase::FormClose(TObject*, TCloseAction&) { Timer1->SetEnabled(false); }

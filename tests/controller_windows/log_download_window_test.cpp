@@ -489,12 +489,21 @@ TEST_F(LogWindowTest, AClickDuringThePingIsTakenWhenThePingEnds) {
 // the window the user opened for it, not only in the main window's list: the line that stands
 // when the window shows, and a device refused while it is open. It goes with the device.
 TEST_F(LogWindowTest, ARefusedDeviceIsToldInTheWindowWithItsUdevRule) {
+  // how often the refusal is told, in lines that the message list shows whole
   auto Told = [](TForm5* F) {
-    auto m = Memo(F);
-    return std::count_if(m.begin(), m.end(), [](const std::string& L) {
-      return L.find("не открывается для записи") != std::string::npos &&
-             L.find("KERNEL==\"hidraw*\"") != std::string::npos && L.find("70-orvalin.rules") != std::string::npos;
-    });
+    std::string All;
+    for (const std::string& L : Memo(F)) {
+      EXPECT_LE(L.size(), 2 * controller::RefusalLineLength) << L;  // two bytes a Cyrillic letter
+      All += L + " ";
+    }
+    int N = 0;
+    for (size_t At = All.find("не открывается для записи"); At != std::string::npos;
+         At = All.find("не открывается для записи", At + 1)) {
+      EXPECT_NE(All.find("KERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\"", At), std::string::npos) << All;
+      EXPECT_NE(All.find("70-orvalin.rules", At), std::string::npos) << All;
+      ++N;
+    }
+    return N;
   };
   TForm5* F = Open();
   F->Show();
