@@ -311,12 +311,19 @@ void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C,
   else CallIfSet(C.Message, "Ошибка востановления прошивки!");
 }
 
-TFirmwareUpdater::TSent TFirmwareUpdater::LeaveBootloader(TLink& Link, int For) {
+namespace {
+// A request without a reply, sent behind other windows' polls but not behind their jobs.
+TFirmwareUpdater::TSent SendBehindPolls(TLink& Link, const TRequestFrame& Request, int For) {
   TLinkJob Job(Link, TDeviceKind(For), TJobWait::BehindPolls);
-  if (!Job.Held()) return TSent::Busy;
-  if (!Job.Reaches()) return TSent::NotConnected;
-  Link.SendOnly(LeaveBootloaderRequest());
-  return TSent::Sent;
+  if (!Job.Held()) return TFirmwareUpdater::TSent::Busy;
+  if (!Job.Reaches()) return TFirmwareUpdater::TSent::NotConnected;
+  Link.SendOnly(Request);
+  return TFirmwareUpdater::TSent::Sent;
+}
+}  // namespace
+
+TFirmwareUpdater::TSent TFirmwareUpdater::LeaveBootloader(TLink& Link, int For) {
+  return SendBehindPolls(Link, LeaveBootloaderRequest(), For);
 }
 
 int TFirmwareUpdater::KindFor(int Current) const {
@@ -324,8 +331,8 @@ int TFirmwareUpdater::KindFor(int Current) const {
   return dkBootloader;
 }
 
-bool TFirmwareUpdater::SendVerifyRequest(TLink& Link, const TFirmwareImage& Image) {
-  return Link.SendOnly(VerifyRequest(Image), false);
+TFirmwareUpdater::TSent TFirmwareUpdater::SendVerifyRequest(TLink& Link, const TFirmwareImage& Image, int For) {
+  return SendBehindPolls(Link, VerifyRequest(Image), For);
 }
 
 }  // namespace controller

@@ -53,9 +53,9 @@ public:
   // The device kind a command given to the window now is for, the current kind being Current:
   // the Tarvo window's the modem's, the Selka window's the bootloader on USB or the modem.
   int KindFor(int Current) const;
-  // Request 50/4 with the image's size, checksum and version, no reply awaited. Called on the UI
-  // thread: while a worker's exchange runs nothing is sent and the answer is false ("busy").
-  bool SendVerifyRequest(TLink& Link, const TFirmwareImage& Image);
+  // Job 5: request 50/4 with the image's size, checksum and version, no reply awaited; taken as
+  // LeaveBootloader.
+  TSent SendVerifyRequest(TLink& Link, const TFirmwareImage& Image, int For);
 
   // "Обновить прошивку": the lines for the message list and whether the update may start.
   // Refusal gets "Не выбран файл прошивки!" or "Выбран не верный файл прошивки!" (empty when

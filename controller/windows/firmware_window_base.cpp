@@ -110,7 +110,9 @@ void TFirmwareWindowBase::RunJob(int Job, int Kind) {
       FUpdater.RestoreFirmware(controller::HostLink(), c, Kind);
       break;
     case fjLeave:
-      switch (FUpdater.LeaveBootloader(controller::HostLink(), Kind)) {
+    case fjVerify:
+      switch (Job == fjLeave ? FUpdater.LeaveBootloader(controller::HostLink(), Kind)
+                             : FUpdater.SendVerifyRequest(controller::HostLink(), FJobImage, Kind)) {
         case TSent::Sent:
           break;
         case TSent::Busy:
@@ -199,6 +201,12 @@ void TFirmwareWindowBase::N9Click(TObject*) {
 
 void TFirmwareWindowBase::LeaveBootloader() {
   if (LeavePending(fjLeave)) StartPendingJob();
+}
+
+void TFirmwareWindowBase::SendVerifyRequest() {
+  if (!LeavePending(fjVerify)) return;
+  FJobImage = FImage;  // no command's job runs: the worker reads it only for the job left now
+  StartPendingJob();
 }
 
 void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }

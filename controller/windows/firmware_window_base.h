@@ -41,7 +41,7 @@ private:
 
 class TFirmwareWindowBase : public TForm, public controller::TLinkWindow {
 public:
-  enum TFirmwareJob { fjStatusPoll = 0, fjUpdate = 1, fjConnect = 2, fjRestore = 3, fjLeave = 4 };
+  enum TFirmwareJob { fjStatusPoll = 0, fjUpdate = 1, fjConnect = 2, fjRestore = 3, fjLeave = 4, fjVerify = 5 };
   ~TFirmwareWindowBase() override;
 
   skin::TkEdit* Edit1 = nullptr;  // the file name
@@ -93,6 +93,8 @@ protected:
   // "Перейти на основную программу", also the "Да" to the question after an update: a job of
   // the window's worker as the other commands are.
   void LeaveBootloader();
+  // The hidden "Crc" button: the verify request of the file opened, a job as the commands are.
+  void SendVerifyRequest();
   virtual controller::TFirmwareCallbacks WorkerCallbacks();
   // A menu command's job, for the device kind current now (see TFirmwareUpdater::KindFor): left
   // pending for the next worker when none runs or the running one only polls the status (so a

@@ -42,10 +42,7 @@ void TForm11::Button1Click(TObject*) {
   if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
 }
 
-void TForm11::Button4Click(TObject*) {
-  if (!Updater().SendVerifyRequest(controller::HostLink(), Image()))
-    Memo1->Lines()->Add("Контроллер занят, повторите команду");
-}
+void TForm11::Button4Click(TObject*) { SendVerifyRequest(); }
 
 namespace {
 // The step pages' order: "Далее" goes forward, "Назад" back, "ОК" from the last to the first.
