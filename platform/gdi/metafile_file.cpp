@@ -8,6 +8,7 @@
 // viewport, world transform) and then from the picture's frame to the destination rectangle.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,9 @@ struct MfDib {
   int W = 0, H = 0;
 };
 
-// Reads a BITMAPINFO at [Off, Off + Len) and the bits at [BitsOff, BitsOff + BitsLen) of R.
-bool MfReadDib(const MfBytes& R, size_t Off, size_t Len, size_t BitsOff, size_t BitsLen, MfDib& Out) {
+// Reads a BITMAPINFO at [Off, Off + Len) of R; false for a kind of bitmap that is skipped.
+bool MfReadDibHeader(const MfBytes& R, size_t Off, size_t Len, MfDib& Out) {
   R.Need(Off, Len, "a bitmap header lies outside its record");
-  R.Need(BitsOff, BitsLen, "bitmap bits lie outside their record");
   if (Len < 40) MfFail("a bitmap header is too short");
   BITMAPINFOHEADER& h = Out.Info.bmiHeader;
   h.biSize = R.U32(Off);
@@ -102,8 +102,15 @@ bool MfReadDib(const MfBytes& R, size_t Off, size_t Len, size_t BitsOff, size_t 
   }
   Out.W = h.biWidth;
   Out.H = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  if (BitsOff == 0 && BitsLen == 0) return true;  // the header only: the bits' place is not known yet
-  uint64_t stride = (uint64_t(Out.W) * uint64_t(bpp) + 31) / 32 * 4;
+  return true;
+}
+
+// Reads a BITMAPINFO at [Off, Off + Len) and the bits at [BitsOff, BitsOff + BitsLen) of R: a
+// bitmap read carries every bit its size promises.
+bool MfReadDib(const MfBytes& R, size_t Off, size_t Len, size_t BitsOff, size_t BitsLen, MfDib& Out) {
+  if (!MfReadDibHeader(R, Off, Len, Out)) return false;
+  R.Need(BitsOff, BitsLen, "bitmap bits lie outside their record");
+  uint64_t stride = (uint64_t(Out.W) * uint64_t(Out.Info.bmiHeader.biBitCount) + 31) / 32 * 4;
   if (stride * uint64_t(Out.H) > BitsLen) MfFail("a bitmap has fewer bits than its size needs");
   Out.Bits = R.P + BitsOff;
   return true;
@@ -127,13 +134,18 @@ public:
 
   HDC Dc;
   MfXform Frame;
+  RECT Bounds{};  // the destination rectangle, in the DC's logical units, left and top first
   double PxPerMmX, PxPerMmY;
   bool Wmf;
   MfPage S;
   std::vector<MfPage> Stack;
   int Depth = 0;  // SaveDC calls beyond the kept states are counted only
   std::vector<HGDIOBJ> Objects;
-  std::vector<bool> Used;  // WMF: which slots hold an object (placeholders included)
+  // WMF: which slots hold an object (placeholders included). Slots from Fresh on were never
+  // taken; Freed holds the ones below it given back, so the lowest free slot is found at once.
+  std::vector<bool> Used;
+  size_t Fresh = 0;
+  std::set<size_t> Freed;
   std::vector<HGDIOBJ> Retired;
   MfXform T;
   UINT CharSet = 0;  // of the selected font, for WMF text in a code page
@@ -194,12 +206,14 @@ public:
     Stack.push_back(S);
     if (Dc) SaveDC(Dc);
   }
-  void RestoreState(int Which) {
-    // Negative: that many states back; positive: the state of that absolute number.
-    int back = Which < 0 ? -Which : Depth - Which + 1;
+  void RestoreState(int32_t Which) {
+    // Negative: that many states back; positive: the state of that absolute number. Anything
+    // not on the stack is ignored.
+    const int64_t back = Which < 0 ? -int64_t(Which) : int64_t(Depth) - Which + 1;
     if (back <= 0 || back > Depth) return;
-    for (int i = 0; i < back; ++i) {
+    for (int64_t i = 0; i < back; ++i) {
       if (Depth-- > kMaxSavedStates) continue;
+      if (Stack.empty()) break;
       S = Stack.back();
       Stack.pop_back();
       if (Dc) RestoreDC(Dc, -1);
@@ -211,19 +225,34 @@ public:
   void CheckIndex(uint32_t Index) const {
     if (Index >= Objects.size()) MfFail("an object index lies outside the object table");
   }
+  // An object the table no longer holds: deleted at once unless the DC or a saved state may
+  // still select it, so that a file making and dropping objects by the million keeps few.
+  void Retire(HGDIOBJ Obj) {
+    if (!Obj) return;
+    const UINT type = GetObjectType(Obj);
+    if (Dc && Depth == 0 && (type == OBJ_PEN || type == OBJ_BRUSH || type == OBJ_FONT) &&
+        GetCurrentObject(Dc, type) != Obj)
+      DeleteObject(Obj);
+    else Retired.push_back(Obj);
+  }
   void Put(uint32_t Index, HGDIOBJ Obj) {
     CheckIndex(Index);
-    if (Objects[Index]) Retired.push_back(Objects[Index]);
+    Retire(Objects[Index]);
     Objects[Index] = Obj;
   }
-  // WMF objects take the lowest free slot.
+  // WMF objects take the lowest free slot; npos when the table is full.
+  size_t LowestFree() const {
+    if (!Freed.empty()) return *Freed.begin();
+    return Fresh < Used.size() ? Fresh : std::string::npos;
+  }
   void PutNext(HGDIOBJ Obj) {
-    auto it = std::find(Used.begin(), Used.end(), false);
-    if (it == Used.end()) {
-      if (Obj) Retired.push_back(Obj);
+    const size_t i = LowestFree();
+    if (i == std::string::npos) {
+      Retire(Obj);
       return;
     }
-    size_t i = size_t(it - Used.begin());
+    if (i == Fresh) ++Fresh;
+    else Freed.erase(Freed.begin());
     Used[i] = true;
     Objects[i] = Obj;
   }
@@ -246,9 +275,12 @@ public:
   UINT FontCharSet(uint32_t Index) const { return Index < FontCharSets.size() ? FontCharSets[Index] : 0; }
   void Delete(uint32_t Index) {
     if (Index >= Objects.size()) return;
-    if (Objects[Index]) Retired.push_back(Objects[Index]);  // it may still be selected
+    Retire(Objects[Index]);
     Objects[Index] = nullptr;
-    if (Wmf) Used[Index] = false;
+    if (Wmf && Used[Index]) {
+      Used[Index] = false;
+      Freed.insert(Index);
+    }
   }
   HGDIOBJ MakePen(UINT Style, double Width, COLORREF Color, const std::vector<DWORD>& Dashes) {
     if (!Dc) return nullptr;
@@ -752,7 +784,10 @@ void EmfWalk(const MfBytes& D, const EmfInfo& H, MfPlayer& P) {
         if (n > (cb - 32) / 16) MfFail(EmfWhere(index, type) + " holds fewer rectangles than it counts");
         if (!dc || mode < RGN_AND || mode > RGN_COPY) break;
         // The region is in device units of the reference device: only the frame mapping applies.
-        HRGN all = CreateRectRgn(0, 0, 0, 0);
+        // Only what lies inside the picture's rectangle can show, and the region is made of all
+        // its rectangles at once.
+        std::vector<uint8_t> data(sizeof(RGNDATAHEADER));
+        DWORD kept = 0;
         for (uint32_t i = 0; i < n; ++i) {
           size_t o = 48 + i * 16;
           auto fx = [&](double x, double y) {
@@ -760,15 +795,27 @@ void EmfWalk(const MfBytes& D, const EmfInfo& H, MfPlayer& P) {
             return POINT{MfPlayer::Clamp(F.A * x + F.C * y + F.E), MfPlayer::Clamp(F.B * x + F.D * y + F.F)};
           };
           POINT a = fx(R.I32(o), R.I32(o + 4)), b = fx(R.I32(o + 8), R.I32(o + 12));
-          RECT q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+          RECT q{std::max(std::min(a.x, b.x), P.Bounds.left), std::max(std::min(a.y, b.y), P.Bounds.top),
+                 std::min(std::max(a.x, b.x), P.Bounds.right), std::min(std::max(a.y, b.y), P.Bounds.bottom)};
+          if (q.left >= q.right || q.top >= q.bottom) continue;
           // Regions are in the destination's device units: map the logical corners first.
           LPtoDP(dc, reinterpret_cast<POINT*>(&q), 2);
-          HRGN one = CreateRectRgn(q.left, q.top, q.right, q.bottom);
-          CombineRgn(all, all, one, RGN_OR);
-          DeleteObject(one);
+          if (q.left > q.right) std::swap(q.left, q.right);
+          if (q.top > q.bottom) std::swap(q.top, q.bottom);
+          data.insert(data.end(), reinterpret_cast<const uint8_t*>(&q), reinterpret_cast<const uint8_t*>(&q + 1));
+          ++kept;
         }
-        ExtSelectClipRgn(dc, all, int(mode));
-        DeleteObject(all);
+        RGNDATAHEADER head{};
+        head.dwSize = sizeof(RGNDATAHEADER);
+        head.iType = 1;  // RDH_RECTANGLES
+        head.nCount = kept;
+        head.nRgnSize = DWORD(kept * sizeof(RECT));
+        std::memcpy(data.data(), &head, sizeof head);
+        HRGN all = ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+        if (all) {
+          ExtSelectClipRgn(dc, all, int(mode));
+          DeleteObject(all);
+        }
         break;
       }
       case kEmrBitBlt:
@@ -858,6 +905,8 @@ WmfInfo WmfHead(const MfBytes& D) {
 void WmfWalk(const MfBytes& D, const WmfInfo& H, MfPlayer& P) {
   P.Objects.assign(H.Objects, nullptr);
   P.Used.assign(H.Objects, false);
+  P.Fresh = 0;
+  P.Freed.clear();
   P.FontCharSets.assign(H.Objects, 0);
   size_t off = H.Start + 18, index = 0;
   while (off < H.Bytes) {
@@ -1024,8 +1073,7 @@ void WmfWalk(const MfBytes& D, const WmfInfo& H, MfPlayer& P) {
         while (len < LF_FACESIZE - 1 && 24 + len < size && R.U8(24 + len)) ++len;
         std::u16string face = WmfText(R, 24, len, f.lfCharSet);
         for (size_t i = 0; i < face.size() && i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = face[i];
-        auto it = std::find(P.Used.begin(), P.Used.end(), false);
-        if (it != P.Used.end()) P.FontCharSets[size_t(it - P.Used.begin())] = f.lfCharSet;
+        if (size_t slot = P.LowestFree(); slot != std::string::npos) P.FontCharSets[slot] = f.lfCharSet;
         P.PutNext(P.MakeFont(f));
         break;
       }
@@ -1069,7 +1117,7 @@ void WmfWalk(const MfBytes& D, const WmfInfo& H, MfPlayer& P) {
       case 0x0F43: {  // META_STRETCHDIB
         need(11);
         MfDib dib;
-        if (MfReadDib(R, 28, size - 28, 0, 0, dib)) {
+        if (MfReadDibHeader(R, 28, size - 28, dib)) {
           size_t head = dib.Info.bmiHeader.biSize, bpp = dib.Info.bmiHeader.biBitCount;
           size_t colours =
               bpp <= 8 ? (dib.Info.bmiHeader.biClrUsed ? dib.Info.bmiHeader.biClrUsed : size_t(1) << bpp) : 0;
@@ -1095,7 +1143,7 @@ void WmfWalk(const MfBytes& D, const WmfInfo& H, MfPlayer& P) {
         }
         size_t at = 6 + fixed * 2;
         MfDib dib;
-        if (MfReadDib(R, at, size - at, 0, 0, dib)) {
+        if (MfReadDibHeader(R, at, size - at, dib)) {
           size_t head = dib.Info.bmiHeader.biSize, bpp = dib.Info.bmiHeader.biBitCount;
           size_t colours =
               bpp <= 8 ? (dib.Info.bmiHeader.biClrUsed ? dib.Info.bmiHeader.biClrUsed : size_t(1) << bpp) : 0;
@@ -1143,6 +1191,8 @@ RECT MfFrame(const MfFile& F) {
 
 void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector<HGDIOBJ>& Made) {
   MfFile f = MfParse(Data);
+  const RECT Box{std::min(R.left, R.right), std::min(R.top, R.bottom), std::max(R.left, R.right),
+                 std::max(R.top, R.bottom)};
   MfBytes D{Data.data(), Data.size()};
   MfXform frame;
   if (f.Wmf) {
@@ -1153,6 +1203,7 @@ void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector
     frame.E = R.left - f.Win.Left * frame.A;
     frame.F = R.top - f.Win.Top * frame.D;
     MfPlayer p(Dc, frame, 96 / 25.4, 96 / 25.4, true);
+    p.Bounds = Box;
     p.S.MapMode = MM_ANISOTROPIC;
     p.S.WOx = p.S.VOx = f.Win.Left, p.S.WOy = p.S.VOy = f.Win.Top;
     p.S.WEx = p.S.VEx = bw, p.S.WEy = p.S.VEy = bh;
@@ -1171,6 +1222,7 @@ void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector
   frame.E = R.left - fl * frame.A;
   frame.F = R.top - ft * frame.D;
   MfPlayer p(Dc, frame, f.Emf.PxPerMmX, f.Emf.PxPerMmY, false);
+  p.Bounds = Box;
   try {
     EmfWalk(D, f.Emf, p);
   } catch (const MfBad&) {}

@@ -223,6 +223,55 @@ void SeedHidReplies() {
   SeedWrite("hid_replies", "log_download", std::string(1, '\1') + std::string(4096, '\0'));
 }
 
+// Metafiles of the shapes that once crashed or stalled the player: a saved-state index of
+// INT_MIN, a pattern brush without its bits, paths taken as the clip that reach far beyond the
+// picture, a clip region of many rectangles and a WMF making objects far past its table (small
+// versions of each, so that every mutation of them stays quick).
+void SeedHostileMetafiles() {
+  using namespace orvalin_test;
+  auto RedBlock = [](TEmfWriter& E) { E.Brush(7, 0, 0x0000FF).Select(7).Rec(43, {10, 10, 30, 30}); };
+  TEmfWriter Restore(40, 40);
+  Restore.Rec(33, {}).Rec(34, {int32_t(0x80000000u)});
+  RedBlock(Restore);
+  SeedWrite("metafile", "emf-restore-int-min", Restore.Bytes());
+  std::string Pattern;
+  for (uint32_t V : {1u, 0u, 32u, 40u, 0u, 0u}) MfPut32(Pattern, V);
+  TEmfWriter NoBits(40, 40);
+  NoBits.Raw(94, Pattern + MfDib24(4, 4, std::vector<uint32_t>(16, 0xFF0000)).substr(0, 40)).Select(1);
+  RedBlock(NoBits);
+  SeedWrite("metafile", "emf-pattern-brush-without-bits", NoBits.Bytes());
+  TEmfWriter Tall(40, 40);
+  Tall.Rec(59, {}).Points(3, {{0, -(1 << 30)}, {40, -(1 << 30)}, {40, 1 << 30}, {0, 1 << 30}}).Rec(60, {});
+  Tall.Rec(67, {5});
+  RedBlock(Tall);
+  SeedWrite("metafile", "emf-clip-path-a-billion-tall", Tall.Bytes());
+  TEmfWriter Far(40, 40);
+  Far.Rec(59, {}).Points(2, {{0, 0}, {20, 1 << 30}, {40, -(1 << 30)}, {40, 0}}).Rec(60, {}).Rec(67, {5});
+  RedBlock(Far);
+  SeedWrite("metafile", "emf-clip-path-far-bezier", Far.Bytes());
+  // 2,000 rectangles of a checkerboard over a 400 x 400 picture, each its own box.
+  std::string Region;
+  MfPut32(Region, 0), MfPut32(Region, 5);
+  for (uint32_t V : {32u, 1u, 2000u, 2000u * 16, 0u, 0u, 400u, 400u}) MfPut32(Region, V);
+  for (uint32_t I = 0; I < 2000; ++I) {
+    uint32_t Y = I / 100 * 2, X = I % 100 * 4 + Y / 2 % 2 * 2;
+    for (uint32_t V : {X, Y, X + 2, Y + 2}) MfPut32(Region, V);
+  }
+  for (int I = 0; I < 4; ++I) Region[size_t(I)] = char(((Region.size() - 8) >> (8 * I)) & 0xFF);
+  TEmfWriter Clip(400, 400);
+  Clip.Raw(75, Region);
+  RedBlock(Clip);
+  SeedWrite("metafile", "emf-clip-region-2000-rectangles", Clip.Bytes());
+  // 3,000 objects made in a table of 1,000 slots, every third one given back.
+  TWmfWriter Objects(40, 40, 1000);
+  for (int I = 0; I < 3000; ++I) {
+    Objects.Rec(0x00F7, {});
+    if (I % 3 == 2) Objects.Rec(0x01F0, {I / 3 % 1000});
+  }
+  Objects.Rec(0x01F0, {0}).Brush(0, 0x0000FF).Select(0).Rec(0x041B, {30, 30, 10, 10});
+  SeedWrite("metafile", "wmf-3000-objects", Objects.Bytes());
+}
+
 // Metafiles with a record of every kind the reader plays, in both formats.
 void SeedMetafiles() {
   using namespace orvalin_test;
@@ -274,6 +323,7 @@ void SeedMetafiles() {
   W.StretchDib(400, 300, 200, 150, 3, 2, MfDib24(3, 2, Tile), 0x00CC0020);
   W.Rec(0x01F0, {1});
   SeedWrite("metafile", "wmf-every-record", W.Bytes());
+  SeedHostileMetafiles();
 }
 
 // A script of 6,000 plain statements (JsScript: the first byte picks the language), so that every

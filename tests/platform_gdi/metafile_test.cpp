@@ -2,6 +2,8 @@
 // malformed file is refused with.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -205,6 +207,169 @@ TEST(MetafileFile, RefusesTruncatedAndLyingFilesWithTheReason) {
     if (Mf) DeleteEnhMetaFile(Mf);
     EXPECT_NE(Why.find(C.Reason), std::string::npos) << Why;
   }
+}
+
+// Red where the picture's last record, a red block over (10, 10)-(30, 30) of a 40 x 40 picture,
+// drew after what came before it.
+int RedAfter(const std::string& Bytes) {
+  TestCanvas C(40, 40);
+  HENHMETAFILE Mf = Read(Bytes);
+  EXPECT_NE(Mf, nullptr);
+  if (!Mf) return -1;
+  RECT Frame{0, 0, 40, 40};
+  PlayEnhMetaFile(C.Dc(), Mf, &Frame);
+  DeleteEnhMetaFile(Mf);
+  return C.CountOf(Red);
+}
+
+TEST(MetafileFile, HostileRecordsArePlayedWithinBoundsOrRefusedWithTheReason) {
+  // Each file ends with a red block over (10, 10)-(30, 30): 20 x 20 pixels without an outline.
+  auto Emf = [](const std::function<void(TEmfWriter&)>& Before) {
+    TEmfWriter E(40, 40);
+    Before(E);
+    E.Pen(6, PS_NULL, 0, 0).Select(6).Brush(7, BS_SOLID, Red).Select(7).Rec(43, {10, 10, 31, 31});
+    return E.Bytes();
+  };
+  auto Wmf = [](const std::function<void(TWmfWriter&)>& Before, uint16_t Objects = 8) {
+    TWmfWriter W(40, 40, Objects);
+    Before(W);
+    W.Rec(0x01F0, {0}).Rec(0x01F0, {1});  // slots 0 and 1 given back for the pen and the brush
+    W.Pen(PS_NULL, 0, 0).Select(0).Brush(BS_SOLID, Red).Select(1).Rec(0x041B, {31, 31, 10, 10});
+    return W.Bytes();
+  };
+  // A path of one figure taken as the clip.
+  auto ClipPath = [](std::vector<std::pair<int, int>> Pts, uint32_t Type) {
+    return [Pts, Type](TEmfWriter& E) { E.Rec(59, {}).Points(Type, Pts).Rec(60, {}).Rec(67, {RGN_COPY}); };
+  };
+  // A clip region of Count one-unit rectangles of the left half, most of them many times over.
+  auto Region = [](uint32_t Count) {
+    return [Count](TEmfWriter& E) {
+      std::string B;
+      orvalin_test::MfPut32(B, 0), orvalin_test::MfPut32(B, RGN_COPY);
+      for (uint32_t V : {32u, 1u, Count, Count * 16, 0u, 0u, 20u, 40u}) orvalin_test::MfPut32(B, V);
+      for (uint32_t I = 0; I < Count; ++I)
+        for (uint32_t V : {I % 20, I / 20 % 40, I % 20 + 1, I / 20 % 40 + 1}) orvalin_test::MfPut32(B, V);
+      MfSet32(B, 0, uint32_t(B.size() - 8));
+      E.Raw(75, B);
+    };
+  };
+  const std::string Header40 = MfDib24(4, 4, std::vector<uint32_t>(16, Blue)).substr(0, 40);
+  auto PatternBrush = [&](uint32_t BitsBytes) {
+    return [&Header40, BitsBytes](TEmfWriter& E) {
+      std::string B;
+      for (uint32_t V : {1u, 0u, 32u, 40u, BitsBytes ? 72u : 0u, BitsBytes}) orvalin_test::MfPut32(B, V);
+      E.Raw(94, B + Header40 + std::string(BitsBytes, '\0')).Select(1).Rec(43, {0, 0, 5, 5});
+    };
+  };
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    int Red;             // pixels the red block shows, or -1 for a file refused
+    const char* Reason;  // of the refusal
+  } Cases[] = {
+      {"EMF RestoreDC of INT_MIN", Emf([](TEmfWriter& E) { E.Rec(33, {}).Rec(34, {INT_MIN}); }), 400, ""},
+      {"EMF RestoreDC past every saved state", Emf([](TEmfWriter& E) { E.Rec(33, {}).Rec(34, {-2}).Rec(34, {5}); }),
+       400, ""},
+      {"WMF RestoreDC of -32768", Wmf([](TWmfWriter& W) { W.Rec(0x001E, {}).Rec(0x0127, {-32768}); }), 400, ""},
+      {"EMF pattern brush with a header and no bits", Emf(PatternBrush(0)), -1, "fewer bits than its size needs"},
+      {"EMF pattern brush with too few bits", Emf(PatternBrush(40)), -1, "fewer bits than its size needs"},
+      {"EMF pattern brush with its bits", Emf(PatternBrush(48)), 400, ""},
+      {"EMF clip path a billion units tall",
+       Emf(ClipPath({{0, -(1 << 30)}, {40, -(1 << 30)}, {40, 1 << 30}, {0, 1 << 30}}, 3)), 400, ""},
+      {"EMF clip path of a far Bezier curve",
+       Emf(ClipPath({{0, 0}, {20, 1 << 30}, {40, -(1 << 30)}, {40, 0}, {20, INT_MIN}, {0, INT_MAX}, {0, 0}}, 2)), -2,
+       ""},
+      {"EMF clip region of 100,000 rectangles", Emf(Region(100000)), 20 * 10, ""},
+      // Every object but the last two dropped at once; the table of 65,535 slots full long before.
+      {"WMF making 100,000 objects",
+       Wmf(
+           [](TWmfWriter& W) {
+             for (int I = 0; I < 100000; ++I) W.Rec(0x00F7, {});
+           },
+           65535),
+       400, ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Red == -1) {
+      std::string Why;
+      EXPECT_EQ(Read(C.Bytes, &Why), nullptr);
+      EXPECT_NE(Why.find(C.Reason), std::string::npos) << Why;
+    } else if (C.Red == -2) {
+      EXPECT_GE(RedAfter(C.Bytes), 0);  // whatever the curve encloses
+    } else {
+      EXPECT_EQ(RedAfter(C.Bytes), C.Red);
+    }
+  }
+}
+
+TEST(MetafileFile, WmfObjectsTakeTheLowestFreeSlot) {
+  // Three brushes in slots 0 to 2; 1 and 0 given back; the next two take 0 and 1.
+  TWmfWriter W(40, 40, 4);
+  W.Pen(PS_NULL, 0, 0).Brush(BS_SOLID, Green).Brush(BS_SOLID, Green).Select(0);
+  W.Rec(0x01F0, {2}).Rec(0x01F0, {1});
+  W.Brush(BS_SOLID, Red).Brush(BS_SOLID, Blue).Brush(BS_SOLID, Green);  // slots 1, 2, 3
+  W.Select(1).Rec(0x041B, {20, 20, 0, 0}).Select(2).Rec(0x041B, {40, 40, 20, 20}).Select(3);
+  W.Rec(0x041B, {20, 40, 0, 20});
+  TestCanvas C(40, 40);
+  HENHMETAFILE Mf = Read(W.Bytes());
+  ASSERT_NE(Mf, nullptr);
+  RECT Frame{0, 0, 40, 40};
+  PlayEnhMetaFile(C.Dc(), Mf, &Frame);
+  DeleteEnhMetaFile(Mf);
+  EXPECT_EQ(C.At(5, 5), Red);
+  EXPECT_EQ(C.At(30, 30), Blue);
+  EXPECT_EQ(C.At(30, 5), Green);
+}
+
+TEST(MetafileFile, ClipPathsAndRegionsCostTheRowsOfTheSurfaceNotTheirOwn) {
+  // A path a billion pixels tall and a far Bezier curve taken as the clip of a 60 x 30 surface
+  // hold no more boxes than the surface has rows; a region of 100,000 overlapping rectangles is
+  // the union of them.
+  TestCanvas C(60, 30);
+  auto Boxes = [&]() -> DWORD {
+    HRGN R = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(C.Dc(), R), 1);
+    std::vector<uint8_t> Data(GetRegionData(R, 0, nullptr));
+    RGNDATA* D = reinterpret_cast<RGNDATA*>(Data.data());
+    GetRegionData(R, DWORD(Data.size()), D);
+    DeleteObject(R);
+    return D->rdh.nCount;
+  };
+  BeginPath(C.Dc());
+  POINT Tall[] = {{10, -(1 << 30)}, {50, -(1 << 30)}, {50, 1 << 30}, {10, 1 << 30}};
+  Polygon(C.Dc(), Tall, 4);
+  EndPath(C.Dc());
+  ASSERT_TRUE(SelectClipPath(C.Dc(), RGN_COPY));
+  EXPECT_LE(Boxes(), 30u);
+  RECT Box;
+  GetClipBox(C.Dc(), &Box);
+  EXPECT_EQ(Box.left, 10);
+  EXPECT_EQ(Box.right, 50);
+  EXPECT_EQ(Box.top, 0);
+  EXPECT_EQ(Box.bottom, 30);
+  BeginPath(C.Dc());
+  POINT Far[] = {{0, 0}, {20, 1 << 30}, {40, -(1 << 30)}, {60, 0}};
+  PolyBezier(C.Dc(), Far, 4);
+  EndPath(C.Dc());
+  ASSERT_TRUE(SelectClipPath(C.Dc(), RGN_COPY));
+  EXPECT_LE(Boxes(), 30u * 2);
+
+  std::vector<uint8_t> Data(sizeof(RGNDATAHEADER) + 100000 * sizeof(RECT));
+  auto* D = reinterpret_cast<RGNDATA*>(Data.data());
+  D->rdh = RGNDATAHEADER{};
+  D->rdh.nCount = 100000;
+  for (int I = 0; I < 100000; ++I) {
+    RECT Q{I % 20, I / 20 % 30, std::min(I % 20 + 2, 20), I / 20 % 30 + 1};
+    std::memcpy(D->Buffer + size_t(I) * sizeof(RECT), &Q, sizeof Q);
+  }
+  HRGN R = ExtCreateRegion(nullptr, DWORD(Data.size()), D);
+  ASSERT_NE(R, nullptr);
+  RECT Whole;
+  EXPECT_EQ(GetRgnBox(R, &Whole), SIMPLEREGION);
+  EXPECT_EQ(Whole.right, 20);
+  EXPECT_EQ(Whole.bottom, 30);
+  DeleteObject(R);
 }
 
 TEST(MetafileFile, WritesAFileBackUnchangedAndTheOtherFormatAsItsPicture) {
