@@ -4,8 +4,10 @@
 // Reading walks every record once before anything is drawn: record sizes against the file and
 // against what each record's fields need, counts and offsets inside their record, object indices
 // inside the declared table. Playing walks the same code with a DC; records of no interest here
-// are skipped. Coordinates are mapped by the metafile's own mapping (map mode, window and
-// viewport, world transform) and then from the picture's frame to the destination rectangle.
+// are skipped. Each format is a table of its named records (metafile_records.h), each with its
+// size rule and its decoder; what both formats mean alike has one decoder. Coordinates are
+// mapped by the metafile's own mapping (map mode, window and viewport, world transform) and then
+// from the picture's frame to the destination rectangle.
 #include <algorithm>
 #include <array>
 #include <cmath>
