@@ -71,9 +71,13 @@ bool VectorTransfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, con
   if (UsesDest(rop)) return false;
   int64_t x0 = std::min(dl, dl + dw), y0 = std::min(dt, dt + dh);
   int64_t w = std::llabs(dw), h = std::llabs(dh);
-  // Only the part on the page.
-  int64_t cx0 = std::max<int64_t>(x0, 0), cy0 = std::max<int64_t>(y0, 0);
-  int64_t cx1 = std::min<int64_t>(x0 + w, dst->PrinterWidth), cy1 = std::min<int64_t>(y0 + h, dst->PrinterHeight);
+  // Only the part on the page that the clip lets through: the image placed is clipped by the
+  // page's clip again, so nothing outside it needs working out.
+  if (dst->ClipDirty) dst->Refresh();
+  const pixman_box32_t& cb = dst->ClipBound;
+  int64_t cx0 = std::max<int64_t>({x0, 0, cb.x1}), cy0 = std::max<int64_t>({y0, 0, cb.y1});
+  int64_t cx1 = std::min<int64_t>({x0 + w, dst->PrinterWidth, cb.x2});
+  int64_t cy1 = std::min<int64_t>({y0 + h, dst->PrinterHeight, cb.y2});
   if (cx0 >= cx1 || cy0 >= cy1) return true;
   int64_t iw = cx1 - cx0, ih = cy1 - cy0;
   if (iw * ih > (int64_t(1) << 26)) return false;
@@ -83,7 +87,12 @@ bool VectorTransfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, con
   scratch.S = dst->S;
   scratch.S.MapMode = MM_TEXT;
   scratch.S.WindowOrg = scratch.S.ViewportOrg = POINT{0, 0};
+  // The scratch pixels start at the page's (cx0, cy0): neither the clip nor the meta region (a
+  // played picture's rectangle) of the page, both in page coordinates, applies to them.
   scratch.S.HasClip = false;
+  scratch.S.Clip = Rgn();
+  scratch.S.HasMeta = false;
+  scratch.S.Meta = Rgn();
   scratch.S.BrushOrg = POINT{LONG(dst->S.BrushOrg.x - cx0), LONG(dst->S.BrushOrg.y - cy0)};
   scratch.ExtBits = px.data();
   scratch.ExtWidth = int(iw);

@@ -70,6 +70,8 @@ void DC::Refresh() {
   ClipBoxes.assign(boxes, boxes + n);
   if (n == 0) ClipBound = {0, 0, 0, 0};
   else ClipBound = *pixman_region32_extents(&clip.R);
+  static std::atomic<uint64_t> serial{0};
+  ClipSerial = ++serial;
   ClipDirty = false;
 }
 

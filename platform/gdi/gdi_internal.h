@@ -267,6 +267,7 @@ struct DC : Object {
   // Effective clip in surface coordinates, rebuilt lazily.
   bool ClipDirty = true;
   std::vector<pixman_box32_t> ClipBoxes;
+  uint64_t ClipSerial = 0;  // new, unique among all DCs, each time the clip boxes are rebuilt
   pixman_box32_t ClipBound{0, 0, 0, 0};
   Surface Surf;  // refreshed with the clip
 

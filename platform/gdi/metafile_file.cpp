@@ -4,16 +4,22 @@
 // Reading walks every record once before anything is drawn: record sizes against the file and
 // against what each record's fields need, counts and offsets inside their record, object indices
 // inside the declared table. Playing walks the same code with a DC; records of no interest here
-// are skipped. Coordinates are mapped by the metafile's own mapping (map mode, window and
-// viewport, world transform) and then from the picture's frame to the destination rectangle.
+// are skipped. Each format is a table of its named records (metafile_records.h), each with its
+// size rule and its decoder; what both formats mean alike has one decoder. Coordinates are
+// mapped by the metafile's own mapping (map mode, window and viewport, world transform) and then
+// from the picture's frame to the destination rectangle.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/metafile_records.h"
 
 namespace gdi {
 
@@ -71,10 +77,9 @@ struct MfDib {
   int W = 0, H = 0;
 };
 
-// Reads a BITMAPINFO at [Off, Off + Len) and the bits at [BitsOff, BitsOff + BitsLen) of R.
-bool MfReadDib(const MfBytes& R, size_t Off, size_t Len, size_t BitsOff, size_t BitsLen, MfDib& Out) {
+// Reads a BITMAPINFO at [Off, Off + Len) of R; false for a kind of bitmap that is skipped.
+bool MfReadDibHeader(const MfBytes& R, size_t Off, size_t Len, MfDib& Out) {
   R.Need(Off, Len, "a bitmap header lies outside its record");
-  R.Need(BitsOff, BitsLen, "bitmap bits lie outside their record");
   if (Len < 40) MfFail("a bitmap header is too short");
   BITMAPINFOHEADER& h = Out.Info.bmiHeader;
   h.biSize = R.U32(Off);
@@ -102,8 +107,15 @@ bool MfReadDib(const MfBytes& R, size_t Off, size_t Len, size_t BitsOff, size_t 
   }
   Out.W = h.biWidth;
   Out.H = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  if (BitsOff == 0 && BitsLen == 0) return true;  // the header only: the bits' place is not known yet
-  uint64_t stride = (uint64_t(Out.W) * uint64_t(bpp) + 31) / 32 * 4;
+  return true;
+}
+
+// Reads a BITMAPINFO at [Off, Off + Len) and the bits at [BitsOff, BitsOff + BitsLen) of R: a
+// bitmap read carries every bit its size promises.
+bool MfReadDib(const MfBytes& R, size_t Off, size_t Len, size_t BitsOff, size_t BitsLen, MfDib& Out) {
+  if (!MfReadDibHeader(R, Off, Len, Out)) return false;
+  R.Need(BitsOff, BitsLen, "bitmap bits lie outside their record");
+  uint64_t stride = (uint64_t(Out.W) * uint64_t(Out.Info.bmiHeader.biBitCount) + 31) / 32 * 4;
   if (stride * uint64_t(Out.H) > BitsLen) MfFail("a bitmap has fewer bits than its size needs");
   Out.Bits = R.P + BitsOff;
   return true;
@@ -127,13 +139,18 @@ public:
 
   HDC Dc;
   MfXform Frame;
+  RECT Bounds{};  // the destination rectangle, in the DC's logical units, left and top first
   double PxPerMmX, PxPerMmY;
   bool Wmf;
   MfPage S;
   std::vector<MfPage> Stack;
   int Depth = 0;  // SaveDC calls beyond the kept states are counted only
   std::vector<HGDIOBJ> Objects;
-  std::vector<bool> Used;  // WMF: which slots hold an object (placeholders included)
+  // WMF: which slots hold an object (placeholders included). Slots from Fresh on were never
+  // taken; Freed holds the ones below it given back, so the lowest free slot is found at once.
+  std::vector<bool> Used;
+  size_t Fresh = 0;
+  std::set<size_t> Freed;
   std::vector<HGDIOBJ> Retired;
   MfXform T;
   UINT CharSet = 0;  // of the selected font, for WMF text in a code page
@@ -194,12 +211,14 @@ public:
     Stack.push_back(S);
     if (Dc) SaveDC(Dc);
   }
-  void RestoreState(int Which) {
-    // Negative: that many states back; positive: the state of that absolute number.
-    int back = Which < 0 ? -Which : Depth - Which + 1;
+  void RestoreState(int32_t Which) {
+    // Negative: that many states back; positive: the state of that absolute number. Anything
+    // not on the stack is ignored.
+    const int64_t back = Which < 0 ? -int64_t(Which) : int64_t(Depth) - Which + 1;
     if (back <= 0 || back > Depth) return;
-    for (int i = 0; i < back; ++i) {
+    for (int64_t i = 0; i < back; ++i) {
       if (Depth-- > kMaxSavedStates) continue;
+      if (Stack.empty()) break;
       S = Stack.back();
       Stack.pop_back();
       if (Dc) RestoreDC(Dc, -1);
@@ -211,19 +230,34 @@ public:
   void CheckIndex(uint32_t Index) const {
     if (Index >= Objects.size()) MfFail("an object index lies outside the object table");
   }
+  // An object the table no longer holds: deleted at once unless the DC or a saved state may
+  // still select it, so that a file making and dropping objects by the million keeps few.
+  void Retire(HGDIOBJ Obj) {
+    if (!Obj) return;
+    const UINT type = GetObjectType(Obj);
+    if (Dc && Depth == 0 && (type == OBJ_PEN || type == OBJ_BRUSH || type == OBJ_FONT) &&
+        GetCurrentObject(Dc, type) != Obj)
+      DeleteObject(Obj);
+    else Retired.push_back(Obj);
+  }
   void Put(uint32_t Index, HGDIOBJ Obj) {
     CheckIndex(Index);
-    if (Objects[Index]) Retired.push_back(Objects[Index]);
+    Retire(Objects[Index]);
     Objects[Index] = Obj;
   }
-  // WMF objects take the lowest free slot.
+  // WMF objects take the lowest free slot; npos when the table is full.
+  size_t LowestFree() const {
+    if (!Freed.empty()) return *Freed.begin();
+    return Fresh < Used.size() ? Fresh : std::string::npos;
+  }
   void PutNext(HGDIOBJ Obj) {
-    auto it = std::find(Used.begin(), Used.end(), false);
-    if (it == Used.end()) {
-      if (Obj) Retired.push_back(Obj);
+    const size_t i = LowestFree();
+    if (i == std::string::npos) {
+      Retire(Obj);
       return;
     }
-    size_t i = size_t(it - Used.begin());
+    if (i == Fresh) ++Fresh;
+    else Freed.erase(Freed.begin());
     Used[i] = true;
     Objects[i] = Obj;
   }
@@ -246,9 +280,12 @@ public:
   UINT FontCharSet(uint32_t Index) const { return Index < FontCharSets.size() ? FontCharSets[Index] : 0; }
   void Delete(uint32_t Index) {
     if (Index >= Objects.size()) return;
-    if (Objects[Index]) Retired.push_back(Objects[Index]);  // it may still be selected
+    Retire(Objects[Index]);
     Objects[Index] = nullptr;
-    if (Wmf) Used[Index] = false;
+    if (Wmf && Used[Index]) {
+      Used[Index] = false;
+      Freed.insert(Index);
+    }
   }
   HGDIOBJ MakePen(UINT Style, double Width, COLORREF Color, const std::vector<DWORD>& Dashes) {
     if (!Dc) return nullptr;
@@ -377,24 +414,7 @@ public:
   }
 };
 
-// ---- EMF ----
-constexpr uint32_t kEmrHeader = 1, kEmrPolyBezier = 2, kEmrPolygon = 3, kEmrPolyline = 4, kEmrPolyBezierTo = 5,
-                   kEmrPolylineTo = 6, kEmrPolyPolyline = 7, kEmrPolyPolygon = 8, kEmrSetWindowExtEx = 9,
-                   kEmrSetWindowOrgEx = 10, kEmrSetViewportExtEx = 11, kEmrSetViewportOrgEx = 12, kEmrEof = 14,
-                   kEmrSetPixelV = 15, kEmrSetMapMode = 17, kEmrSetBkMode = 18, kEmrSetPolyFillMode = 19,
-                   kEmrSetRop2 = 20, kEmrSetStretchBltMode = 21, kEmrSetTextAlign = 22, kEmrSetTextColor = 24,
-                   kEmrSetBkColor = 25, kEmrMoveToEx = 27, kEmrExcludeClipRect = 29, kEmrIntersectClipRect = 30,
-                   kEmrSaveDC = 33, kEmrRestoreDC = 34, kEmrSetWorldTransform = 35, kEmrModifyWorldTransform = 36,
-                   kEmrSelectObject = 37, kEmrCreatePen = 38, kEmrCreateBrushIndirect = 39, kEmrDeleteObject = 40,
-                   kEmrEllipse = 42, kEmrRectangle = 43, kEmrRoundRect = 44, kEmrArc = 45, kEmrChord = 46, kEmrPie = 47,
-                   kEmrLineTo = 54, kEmrArcTo = 55, kEmrSetArcDirection = 57, kEmrBeginPath = 59, kEmrEndPath = 60,
-                   kEmrCloseFigure = 61, kEmrFillPath = 62, kEmrStrokeAndFillPath = 63, kEmrStrokePath = 64,
-                   kEmrSelectClipPath = 67, kEmrAbortPath = 68, kEmrExtSelectClipRgn = 75, kEmrBitBlt = 76,
-                   kEmrStretchBlt = 77, kEmrStretchDIBits = 81, kEmrExtCreateFontIndirectW = 82, kEmrExtTextOutA = 83,
-                   kEmrExtTextOutW = 84, kEmrCreateDibPatternBrushPt = 94, kEmrPolyBezier16 = 85, kEmrPolygon16 = 86,
-                   kEmrPolyline16 = 87, kEmrPolyBezierTo16 = 88, kEmrPolylineTo16 = 89, kEmrPolyPolyline16 = 90,
-                   kEmrPolyPolygon16 = 91, kEmrExtCreatePen = 95;
-
+// ---- file headers ----
 struct EmfInfo {
   size_t Bytes = 0;
   RECTL Frame;
@@ -405,7 +425,7 @@ struct EmfInfo {
 
 EmfInfo EmfHead(const MfBytes& D) {
   if (D.N < 88) MfFail("the enhanced metafile header is truncated");
-  if (D.U32(0) != kEmrHeader || D.U32(40) != ENHMETA_SIGNATURE) MfFail("not an enhanced metafile");
+  if (D.U32(0) != uint32_t(Emr::Header) || D.U32(40) != ENHMETA_SIGNATURE) MfFail("not an enhanced metafile");
   uint32_t headSize = D.U32(4), bytes = D.U32(48);
   if (headSize < 88 || headSize % 4 || headSize > D.N) MfFail("the enhanced metafile header has a wrong size");
   if (bytes < headSize || bytes % 4) MfFail("the enhanced metafile declares an impossible size");
@@ -434,398 +454,6 @@ EmfInfo EmfHead(const MfBytes& D) {
   return h;
 }
 
-// The text of a WMF record in the code page the selected font names.
-std::u16string WmfText(const MfBytes& R, size_t At, size_t Len, UINT CharSet) {
-  std::string raw(reinterpret_cast<const char*>(R.P + At), Len);
-  std::string utf8;
-  if (CharSet == 204) utf8 = Cp1251ToUtf8(raw);
-  else
-    for (unsigned char c : raw) {
-      if (c < 0x80) utf8 += char(c);
-      else utf8 += char(0xC0 | (c >> 6)), utf8 += char(0x80 | (c & 0x3F));
-    }
-  return Utf8ToUtf16(utf8);
-}
-
-std::string EmfWhere(size_t Index, uint32_t Type) {
-  return "record " + std::to_string(Index) + " (type " + std::to_string(Type) + ")";
-}
-
-// Walks the records of an enhanced metafile whose header was read; P plays or checks.
-void EmfWalk(const MfBytes& D, const EmfInfo& H, MfPlayer& P) {
-  P.Objects.assign(H.Handles, nullptr);
-  P.FontCharSets.assign(H.Handles, 0);
-  size_t off = 0, index = 0;
-  bool eof = false;
-  while (off < H.Bytes && !eof) {
-    if (H.Bytes - off < 8) MfFail("the enhanced metafile ends inside a record");
-    uint32_t type = D.U32(off), size = D.U32(off + 4);
-    if (size < 8 || size % 4) MfFail(EmfWhere(index, type) + " has an impossible size " + std::to_string(size));
-    if (size > H.Bytes - off) MfFail(EmfWhere(index, type) + " runs past the end of the metafile");
-    MfBytes R{D.P + off, size};
-    auto need = [&](size_t n) {
-      if (size < n) MfFail(EmfWhere(index, type) + " is shorter than its fields");
-    };
-    auto points = [&](size_t at, uint32_t count, bool small) {
-      size_t each = small ? 4 : 8;
-      if (count > (size - std::min<size_t>(size, at)) / each)
-        MfFail(EmfWhere(index, type) + " holds fewer points than it counts");
-      std::vector<std::pair<double, double>> pts(count);
-      for (uint32_t i = 0; i < count; ++i)
-        pts[i] = small ? std::pair<double, double>(R.I16(at + i * 4), R.I16(at + i * 4 + 2))
-                       : std::pair<double, double>(R.I32(at + i * 8), R.I32(at + i * 8 + 4));
-      return pts;
-    };
-    if (index == 0 && type != kEmrHeader) MfFail("the enhanced metafile does not start with its header");
-    HDC dc = P.Dc;
-    switch (type) {
-      case kEmrEof:
-        eof = true;
-        break;
-      case kEmrPolyBezier:
-      case kEmrPolygon:
-      case kEmrPolyline:
-      case kEmrPolyBezierTo:
-      case kEmrPolylineTo:
-      case kEmrPolyBezier16:
-      case kEmrPolygon16:
-      case kEmrPolyline16:
-      case kEmrPolyBezierTo16:
-      case kEmrPolylineTo16: {
-        need(28);
-        bool small = type >= kEmrPolyBezier16;
-        std::vector<POINT> pts = P.Pts(points(28, R.U32(24), small));
-        if (!dc || pts.empty()) break;
-        int n = int(pts.size());
-        switch (small ? type - kEmrPolyBezier16 + kEmrPolyBezier : type) {
-          case kEmrPolyBezier:
-            if (n % 3 == 1) PolyBezier(dc, pts.data(), DWORD(n));
-            break;
-          case kEmrPolygon:
-            Polygon(dc, pts.data(), n);
-            break;
-          case kEmrPolyline:
-            Polyline(dc, pts.data(), n);
-            break;
-          case kEmrPolyBezierTo:
-            if (n % 3 == 0) PolyBezierTo(dc, pts.data(), DWORD(n));
-            break;
-          default:
-            PolylineTo(dc, pts.data(), DWORD(n));
-            break;
-        }
-        break;
-      }
-      case kEmrPolyPolyline:
-      case kEmrPolyPolygon:
-      case kEmrPolyPolyline16:
-      case kEmrPolyPolygon16: {
-        need(32);
-        uint32_t polys = R.U32(24), total = R.U32(28);
-        if (polys > (size - 32) / 4) MfFail(EmfWhere(index, type) + " holds fewer figures than it counts");
-        std::vector<INT> counts(polys);
-        uint64_t sum = 0;
-        for (uint32_t i = 0; i < polys; ++i) sum += counts[i] = INT(std::min<uint32_t>(R.U32(32 + i * 4), 0x7FFFFFFF));
-        if (sum != total) MfFail(EmfWhere(index, type) + " counts its points two ways that differ");
-        bool small = type >= kEmrPolyPolyline16;
-        std::vector<POINT> pts = P.Pts(points(32 + size_t(polys) * 4, total, small));
-        if (!dc || pts.empty()) break;
-        if (type == kEmrPolyPolygon || type == kEmrPolyPolygon16) {
-          std::vector<INT> ok;
-          for (INT c : counts) ok.push_back(c);
-          PolyPolygon(dc, pts.data(), ok.data(), int(ok.size()));
-        } else {
-          std::vector<DWORD> c(counts.begin(), counts.end());
-          PolyPolyline(dc, pts.data(), c.data(), DWORD(c.size()));
-        }
-        break;
-      }
-      case kEmrSetWindowExtEx:
-      case kEmrSetViewportExtEx: {
-        need(16);
-        double x = R.I32(8), y = R.I32(12);
-        if (x == 0 || y == 0) break;
-        if (type == kEmrSetWindowExtEx) P.S.WEx = x, P.S.WEy = y;
-        else P.S.VEx = x, P.S.VEy = y;
-        P.Update();
-        break;
-      }
-      case kEmrSetWindowOrgEx:
-      case kEmrSetViewportOrgEx:
-        need(16);
-        if (type == kEmrSetWindowOrgEx) P.S.WOx = R.I32(8), P.S.WOy = R.I32(12);
-        else P.S.VOx = R.I32(8), P.S.VOy = R.I32(12);
-        P.Update();
-        break;
-      case kEmrSetPixelV: {
-        need(20);
-        POINT p = P.Pt(R.I32(8), R.I32(12));
-        if (dc) SetPixelV(dc, p.x, p.y, R.U32(16) & 0xFFFFFF);
-        break;
-      }
-      case kEmrSetMapMode:
-        need(12);
-        if (R.U32(8) >= UINT(MM_TEXT) && R.U32(8) <= MM_ANISOTROPIC) P.S.MapMode = int(R.U32(8));
-        P.Update();
-        break;
-      case kEmrSetBkMode:
-        need(12);
-        if (dc) SetBkMode(dc, int(R.U32(8)));
-        break;
-      case kEmrSetPolyFillMode:
-        need(12);
-        if (dc) SetPolyFillMode(dc, int(R.U32(8)));
-        break;
-      case kEmrSetRop2:
-        need(12);
-        if (dc) SetROP2(dc, int(R.U32(8)));
-        break;
-      case kEmrSetStretchBltMode:
-        need(12);
-        if (dc) SetStretchBltMode(dc, int(R.U32(8)));
-        break;
-      case kEmrSetTextAlign:
-        need(12);
-        if (dc) SetTextAlign(dc, R.U32(8));
-        break;
-      case kEmrSetTextColor:
-        need(12);
-        if (dc) SetTextColor(dc, R.U32(8) & 0xFFFFFF);
-        break;
-      case kEmrSetBkColor:
-        need(12);
-        if (dc) SetBkColor(dc, R.U32(8) & 0xFFFFFF);
-        break;
-      case kEmrSetArcDirection:
-        need(12);
-        if (dc) SetArcDirection(dc, int(R.U32(8)));
-        break;
-      case kEmrMoveToEx:
-      case kEmrLineTo: {
-        need(16);
-        POINT p = P.Pt(R.I32(8), R.I32(12));
-        if (dc) type == kEmrLineTo ? void(LineTo(dc, p.x, p.y)) : void(MoveToEx(dc, p.x, p.y, nullptr));
-        break;
-      }
-      case kEmrExcludeClipRect:
-      case kEmrIntersectClipRect:
-        need(24);
-        P.Clip(R.I32(8), R.I32(12), R.I32(16), R.I32(20), type == kEmrExcludeClipRect);
-        break;
-      case kEmrSaveDC:
-        P.SaveState();
-        break;
-      case kEmrRestoreDC:
-        need(12);
-        P.RestoreState(R.I32(8));
-        break;
-      case kEmrSetWorldTransform:
-      case kEmrModifyWorldTransform: {
-        need(type == kEmrSetWorldTransform ? 32 : 36);
-        MfXform x{R.F32(8), R.F32(12), R.F32(16), R.F32(20), R.F32(24), R.F32(28)};
-        if (type == kEmrSetWorldTransform) P.S.World = x;
-        else if (R.U32(32) == 1) P.S.World = MfXform{};
-        else if (R.U32(32) == 2) P.S.World = x.Then(P.S.World);
-        else if (R.U32(32) == 3) P.S.World = P.S.World.Then(x);
-        else if (R.U32(32) == 4) P.S.World = x;
-        P.Update();
-        break;
-      }
-      case kEmrSelectObject:
-        need(12);
-        P.Select(R.U32(8));
-        break;
-      case kEmrDeleteObject:
-        need(12);
-        P.Delete(R.U32(8));
-        break;
-      case kEmrCreatePen:
-        need(28);
-        P.CheckIndex(R.U32(8));
-        P.Put(R.U32(8), P.MakePen(R.U32(12), R.I32(16), R.U32(24) & 0xFFFFFF, {}));
-        break;
-      case kEmrExtCreatePen: {
-        need(52);
-        P.CheckIndex(R.U32(8));
-        uint32_t n = R.U32(48);
-        if (n > (size - 52) / 4) MfFail(EmfWhere(index, type) + " holds fewer dashes than it counts");
-        std::vector<DWORD> dashes;
-        if ((R.U32(28) & PS_STYLE_MASK) == PS_USERSTYLE)
-          for (uint32_t i = 0; i < std::min<uint32_t>(n, 16); ++i) dashes.push_back(R.U32(52 + i * 4));
-        UINT style = R.U32(28);
-        if (R.U32(36) == BS_NULL) style = (style & ~PS_STYLE_MASK) | PS_NULL;
-        P.Put(R.U32(8), P.MakePen(style, R.U32(32), R.U32(40) & 0xFFFFFF, dashes));
-        break;
-      }
-      case kEmrCreateBrushIndirect:
-        need(24);
-        P.CheckIndex(R.U32(8));
-        P.Put(R.U32(8), P.MakeBrush(R.U32(12), R.U32(16) & 0xFFFFFF, R.U32(20)));
-        break;
-      case kEmrExtCreateFontIndirectW: {
-        need(104);
-        P.CheckIndex(R.U32(8));
-        LOGFONTW f;
-        f.lfHeight = R.I32(12), f.lfWidth = R.I32(16), f.lfEscapement = R.I32(20), f.lfOrientation = R.I32(24);
-        f.lfWeight = R.I32(28), f.lfItalic = R.U8(32), f.lfUnderline = R.U8(33), f.lfStrikeOut = R.U8(34);
-        f.lfCharSet = R.U8(35), f.lfOutPrecision = R.U8(36), f.lfClipPrecision = R.U8(37), f.lfQuality = R.U8(38);
-        f.lfPitchAndFamily = R.U8(39);
-        for (int i = 0; i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = char16_t(R.U16(40 + i * 2));
-        P.Put(R.U32(8), P.MakeFont(f));
-        P.FontCharSets[R.U32(8)] = f.lfCharSet;
-        break;
-      }
-      case kEmrCreateDibPatternBrushPt: {
-        need(32);
-        P.CheckIndex(R.U32(8));
-        MfDib dib;
-        HGDIOBJ made = nullptr;
-        if (MfReadDib(R, R.U32(16), R.U32(20), R.U32(24), R.U32(28), dib) && dc) {
-          // The brush keeps its own copy of the pattern's pixels.
-          void* bits = nullptr;
-          HBITMAP bmp = CreateDIBSection(nullptr, &dib.Info, DIB_RGB_COLORS, &bits, nullptr, 0);
-          if (bmp) {
-            size_t stride = (size_t(dib.W) * dib.Info.bmiHeader.biBitCount + 31) / 32 * 4;
-            std::memcpy(bits, dib.Bits, stride * size_t(dib.H));
-            made = ToObj(CreatePatternBrush(bmp));
-            DeleteObject(ToObj(bmp));
-          }
-        }
-        P.Put(R.U32(8), made);
-        break;
-      }
-      case kEmrEllipse:
-      case kEmrRectangle:
-        need(24);
-        P.Shape(type == kEmrEllipse ? 2 : 0, R.I32(8), R.I32(12), R.I32(16), R.I32(20));
-        break;
-      case kEmrRoundRect:
-        need(32);
-        P.Shape(1, R.I32(8), R.I32(12), R.I32(16), R.I32(20), R.I32(24), R.I32(28));
-        break;
-      case kEmrArc:
-      case kEmrChord:
-      case kEmrPie:
-      case kEmrArcTo:
-        need(40);
-        P.ArcShape(type == kEmrArc     ? 0
-                   : type == kEmrPie   ? 1
-                   : type == kEmrChord ? 2
-                                       : 3,
-                   R.I32(8), R.I32(12), R.I32(16), R.I32(20), R.I32(24), R.I32(28), R.I32(32), R.I32(36));
-        break;
-      case kEmrBeginPath:
-        if (dc) BeginPath(dc);
-        break;
-      case kEmrEndPath:
-        if (dc) EndPath(dc);
-        break;
-      case kEmrCloseFigure:
-        if (dc) CloseFigure(dc);
-        break;
-      case kEmrFillPath:
-        if (dc) FillPath(dc);
-        break;
-      case kEmrStrokeAndFillPath:
-        if (dc) StrokeAndFillPath(dc);
-        break;
-      case kEmrStrokePath:
-        if (dc) StrokePath(dc);
-        break;
-      case kEmrAbortPath:
-        if (dc) AbortPath(dc);
-        break;
-      case kEmrSelectClipPath:
-        need(12);
-        if (dc) SelectClipPath(dc, int(R.U32(8)));
-        break;
-      case kEmrExtSelectClipRgn: {
-        need(16);
-        uint32_t cb = R.U32(8), mode = R.U32(12);
-        if (cb > size - 16) MfFail(EmfWhere(index, type) + " holds less region data than it counts");
-        if (mode == RGN_COPY && cb < 32) {
-          if (dc) SelectClipRgn(dc, nullptr);
-          break;
-        }
-        if (cb < 32) MfFail(EmfWhere(index, type) + " has a truncated region");
-        uint32_t n = R.U32(16 + 8);
-        if (n > (cb - 32) / 16) MfFail(EmfWhere(index, type) + " holds fewer rectangles than it counts");
-        if (!dc || mode < RGN_AND || mode > RGN_COPY) break;
-        // The region is in device units of the reference device: only the frame mapping applies.
-        HRGN all = CreateRectRgn(0, 0, 0, 0);
-        for (uint32_t i = 0; i < n; ++i) {
-          size_t o = 48 + i * 16;
-          auto fx = [&](double x, double y) {
-            const MfXform& F = P.Frame;
-            return POINT{MfPlayer::Clamp(F.A * x + F.C * y + F.E), MfPlayer::Clamp(F.B * x + F.D * y + F.F)};
-          };
-          POINT a = fx(R.I32(o), R.I32(o + 4)), b = fx(R.I32(o + 8), R.I32(o + 12));
-          RECT q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-          // Regions are in the destination's device units: map the logical corners first.
-          LPtoDP(dc, reinterpret_cast<POINT*>(&q), 2);
-          HRGN one = CreateRectRgn(q.left, q.top, q.right, q.bottom);
-          CombineRgn(all, all, one, RGN_OR);
-          DeleteObject(one);
-        }
-        ExtSelectClipRgn(dc, all, int(mode));
-        DeleteObject(all);
-        break;
-      }
-      case kEmrBitBlt:
-      case kEmrStretchBlt: {
-        bool stretch = type == kEmrStretchBlt;
-        need(stretch ? 108 : 100);
-        double x = R.I32(24), y = R.I32(28), w = R.I32(32), h = R.I32(36);
-        DWORD rop = R.U32(40);
-        int sx = R.I32(44), sy = R.I32(48);
-        uint32_t usage = R.U32(80), offBmi = R.U32(84), cbBmi = R.U32(88), offBits = R.U32(92), cbBits = R.U32(96);
-        int sw = stretch ? R.I32(100) : int(w), sh = stretch ? R.I32(104) : int(h);
-        if (cbBmi == 0) {
-          P.Pat(x, y, w, h, rop);
-          break;
-        }
-        MfDib dib;
-        if (MfReadDib(R, offBmi, cbBmi, offBits, cbBits, dib)) P.Dib(x, y, w, h, sx, sy, sw, sh, dib, usage, rop);
-        break;
-      }
-      case kEmrStretchDIBits: {
-        need(80);
-        MfDib dib;
-        if (MfReadDib(R, R.U32(48), R.U32(52), R.U32(56), R.U32(60), dib))
-          P.Dib(R.I32(24), R.I32(28), R.I32(72), R.I32(76), R.I32(32), R.I32(36), R.I32(40), R.I32(44), dib, R.U32(64),
-                R.U32(68));
-        break;
-      }
-      case kEmrExtTextOutA:
-      case kEmrExtTextOutW: {
-        need(76);
-        const size_t unit = type == kEmrExtTextOutW ? 2 : 1;
-        uint32_t n = R.U32(44), offStr = R.U32(48), opts = R.U32(52), offDx = R.U32(72);
-        if (n > size || offStr > size || size_t(n) * unit > size - offStr)
-          MfFail(EmfWhere(index, type) + " has its text outside the record");
-        if (offDx && (offDx > size || size_t(n) * 4 > size - offDx))
-          MfFail(EmfWhere(index, type) + " has its character advances outside the record");
-        if (!dc) break;
-        std::u16string s(n, u'\0');
-        if (unit == 1) s = WmfText(R, offStr, n, P.CharSet);
-        else
-          for (uint32_t i = 0; i < n; ++i) s[i] = char16_t(R.U16(offStr + i * 2));
-        std::vector<double> dx;
-        if (offDx)
-          for (uint32_t i = 0; i < n; ++i) dx.push_back(R.I32(offDx + i * 4));
-        RECT rc{R.I32(56), R.I32(60), R.I32(64), R.I32(68)};
-        P.Text(R.I32(36), R.I32(40), opts, (opts & (ETO_OPAQUE | ETO_CLIPPED)) ? &rc : nullptr, s, dx);
-        break;
-      }
-      default:
-        break;  // records of no interest here
-    }
-    off += size;
-    ++index;
-  }
-}
-
-// ---- WMF ----
 struct WmfInfo {
   size_t Start = 0;  // of the metafile header, after the placeable header
   size_t Bytes = 0;  // the whole file
@@ -855,262 +483,687 @@ WmfInfo WmfHead(const MfBytes& D) {
   return h;
 }
 
+// The text of a WMF record in the code page the selected font names.
+std::u16string WmfText(const MfBytes& R, size_t At, size_t Len, UINT CharSet) {
+  std::string raw(reinterpret_cast<const char*>(R.P + At), Len);
+  std::string utf8;
+  if (CharSet == 204) utf8 = Cp1251ToUtf8(raw);
+  else
+    for (unsigned char c : raw) {
+      if (c < 0x80) utf8 += char(c);
+      else utf8 += char(0xC0 | (c >> 6)), utf8 += char(0x80 | (c & 0x3F));
+    }
+  return Utf8ToUtf16(utf8);
+}
+
+// ---- records ----
+// A record's place in messages: "record 3 (type 43)", "record 3 (function 0x041B)".
+std::string MfWhere(bool Wmf, size_t Index, uint32_t Type) {
+  if (!Wmf) return "record " + std::to_string(Index) + " (type " + std::to_string(Type) + ")";
+  char b[8];
+  std::snprintf(b, sizeof b, "%04X", Type);
+  return "record " + std::to_string(Index) + " (function 0x" + b + ")";
+}
+
+struct MfRecord;
+using MfDecode = void (*)(MfRecord&);
+
+// A kind of record: its type (EMF) or function (WMF), its size rule (EMF: the bytes the record
+// needs at least; WMF: the 16-bit words of its fixed arguments) and its decoder. Variant tells
+// apart the records one decoder serves.
+struct MfRecordKind {
+  uint32_t Type;
+  uint32_t Min;
+  MfDecode Decode;
+  int Variant;
+};
+
+// One record being decoded. Its arguments are read as the format lays them out, so that a
+// decoder of what both formats mean serves both: EMF holds 32-bit values in the order of the
+// drawing call after the type and size; WMF holds 16-bit words after the size and function in
+// the reverse order (a colour is two words, low word first).
+struct MfRecord {
+  MfBytes R;
+  size_t Index;
+  uint32_t Type;
+  bool Wmf;
+  const MfRecordKind& Kind;
+  MfPlayer& P;
+
+  size_t Size() const { return R.N; }
+  HDC Dc() const { return P.Dc; }
+  int V() const { return Kind.Variant; }
+  [[noreturn]] void Fail(const char* What) const { MfFail(MfWhere(Wmf, Index, Type) + What); }
+  size_t At(int I) const { return Wmf ? 6 + 2 * (size_t(Kind.Min) - 1 - size_t(I)) : 8 + 4 * size_t(I); }
+  int32_t Int(int I) const { return Wmf ? R.I16(At(I)) : R.I32(At(I)); }
+  uint32_t UInt(int I) const { return Wmf ? R.U16(At(I)) : R.U32(At(I)); }
+  COLORREF Colour(int I) const { return (Wmf ? R.U32(At(I) - 2) : R.U32(At(I))) & 0xFFFFFF; }
+};
+
+// ---- decoders of what both formats mean alike ----
+enum MfDcMode { kBkMode, kRop2, kPolyFillMode, kStretchBltMode, kTextAlign, kArcDirection };
+void DecMode(MfRecord& X) {
+  HDC dc = X.Dc();
+  if (!dc) return;
+  const uint32_t v = X.UInt(0);
+  switch (X.V()) {
+    case kBkMode:
+      SetBkMode(dc, int(v));
+      break;
+    case kRop2:
+      SetROP2(dc, int(v));
+      break;
+    case kPolyFillMode:
+      SetPolyFillMode(dc, int(v));
+      break;
+    case kStretchBltMode:
+      SetStretchBltMode(dc, int(v));
+      break;
+    case kTextAlign:
+      SetTextAlign(dc, v);
+      break;
+    default:
+      SetArcDirection(dc, int(v));
+      break;
+  }
+}
+void DecBkColor(MfRecord& X) {
+  if (X.Dc()) SetBkColor(X.Dc(), X.Colour(0));
+}
+void DecTextColor(MfRecord& X) {
+  if (X.Dc()) SetTextColor(X.Dc(), X.Colour(0));
+}
+// Variant 0: the window's, 1: the viewport's.
+void DecOrigin(MfRecord& X) {
+  MfPage& s = X.P.S;
+  (X.V() ? s.VOx : s.WOx) = X.Int(0);
+  (X.V() ? s.VOy : s.WOy) = X.Int(1);
+  X.P.Update();
+}
+void DecExtent(MfRecord& X) {
+  double x = X.Int(0), y = X.Int(1);
+  if (x == 0 || y == 0) return;
+  MfPage& s = X.P.S;
+  (X.V() ? s.VEx : s.WEx) = x;
+  (X.V() ? s.VEy : s.WEy) = y;
+  X.P.Update();
+}
+void DecIgnored(MfRecord&) {}
+// Variant 0: move, 1: line.
+void DecMoveLine(MfRecord& X) {
+  POINT p = X.P.Pt(X.Int(0), X.Int(1));
+  if (!X.Dc()) return;
+  if (X.V()) LineTo(X.Dc(), p.x, p.y);
+  else MoveToEx(X.Dc(), p.x, p.y, nullptr);
+}
+void DecSetPixel(MfRecord& X) {
+  POINT p = X.P.Pt(X.Int(0), X.Int(1));
+  if (X.Dc()) SetPixelV(X.Dc(), p.x, p.y, X.Colour(2));
+}
+// Variant 1: the clip less the box, 0: the clip inside it.
+void DecClipBox(MfRecord& X) { X.P.Clip(X.Int(0), X.Int(1), X.Int(2), X.Int(3), X.V() == 1); }
+enum MfShapeKind { kRectangle, kRoundRect, kEllipse };
+void DecShape(MfRecord& X) {
+  if (X.V() == kRoundRect) X.P.Shape(kRoundRect, X.Int(0), X.Int(1), X.Int(2), X.Int(3), X.Int(4), X.Int(5));
+  else X.P.Shape(X.V(), X.Int(0), X.Int(1), X.Int(2), X.Int(3));
+}
+enum MfArcKind { kArc, kPie, kChord, kArcTo };
+void DecArc(MfRecord& X) {
+  X.P.ArcShape(X.V(), X.Int(0), X.Int(1), X.Int(2), X.Int(3), X.Int(4), X.Int(5), X.Int(6), X.Int(7));
+}
+void DecSaveDC(MfRecord& X) { X.P.SaveState(); }
+void DecRestoreDC(MfRecord& X) { X.P.RestoreState(X.Int(0)); }
+void DecSelectObject(MfRecord& X) { X.P.Select(X.UInt(0)); }
+void DecDeleteObject(MfRecord& X) { X.P.Delete(X.UInt(0)); }
+
+// Draws a list of points. Variant bits: the drawing below, and 16 for 16-bit EMF points.
+enum MfPolyKind { kPolyBezier, kPolygon, kPolyline, kPolyBezierTo, kPolylineTo, kPoints16 = 16 };
+void DrawPoints(HDC dc, int Kind, std::vector<POINT>& pts) {
+  if (!dc || pts.empty()) return;
+  const int n = int(pts.size());
+  switch (Kind) {
+    case kPolyBezier:
+      if (n % 3 == 1) PolyBezier(dc, pts.data(), DWORD(n));
+      break;
+    case kPolygon:
+      Polygon(dc, pts.data(), n);
+      break;
+    case kPolyline:
+      Polyline(dc, pts.data(), n);
+      break;
+    case kPolyBezierTo:
+      if (n % 3 == 0) PolyBezierTo(dc, pts.data(), DWORD(n));
+      break;
+    default:
+      PolylineTo(dc, pts.data(), DWORD(n));
+      break;
+  }
+}
+
+// ---- EMF decoders ----
+// Count points at At of an EMF record, 32-bit pairs or 16-bit ones.
+std::vector<std::pair<double, double>> EmfPoints(const MfRecord& X, size_t At, uint32_t Count, bool Small) {
+  const MfBytes& R = X.R;
+  size_t each = Small ? 4 : 8;
+  if (Count > (X.Size() - std::min<size_t>(X.Size(), At)) / each) X.Fail(" holds fewer points than it counts");
+  std::vector<std::pair<double, double>> pts(Count);
+  for (uint32_t i = 0; i < Count; ++i)
+    pts[i] = Small ? std::pair<double, double>(R.I16(At + i * 4), R.I16(At + i * 4 + 2))
+                   : std::pair<double, double>(R.I32(At + i * 8), R.I32(At + i * 8 + 4));
+  return pts;
+}
+void EmfPoly(MfRecord& X) {
+  std::vector<POINT> pts = X.P.Pts(EmfPoints(X, 28, X.R.U32(24), X.V() & kPoints16));
+  DrawPoints(X.Dc(), X.V() & ~kPoints16, pts);
+}
+// Variant: kPolygon or kPolyline, with kPoints16.
+void EmfPolyPoly(MfRecord& X) {
+  const MfBytes& R = X.R;
+  uint32_t polys = R.U32(24), total = R.U32(28);
+  if (polys > (X.Size() - 32) / 4) X.Fail(" holds fewer figures than it counts");
+  std::vector<INT> counts(polys);
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < polys; ++i) sum += counts[i] = INT(std::min<uint32_t>(R.U32(32 + i * 4), 0x7FFFFFFF));
+  if (sum != total) X.Fail(" counts its points two ways that differ");
+  std::vector<POINT> pts = X.P.Pts(EmfPoints(X, 32 + size_t(polys) * 4, total, X.V() & kPoints16));
+  HDC dc = X.Dc();
+  if (!dc || pts.empty()) return;
+  if ((X.V() & ~kPoints16) == kPolygon) {
+    PolyPolygon(dc, pts.data(), counts.data(), int(counts.size()));
+  } else {
+    std::vector<DWORD> c(counts.begin(), counts.end());
+    PolyPolyline(dc, pts.data(), c.data(), DWORD(c.size()));
+  }
+}
+void EmfMapMode(MfRecord& X) {
+  if (X.R.U32(8) >= UINT(MM_TEXT) && X.R.U32(8) <= MM_ANISOTROPIC) X.P.S.MapMode = int(X.R.U32(8));
+  X.P.Update();
+}
+// Variant 0: set, 1: modify.
+void EmfWorldTransform(MfRecord& X) {
+  const MfBytes& R = X.R;
+  MfXform x{R.F32(8), R.F32(12), R.F32(16), R.F32(20), R.F32(24), R.F32(28)};
+  MfXform& world = X.P.S.World;
+  if (X.V() == 0) world = x;
+  else if (R.U32(32) == 1) world = MfXform{};
+  else if (R.U32(32) == 2) world = x.Then(world);
+  else if (R.U32(32) == 3) world = world.Then(x);
+  else if (R.U32(32) == 4) world = x;
+  X.P.Update();
+}
+void EmfCreatePen(MfRecord& X) {
+  X.P.CheckIndex(X.R.U32(8));
+  X.P.Put(X.R.U32(8), X.P.MakePen(X.R.U32(12), X.R.I32(16), X.R.U32(24) & 0xFFFFFF, {}));
+}
+void EmfExtCreatePen(MfRecord& X) {
+  const MfBytes& R = X.R;
+  X.P.CheckIndex(R.U32(8));
+  uint32_t n = R.U32(48);
+  if (n > (X.Size() - 52) / 4) X.Fail(" holds fewer dashes than it counts");
+  std::vector<DWORD> dashes;
+  if ((R.U32(28) & PS_STYLE_MASK) == PS_USERSTYLE)
+    for (uint32_t i = 0; i < std::min<uint32_t>(n, 16); ++i) dashes.push_back(R.U32(52 + i * 4));
+  UINT style = R.U32(28);
+  if (R.U32(36) == BS_NULL) style = (style & ~PS_STYLE_MASK) | PS_NULL;
+  X.P.Put(R.U32(8), X.P.MakePen(style, R.U32(32), R.U32(40) & 0xFFFFFF, dashes));
+}
+void EmfCreateBrush(MfRecord& X) {
+  X.P.CheckIndex(X.R.U32(8));
+  X.P.Put(X.R.U32(8), X.P.MakeBrush(X.R.U32(12), X.R.U32(16) & 0xFFFFFF, X.R.U32(20)));
+}
+void EmfCreateFont(MfRecord& X) {
+  const MfBytes& R = X.R;
+  X.P.CheckIndex(R.U32(8));
+  LOGFONTW f;
+  f.lfHeight = R.I32(12), f.lfWidth = R.I32(16), f.lfEscapement = R.I32(20), f.lfOrientation = R.I32(24);
+  f.lfWeight = R.I32(28), f.lfItalic = R.U8(32), f.lfUnderline = R.U8(33), f.lfStrikeOut = R.U8(34);
+  f.lfCharSet = R.U8(35), f.lfOutPrecision = R.U8(36), f.lfClipPrecision = R.U8(37), f.lfQuality = R.U8(38);
+  f.lfPitchAndFamily = R.U8(39);
+  for (int i = 0; i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = char16_t(R.U16(40 + i * 2));
+  X.P.Put(R.U32(8), X.P.MakeFont(f));
+  X.P.FontCharSets[R.U32(8)] = f.lfCharSet;
+}
+void EmfPatternBrush(MfRecord& X) {
+  const MfBytes& R = X.R;
+  X.P.CheckIndex(R.U32(8));
+  MfDib dib;
+  HGDIOBJ made = nullptr;
+  if (MfReadDib(R, R.U32(16), R.U32(20), R.U32(24), R.U32(28), dib) && X.Dc()) {
+    // The brush keeps its own copy of the pattern's pixels.
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &dib.Info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bmp) {
+      size_t stride = (size_t(dib.W) * dib.Info.bmiHeader.biBitCount + 31) / 32 * 4;
+      std::memcpy(bits, dib.Bits, stride * size_t(dib.H));
+      made = ToObj(CreatePatternBrush(bmp));
+      DeleteObject(ToObj(bmp));
+    }
+  }
+  X.P.Put(R.U32(8), made);
+}
+enum MfPathStep { kBeginPath, kEndPath, kCloseFigure, kFillPath, kStrokeAndFillPath, kStrokePath, kAbortPath };
+void EmfPath(MfRecord& X) {
+  HDC dc = X.Dc();
+  if (!dc) return;
+  switch (X.V()) {
+    case kBeginPath:
+      BeginPath(dc);
+      break;
+    case kEndPath:
+      EndPath(dc);
+      break;
+    case kCloseFigure:
+      CloseFigure(dc);
+      break;
+    case kFillPath:
+      FillPath(dc);
+      break;
+    case kStrokeAndFillPath:
+      StrokeAndFillPath(dc);
+      break;
+    case kStrokePath:
+      StrokePath(dc);
+      break;
+    default:
+      AbortPath(dc);
+      break;
+  }
+}
+void EmfSelectClipPath(MfRecord& X) {
+  if (X.Dc()) SelectClipPath(X.Dc(), int(X.R.U32(8)));
+}
+void EmfClipRegion(MfRecord& X) {
+  const MfBytes& R = X.R;
+  HDC dc = X.Dc();
+  MfPlayer& P = X.P;
+  uint32_t cb = R.U32(8), mode = R.U32(12);
+  if (cb > X.Size() - 16) X.Fail(" holds less region data than it counts");
+  if (mode == RGN_COPY && cb < 32) {
+    if (dc) SelectClipRgn(dc, nullptr);
+    return;
+  }
+  if (cb < 32) X.Fail(" has a truncated region");
+  uint32_t n = R.U32(16 + 8);
+  if (n > (cb - 32) / 16) X.Fail(" holds fewer rectangles than it counts");
+  if (!dc || mode < RGN_AND || mode > RGN_COPY) return;
+  // The region is in device units of the reference device: only the frame mapping applies.
+  // Only what lies inside the picture's rectangle can show, and the region is made of all
+  // its rectangles at once.
+  std::vector<uint8_t> data(sizeof(RGNDATAHEADER));
+  DWORD kept = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    size_t o = 48 + i * 16;
+    auto fx = [&](double x, double y) {
+      const MfXform& F = P.Frame;
+      return POINT{MfPlayer::Clamp(F.A * x + F.C * y + F.E), MfPlayer::Clamp(F.B * x + F.D * y + F.F)};
+    };
+    POINT a = fx(R.I32(o), R.I32(o + 4)), b = fx(R.I32(o + 8), R.I32(o + 12));
+    RECT q{std::max(std::min(a.x, b.x), P.Bounds.left), std::max(std::min(a.y, b.y), P.Bounds.top),
+           std::min(std::max(a.x, b.x), P.Bounds.right), std::min(std::max(a.y, b.y), P.Bounds.bottom)};
+    if (q.left >= q.right || q.top >= q.bottom) continue;
+    // Regions are in the destination's device units: map the logical corners first.
+    LPtoDP(dc, reinterpret_cast<POINT*>(&q), 2);
+    if (q.left > q.right) std::swap(q.left, q.right);
+    if (q.top > q.bottom) std::swap(q.top, q.bottom);
+    data.insert(data.end(), reinterpret_cast<const uint8_t*>(&q), reinterpret_cast<const uint8_t*>(&q + 1));
+    ++kept;
+  }
+  RGNDATAHEADER head{};
+  head.dwSize = sizeof(RGNDATAHEADER);
+  head.iType = 1;  // RDH_RECTANGLES
+  head.nCount = kept;
+  head.nRgnSize = DWORD(kept * sizeof(RECT));
+  std::memcpy(data.data(), &head, sizeof head);
+  HRGN all = ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+  if (all) {
+    ExtSelectClipRgn(dc, all, int(mode));
+    DeleteObject(all);
+  }
+}
+// Variant 0: BitBlt, 1: StretchBlt.
+void EmfBitBlt(MfRecord& X) {
+  const MfBytes& R = X.R;
+  const bool stretch = X.V() == 1;
+  double x = R.I32(24), y = R.I32(28), w = R.I32(32), h = R.I32(36);
+  DWORD rop = R.U32(40);
+  int sx = R.I32(44), sy = R.I32(48);
+  uint32_t usage = R.U32(80), offBmi = R.U32(84), cbBmi = R.U32(88), offBits = R.U32(92), cbBits = R.U32(96);
+  int sw = stretch ? R.I32(100) : int(w), sh = stretch ? R.I32(104) : int(h);
+  if (cbBmi == 0) {
+    X.P.Pat(x, y, w, h, rop);
+    return;
+  }
+  MfDib dib;
+  if (MfReadDib(R, offBmi, cbBmi, offBits, cbBits, dib)) X.P.Dib(x, y, w, h, sx, sy, sw, sh, dib, usage, rop);
+}
+void EmfStretchDIBits(MfRecord& X) {
+  const MfBytes& R = X.R;
+  MfDib dib;
+  if (MfReadDib(R, R.U32(48), R.U32(52), R.U32(56), R.U32(60), dib))
+    X.P.Dib(R.I32(24), R.I32(28), R.I32(72), R.I32(76), R.I32(32), R.I32(36), R.I32(40), R.I32(44), dib, R.U32(64),
+            R.U32(68));
+}
+// Variant: the bytes of a character (1: ANSI, 2: UTF-16).
+void EmfTextOut(MfRecord& X) {
+  const MfBytes& R = X.R;
+  const size_t unit = size_t(X.V()), size = X.Size();
+  uint32_t n = R.U32(44), offStr = R.U32(48), opts = R.U32(52), offDx = R.U32(72);
+  if (n > size || offStr > size || size_t(n) * unit > size - offStr) X.Fail(" has its text outside the record");
+  if (offDx && (offDx > size || size_t(n) * 4 > size - offDx)) X.Fail(" has its character advances outside the record");
+  if (!X.Dc()) return;
+  std::u16string s(n, u'\0');
+  if (unit == 1) s = WmfText(R, offStr, n, X.P.CharSet);
+  else
+    for (uint32_t i = 0; i < n; ++i) s[i] = char16_t(R.U16(offStr + i * 2));
+  std::vector<double> dx;
+  if (offDx)
+    for (uint32_t i = 0; i < n; ++i) dx.push_back(R.I32(offDx + i * 4));
+  RECT rc{R.I32(56), R.I32(60), R.I32(64), R.I32(68)};
+  X.P.Text(R.I32(36), R.I32(40), opts, (opts & (ETO_OPAQUE | ETO_CLIPPED)) ? &rc : nullptr, s, dx);
+}
+
+// ---- WMF decoders ----
+// Variant: kPolygon or kPolyline.
+void WmfPoly(MfRecord& X) {
+  const MfBytes& R = X.R;
+  size_t n = R.U16(6);
+  if (n > (X.Size() - 8) / 4) X.Fail(" holds fewer points than it counts");
+  std::vector<std::pair<double, double>> in(n);
+  for (size_t i = 0; i < n; ++i) in[i] = {R.I16(8 + i * 4), R.I16(10 + i * 4)};
+  std::vector<POINT> pts = X.P.Pts(in);
+  DrawPoints(X.Dc(), X.V(), pts);
+}
+void WmfPolyPolygon(MfRecord& X) {
+  const MfBytes& R = X.R;
+  size_t polys = R.U16(6);
+  if (polys > (X.Size() - 8) / 2) X.Fail(" holds fewer figures than it counts");
+  std::vector<INT> counts(polys);
+  size_t total = 0;
+  for (size_t i = 0; i < polys; ++i) total += counts[i] = R.U16(8 + i * 2);
+  size_t at = 8 + polys * 2;
+  if (total > (X.Size() - at) / 4) X.Fail(" holds fewer points than it counts");
+  std::vector<std::pair<double, double>> in(total);
+  for (size_t i = 0; i < total; ++i) in[i] = {R.I16(at + i * 4), R.I16(at + i * 4 + 2)};
+  std::vector<POINT> pts = X.P.Pts(in);
+  if (X.Dc() && total) PolyPolygon(X.Dc(), pts.data(), counts.data(), int(polys));
+}
+void WmfOffsetWindowOrg(MfRecord& X) {
+  X.P.S.WOx += X.Int(0), X.P.S.WOy += X.Int(1);
+  X.P.Update();
+}
+void WmfCreatePen(MfRecord& X) { X.P.PutNext(X.P.MakePen(X.R.U16(6), X.R.I16(8), X.R.U32(12) & 0xFFFFFF, {})); }
+void WmfCreateBrush(MfRecord& X) { X.P.PutNext(X.P.MakeBrush(X.R.U16(6), X.R.U32(8) & 0xFFFFFF, X.R.U16(12))); }
+void WmfCreateFont(MfRecord& X) {
+  const MfBytes& R = X.R;
+  LOGFONTW f;
+  f.lfHeight = R.I16(6), f.lfWidth = R.I16(8), f.lfEscapement = R.I16(10), f.lfOrientation = R.I16(12);
+  f.lfWeight = R.I16(14), f.lfItalic = R.U8(16), f.lfUnderline = R.U8(17), f.lfStrikeOut = R.U8(18);
+  f.lfCharSet = R.U8(19), f.lfOutPrecision = R.U8(20), f.lfClipPrecision = R.U8(21), f.lfQuality = R.U8(22);
+  f.lfPitchAndFamily = R.U8(23);
+  size_t len = 0;
+  while (len < LF_FACESIZE - 1 && 24 + len < X.Size() && R.U8(24 + len)) ++len;
+  std::u16string face = WmfText(R, 24, len, f.lfCharSet);
+  for (size_t i = 0; i < face.size() && i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = face[i];
+  if (size_t slot = X.P.LowestFree(); slot != std::string::npos) X.P.FontCharSets[slot] = f.lfCharSet;
+  X.P.PutNext(X.P.MakeFont(f));
+}
+// Objects this reader does not make still take their slot, so later indices stay right.
+void WmfPlaceholder(MfRecord& X) { X.P.PutNext(nullptr); }
+void WmfTextOut(MfRecord& X) {
+  const MfBytes& R = X.R;
+  size_t n = R.U16(6), padded = (n + 1) & ~size_t(1);
+  if (8 + padded + 4 > X.Size()) X.Fail(" has its text outside the record");
+  std::u16string s = WmfText(R, 8, n, X.P.CharSet);
+  X.P.Text(R.I16(8 + padded + 2), R.I16(8 + padded), 0, nullptr, s, {});
+}
+void WmfExtTextOut(MfRecord& X) {
+  const MfBytes& R = X.R;
+  const size_t size = X.Size();
+  double y = R.I16(6), x = R.I16(8);
+  size_t n = R.U16(10);
+  UINT opts = R.U16(12);
+  size_t at = 14;
+  RECT rc{};
+  bool hasRect = opts & (ETO_OPAQUE | ETO_CLIPPED);
+  if (hasRect) {
+    if (size < at + 8) X.Fail(" is shorter than its fields");
+    rc = RECT{R.I16(at), R.I16(at + 2), R.I16(at + 4), R.I16(at + 6)};
+    at += 8;
+  }
+  size_t padded = (n + 1) & ~size_t(1);
+  if (n > size || at + n > size) X.Fail(" has its text outside the record");
+  std::u16string s = WmfText(R, at, n, X.P.CharSet);
+  std::vector<double> dx;
+  if (at + padded + n * 2 <= size)
+    for (size_t i = 0; i < n; ++i) dx.push_back(R.I16(at + padded + i * 2));
+  X.P.Text(x, y, opts, hasRect ? &rc : nullptr, s, dx);
+}
+// The DIB at At of a WMF record, its bits after its colours (entries of Entry bytes); false for
+// a kind of bitmap that is skipped.
+bool WmfDib(const MfRecord& X, size_t At, size_t Entry, MfDib& Dib) {
+  const MfBytes& R = X.R;
+  const size_t size = X.Size();
+  if (!MfReadDibHeader(R, At, size - At, Dib)) return false;
+  size_t head = Dib.Info.bmiHeader.biSize, bpp = Dib.Info.bmiHeader.biBitCount;
+  size_t colours = bpp <= 8 ? (Dib.Info.bmiHeader.biClrUsed ? Dib.Info.bmiHeader.biClrUsed : size_t(1) << bpp) : 0;
+  if (Dib.Info.bmiHeader.biCompression == BI_BITFIELDS) colours = 3;
+  size_t bits = At + head + colours * Entry;
+  if (bits > size) X.Fail(" has a bitmap outside the record");
+  MfReadDib(R, At, size - At, bits, size - bits, Dib);
+  return true;
+}
+void WmfStretchDib(MfRecord& X) {
+  const MfBytes& R = X.R;
+  auto w = [&](int i) { return double(R.I16(6 + i * 2)); };
+  MfDib dib;
+  if (WmfDib(X, 28, R.U16(10) == DIB_PAL_COLORS ? 2 : 4, dib))
+    X.P.Dib(w(10), w(9), w(8), w(7), int(w(6)), int(w(5)), int(w(4)), int(w(3)), dib, R.U16(10), R.U32(6));
+}
+// Variant 0: DIBBITBLT, 1: DIBSTRETCHBLT.
+void WmfDibBlt(MfRecord& X) {
+  const MfBytes& R = X.R;
+  auto w = [&](int i) { return double(R.I16(6 + i * 2)); };
+  const bool stretch = X.V() == 1;
+  const size_t fixed = X.Kind.Min;  // parameters before the bitmap
+  // Without a bitmap the record has a reserved word before the destination and fills with the
+  // brush.
+  if (X.Size() == 6 + (fixed + 1) * 2) {
+    int d = stretch ? 7 : 5;
+    X.P.Pat(w(d + 3), w(d + 2), w(d + 1), w(d), R.U32(6));
+    return;
+  }
+  MfDib dib;
+  if (!WmfDib(X, 6 + fixed * 2, 4, dib)) return;
+  if (stretch)
+    X.P.Dib(w(9), w(8), w(7), w(6), int(w(5)), int(w(4)), int(w(3)), int(w(2)), dib, DIB_RGB_COLORS, R.U32(6));
+  else X.P.Dib(w(7), w(6), w(5), w(4), int(w(3)), int(w(2)), int(w(5)), int(w(4)), dib, DIB_RGB_COLORS, R.U32(6));
+}
+
+// ---- the tables ----
+constexpr MfRecordKind EmfRec(Emr Type, uint32_t MinBytes, MfDecode Decode, int Variant = 0) {
+  return MfRecordKind{uint32_t(Type), MinBytes, Decode, Variant};
+}
+constexpr MfRecordKind WmfRec(Wmr Fn, uint32_t ArgWords, MfDecode Decode, int Variant = 0) {
+  return MfRecordKind{uint32_t(Fn), ArgWords, Decode, Variant};
+}
+
+const MfRecordKind kEmfRecords[] = {
+    EmfRec(Emr::PolyBezier, 28, EmfPoly, kPolyBezier),
+    EmfRec(Emr::Polygon, 28, EmfPoly, kPolygon),
+    EmfRec(Emr::Polyline, 28, EmfPoly, kPolyline),
+    EmfRec(Emr::PolyBezierTo, 28, EmfPoly, kPolyBezierTo),
+    EmfRec(Emr::PolylineTo, 28, EmfPoly, kPolylineTo),
+    EmfRec(Emr::PolyBezier16, 28, EmfPoly, kPolyBezier | kPoints16),
+    EmfRec(Emr::Polygon16, 28, EmfPoly, kPolygon | kPoints16),
+    EmfRec(Emr::Polyline16, 28, EmfPoly, kPolyline | kPoints16),
+    EmfRec(Emr::PolyBezierTo16, 28, EmfPoly, kPolyBezierTo | kPoints16),
+    EmfRec(Emr::PolylineTo16, 28, EmfPoly, kPolylineTo | kPoints16),
+    EmfRec(Emr::PolyPolyline, 32, EmfPolyPoly, kPolyline),
+    EmfRec(Emr::PolyPolygon, 32, EmfPolyPoly, kPolygon),
+    EmfRec(Emr::PolyPolyline16, 32, EmfPolyPoly, kPolyline | kPoints16),
+    EmfRec(Emr::PolyPolygon16, 32, EmfPolyPoly, kPolygon | kPoints16),
+    EmfRec(Emr::SetWindowExtEx, 16, DecExtent, 0),
+    EmfRec(Emr::SetViewportExtEx, 16, DecExtent, 1),
+    EmfRec(Emr::SetWindowOrgEx, 16, DecOrigin, 0),
+    EmfRec(Emr::SetViewportOrgEx, 16, DecOrigin, 1),
+    EmfRec(Emr::SetPixelV, 20, DecSetPixel),
+    EmfRec(Emr::SetMapMode, 12, EmfMapMode),
+    EmfRec(Emr::SetBkMode, 12, DecMode, kBkMode),
+    EmfRec(Emr::SetPolyFillMode, 12, DecMode, kPolyFillMode),
+    EmfRec(Emr::SetRop2, 12, DecMode, kRop2),
+    EmfRec(Emr::SetStretchBltMode, 12, DecMode, kStretchBltMode),
+    EmfRec(Emr::SetTextAlign, 12, DecMode, kTextAlign),
+    EmfRec(Emr::SetArcDirection, 12, DecMode, kArcDirection),
+    EmfRec(Emr::SetTextColor, 12, DecTextColor),
+    EmfRec(Emr::SetBkColor, 12, DecBkColor),
+    EmfRec(Emr::MoveToEx, 16, DecMoveLine, 0),
+    EmfRec(Emr::LineTo, 16, DecMoveLine, 1),
+    EmfRec(Emr::ExcludeClipRect, 24, DecClipBox, 1),
+    EmfRec(Emr::IntersectClipRect, 24, DecClipBox, 0),
+    EmfRec(Emr::SaveDC, 8, DecSaveDC),
+    EmfRec(Emr::RestoreDC, 12, DecRestoreDC),
+    EmfRec(Emr::SetWorldTransform, 32, EmfWorldTransform, 0),
+    EmfRec(Emr::ModifyWorldTransform, 36, EmfWorldTransform, 1),
+    EmfRec(Emr::SelectObject, 12, DecSelectObject),
+    EmfRec(Emr::DeleteObject, 12, DecDeleteObject),
+    EmfRec(Emr::CreatePen, 28, EmfCreatePen),
+    EmfRec(Emr::ExtCreatePen, 52, EmfExtCreatePen),
+    EmfRec(Emr::CreateBrushIndirect, 24, EmfCreateBrush),
+    EmfRec(Emr::ExtCreateFontIndirectW, 104, EmfCreateFont),
+    EmfRec(Emr::CreateDibPatternBrushPt, 32, EmfPatternBrush),
+    EmfRec(Emr::Ellipse, 24, DecShape, kEllipse),
+    EmfRec(Emr::Rectangle, 24, DecShape, kRectangle),
+    EmfRec(Emr::RoundRect, 32, DecShape, kRoundRect),
+    EmfRec(Emr::Arc, 40, DecArc, kArc),
+    EmfRec(Emr::Chord, 40, DecArc, kChord),
+    EmfRec(Emr::Pie, 40, DecArc, kPie),
+    EmfRec(Emr::ArcTo, 40, DecArc, kArcTo),
+    EmfRec(Emr::BeginPath, 8, EmfPath, kBeginPath),
+    EmfRec(Emr::EndPath, 8, EmfPath, kEndPath),
+    EmfRec(Emr::CloseFigure, 8, EmfPath, kCloseFigure),
+    EmfRec(Emr::FillPath, 8, EmfPath, kFillPath),
+    EmfRec(Emr::StrokeAndFillPath, 8, EmfPath, kStrokeAndFillPath),
+    EmfRec(Emr::StrokePath, 8, EmfPath, kStrokePath),
+    EmfRec(Emr::AbortPath, 8, EmfPath, kAbortPath),
+    EmfRec(Emr::SelectClipPath, 12, EmfSelectClipPath),
+    EmfRec(Emr::ExtSelectClipRgn, 16, EmfClipRegion),
+    EmfRec(Emr::BitBlt, 100, EmfBitBlt, 0),
+    EmfRec(Emr::StretchBlt, 108, EmfBitBlt, 1),
+    EmfRec(Emr::StretchDIBits, 80, EmfStretchDIBits),
+    EmfRec(Emr::ExtTextOutA, 76, EmfTextOut, 1),
+    EmfRec(Emr::ExtTextOutW, 76, EmfTextOut, 2),
+};
+
+const MfRecordKind kWmfRecords[] = {
+    WmfRec(Wmr::SetBkColor, 2, DecBkColor),
+    WmfRec(Wmr::SetTextColor, 2, DecTextColor),
+    WmfRec(Wmr::SetBkMode, 1, DecMode, kBkMode),
+    WmfRec(Wmr::SetRop2, 1, DecMode, kRop2),
+    WmfRec(Wmr::SetPolyFillMode, 1, DecMode, kPolyFillMode),
+    WmfRec(Wmr::SetStretchBltMode, 1, DecMode, kStretchBltMode),
+    WmfRec(Wmr::SetTextAlign, 1, DecMode, kTextAlign),
+    WmfRec(Wmr::SetMapMode, 1, DecIgnored),  // the placeable header's box decides
+    WmfRec(Wmr::SetWindowOrg, 2, DecOrigin, 0),
+    WmfRec(Wmr::SetWindowExt, 2, DecExtent, 0),
+    WmfRec(Wmr::OffsetWindowOrg, 2, WmfOffsetWindowOrg),
+    WmfRec(Wmr::SetViewportOrg, 2, DecIgnored),  // the destination decides
+    WmfRec(Wmr::SetViewportExt, 2, DecIgnored),
+    WmfRec(Wmr::LineTo, 2, DecMoveLine, 1),
+    WmfRec(Wmr::MoveTo, 2, DecMoveLine, 0),
+    WmfRec(Wmr::ExcludeClipRect, 4, DecClipBox, 1),
+    WmfRec(Wmr::IntersectClipRect, 4, DecClipBox, 0),
+    WmfRec(Wmr::Ellipse, 4, DecShape, kEllipse),
+    WmfRec(Wmr::Rectangle, 4, DecShape, kRectangle),
+    WmfRec(Wmr::RoundRect, 6, DecShape, kRoundRect),
+    WmfRec(Wmr::Arc, 8, DecArc, kArc),
+    WmfRec(Wmr::Pie, 8, DecArc, kPie),
+    WmfRec(Wmr::Chord, 8, DecArc, kChord),
+    WmfRec(Wmr::SetPixel, 4, DecSetPixel),
+    WmfRec(Wmr::SaveDC, 0, DecSaveDC),
+    WmfRec(Wmr::RestoreDC, 1, DecRestoreDC),
+    WmfRec(Wmr::Polygon, 1, WmfPoly, kPolygon),
+    WmfRec(Wmr::Polyline, 1, WmfPoly, kPolyline),
+    WmfRec(Wmr::PolyPolygon, 1, WmfPolyPolygon),
+    WmfRec(Wmr::SelectObject, 1, DecSelectObject),
+    WmfRec(Wmr::DeleteObject, 1, DecDeleteObject),
+    WmfRec(Wmr::CreatePenIndirect, 5, WmfCreatePen),
+    WmfRec(Wmr::CreateBrushIndirect, 4, WmfCreateBrush),
+    WmfRec(Wmr::CreateFontIndirect, 9, WmfCreateFont),
+    WmfRec(Wmr::CreatePalette, 0, WmfPlaceholder),
+    WmfRec(Wmr::CreatePatternBrush, 0, WmfPlaceholder),
+    WmfRec(Wmr::DibCreatePatternBrush, 0, WmfPlaceholder),
+    WmfRec(Wmr::CreateRegion, 0, WmfPlaceholder),
+    WmfRec(Wmr::TextOut, 1, WmfTextOut),
+    WmfRec(Wmr::ExtTextOut, 4, WmfExtTextOut),
+    WmfRec(Wmr::StretchDib, 11, WmfStretchDib),
+    WmfRec(Wmr::DibStretchBlt, 10, WmfDibBlt, 1),
+    WmfRec(Wmr::DibBitBlt, 8, WmfDibBlt, 0),
+};
+
+// The kind of an EMF record type or a WMF function; null for records of no interest here.
+const MfRecordKind* EmfKind(uint32_t Type) {
+  static const std::array<const MfRecordKind*, 128> index = [] {
+    std::array<const MfRecordKind*, 128> a{};
+    for (const MfRecordKind& k : kEmfRecords) a[k.Type] = &k;
+    return a;
+  }();
+  return Type < index.size() ? index[Type] : nullptr;
+}
+const MfRecordKind* WmfKind(uint32_t Fn) {
+  // The low byte tells every function of the table apart.
+  static const std::array<const MfRecordKind*, 256> index = [] {
+    std::array<const MfRecordKind*, 256> a{};
+    for (const MfRecordKind& k : kWmfRecords) a[k.Type & 0xFF] = &k;
+    return a;
+  }();
+  const MfRecordKind* k = index[Fn & 0xFF];
+  return k && k->Type == Fn ? k : nullptr;
+}
+
+// ---- the walks ----
+// Walks the records of an enhanced metafile whose header was read; P plays or checks.
+void EmfWalk(const MfBytes& D, const EmfInfo& H, MfPlayer& P) {
+  P.Objects.assign(H.Handles, nullptr);
+  P.FontCharSets.assign(H.Handles, 0);
+  size_t off = 0, index = 0;
+  bool eof = false;
+  while (off < H.Bytes && !eof) {
+    if (H.Bytes - off < 8) MfFail("the enhanced metafile ends inside a record");
+    uint32_t type = D.U32(off), size = D.U32(off + 4);
+    if (size < 8 || size % 4) MfFail(MfWhere(false, index, type) + " has an impossible size " + std::to_string(size));
+    if (size > H.Bytes - off) MfFail(MfWhere(false, index, type) + " runs past the end of the metafile");
+    if (index == 0 && type != uint32_t(Emr::Header)) MfFail("the enhanced metafile does not start with its header");
+    const MfRecordKind* kind = EmfKind(type);
+    if (kind && size < kind->Min) MfFail(MfWhere(false, index, type) + " is shorter than its fields");
+    if (type == uint32_t(Emr::Eof)) eof = true;
+    else if (kind) {
+      MfRecord rec{MfBytes{D.P + off, size}, index, type, false, *kind, P};
+      kind->Decode(rec);
+    }
+    off += size;
+    ++index;
+  }
+}
+
 void WmfWalk(const MfBytes& D, const WmfInfo& H, MfPlayer& P) {
   P.Objects.assign(H.Objects, nullptr);
   P.Used.assign(H.Objects, false);
+  P.Fresh = 0;
+  P.Freed.clear();
   P.FontCharSets.assign(H.Objects, 0);
   size_t off = H.Start + 18, index = 0;
   while (off < H.Bytes) {
     if (H.Bytes - off < 6) MfFail("the Windows metafile ends inside a record");
     uint64_t words = D.U32(off);
     uint16_t fn = D.U16(off + 4);
-    std::string where = "record " + std::to_string(index) + " (function 0x" + [&] {
-      char b[8];
-      std::snprintf(b, sizeof b, "%04X", fn);
-      return std::string(b);
-    }() + ")";
-    if (words < 3) MfFail(where + " has an impossible size");
-    if (words * 2 > H.Bytes - off) MfFail(where + " runs past the end of the metafile");
+    if (words < 3) MfFail(MfWhere(true, index, fn) + " has an impossible size");
+    if (words * 2 > H.Bytes - off) MfFail(MfWhere(true, index, fn) + " runs past the end of the metafile");
     size_t size = size_t(words * 2);
-    MfBytes R{D.P + off, size};
-    auto need = [&](size_t params) {
-      if (size < 6 + params * 2) MfFail(where + " is shorter than its fields");
-    };
-    auto w = [&](int i) { return double(R.I16(6 + i * 2)); };  // the i-th 16-bit parameter
-    HDC dc = P.Dc;
-    if (fn == 0) break;  // META_EOF
-    switch (fn) {
-      case 0x0201:
-        need(2);
-        if (dc) SetBkColor(dc, R.U32(6) & 0xFFFFFF);
-        break;
-      case 0x0209:
-        need(2);
-        if (dc) SetTextColor(dc, R.U32(6) & 0xFFFFFF);
-        break;
-      case 0x0102:
-        need(1);
-        if (dc) SetBkMode(dc, R.U16(6));
-        break;
-      case 0x0104:
-        need(1);
-        if (dc) SetROP2(dc, R.U16(6));
-        break;
-      case 0x0106:
-        need(1);
-        if (dc) SetPolyFillMode(dc, R.U16(6));
-        break;
-      case 0x0107:
-        need(1);
-        if (dc) SetStretchBltMode(dc, R.U16(6));
-        break;
-      case 0x012E:
-        need(1);
-        if (dc) SetTextAlign(dc, R.U16(6));
-        break;
-      case 0x0103:
-        need(1);
-        break;  // the map mode: the placeable header's box decides
-      case 0x020B:
-        need(2);
-        P.S.WOy = w(0), P.S.WOx = w(1), P.Update();
-        break;
-      case 0x020C:
-        need(2);
-        if (w(0) != 0 && w(1) != 0) P.S.WEy = w(0), P.S.WEx = w(1), P.Update();
-        break;
-      case 0x020F:
-        need(2);
-        P.S.WOy += w(0), P.S.WOx += w(1), P.Update();
-        break;
-      case 0x020D:
-      case 0x020E:
-        need(2);
-        break;  // viewport: the destination decides
-      case 0x0213:
-      case 0x0214: {
-        need(2);
-        POINT p = P.Pt(w(1), w(0));
-        if (dc) fn == 0x0213 ? void(LineTo(dc, p.x, p.y)) : void(MoveToEx(dc, p.x, p.y, nullptr));
-        break;
-      }
-      case 0x0415:
-      case 0x0416:
-        need(4);
-        P.Clip(w(3), w(2), w(1), w(0), fn == 0x0415);
-        break;
-      case 0x0418:
-        need(4);
-        P.Shape(2, w(3), w(2), w(1), w(0));
-        break;
-      case 0x041B:
-        need(4);
-        P.Shape(0, w(3), w(2), w(1), w(0));
-        break;
-      case 0x061C:
-        need(6);
-        P.Shape(1, w(5), w(4), w(3), w(2), w(1), w(0));
-        break;
-      case 0x0817:
-      case 0x081A:
-      case 0x0830:
-        need(8);
-        P.ArcShape(fn == 0x0817 ? 0 : fn == 0x081A ? 1 : 2, w(7), w(6), w(5), w(4), w(3), w(2), w(1), w(0));
-        break;
-      case 0x041F: {
-        need(4);
-        POINT p = P.Pt(w(3), w(2));
-        if (dc) SetPixelV(dc, p.x, p.y, R.U32(6) & 0xFFFFFF);
-        break;
-      }
-      case 0x001E:
-        P.SaveState();
-        break;
-      case 0x0127:
-        need(1);
-        P.RestoreState(R.I16(6));
-        break;
-      case 0x0324:
-      case 0x0325: {
-        need(1);
-        size_t n = R.U16(6);
-        if (n > (size - 8) / 4) MfFail(where + " holds fewer points than it counts");
-        std::vector<std::pair<double, double>> in(n);
-        for (size_t i = 0; i < n; ++i) in[i] = {R.I16(8 + i * 4), R.I16(10 + i * 4)};
-        std::vector<POINT> pts = P.Pts(in);
-        if (dc && n) fn == 0x0324 ? void(Polygon(dc, pts.data(), int(n))) : void(Polyline(dc, pts.data(), int(n)));
-        break;
-      }
-      case 0x0538: {
-        need(1);
-        size_t polys = R.U16(6);
-        if (polys > (size - 8) / 2) MfFail(where + " holds fewer figures than it counts");
-        std::vector<INT> counts(polys);
-        size_t total = 0;
-        for (size_t i = 0; i < polys; ++i) total += counts[i] = R.U16(8 + i * 2);
-        size_t at = 8 + polys * 2;
-        if (total > (size - at) / 4) MfFail(where + " holds fewer points than it counts");
-        std::vector<std::pair<double, double>> in(total);
-        for (size_t i = 0; i < total; ++i) in[i] = {R.I16(at + i * 4), R.I16(at + i * 4 + 2)};
-        std::vector<POINT> pts = P.Pts(in);
-        if (dc && total) PolyPolygon(dc, pts.data(), counts.data(), int(polys));
-        break;
-      }
-      case 0x012D:
-        need(1);
-        P.Select(R.U16(6));
-        break;
-      case 0x01F0:
-        need(1);
-        P.Delete(R.U16(6));
-        break;
-      case 0x02FA:  // META_CREATEPENINDIRECT
-        need(5);
-        P.PutNext(P.MakePen(R.U16(6), R.I16(8), R.U32(12) & 0xFFFFFF, {}));
-        break;
-      case 0x02FC: {  // META_CREATEBRUSHINDIRECT
-        need(4);
-        P.PutNext(P.MakeBrush(R.U16(6), R.U32(8) & 0xFFFFFF, R.U16(12)));
-        break;
-      }
-      case 0x02FB: {  // META_CREATEFONTINDIRECT
-        need(9);
-        LOGFONTW f;
-        f.lfHeight = R.I16(6), f.lfWidth = R.I16(8), f.lfEscapement = R.I16(10), f.lfOrientation = R.I16(12);
-        f.lfWeight = R.I16(14), f.lfItalic = R.U8(16), f.lfUnderline = R.U8(17), f.lfStrikeOut = R.U8(18);
-        f.lfCharSet = R.U8(19), f.lfOutPrecision = R.U8(20), f.lfClipPrecision = R.U8(21), f.lfQuality = R.U8(22);
-        f.lfPitchAndFamily = R.U8(23);
-        size_t len = 0;
-        while (len < LF_FACESIZE - 1 && 24 + len < size && R.U8(24 + len)) ++len;
-        std::u16string face = WmfText(R, 24, len, f.lfCharSet);
-        for (size_t i = 0; i < face.size() && i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = face[i];
-        auto it = std::find(P.Used.begin(), P.Used.end(), false);
-        if (it != P.Used.end()) P.FontCharSets[size_t(it - P.Used.begin())] = f.lfCharSet;
-        P.PutNext(P.MakeFont(f));
-        break;
-      }
-      // Objects this reader does not make still take their slot, so later indices stay right.
-      case 0x00F7:
-      case 0x01F9:
-      case 0x0142:
-      case 0x06FF:
-        P.PutNext(nullptr);
-        break;
-      case 0x0521: {  // META_TEXTOUT
-        need(1);
-        size_t n = R.U16(6), padded = (n + 1) & ~size_t(1);
-        if (8 + padded + 4 > size) MfFail(where + " has its text outside the record");
-        std::u16string s = WmfText(R, 8, n, P.CharSet);
-        P.Text(R.I16(8 + padded + 2), R.I16(8 + padded), 0, nullptr, s, {});
-        break;
-      }
-      case 0x0A32: {  // META_EXTTEXTOUT
-        need(4);
-        double y = w(0), x = w(1);
-        size_t n = R.U16(10);
-        UINT opts = R.U16(12);
-        size_t at = 14;
-        RECT rc{};
-        bool hasRect = opts & (ETO_OPAQUE | ETO_CLIPPED);
-        if (hasRect) {
-          if (size < at + 8) MfFail(where + " is shorter than its fields");
-          rc = RECT{R.I16(at), R.I16(at + 2), R.I16(at + 4), R.I16(at + 6)};
-          at += 8;
-        }
-        size_t padded = (n + 1) & ~size_t(1);
-        if (n > size || at + n > size) MfFail(where + " has its text outside the record");
-        std::u16string s = WmfText(R, at, n, P.CharSet);
-        std::vector<double> dx;
-        if (at + padded + n * 2 <= size)
-          for (size_t i = 0; i < n; ++i) dx.push_back(R.I16(at + padded + i * 2));
-        P.Text(x, y, opts, hasRect ? &rc : nullptr, s, dx);
-        break;
-      }
-      case 0x0F43: {  // META_STRETCHDIB
-        need(11);
-        MfDib dib;
-        if (MfReadDib(R, 28, size - 28, 0, 0, dib)) {
-          size_t head = dib.Info.bmiHeader.biSize, bpp = dib.Info.bmiHeader.biBitCount;
-          size_t colours =
-              bpp <= 8 ? (dib.Info.bmiHeader.biClrUsed ? dib.Info.bmiHeader.biClrUsed : size_t(1) << bpp) : 0;
-          if (dib.Info.bmiHeader.biCompression == BI_BITFIELDS) colours = 3;
-          size_t bits = 28 + head + colours * (R.U16(10) == DIB_PAL_COLORS ? 2 : 4);
-          if (bits > size) MfFail(where + " has a bitmap outside the record");
-          MfReadDib(R, 28, size - 28, bits, size - bits, dib);
-          P.Dib(w(10), w(9), w(8), w(7), int(w(6)), int(w(5)), int(w(4)), int(w(3)), dib, R.U16(10), R.U32(6));
-        }
-        break;
-      }
-      case 0x0B41:
-      case 0x0940: {  // META_DIBSTRETCHBLT, META_DIBBITBLT
-        bool stretch = fn == 0x0B41;
-        size_t fixed = stretch ? 10 : 8;  // parameters before the bitmap
-        need(fixed);
-        // Without a bitmap the record has a reserved word before the destination and fills
-        // with the brush.
-        if (size == 6 + (fixed + 1) * 2) {
-          int d = stretch ? 7 : 5;
-          P.Pat(w(d + 3), w(d + 2), w(d + 1), w(d), R.U32(6));
-          break;
-        }
-        size_t at = 6 + fixed * 2;
-        MfDib dib;
-        if (MfReadDib(R, at, size - at, 0, 0, dib)) {
-          size_t head = dib.Info.bmiHeader.biSize, bpp = dib.Info.bmiHeader.biBitCount;
-          size_t colours =
-              bpp <= 8 ? (dib.Info.bmiHeader.biClrUsed ? dib.Info.bmiHeader.biClrUsed : size_t(1) << bpp) : 0;
-          if (dib.Info.bmiHeader.biCompression == BI_BITFIELDS) colours = 3;
-          size_t bits = at + head + colours * 4;
-          if (bits > size) MfFail(where + " has a bitmap outside the record");
-          MfReadDib(R, at, size - at, bits, size - bits, dib);
-          if (stretch)
-            P.Dib(w(9), w(8), w(7), w(6), int(w(5)), int(w(4)), int(w(3)), int(w(2)), dib, DIB_RGB_COLORS, R.U32(6));
-          else P.Dib(w(7), w(6), w(5), w(4), int(w(3)), int(w(2)), int(w(5)), int(w(4)), dib, DIB_RGB_COLORS, R.U32(6));
-        }
-        break;
-      }
-      default:
-        break;  // records of no interest here
+    if (fn == uint16_t(Wmr::Eof)) break;
+    if (const MfRecordKind* kind = WmfKind(fn)) {
+      if (size < 6 + size_t(kind->Min) * 2) MfFail(MfWhere(true, index, fn) + " is shorter than its fields");
+      MfRecord rec{MfBytes{D.P + off, size}, index, fn, true, *kind, P};
+      kind->Decode(rec);
     }
     off += size;
     ++index;
@@ -1143,6 +1196,8 @@ RECT MfFrame(const MfFile& F) {
 
 void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector<HGDIOBJ>& Made) {
   MfFile f = MfParse(Data);
+  const RECT Box{std::min(R.left, R.right), std::min(R.top, R.bottom), std::max(R.left, R.right),
+                 std::max(R.top, R.bottom)};
   MfBytes D{Data.data(), Data.size()};
   MfXform frame;
   if (f.Wmf) {
@@ -1153,6 +1208,7 @@ void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector
     frame.E = R.left - f.Win.Left * frame.A;
     frame.F = R.top - f.Win.Top * frame.D;
     MfPlayer p(Dc, frame, 96 / 25.4, 96 / 25.4, true);
+    p.Bounds = Box;
     p.S.MapMode = MM_ANISOTROPIC;
     p.S.WOx = p.S.VOx = f.Win.Left, p.S.WOy = p.S.VOy = f.Win.Top;
     p.S.WEx = p.S.VEx = bw, p.S.WEy = p.S.VEy = bh;
@@ -1171,6 +1227,7 @@ void MfPlay(HDC Dc, const std::vector<uint8_t>& Data, const RECT& R, std::vector
   frame.E = R.left - fl * frame.A;
   frame.F = R.top - ft * frame.D;
   MfPlayer p(Dc, frame, f.Emf.PxPerMmX, f.Emf.PxPerMmY, false);
+  p.Bounds = Box;
   try {
     EmfWalk(D, f.Emf, p);
   } catch (const MfBad&) {}
@@ -1213,7 +1270,7 @@ std::vector<uint8_t> MfDibOf(const GdiPixels& Px, bool Mask) {
 
 std::vector<uint8_t> MfWriteEmf(const GdiPixels& Px, const RECT& Frame) {
   std::vector<uint8_t> o(108, 0);
-  Set32(o, 0, kEmrHeader), Set32(o, 4, 108);
+  Set32(o, 0, uint32_t(Emr::Header)), Set32(o, 4, 108);
   Set32(o, 16, uint32_t(Px.Width - 1)), Set32(o, 20, uint32_t(Px.Height - 1));
   Set32(o, 24, uint32_t(Frame.left)), Set32(o, 28, uint32_t(Frame.top));
   Set32(o, 32, uint32_t(Frame.right)), Set32(o, 36, uint32_t(Frame.bottom));
@@ -1234,7 +1291,7 @@ std::vector<uint8_t> MfWriteEmf(const GdiPixels& Px, const RECT& Frame) {
     std::vector<uint8_t> dib = MfDibOf(Px, Mask);
     size_t at = o.size();
     o.resize(at + 80, 0);
-    Set32(o, at, kEmrStretchDIBits), Set32(o, at + 4, uint32_t(80 + dib.size()));
+    Set32(o, at, uint32_t(Emr::StretchDIBits)), Set32(o, at + 4, uint32_t(80 + dib.size()));
     Set32(o, at + 16, uint32_t(Px.Width - 1)), Set32(o, at + 20, uint32_t(Px.Height - 1));
     Set32(o, at + 40, uint32_t(Px.Width)), Set32(o, at + 44, uint32_t(Px.Height));
     Set32(o, at + 48, 80), Set32(o, at + 52, 40), Set32(o, at + 56, 120), Set32(o, at + 60, uint32_t(dib.size() - 40));
@@ -1245,7 +1302,7 @@ std::vector<uint8_t> MfWriteEmf(const GdiPixels& Px, const RECT& Frame) {
   };
   if (any && all) blit(false, SRCCOPY);
   else if (any) blit(true, SRCAND), blit(false, SRCPAINT);
-  Put32(o, kEmrEof), Put32(o, 20), Put32(o, 0), Put32(o, 16), Put32(o, 20);
+  Put32(o, uint32_t(Emr::Eof)), Put32(o, 20), Put32(o, 0), Put32(o, 16), Put32(o, 20);
   Set32(o, 48, uint32_t(o.size())), Set32(o, 52, records);
   return o;
 }
@@ -1261,15 +1318,15 @@ std::vector<uint8_t> MfWriteWmf(const GdiPixels& Px) {
   size_t head = o.size();
   Put16(o, 1), Put16(o, 9), Put16(o, 0x300), Put32(o, 0), Put16(o, 0), Put32(o, 0), Put16(o, 0);
   uint32_t largest = 5;
-  auto record = [&](uint16_t Fn, const std::vector<uint16_t>& Params, const std::vector<uint8_t>& Tail) {
+  auto record = [&](Wmr Fn, const std::vector<uint16_t>& Params, const std::vector<uint8_t>& Tail) {
     uint32_t words = uint32_t(3 + Params.size() + Tail.size() / 2);
     largest = std::max(largest, words);
-    Put32(o, words), Put16(o, Fn);
+    Put32(o, words), Put16(o, uint16_t(Fn));
     for (uint16_t v : Params) Put16(o, v);
     o.insert(o.end(), Tail.begin(), Tail.end());
   };
-  record(0x020B, {0, 0}, {});
-  record(0x020C, {uint16_t(h), uint16_t(w)}, {});
+  record(Wmr::SetWindowOrg, {0, 0}, {});
+  record(Wmr::SetWindowExt, {uint16_t(h), uint16_t(w)}, {});
   bool any = false, all = true;
   for (int y = 0; y < Px.Height; ++y)
     for (int x = 0; x < Px.Width; ++x) {
@@ -1280,14 +1337,14 @@ std::vector<uint8_t> MfWriteWmf(const GdiPixels& Px) {
   auto blit = [&](bool Mask, DWORD Rop) {
     std::vector<uint8_t> dib = MfDibOf(Px, Mask);
     if (dib.size() % 2) dib.push_back(0);
-    record(0x0F43,
+    record(Wmr::StretchDib,
            {uint16_t(Rop), uint16_t(Rop >> 16), DIB_RGB_COLORS, uint16_t(Px.Height), uint16_t(Px.Width), 0, 0,
             uint16_t(h), uint16_t(w), 0, 0},
            dib);
   };
   if (any && all) blit(false, SRCCOPY);
   else if (any) blit(true, SRCAND), blit(false, SRCPAINT);
-  record(0, {}, {});
+  record(Wmr::Eof, {}, {});
   Set32(o, head + 6, uint32_t((o.size() - head) / 2));
   Set32(o, head + 12, largest);
   return o;
@@ -1304,7 +1361,8 @@ HENHMETAFILE GdiReadMetafile(const uint8_t* Data, size_t Size, size_t* Used, std
     MfBytes D{Data, Size};
     size_t bytes = 0;
     if (Size >= 4 && D.U32(0) == kPlaceableKey) bytes = WmfHead(D).Bytes;
-    else if (Size >= 44 && D.U32(0) == kEmrHeader && D.U32(40) == ENHMETA_SIGNATURE) bytes = EmfHead(D).Bytes;
+    else if (Size >= 44 && D.U32(0) == uint32_t(Emr::Header) && D.U32(40) == ENHMETA_SIGNATURE)
+      bytes = EmfHead(D).Bytes;
     else MfFail("not a metafile");
     std::vector<uint8_t> data(Data, Data + bytes);
     // Check every record once, without drawing.

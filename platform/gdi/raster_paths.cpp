@@ -158,9 +158,33 @@ HRGN PathToRegion(HDC Dc) {
   return CreatePolyPolygonRgn(pts.data(), counts.data(), int(counts.size()), dc->S.PolyFillMode);
 }
 
+// A path taken as the clip is made into a region only over what the DC can draw on: its
+// surface, inside the meta region. A path reaching far beyond it (a far Bezier curve, a shape a
+// billion pixels tall) then costs the rows of the surface, not one box for each of its own rows.
 BOOL SelectClipPath(HDC Dc, int Mode) {
-  HRGN r = PathToRegion(Dc);
-  if (!r) return FALSE;
+  DC* dc = PathDC(Dc, true);
+  if (!dc) return FALSE;
+  if (dc->ClipDirty) dc->Refresh();
+  RECT within{0, 0, dc->Surf.Width, dc->Surf.Height};
+  if (dc->S.HasMeta) {
+    RECT m = dc->S.Meta.Box();
+    within = RECT{std::max<LONG>(within.left, m.left + dc->Origin.x), std::max<LONG>(within.top, m.top + dc->Origin.y),
+                  std::min<LONG>(within.right, m.right + dc->Origin.x),
+                  std::min<LONG>(within.bottom, m.bottom + dc->Origin.y)};
+  }
+  std::vector<std::vector<POINT>> polys;
+  for (auto& f : Figures(dc->Path)) polys.push_back(std::move(f.Pts));
+  dc->Path = PathData();
+  std::vector<pixman_box32_t> boxes;
+  if (within.left < within.right)
+    ScanPolygon(polys, dc->S.PolyFillMode, within.top, within.bottom, [&](int y, int64_t x0, int64_t x1) {
+      x0 = std::max<int64_t>(x0, within.left), x1 = std::min<int64_t>(x1, within.right);
+      if (x0 < x1) boxes.push_back({int32_t(x0), y, int32_t(x1), y + 1});
+    });
+  auto* g = new Region;
+  g->R.FromBoxes(boxes);
+  g->R.Translate(-dc->Origin.x, -dc->Origin.y);
+  HRGN r = reinterpret_cast<HRGN>(Register(g));
   int res = ExtSelectClipRgn(Dc, r, Mode);
   DeleteObject(r);
   return res != ERROR;

@@ -344,9 +344,10 @@ BOOL ArcTo(HDC Dc, int Left, int Top, int Right, int Bottom, int XStart, int YSt
 
 namespace {
 void Bezier(std::vector<POINT>& out, POINT p0, POINT p1, POINT p2, POINT p3) {
-  double len = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
-               std::hypot(p3.x - p2.x, p3.y - p2.y);
-  int steps = std::clamp(int(len / 3), 4, 256);
+  // In doubles: the control points of a far curve lie further apart than an int reaches.
+  auto dist = [](POINT a, POINT b) { return std::hypot(double(b.x) - a.x, double(b.y) - a.y); };
+  double len = dist(p0, p1) + dist(p1, p2) + dist(p2, p3);
+  int steps = int(std::clamp(len / 3, 4.0, 256.0));
   for (int i = 1; i <= steps; ++i) {
     double t = double(i) / steps, u = 1 - t;
     double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;

@@ -268,12 +268,11 @@ HRGN ExtCreateRegion(const void* Xform, DWORD Count, const RGNDATA* Data) {
     std::memcpy(&r, rects + i, sizeof(RECT));
     if (r.left < r.right && r.top < r.bottom) boxes.push_back({r.left, r.top, r.right, r.bottom});
   }
-  // Rectangles in region data may overlap when built by hand; union them one by one.
+  // Rectangles in region data may overlap when built by hand: the region is made of all of
+  // them at once (sorted into bands), not by one union per rectangle, which grows with the
+  // square of their number.
   Rgn g;
-  for (const auto& b : boxes) {
-    Rgn one(RECT{b.x1, b.y1, b.x2, b.y2});
-    g.Union(one);
-  }
+  g.FromBoxes(boxes);
   return NewRegion(std::move(g));
 }
 

@@ -256,13 +256,44 @@ TVectorPage::~TVectorPage() {
 }
 
 void TVectorPage::Add(DC* dc, Step s) {
-  Clip clip = dc->ClipBoxes;
-  FSteps.push_back([clip = std::move(clip), s = std::move(s)](cairo_t* cr) {
+  if (dc->ClipDirty) dc->Refresh();
+  if (!FClip || dc->ClipSerial != FClipSerial) {
+    // Rebuilt clips are often the same boxes again (a state saved and restored).
+    auto same = [](const pixman_box32_t& a, const pixman_box32_t& b) {
+      return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+    };
+    if (!FClip || !std::equal(FClip->begin(), FClip->end(), dc->ClipBoxes.begin(), dc->ClipBoxes.end(), same))
+      FClip = std::make_shared<const ClipBoxes>(dc->ClipBoxes);
+    FClipSerial = dc->ClipSerial;
+  }
+  FSteps.push_back(TStep{FClip, std::move(s)});
+}
+
+void TVectorPage::Play(cairo_t* cr) const {
+  // A document's surface keeps every operation with a copy of its clip: the steps under a clip
+  // of many boxes are drawn as one group, placed through the clip once. An image surface draws
+  // through the clip directly.
+  constexpr size_t kGroupedClip = 64;
+  const bool image = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+  for (size_t i = 0, j = 0; i < FSteps.size(); i = j) {
+    const ClipBoxes& clip = *FSteps[i].Clip;
+    while (j < FSteps.size() && FSteps[j].Clip == FSteps[i].Clip) ++j;
+    const bool grouped = !image && clip.size() > kGroupedClip;
     cairo_save(cr);
-    ApplyClip(cr, clip);
-    s(cr);
+    if (grouped) cairo_push_group(cr);
+    else ApplyClip(cr, clip);
+    for (size_t k = i; k < j; ++k) {
+      cairo_save(cr);
+      FSteps[k].Draw(cr);
+      cairo_restore(cr);
+    }
+    if (grouped) {
+      cairo_pop_group_to_source(cr);
+      ApplyClip(cr, clip);
+      cairo_paint(cr);
+    }
     cairo_restore(cr);
-  });
+  }
 }
 
 bool TVectorPage::Stroke(DC* dc, const std::vector<POINT>& pts, bool closed) {
@@ -456,7 +487,7 @@ void TVectorPage::Render(cairo_t* cr) const {
     cairo_surface_destroy(img);
     return;
   }
-  for (const auto& s : FSteps) s(cr);
+  Play(cr);
 }
 
 void TVectorPage::Rasterize(DC* dc) {
@@ -474,7 +505,7 @@ void TVectorPage::Rasterize(DC* dc) {
   cairo_t* cr = cairo_create(img);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  for (const auto& s : FSteps) s(cr);
+  Play(cr);
   cairo_destroy(cr);
   cairo_surface_flush(img);
   cairo_surface_destroy(img);

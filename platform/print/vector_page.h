@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,20 @@ public:
 
 private:
   using Step = std::function<void(cairo_t*)>;
+  using ClipBoxes = std::vector<pixman_box32_t>;
+  // A drawing step and the page's clip it is drawn through, shared by the steps drawn while the
+  // clip stays the same: a clip of many boxes is kept once, not once per step.
+  struct TStep {
+    std::shared_ptr<const ClipBoxes> Clip;
+    Step Draw;
+  };
   void Add(gdi::DC* dc, Step s);
+  // Plays the steps, setting each clip once for the steps that share it.
+  void Play(cairo_t* cr) const;
   int FWidth, FHeight;
-  std::vector<Step> FSteps;
+  std::vector<TStep> FSteps;
+  uint64_t FClipSerial = 0;
+  std::shared_ptr<const ClipBoxes> FClip;
   HBITMAP FBitmap = nullptr;
   uint32_t* FBits = nullptr;
   std::map<std::string, cairo_font_face_t*> FFaces;  // by font file, index and emboldening

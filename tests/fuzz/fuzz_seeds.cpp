@@ -223,57 +223,133 @@ void SeedHidReplies() {
   SeedWrite("hid_replies", "log_download", std::string(1, '\1') + std::string(4096, '\0'));
 }
 
+// Metafiles of the shapes that once crashed or stalled the player: a saved-state index of
+// INT_MIN, a pattern brush without its bits, paths taken as the clip that reach far beyond the
+// picture, a clip region of many rectangles and a WMF making objects far past its table (small
+// versions of each, so that every mutation of them stays quick).
+void SeedHostileMetafiles() {
+  using namespace orvalin_test;
+  auto RedBlock = [](TEmfWriter& E) { E.Brush(7, 0, 0x0000FF).Select(7).Rec(Emr::Rectangle, {10, 10, 30, 30}); };
+  TEmfWriter Restore(40, 40);
+  Restore.Rec(Emr::SaveDC, {}).Rec(Emr::RestoreDC, {int32_t(0x80000000u)});
+  RedBlock(Restore);
+  SeedWrite("metafile", "emf-restore-int-min", Restore.Bytes());
+  std::string Pattern;
+  for (uint32_t V : {1u, 0u, 32u, 40u, 0u, 0u}) MfPut32(Pattern, V);
+  TEmfWriter NoBits(40, 40);
+  NoBits.Raw(Emr::CreateDibPatternBrushPt, Pattern + MfDib24(4, 4, std::vector<uint32_t>(16, 0xFF0000)).substr(0, 40))
+      .Select(1);
+  RedBlock(NoBits);
+  SeedWrite("metafile", "emf-pattern-brush-without-bits", NoBits.Bytes());
+  TEmfWriter Tall(40, 40);
+  Tall.Rec(Emr::BeginPath, {})
+      .Points(Emr::Polygon, {{0, -(1 << 30)}, {40, -(1 << 30)}, {40, 1 << 30}, {0, 1 << 30}})
+      .Rec(Emr::EndPath, {});
+  Tall.Rec(Emr::SelectClipPath, {5});
+  RedBlock(Tall);
+  SeedWrite("metafile", "emf-clip-path-a-billion-tall", Tall.Bytes());
+  TEmfWriter Far(40, 40);
+  Far.Rec(Emr::BeginPath, {})
+      .Points(Emr::PolyBezier, {{0, 0}, {20, 1 << 30}, {40, -(1 << 30)}, {40, 0}})
+      .Rec(Emr::EndPath, {})
+      .Rec(Emr::SelectClipPath, {5});
+  RedBlock(Far);
+  SeedWrite("metafile", "emf-clip-path-far-bezier", Far.Bytes());
+  // 2,000 rectangles of a checkerboard over a 400 x 400 picture, each its own box.
+  std::string Region;
+  MfPut32(Region, 0), MfPut32(Region, 5);
+  for (uint32_t V : {32u, 1u, 2000u, 2000u * 16, 0u, 0u, 400u, 400u}) MfPut32(Region, V);
+  for (uint32_t I = 0; I < 2000; ++I) {
+    uint32_t Y = I / 100 * 2, X = I % 100 * 4 + Y / 2 % 2 * 2;
+    for (uint32_t V : {X, Y, X + 2, Y + 2}) MfPut32(Region, V);
+  }
+  for (int I = 0; I < 4; ++I) Region[size_t(I)] = char(((Region.size() - 8) >> (8 * I)) & 0xFF);
+  TEmfWriter Clip(400, 400);
+  Clip.Raw(Emr::ExtSelectClipRgn, Region);
+  RedBlock(Clip);
+  SeedWrite("metafile", "emf-clip-region-2000-rectangles", Clip.Bytes());
+  // 3,000 objects made in a table of 1,000 slots, every third one given back.
+  TWmfWriter Objects(40, 40, 1000);
+  for (int I = 0; I < 3000; ++I) {
+    Objects.Rec(Wmr::CreatePalette, {});
+    if (I % 3 == 2) Objects.Rec(Wmr::DeleteObject, {I / 3 % 1000});
+  }
+  Objects.Rec(Wmr::DeleteObject, {0}).Brush(0, 0x0000FF).Select(0).Rec(Wmr::Rectangle, {30, 30, 10, 10});
+  SeedWrite("metafile", "wmf-3000-objects", Objects.Bytes());
+}
+
 // Metafiles with a record of every kind the reader plays, in both formats.
 void SeedMetafiles() {
   using namespace orvalin_test;
   std::vector<uint32_t> Tile = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0, 0x808080};
   TEmfWriter E(64, 48);
-  E.Rec(17, {8}).Rec(9, {640, 480}).Rec(11, {64, 48}).Rec(10, {0, 0}).Rec(12, {0, 0});  // anisotropic
+  E.Rec(Emr::SetMapMode, {8})
+      .Rec(Emr::SetWindowExtEx, {640, 480})
+      .Rec(Emr::SetViewportExtEx, {64, 48})
+      .Rec(Emr::SetWindowOrgEx, {0, 0})
+      .Rec(Emr::SetViewportOrgEx, {0, 0});  // anisotropic
   E.Pen(1, 0x10000 | 2, 30, 0x0000FF).Brush(2, 0, 0x00FF00).Select(1).Select(2);
-  E.Rec(43, {50, 50, 300, 200}).Rec(42, {320, 40, 600, 240}).Rec(44, {20, 260, 300, 460, 60, 60});
-  E.Rec(45, {320, 260, 620, 460, 320, 300, 620, 300}).Rec(47, {330, 270, 610, 450, 600, 360, 330, 360});
-  E.Rec(46, {340, 280, 600, 440, 340, 360, 600, 360});
-  E.Rec(27, {10, 10}).Rec(54, {630, 470});
+  E.Rec(Emr::Rectangle, {50, 50, 300, 200})
+      .Rec(Emr::Ellipse, {320, 40, 600, 240})
+      .Rec(Emr::RoundRect, {20, 260, 300, 460, 60, 60});
+  E.Rec(Emr::Arc, {320, 260, 620, 460, 320, 300, 620, 300}).Rec(Emr::Pie, {330, 270, 610, 450, 600, 360, 330, 360});
+  E.Rec(Emr::Chord, {340, 280, 600, 440, 340, 360, 600, 360});
+  E.Rec(Emr::MoveToEx, {10, 10}).Rec(Emr::LineTo, {630, 470});
   std::string Poly16(16, '\0');
   for (uint32_t V : {2u, 6u, 3u, 3u}) MfPut32(Poly16, V);
   for (int V : {10, 10, 100, 10, 50, 90, 200, 200, 300, 200, 250, 300}) MfPut16(Poly16, uint32_t(V));
-  E.Raw(91, Poly16);                                             // poly-polygon, 16-bit points
-  E.Points(2, {{10, 400}, {100, 300}, {200, 470}, {300, 400}});  // Bezier
-  E.Rec(33, {})
-      .Rec(30, {100, 100, 500, 400})
-      .Rec(35, {0x3F3504F3, 0x3F3504F3, int32_t(0xBF3504F3), 0x3F3504F3, 320, 0});
-  E.Rec(59, {}).Points(4, {{0, 0}, {100, 0}, {100, 100}}).Rec(61, {}).Rec(60, {}).Rec(62, {0, 0, 0, 0});
-  E.Rec(34, {-1});
-  E.Font(3, -40, u"Arial").Select(3).Rec(22, {0}).Rec(24, {0x000080}).Rec(25, {0xC0C0C0}).Rec(18, {2});
+  E.Raw(Emr::PolyPolygon16, Poly16);                                           // poly-polygon, 16-bit points
+  E.Points(Emr::PolyBezier, {{10, 400}, {100, 300}, {200, 470}, {300, 400}});  // Bezier
+  E.Rec(Emr::SaveDC, {})
+      .Rec(Emr::IntersectClipRect, {100, 100, 500, 400})
+      .Rec(Emr::SetWorldTransform, {0x3F3504F3, 0x3F3504F3, int32_t(0xBF3504F3), 0x3F3504F3, 320, 0});
+  E.Rec(Emr::BeginPath, {})
+      .Points(Emr::Polyline, {{0, 0}, {100, 0}, {100, 100}})
+      .Rec(Emr::CloseFigure, {})
+      .Rec(Emr::EndPath, {})
+      .Rec(Emr::FillPath, {0, 0, 0, 0});
+  E.Rec(Emr::RestoreDC, {-1});
+  E.Font(3, -40, u"Arial")
+      .Select(3)
+      .Rec(Emr::SetTextAlign, {0})
+      .Rec(Emr::SetTextColor, {0x000080})
+      .Rec(Emr::SetBkColor, {0xC0C0C0})
+      .Rec(Emr::SetBkMode, {2});
   E.Text(20, 20, u"Высота 1234 m");
   E.StretchDib(400, 300, 200, 150, 3, 2, MfDib24(3, 2, Tile), 0x00CC0020);
-  E.Rec(76, {0, 0, 0, 0, 0, 0, 20, 20, 0x00F00021, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 0, 0, 0, 0});
+  E.Rec(Emr::BitBlt,
+        {0, 0, 0, 0, 0, 0, 20, 20, 0x00F00021, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 0, 0, 0, 0});
   std::string Pattern(8, '\0');
   for (uint32_t V : {6u, 0u, 32u, 40u, 72u, uint32_t(MfDib24(3, 2, Tile).size() - 40)}) MfPut32(Pattern, V);
-  E.Raw(94, Pattern.substr(8) + MfDib24(3, 2, Tile)).Select(6).Rec(43, {0, 0, 640, 40});  // pattern brush
+  E.Raw(Emr::CreateDibPatternBrushPt, Pattern.substr(8) + MfDib24(3, 2, Tile))
+      .Select(6)
+      .Rec(Emr::Rectangle, {0, 0, 640, 40});  // pattern brush
   std::string Ansi(16, '\0');
   for (uint32_t V : {1u, 0u, 0u, 20u, 420u, 4u, 76u, 0u, 0u, 0u, 0u, 0u, 0u}) MfPut32(Ansi, V);
-  E.Raw(83, Ansi + "Land");  // text in single bytes
-  E.Rec(37, {int32_t(0x80000000u | 5)}).Rec(40, {2});
+  E.Raw(Emr::ExtTextOutA, Ansi + "Land");  // text in single bytes
+  E.Rec(Emr::SelectObject, {int32_t(0x80000000u | 5)}).Rec(Emr::DeleteObject, {2});
   SeedWrite("metafile", "emf-every-record", E.Bytes());
   SeedWrite("metafile", "emf-picture",
             TEmfWriter(8, 8).StretchDib(0, 0, 8, 8, 3, 2, MfDib24(3, 2, Tile), 0x00CC0020).Bytes());
 
   TWmfWriter W(64, 48);
-  W.Rec(0x020B, {0, 0}).Rec(0x020C, {480, 640});
+  W.Rec(Wmr::SetWindowOrg, {0, 0}).Rec(Wmr::SetWindowExt, {480, 640});
   W.Pen(0, 3, 0x0000FF).Brush(2, 0x00FF00, 3).Select(0).Select(1);
-  W.Rec(0x041B, {200, 300, 50, 50}).Rec(0x0418, {240, 600, 40, 320}).Rec(0x061C, {60, 60, 460, 300, 260, 20});
-  W.Rec(0x0817, {300, 620, 300, 320, 460, 620, 260, 320}).Rec(0x081A, {360, 330, 360, 600, 450, 610, 270, 330});
-  W.Rec(0x0214, {10, 10}).Rec(0x0213, {470, 630});
-  W.Points(0x0324, {{10, 10}, {100, 10}, {50, 90}}).Points(0x0325, {{200, 200}, {300, 200}, {250, 300}});
-  W.Rec(0x0538, {2, 3, 3, 10, 10, 100, 10, 50, 90, 200, 200, 300, 200, 250, 300});
-  W.Rec(0x001E, {}).Rec(0x0416, {400, 500, 100, 100}).Rec(0x0127, {-1});
-  W.Font(-40, "Arial").Select(2).Rec(0x0209, {0x0080, 0}).Rec(0x0102, {1});
+  W.Rec(Wmr::Rectangle, {200, 300, 50, 50})
+      .Rec(Wmr::Ellipse, {240, 600, 40, 320})
+      .Rec(Wmr::RoundRect, {60, 60, 460, 300, 260, 20});
+  W.Rec(Wmr::Arc, {300, 620, 300, 320, 460, 620, 260, 320}).Rec(Wmr::Pie, {360, 330, 360, 600, 450, 610, 270, 330});
+  W.Rec(Wmr::MoveTo, {10, 10}).Rec(Wmr::LineTo, {470, 630});
+  W.Points(Wmr::Polygon, {{10, 10}, {100, 10}, {50, 90}}).Points(Wmr::Polyline, {{200, 200}, {300, 200}, {250, 300}});
+  W.Rec(Wmr::PolyPolygon, {2, 3, 3, 10, 10, 100, 10, 50, 90, 200, 200, 300, 200, 250, 300});
+  W.Rec(Wmr::SaveDC, {}).Rec(Wmr::IntersectClipRect, {400, 500, 100, 100}).Rec(Wmr::RestoreDC, {-1});
+  W.Font(-40, "Arial").Select(2).Rec(Wmr::SetTextColor, {0x0080, 0}).Rec(Wmr::SetBkMode, {1});
   W.TextOut(20, 20, "Apogee 1234");
-  W.Rec(0x0A32, {60, 20, 4, 0}, "Land");
+  W.Rec(Wmr::ExtTextOut, {60, 20, 4, 0}, "Land");
   W.StretchDib(400, 300, 200, 150, 3, 2, MfDib24(3, 2, Tile), 0x00CC0020);
-  W.Rec(0x01F0, {1});
+  W.Rec(Wmr::DeleteObject, {1});
   SeedWrite("metafile", "wmf-every-record", W.Bytes());
+  SeedHostileMetafiles();
 }
 
 // A script of 6,000 plain statements (JsScript: the first byte picks the language), so that every

@@ -221,6 +221,49 @@ TEST(PrintJob, MixModesOnThePageFallBackToAnImage) {
   std::remove(pdf.c_str());
 }
 
+TEST(PrintJob, DrawingThroughAClipOfManyBoxesKeepsToItsBoxes) {
+  // A checkerboard clip of 200 boxes (10-pixel cells over 200 x 200 at 36 dpi), 1,000 fills
+  // drawn through it, and a fill through a clip of one box after it.
+  std::string pdf = TempPdf("checker");
+  TPrintSetup setup;
+  setup.Dpi = 36;
+  HDC dc = CreatePrinterDC(setup);
+  DOCINFOA di;
+  di.lpszOutput = pdf.c_str();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HRGN board = CreateRectRgn(0, 0, 0, 0);
+  for (int y = 0; y < 20; ++y)
+    for (int x = y % 2; x < 20; x += 2) {
+      HRGN cell = CreateRectRgn(x * 10, y * 10, x * 10 + 10, y * 10 + 10);
+      CombineRgn(board, board, cell, RGN_OR);
+      DeleteObject(cell);
+    }
+  SelectClipRgn(dc, board);
+  DeleteObject(board);
+  RECT all{0, 0, 200, 200};
+  for (int i = 0; i < 1000; ++i) FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SelectClipRgn(dc, nullptr);
+  IntersectClipRect(dc, 0, 200, 100, 250);
+  RECT below{0, 0, 200, 300};
+  FillRect(dc, &below, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  Gray g = RenderPage(pdf, 1, 36);
+  std::remove(pdf.c_str());
+  ASSERT_GE(g.W, 200);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      SCOPED_TRACE("cell " + std::to_string(x) + ", " + std::to_string(y));
+      const int ink = g.At(x * 10 + 5, y * 10 + 5);
+      if ((x + y) % 2 == 0) EXPECT_LT(ink, 60);
+      else EXPECT_GT(ink, 200);
+    }
+  EXPECT_LT(g.At(50, 225), 60);  // the one-box clip after the board
+  EXPECT_GT(g.At(150, 225), 200);
+}
+
 // Word boxes of a PDF page as a text extractor reports them, in points.
 struct WordBox {
   double X0, Y0, X1, Y1;

@@ -144,9 +144,17 @@ TEST_F(ShapeTest, PictureStreamsAreRecognisedByTheirFirstBytes) {
 TEST_F(ShapeTest, MetafilePicturesLoadAndDrawScaledIntoTheirArea) {
   // A 40 x 40 picture with a red block at (10, 10)-(30, 20), drawn into an area of 80 x 80.
   orvalin_test::TEmfWriter E(40, 40);
-  E.Pen(1, PS_NULL, 0, 0).Select(1).Brush(2, BS_SOLID, 0x0000FF).Select(2).Rec(43, {10, 10, 30, 20});
+  E.Pen(1, PS_NULL, 0, 0)
+      .Select(1)
+      .Brush(2, BS_SOLID, 0x0000FF)
+      .Select(2)
+      .Rec(orvalin_test::Emr::Rectangle, {10, 10, 30, 20});
   orvalin_test::TWmfWriter W(40, 40);
-  W.Pen(PS_NULL, 0, 0).Select(0).Brush(BS_SOLID, 0x0000FF).Select(1).Rec(0x041B, {20, 30, 10, 10});
+  W.Pen(PS_NULL, 0, 0)
+      .Select(0)
+      .Brush(BS_SOLID, 0x0000FF)
+      .Select(1)
+      .Rec(orvalin_test::Wmr::Rectangle, {20, 30, 10, 10});
   for (const std::string& Bytes : {E.Bytes(), W.Bytes()}) {
     TrptPictureView V(nullptr);
     ASSERT_EQ(LoadBytes(V, Bytes), 0) << V.LoadError();

@@ -14,9 +14,13 @@ TEST_F(PreviewTest, AMetafilePictureIsPlayedIntoItsPlaceOnThePreviewedPage) {
   // A 160 x 80 picture: a navy frame around a red block and a green ellipse.
   orvalin_test::TEmfWriter E(160, 80);
   E.Pen(1, 0x10000 /* geometric */, 4, 0x800000).Brush(2, 0, 0xFFFFFF).Select(1).Select(2);
-  E.Rec(43, {2, 2, 158, 78});
-  E.Pen(3, 5 /* no line */, 0, 0).Select(3).Brush(4, 0, 0x0000FF).Select(4).Rec(43, {20, 20, 70, 60});
-  E.Brush(5, 0, 0x00A000).Select(5).Rec(42, {90, 20, 140, 60});
+  E.Rec(orvalin_test::Emr::Rectangle, {2, 2, 158, 78});
+  E.Pen(3, 5 /* no line */, 0, 0)
+      .Select(3)
+      .Brush(4, 0, 0x0000FF)
+      .Select(4)
+      .Rec(orvalin_test::Emr::Rectangle, {20, 20, 70, 60});
+  E.Brush(5, 0, 0x00A000).Select(5).Rec(orvalin_test::Emr::Ellipse, {90, 20, 140, 60});
   auto* Pic = new TrptPictureView(Band);
   Pic->SetName("Chart");
   Pic->SetBounds(300, 60, 320, 160);

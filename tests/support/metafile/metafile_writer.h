@@ -1,14 +1,20 @@
 #pragma once
 // Writes small metafile files record by record, as the metafile tests, the fuzz seeds and the
 // sample pictures need them: enhanced metafiles (EMF) and placeable Windows metafiles (WMF).
-// The writer fills in the header's counts and sizes; Bytes() gives the finished file.
+// Records are named as the drawing layer names them (platform/gdi/metafile_records.h); the
+// writer fills in the header's counts and sizes; Bytes() gives the finished file.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/metafile_records.h"
+
 namespace orvalin_test {
+
+using gdi::Emr;
+using gdi::Wmr;
 
 inline void MfPut16(std::string& O, uint32_t V) {
   O += char(V & 0xFF);
@@ -45,25 +51,25 @@ public:
   TEmfWriter(int W, int H, uint16_t Handles = 8) : FW(W), FH(H), FHandles(Handles) {}
 
   // A record of 32-bit parameters.
-  TEmfWriter& Rec(uint32_t Type, std::initializer_list<int32_t> Params) {
+  TEmfWriter& Rec(Emr Type, std::initializer_list<int32_t> Params) {
     std::string Body;
     for (int32_t P : Params) MfPut32(Body, uint32_t(P));
     return Raw(Type, Body);
   }
   // A record with its body as given (padded to four bytes).
-  TEmfWriter& Raw(uint32_t Type, std::string Body) {
+  TEmfWriter& Raw(Emr Type, std::string Body) {
     while (Body.size() % 4) Body += '\0';
-    MfPut32(FRecords, Type);
+    MfPut32(FRecords, uint32_t(Type));
     MfPut32(FRecords, uint32_t(8 + Body.size()));
     FRecords += Body;
     ++FCount;
     return *this;
   }
   TEmfWriter& Pen(uint32_t Index, uint32_t Style, int32_t Width, uint32_t Color) {
-    return Rec(38, {int32_t(Index), int32_t(Style), Width, 0, int32_t(Color)});
+    return Rec(Emr::CreatePen, {int32_t(Index), int32_t(Style), Width, 0, int32_t(Color)});
   }
   TEmfWriter& Brush(uint32_t Index, uint32_t Style, uint32_t Color, uint32_t Hatch = 0) {
-    return Rec(39, {int32_t(Index), int32_t(Style), int32_t(Color), int32_t(Hatch)});
+    return Rec(Emr::CreateBrushIndirect, {int32_t(Index), int32_t(Style), int32_t(Color), int32_t(Hatch)});
   }
   TEmfWriter& Font(uint32_t Index, int32_t Height, const std::u16string& Face) {
     std::string B;
@@ -72,10 +78,10 @@ public:
     MfPut32(B, 400);
     B += std::string(8, '\0');
     for (size_t I = 0; I < 32; ++I) MfPut16(B, I < Face.size() ? Face[I] : 0);
-    return Raw(82, B);
+    return Raw(Emr::ExtCreateFontIndirectW, B);
   }
-  TEmfWriter& Select(uint32_t Index) { return Rec(37, {int32_t(Index)}); }
-  TEmfWriter& Points(uint32_t Type, const std::vector<std::pair<int, int>>& Pts) {
+  TEmfWriter& Select(uint32_t Index) { return Rec(Emr::SelectObject, {int32_t(Index)}); }
+  TEmfWriter& Points(Emr Type, const std::vector<std::pair<int, int>>& Pts) {
     std::string B(16, '\0');
     MfPut32(B, uint32_t(Pts.size()));
     for (auto [X, Y] : Pts) MfPut32(B, uint32_t(X)), MfPut32(B, uint32_t(Y));
@@ -89,19 +95,19 @@ public:
     for (int I = 0; I < 4; ++I) MfPut32(B, 0);
     MfPut32(B, 0);  // no advances
     for (char16_t C : S) MfPut16(B, C);
-    return Raw(84, B);
+    return Raw(Emr::ExtTextOutW, B);
   }
   TEmfWriter& StretchDib(int X, int Y, int W, int H, int SrcW, int SrcH, const std::string& Dib, uint32_t Rop) {
     std::string B(16, '\0');
     for (int32_t V : {X, Y, 0, 0, SrcW, SrcH, 80, 40, 120, int32_t(Dib.size() - 40), 0, int32_t(Rop), W, H})
       MfPut32(B, uint32_t(V));
-    return Raw(81, B + Dib);
+    return Raw(Emr::StretchDIBits, B + Dib);
   }
 
   std::string Bytes() const {
     std::string O;
     uint32_t FrameW = uint32_t(FW * 2540 / 96), FrameH = uint32_t(FH * 2540 / 96);
-    MfPut32(O, 1), MfPut32(O, 108);
+    MfPut32(O, uint32_t(Emr::Header)), MfPut32(O, 108);
     for (uint32_t V : {0u, 0u, uint32_t(FW - 1), uint32_t(FH - 1), 0u, 0u, FrameW, FrameH}) MfPut32(O, V);
     MfPut32(O, 0x464D4520), MfPut32(O, 0x10000);
     MfPut32(O, uint32_t(108 + FRecords.size() + 20)), MfPut32(O, uint32_t(FCount + 2));
@@ -112,7 +118,7 @@ public:
     // The device in micrometres, so that the frame maps onto exactly W x H device pixels.
     MfPut32(O, FrameW * 10), MfPut32(O, FrameH * 10);
     O += FRecords;
-    MfPut32(O, 14), MfPut32(O, 20), MfPut32(O, 0), MfPut32(O, 16), MfPut32(O, 20);
+    MfPut32(O, uint32_t(Emr::Eof)), MfPut32(O, 20), MfPut32(O, 0), MfPut32(O, 16), MfPut32(O, 20);
     return O;
   }
 
@@ -129,22 +135,22 @@ public:
   TWmfWriter(int W, int H, uint16_t Objects = 8) : FW(W), FH(H), FObjects(Objects) {}
 
   // A record of 16-bit parameters in file order.
-  TWmfWriter& Rec(uint16_t Function, std::initializer_list<int> Params, const std::string& Tail = "") {
+  TWmfWriter& Rec(Wmr Function, std::initializer_list<int> Params, const std::string& Tail = "") {
     std::string T = Tail;
     if (T.size() % 2) T += '\0';
     uint32_t Words = uint32_t(3 + Params.size() + T.size() / 2);
     FLargest = std::max(FLargest, Words);
     MfPut32(FRecords, Words);
-    MfPut16(FRecords, Function);
+    MfPut16(FRecords, uint16_t(Function));
     for (int P : Params) MfPut16(FRecords, uint32_t(P) & 0xFFFF);
     FRecords += T;
     return *this;
   }
   TWmfWriter& Pen(uint16_t Style, int Width, uint32_t Color) {
-    return Rec(0x02FA, {Style, Width, 0, int(Color & 0xFFFF), int(Color >> 16)});
+    return Rec(Wmr::CreatePenIndirect, {Style, Width, 0, int(Color & 0xFFFF), int(Color >> 16)});
   }
   TWmfWriter& Brush(uint16_t Style, uint32_t Color, uint16_t Hatch = 0) {
-    return Rec(0x02FC, {Style, int(Color & 0xFFFF), int(Color >> 16), Hatch});
+    return Rec(Wmr::CreateBrushIndirect, {Style, int(Color & 0xFFFF), int(Color >> 16), Hatch});
   }
   TWmfWriter& Font(int Height, const std::string& Face) {
     std::string T;
@@ -152,10 +158,10 @@ public:
     T += std::string(8, '\0');
     T += Face;
     T.resize(T.size() + 32 - Face.size(), '\0');
-    return Rec(0x02FB, {}, T);
+    return Rec(Wmr::CreateFontIndirect, {}, T);
   }
-  TWmfWriter& Select(int Index) { return Rec(0x012D, {Index}); }
-  TWmfWriter& Points(uint16_t Function, const std::vector<std::pair<int, int>>& Pts) {
+  TWmfWriter& Select(int Index) { return Rec(Wmr::SelectObject, {Index}); }
+  TWmfWriter& Points(Wmr Function, const std::vector<std::pair<int, int>>& Pts) {
     std::string T;
     MfPut16(T, uint32_t(Pts.size()));
     for (auto [X, Y] : Pts) MfPut16(T, uint32_t(X) & 0xFFFF), MfPut16(T, uint32_t(Y) & 0xFFFF);
@@ -167,10 +173,10 @@ public:
     T += S;
     if (S.size() % 2) T += '\0';
     MfPut16(T, uint32_t(Y)), MfPut16(T, uint32_t(X));
-    return Rec(0x0521, {}, T);
+    return Rec(Wmr::TextOut, {}, T);
   }
   TWmfWriter& StretchDib(int X, int Y, int W, int H, int SrcW, int SrcH, const std::string& Dib, uint32_t Rop) {
-    return Rec(0x0F43, {int(Rop & 0xFFFF), int(Rop >> 16), 0, SrcH, SrcW, 0, 0, H, W, Y, X}, Dib);
+    return Rec(Wmr::StretchDib, {int(Rop & 0xFFFF), int(Rop >> 16), 0, SrcH, SrcW, 0, 0, H, W, Y, X}, Dib);
   }
 
   std::string Bytes() const {
@@ -185,7 +191,7 @@ public:
     MfPut32(O, uint32_t(9 + FRecords.size() / 2 + 3));
     MfPut16(O, FObjects), MfPut32(O, FLargest), MfPut16(O, 0);
     O += FRecords;
-    MfPut32(O, 3), MfPut16(O, 0);
+    MfPut32(O, 3), MfPut16(O, uint16_t(Wmr::Eof));
     return O;
   }
 
