@@ -500,6 +500,11 @@ void TForm14::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
 
+// A hidden window holds nothing to lose: its close asked already, and its next showing starts anew.
+bool TForm14::HoldsUnsavedSettings() const { return Visible() && Fields.Modified; }
+
+bool TForm14::MayDropUnsavedSettings() { return CloseQuery(); }
+
 // The window is hidden, not destroyed: its field balloon goes with it, and clicks elsewhere no
 // longer move the focus to its settings.
 void TForm14::FormClose(TObject*, TCloseAction&) {

@@ -424,6 +424,25 @@ bool TWindowPrompts::MayCloseChangedSettings(bool& Modified, const std::function
   return true;
 }
 
+bool MayLeaveProgram() {
+  if (!Screen) return true;
+  std::vector<TForm*> Holding;
+  for (int I = 0; I < Screen->FormCount(); ++I) {
+    auto* Form = dynamic_cast<TForm*>(Screen->Forms(I));
+    auto* Unsaved = dynamic_cast<TUnsavedSettings*>(Form);
+    if (Unsaved && Unsaved->HoldsUnsavedSettings()) Holding.push_back(Form);
+  }
+  for (TForm* Form : Holding) {
+    auto* Unsaved = dynamic_cast<TUnsavedSettings*>(Form);
+    if (!Unsaved->HoldsUnsavedSettings()) continue;
+    // The question stands over the window it is about, so that the user sees which settings
+    // (Show brings a shown window forward).
+    Form->Show();
+    if (!Unsaved->MayDropUnsavedSettings()) return false;
+  }
+  return true;
+}
+
 bool TWindowPrompts::ChooseFileToSave(std::string& Name) {
   skin::TkSaveDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
@@ -578,13 +597,15 @@ void TSettingsWorker::RunJob(const std::function<void()>& Job) {
   }
 }
 
-void TSettingsWorker::RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
+bool TSettingsWorker::RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
                                      std::function<void(const std::string&)> AddMessage) {
   controller::TSettingsCallbacks S = TransferCallbacks(std::move(AddMessage));
+  bool Through = false;
   RunJob([&] {
-    if (Operation == 1) Read(controller::HostLink(), S);
-    else if (Operation == 2) Write(controller::HostLink(), S);
+    if (Operation == 1) Through = Read(controller::HostLink(), S);
+    else if (Operation == 2) Through = Write(controller::HostLink(), S);
   });
+  return Through;
 }
 
 bool ClaimWorker(std::atomic<bool>& Busy) {

@@ -270,8 +270,8 @@ protected:
   static void RunJob(const std::function<void()>& Job);
   using TExchangeJob = bool (*)(controller::TLink&, const controller::TSettingsCallbacks&);
   // The job of a window whose buttons start a read (operation 1) or a write (2); any other
-  // operation does nothing. The job's lines go to AddMessage.
-  void RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
+  // operation does nothing. The job's lines go to AddMessage. True when every block went through.
+  bool RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
                       std::function<void(const std::string&)> AddMessage);
   TForm* FForm;
 
@@ -326,6 +326,23 @@ void ShowBlocksInTurn(TScrollingWinControl* Box, const std::vector<TControl*>& P
 std::string FileNameOnly(const std::string& Path);
 // "hh:mm:ss: " + Text, the file and defaults operations' message lines.
 std::string TimedLine(const std::string& Text);
+
+// A settings window whose edits may reach no file or controller yet. Leaving the program asks
+// each one holding such edits the question its own close asks (MayLeaveProgram).
+class TUnsavedSettings {
+public:
+  virtual ~TUnsavedSettings() = default;
+  // The window holds edits the user has not saved, and would lose them when the program ends.
+  virtual bool HoldsUnsavedSettings() const = 0;
+  // The window's question about them, answered: false keeps them (cancelled, or the save the
+  // user chose did not go through).
+  virtual bool MayDropUnsavedSettings() = 0;
+};
+
+// Before the program ends: every settings window holding unsaved edits is brought forward (shown
+// when it was hidden) and asks its question, one after the other. False as soon as one keeps its
+// edits: the program must run on, and the windows not asked yet keep theirs untouched.
+bool MayLeaveProgram();
 
 // The window of class T among the program's forms, or nullptr.
 template <class T>
