@@ -405,9 +405,11 @@ void TForm14::btnReadSettClick(TObject*) {
   FocusMessages();
 }
 
+// A refusal leaves the keyboard in the first refused field (AllValid), for the mending.
 void TForm14::btnWriteSettClick(TObject*) {
   // A value the window shows as invalid never reaches the controller.
-  if (Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) StartWorker(2);
+  if (!Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
+  StartWorker(2);
   FocusMessages();
 }
 

@@ -247,7 +247,12 @@ bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Ref
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
   for (skin::TkDecimalSpinEdit* E : Bad)
     if (!E->Enabled()) OpenForMending(E);
-  if (Bad[0]->CanFocus()) Bad[0]->SetFocus();
+  // The keyboard goes to the first refused field with its text selected, so that what the user
+  // types next replaces the refused value; no window's own focus rule may follow this.
+  if (Bad[0]->CanFocus()) {
+    Bad[0]->SetFocus();
+    Bad[0]->SelectAll();
+  }
   return false;
 }
 

@@ -86,7 +86,8 @@ public:
   std::vector<std::string> Unchecked;
   // Before a write to the controller or a save to a file: with a field the window marks
   // invalid, names every such field in one box (Refusal is the first line, e.g. "Настройки не
-  // записаны в контроллер!"), puts the focus on the first and gives false; nothing may be sent
+  // записаны в контроллер!"), gives the keyboard to the first with its text selected (so typing
+  // replaces it; the caller moves the focus no further) and gives false; nothing may be sent
   // or written then. A field greyed with its switched-off section travels all the same: the
   // refusal says so and opens such fields alone for mending, each until it is left holding a
   // valid value while its section is still off.
