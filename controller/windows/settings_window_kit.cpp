@@ -441,8 +441,10 @@ bool MayLeaveProgram() {
     auto* Unsaved = dynamic_cast<TUnsavedSettings*>(Form);
     if (!Unsaved->HoldsUnsavedSettings()) continue;
     // The question stands over the window it is about, so that the user sees which settings
-    // (Show brings a shown window forward).
+    // (Show brings a shown window forward); a window kept on top would hide a box owned by the
+    // window the user left from.
     Form->Show();
+    if (Application && Form->HandleAllocated()) Application->SetUserWindow(Form->Handle());
     if (!Unsaved->MayDropUnsavedSettings()) return false;
   }
   return true;

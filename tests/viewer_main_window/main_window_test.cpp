@@ -1290,12 +1290,12 @@ TEST_F(MainWindowTest, LeavingWithChangedSettingsAsksEachWindowsQuestionAndCanBe
   } SleepBack;
   const std::string Question = "Настройки были изменены.\rСохранить настройки в файл?";
   std::vector<std::string> Asked;
-  std::vector<HWND> AskedOver;  // the active window when each question came
+  std::vector<HWND> AskedOver;  // the window each question's box belongs to
   int Answer = IDCANCEL;
   auto Hook = [&](ctlwin::TWindowPrompts& P) {
     P.Ask = [&](const std::string& Text, const std::string&, UINT) {
       Asked.push_back(Text);
-      AskedOver.push_back(GetActiveWindow());
+      AskedOver.push_back(Application->DialogOwner());
       return Answer;
     };
     P.RunDialog = [](TOpenDialog&) { return false; };  // the save dialog cancelled
@@ -1343,7 +1343,10 @@ TEST_F(MainWindowTest, LeavingWithChangedSettingsAsksEachWindowsQuestionAndCanBe
         Asked.clear();
         AskedOver.clear();
         Answer = Keep;
+        // the user is in the main window: a key pressed there last
         Form->SetFocus();
+        InjectKey(VK_SHIFT, true);
+        InjectKey(VK_SHIFT, false);
         Pump();
         Leave();
         Pump();
