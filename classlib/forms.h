@@ -349,6 +349,9 @@ class TApplication : public TComponent {
   // meanwhile, a progress window say, does not take its place); otherwise the active window, and
   // the main form when none is active.
   HWND DialogOwner() const;
+  // The program took the user to Window to ask about it (a window brought forward before its
+  // question): what opens now belongs to it, as after a press in it.
+  void SetUserWindow(HWND Window) { FUserWindow = Window; }
 
   TCustomForm* MainForm() const { return FMainForm; }
   void SetMainForm(TCustomForm* F) { FMainForm = F; }

@@ -13,6 +13,7 @@
 #include "controller/link.h"
 #include "controller/windows/balloons.h"
 #include "controller/windows/link_window.h"
+#include "controller/windows/settings_window_kit.h"
 #include "platform/print/print.h"
 #include "report/report.h"
 #include "viewer/event_list_window.h"
@@ -100,6 +101,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RegisterMaskEdit();
   RegisterDialogs();
   LoadLayout("TForm1", b);
+  OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   RunFileDialog = [](TOpenDialog& Dialog) { return Dialog.Execute(); };
   RunPrintDialog = [](TPrintDialog& Dialog) { return Dialog.Execute(); };
   ShowFileError = [this](const std::string& Text) { Application->MessageBox(Text, "Ошибка", MB_OK | MB_ICONERROR); };
@@ -250,6 +252,8 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
   TSettingsIni ini(SettingsFile);
   WriteSettingsQuietly([&] { WriteFormSize(ini, Width(), Height()); });
 }
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose) { CanClose = ctlwin::MayLeaveProgram(); }
 
 void TForm1::MExitClick(TObject*) { Close(); }
 

@@ -131,6 +131,9 @@ class TForm1 : public TForm, public TViewerHost {
   // handlers bound by the layout
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // Leaving the program (its "Выход", the close box, the desktop's close): each settings window
+  // holding unsaved edits asks its own question first; one that keeps them keeps the program.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormResize(TObject* Sender);
   void Chart1Resize(TObject* Sender);
   void SpeedButton1Click(TObject* Sender);

@@ -287,6 +287,11 @@ void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
   Fields.Modified = false;
 }
 
+// A hidden window holds nothing to lose: its close asked already, and its next showing starts anew.
+bool TForm18::HoldsUnsavedSettings() const { return Visible() && Fields.Modified; }
+
+bool TForm18::MayDropUnsavedSettings() { return CloseQuery(); }
+
 // The start panel keeps to the middle of the window's height.
 void TForm18::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1 || !Panel3) return;  // while the layout is read

@@ -13,10 +13,13 @@
 #include "skin/controls/panel.h"
 #include "skin/controls/scroll_box.h"
 
-class TForm18 : public TForm {
+class TForm18 : public TForm, public ctlwin::TUnsavedSettings {
 public:
   explicit TForm18(TComponent* AOwner);
   ~TForm18() override;
+  // Leaving the program: shown with edits not saved, the window asks its close question.
+  bool HoldsUnsavedSettings() const override;
+  bool MayDropUnsavedSettings() override;
 
   std::string FileName;  // the current settings file, empty when none
   ctlwin::TSettingsControls Fields;

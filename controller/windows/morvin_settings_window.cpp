@@ -1,5 +1,6 @@
 #include "controller/windows/morvin_settings_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -101,10 +102,12 @@ TcfgKeshThread::TcfgKeshThread(TForm12* Form)
                        false,
                        true}) {}
 
+// A read or write that went through leaves the window holding what the controller holds.
 void TcfgKeshThread::Execute() {
   auto* Window = static_cast<TForm12*>(FForm);
-  RunReadOrWrite(Window->Operation, controller::ReadKeshSettings, controller::WriteKeshSettings,
-                 [Window](const std::string& Line) { Window->AddMessage(Line); });
+  if (RunReadOrWrite(Window->Operation, controller::ReadKeshSettings, controller::WriteKeshSettings,
+                     [Window](const std::string& Line) { Window->AddMessage(Line); }))
+    Synchronize([Window] { Window->Fields.Modified = false; });
   ctlwin::ReleaseWorker(TForm12::Busy);
 }
 
@@ -117,6 +120,14 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
       .Field("ScrollBox1", ScrollBox1)
       .Field("Memo1", Memo1)
       .Field("kButton1", kButton1)
+      .Field("Button1", Button1)
+      .Field("Button2", Button2)
+      .Field("Button3", Button3)
+      .Field("Button4", Button4)
+      .Field("Button5", Button5)
+      .Field("NSaveDefaults", NSaveDefaults)
+      .Field("NPrint", NPrint)
+      .Field("NHelp", NHelp)
       .Field("NSaveFile", NSaveFile)
       .Field("NLoadFile", NLoadFile)
       .Field("NExit", NExit)
@@ -142,10 +153,8 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
     E->Increment = V.Decimals == 0 ? 1 : V.Decimals == 1 ? 0.1L : 0.01L;
     E->SetHint(V.Hint);
     E->SetShowHint(true);
-    E->SetValue(V.Start);
   }
-  for (const char* N : kMorvinTickedAtStart) Fields.Check(N)->SetChecked(true);
-  Fields.Combo("ComboBox1")->SetItemIndex(0);
+  SetStartValues();
   // The mortar launch group, with the second acceleration threshold, is never shown.
   if (auto* Mortar = dynamic_cast<TControl*>(FindComponent("gbMortar"))) Mortar->SetVisible(false);
   NShowSaved->SetVisible(false);
@@ -155,15 +164,27 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* S) { FormResize(S); };
   ctlwin::WheelScrollsSettings(this, ScrollBox1);
   UpdateKeshEnableRules();
+  Fields.Modified = false;
 }
 
 TForm12::~TForm12() { ctlwin::WaitForWorker(Busy); }
 
+// Every switch, key and value the user changes marks the window changed; what the program puts in
+// (a read, a file) keeps the mark as it was.
 void TForm12::BindRules() {
   for (const char* N : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
                         "CheckBox9", "kCheckBox1", "kCheckBox2", "kCheckBox3"})
-    Fields.Check(N)->OnClick = [this](TObject*) { UpdateKeshEnableRules(); };
-  for (const char* N : kMorvinSelectors) Fields.Combo(N)->OnChange = [this](TObject*) { CheckKeyAssignments(); };
+    Fields.Check(N)->OnClick = [this](TObject*) {
+      Fields.Modified = true;
+      UpdateKeshEnableRules();
+    };
+  for (const char* N : {"CheckBox8", "kCheckBox4", "kCheckBox5"})
+    if (skin::TkCheckBox* Box = Fields.Check(N)) Box->OnClick = [this](TObject*) { Fields.Modified = true; };
+  for (const char* N : kMorvinSelectors)
+    Fields.Combo(N)->OnChange = [this](TObject*) {
+      Fields.Modified = true;
+      CheckKeyAssignments();
+    };
   for (const char* N : {"kDecimalSpinEdit15", "kDecimalSpinEdit17", "kDecimalSpinEdit18", "kDecimalSpinEdit19",
                         "kDecimalSpinEdit20"})
     Fields.Value(N)->OnChange = [this](TObject*) { CheckDelayOrder(); };
@@ -182,11 +203,21 @@ void TForm12::BindRules() {
   // from the controller or a file; a value typed out of range shows its balloon as well.
   for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
     E->OnChange = [this, E, Then = E->OnChange](TObject* S) {
+      Fields.Modified = true;
       E->SetColor(Fields.OutOfRange(E) ? ctlwin::FieldLightRed : ctlwin::FieldWhite);
       if (Then) Then(S);
     };
     if (!E->OnKeyUp)
       E->OnKeyUp = [this, E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E, Fields.RangeOf(E)); };
+  }
+  // The values no block carries stay in the window; changing them is an edit all the same.
+  for (const TMorvinValue& V : kMorvinValues) {
+    skin::TkDecimalSpinEdit* E = Fields.Value(V.Control);
+    if (Fields.RangeOf(E).Valid) continue;
+    E->OnChange = [this, Then = E->OnChange](TObject* S) {
+      Fields.Modified = true;
+      if (Then) Then(S);
+    };
   }
   NReadDevice->OnClick = [this](TObject*) { StartOperation(1); };
   NWriteDevice->OnClick = [this](TObject*) { StartOperation(2); };
@@ -194,6 +225,30 @@ void TForm12::BindRules() {
   NLoadFile->OnClick = [this](TObject*) { LoadFile(); };
   NExit->OnClick = [this](TObject*) { Close(); };
   kButton1->OnClick = [this](TObject*) { Close(); };
+  Button1->OnClick = [this](TObject*) { StartOperation(2); };
+  Button2->OnClick = [this](TObject*) { StartOperation(1); };
+  Button5->OnClick = [this](TObject*) { Close(); };
+  Button4->OnClick = [this](TObject*) { SetStartValues(); };
+  // Nothing to print and no defaults of the user's to keep: these say so by being greyed.
+  for (TMenuItem* Item : {NSaveDefaults, NPrint, NHelp}) Item->SetEnabled(false);
+  Button3->SetEnabled(false);
+}
+
+bool TForm12::MayDropUnsavedSettings() {
+  return Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return SaveFile(); });
+}
+
+void TForm12::SetStartValues() {
+  for (const TMorvinValue& V : kMorvinValues) Fields.Value(V.Control)->SetValue(V.Start);
+  for (int I = 0; I < ComponentCount(); ++I)
+    if (auto* Box = dynamic_cast<skin::TkCheckBox*>(Components(I))) {
+      const std::string N = Box->Name();
+      Box->SetChecked(std::find_if(std::begin(kMorvinTickedAtStart), std::end(kMorvinTickedAtStart),
+                                   [&N](const char* T) { return N == T; }) != std::end(kMorvinTickedAtStart));
+    }
+  for (const char* N : kMorvinSelectors) Fields.Combo(N)->SetItemIndex(0);
+  UpdateKeshEnableRules();
+  Fields.Modified = false;
 }
 
 void TForm12::AddMessage(const std::string& Line) { Memo1->Lines()->Add(Line); }
@@ -330,6 +385,7 @@ bool TForm12::SaveFile() {
       }))
     return false;
   FileName = Dialog.FileName;
+  Fields.Modified = false;
   return true;
 }
 
@@ -343,6 +399,7 @@ bool TForm12::LoadFile() {
     return false;
   Fields.ApplyFileValues(controller::MorvinCfgKeys(), Values);
   FileName = Dialog.FileName;
+  Fields.Modified = false;
   return true;
 }
 

@@ -405,9 +405,11 @@ void TForm14::btnReadSettClick(TObject*) {
   FocusMessages();
 }
 
+// A refusal leaves the keyboard in the first refused field (AllValid), for the mending.
 void TForm14::btnWriteSettClick(TObject*) {
   // A value the window shows as invalid never reaches the controller.
-  if (Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) StartWorker(2);
+  if (!Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
+  StartWorker(2);
   FocusMessages();
 }
 
@@ -500,6 +502,11 @@ void TForm14::FormShow(TObject*) {
 void TForm14::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
+
+// A hidden window holds nothing to lose: its close asked already, and its next showing starts anew.
+bool TForm14::HoldsUnsavedSettings() const { return Visible() && Fields.Modified; }
+
+bool TForm14::MayDropUnsavedSettings() { return CloseQuery(); }
 
 // The window is hidden, not destroyed: its field balloon goes with it, and clicks elsewhere no
 // longer move the focus to its settings.

@@ -37,12 +37,15 @@ protected:
   void Execute() override;
 };
 
-class TForm14 : public TForm, public controller::TLinkWindow {
+class TForm14 : public TForm, public controller::TLinkWindow, public ctlwin::TUnsavedSettings {
 public:
   // the link's connect and disconnect notices reach the window through these
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;
   explicit TForm14(TComponent* AOwner);
   ~TForm14() override;
+  // Leaving the program: shown with edits not saved, the window asks its close question.
+  bool HoldsUnsavedSettings() const override;
+  bool MayDropUnsavedSettings() override;
 
   // A worker of this window runs: its buttons start no second one.
   std::atomic<bool> Busy{false};

@@ -247,7 +247,12 @@ bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Ref
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
   for (skin::TkDecimalSpinEdit* E : Bad)
     if (!E->Enabled()) OpenForMending(E);
-  if (Bad[0]->CanFocus()) Bad[0]->SetFocus();
+  // The keyboard goes to the first refused field with its text selected, so that what the user
+  // types next replaces the refused value; no window's own focus rule may follow this.
+  if (Bad[0]->CanFocus()) {
+    Bad[0]->SetFocus();
+    Bad[0]->SelectAll();
+  }
   return false;
 }
 
@@ -424,6 +429,27 @@ bool TWindowPrompts::MayCloseChangedSettings(bool& Modified, const std::function
   return true;
 }
 
+bool MayLeaveProgram() {
+  if (!Screen) return true;
+  std::vector<TForm*> Holding;
+  for (int I = 0; I < Screen->FormCount(); ++I) {
+    auto* Form = dynamic_cast<TForm*>(Screen->Forms(I));
+    auto* Unsaved = dynamic_cast<TUnsavedSettings*>(Form);
+    if (Unsaved && Unsaved->HoldsUnsavedSettings()) Holding.push_back(Form);
+  }
+  for (TForm* Form : Holding) {
+    auto* Unsaved = dynamic_cast<TUnsavedSettings*>(Form);
+    if (!Unsaved->HoldsUnsavedSettings()) continue;
+    // The question stands over the window it is about, so that the user sees which settings
+    // (Show brings a shown window forward); a window kept on top would hide a box owned by the
+    // window the user left from.
+    Form->Show();
+    if (Application && Form->HandleAllocated()) Application->SetUserWindow(Form->Handle());
+    if (!Unsaved->MayDropUnsavedSettings()) return false;
+  }
+  return true;
+}
+
 bool TWindowPrompts::ChooseFileToSave(std::string& Name) {
   skin::TkSaveDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
@@ -578,13 +604,15 @@ void TSettingsWorker::RunJob(const std::function<void()>& Job) {
   }
 }
 
-void TSettingsWorker::RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
+bool TSettingsWorker::RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
                                      std::function<void(const std::string&)> AddMessage) {
   controller::TSettingsCallbacks S = TransferCallbacks(std::move(AddMessage));
+  bool Through = false;
   RunJob([&] {
-    if (Operation == 1) Read(controller::HostLink(), S);
-    else if (Operation == 2) Write(controller::HostLink(), S);
+    if (Operation == 1) Through = Read(controller::HostLink(), S);
+    else if (Operation == 2) Through = Write(controller::HostLink(), S);
   });
+  return Through;
 }
 
 bool ClaimWorker(std::atomic<bool>& Busy) {

@@ -86,7 +86,8 @@ public:
   std::vector<std::string> Unchecked;
   // Before a write to the controller or a save to a file: with a field the window marks
   // invalid, names every such field in one box (Refusal is the first line, e.g. "Настройки не
-  // записаны в контроллер!"), puts the focus on the first and gives false; nothing may be sent
+  // записаны в контроллер!"), gives the keyboard to the first with its text selected (so typing
+  // replaces it; the caller moves the focus no further) and gives false; nothing may be sent
   // or written then. A field greyed with its switched-off section travels all the same: the
   // refusal says so and opens such fields alone for mending, each until it is left holding a
   // valid value while its section is still off.
@@ -270,8 +271,8 @@ protected:
   static void RunJob(const std::function<void()>& Job);
   using TExchangeJob = bool (*)(controller::TLink&, const controller::TSettingsCallbacks&);
   // The job of a window whose buttons start a read (operation 1) or a write (2); any other
-  // operation does nothing. The job's lines go to AddMessage.
-  void RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
+  // operation does nothing. The job's lines go to AddMessage. True when every block went through.
+  bool RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
                       std::function<void(const std::string&)> AddMessage);
   TForm* FForm;
 
@@ -326,6 +327,23 @@ void ShowBlocksInTurn(TScrollingWinControl* Box, const std::vector<TControl*>& P
 std::string FileNameOnly(const std::string& Path);
 // "hh:mm:ss: " + Text, the file and defaults operations' message lines.
 std::string TimedLine(const std::string& Text);
+
+// A settings window whose edits may reach no file or controller yet. Leaving the program asks
+// each one holding such edits the question its own close asks (MayLeaveProgram).
+class TUnsavedSettings {
+public:
+  virtual ~TUnsavedSettings() = default;
+  // The window holds edits the user has not saved, and would lose them when the program ends.
+  virtual bool HoldsUnsavedSettings() const = 0;
+  // The window's question about them, answered: false keeps them (cancelled, or the save the
+  // user chose did not go through).
+  virtual bool MayDropUnsavedSettings() = 0;
+};
+
+// Before the program ends: every settings window holding unsaved edits is brought forward (shown
+// when it was hidden) and asks its question, one after the other. False as soon as one keeps its
+// edits: the program must run on, and the windows not asked yet keep theirs untouched.
+bool MayLeaveProgram();
 
 // The window of class T among the program's forms, or nullptr.
 template <class T>

@@ -437,6 +437,11 @@ void TForm6::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
 
+// A hidden window holds nothing to lose: its close asked already, and its next showing starts anew.
+bool TForm6::HoldsUnsavedSettings() const { return Visible() && Fields.Modified; }
+
+bool TForm6::MayDropUnsavedSettings() { return CloseQuery(); }
+
 // The window is hidden, not destroyed: the close question has saved or given up the changes, the
 // panels go at once and the pings stop.
 void TForm6::FormClose(TObject*, TCloseAction&) {

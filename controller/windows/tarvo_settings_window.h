@@ -38,12 +38,15 @@ protected:
   void Execute() override;
 };
 
-class TForm6 : public TForm, public controller::TLinkWindow {
+class TForm6 : public TForm, public controller::TLinkWindow, public ctlwin::TUnsavedSettings {
 public:
   // the link's connect and disconnect notices reach the window through these
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;
   explicit TForm6(TComponent* AOwner);
   ~TForm6() override;
+  // Leaving the program: shown with edits not saved, the window asks its close question.
+  bool HoldsUnsavedSettings() const override;
+  bool MayDropUnsavedSettings() override;
 
   // The operation the buttons leave for the next worker, and the one its worker carries out.
   std::atomic<int32_t> PendingOperation{0};

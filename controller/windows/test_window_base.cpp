@@ -202,8 +202,8 @@ void TTestWindowBase::IgniterButtonMouseUp(TObject*, TMouseButton, TShiftState, 
   if (kDecimalSpinEdit12->CanFocus()) kDecimalSpinEdit12->SetFocus();
 }
 
+// Either window's logs are downloaded in the log window, the Tarvo's through its modem.
 void TTestWindowBase::LoadLogsItemClick(TObject*) {
-  if (IsTarvo()) return;
   if (TCustomForm* logs = controller::HostWindow("TForm5")) logs->ShowModal();
 }
 

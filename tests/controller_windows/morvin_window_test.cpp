@@ -377,6 +377,107 @@ TEST_F(MorvinWindowTest, TheFileKeepsWhatItReadsBack) {
 
 // The mortar launch group and the second acceleration threshold are part of the window but
 // never shown; the groups below close up where the threshold stood.
+// The buttons beside the settings do what their labels say, on a plugged-in Morvin: read from it,
+// write to it, close; "Настройки по умолчанию" puts back every value the window starts with. The
+// window has no printout: its print button is greyed, as are the menu items with nothing to do.
+TEST_F(MorvinWindowTest, TheButtonsBesideTheSettingsDoWhatTheirLabelsSay) {
+  const TSettingsValues Start = Window->Fields.ReadAll();
+  auto C = MorvinWith({{"kDecimalSpinEdit21", 345}, {"kDecimalSpinEdit13", 0.5}, {"ComboBox1", 2}, {"CheckBox1", 1}});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  auto Press = [&](skin::TkButton* B, const char* Caption) {
+    ASSERT_EQ(B->Caption(), Caption);
+    ASSERT_TRUE(B->Enabled());
+    B->Click();
+    PumpUntil([] { return !TForm12::Busy; });
+  };
+  ASSERT_NO_FATAL_FAILURE(Press(Window->Button2, "Прочитать настройки с контроллера"));
+  EXPECT_EQ(double(Field("kDecimalSpinEdit21")->Value()), 345);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit13")->Value()), 0.5);
+  EXPECT_EQ(Window->Fields.Combo("ComboBox1")->ItemIndex(), 2);
+  EXPECT_TRUE(Window->Fields.Check("CheckBox1")->Checked());
+
+  Type(Field("kDecimalSpinEdit21"), "456");
+  ASSERT_NO_FATAL_FAILURE(Press(Window->Button1, "Записать настройки в контроллер"));
+  TSettingsValues Written;
+  controller::DecodeBlock(MorvinBlock(2), C->Blocks[2].data(), Written);
+  EXPECT_EQ(Written["kDecimalSpinEdit21"], 456);
+
+  ASSERT_NO_FATAL_FAILURE(Press(Window->Button4, "Настройки по умолчанию"));
+  EXPECT_EQ(Window->Fields.ReadAll(), Start);
+  EXPECT_FALSE(Window->Fields.Check("CheckBox1")->Checked());
+  EXPECT_EQ(Field("kDecimalSpinEdit21")->Color(), ctlwin::FieldWhite);
+
+  EXPECT_EQ(Window->Button3->Caption(), "Печать настроек");
+  EXPECT_FALSE(Window->Button3->Enabled());
+  for (TMenuItem* Idle : {Window->NSaveDefaults, Window->NPrint, Window->NHelp}) {
+    EXPECT_FALSE(Idle->Enabled()) << Idle->Caption();
+  }
+  ASSERT_NO_FATAL_FAILURE(Press(Window->Button5, "Закрыть"));
+  EXPECT_FALSE(Window->Visible());
+}
+
+// Leaving the program asks about the user's edits only: settings read from the Morvin, written to
+// it, opened or saved in a file, or put back to the start values are none. The window keeps its
+// settings while hidden, so it is asked closed as well (shown again for the question).
+TEST_F(MorvinWindowTest, LeavingTheProgramAsksOnlyAfterTheUsersEdits) {
+  const std::string File = ScratchFile("morvin_asked.cfg");
+  controller::SaveSettingsFile(File, controller::RecordTypeMorvin, controller::MorvinCfgKeys(),
+                               Window->Fields.ReadAll());
+  std::shared_ptr<devsim::TSimController> C;
+  auto Read = [&] { Run(1); };
+  auto Write = [&] { Run(2); };
+  auto Edit = [&] { Type(Field("kDecimalSpinEdit21"), "456"); };
+  auto TickSwitch = [&] {
+    Window->Fields.Check("CheckBox6")->SetChecked(!Window->Fields.Check("CheckBox6")->Checked());
+  };
+  auto Open = [&] {
+    NextFile = File;
+    Window->NLoadFile->OnClick(Window->NLoadFile);
+  };
+  auto Save = [&] {
+    NextFile = ScratchFile("morvin_saved.cfg");
+    Window->NSaveFile->OnClick(Window->NSaveFile);
+  };
+  auto Defaults = [&] { Window->Button4->Click(); };
+  auto SilentBlock2 = [&] { C->Ignore = [](const uint8_t* R) { return R[5] == 2; }; };
+  auto Close = [&] { Window->Button5->Click(); };
+  struct TCase {
+    const char* Name;
+    std::vector<std::function<void()>> Steps;
+    bool Asks;
+  } Cases[] = {
+      {"read", {Read}, false},
+      {"value typed", {Read, Edit}, true},
+      {"switch ticked", {Read, TickSwitch}, true},
+      {"value typed, window closed", {Read, Edit, Close}, true},
+      {"value typed, then read again", {Edit, Read}, false},
+      {"value typed, then written", {Edit, Write}, false},
+      {"value typed, then a write that fails", {Edit, SilentBlock2, Write}, true},
+      {"value typed, then a file opened", {Edit, Open}, false},
+      {"value typed, then saved", {Edit, Save}, false},
+      {"value typed, then the start values", {Edit, Defaults}, false},
+  };
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    C = MorvinWith({});
+    ASSERT_NO_FATAL_FAILURE(Plug(C));
+    for (auto& Step : K.Steps) Step();
+    Asked.clear();
+    Answer = IDCANCEL;
+    EXPECT_EQ(ctlwin::MayLeaveProgram(), !K.Asks);
+    EXPECT_EQ(Asked.size(), K.Asks ? 1u : 0u);
+    if (K.Asks) {
+      EXPECT_EQ(Asked[0], "Настройки были изменены.\rСохранить настройки в файл?");
+      EXPECT_TRUE(Window->Visible());
+      Answer = IDNO;
+      EXPECT_TRUE(ctlwin::MayLeaveProgram());
+    }
+    Answer = IDYES;
+    Bench->Unplug(Device);
+    Settle();
+  }
+}
+
 TEST_F(MorvinWindowTest, TheMortarLaunchGroupExistsButStaysHidden) {
   Window->Show();
   auto* Group = dynamic_cast<TControl*>(Window->FindComponent("gbMortar"));

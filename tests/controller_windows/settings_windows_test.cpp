@@ -236,3 +236,129 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write or a save refused over invalid fields gives the keyboard to the first of them (in the
+// settings' order, not the one typed last) with its text selected, also when it had the keyboard
+// already: the user types the mended value straight in, the number replacing the refused one. The same in every
+// settings window and on every path that refuses, with the window's controller plugged in where it has one.
+TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWithItsTextSelected) {
+  Forms.push_back(new TForm17(nullptr));
+  auto MenuClick = [](TForm* W, const char* Item) {
+    auto* M = dynamic_cast<TMenuItem*>(W->FindComponent(Item));
+    ASSERT_TRUE(M && M->OnClick);
+    M->OnClick(M);
+  };
+  struct TCase {
+    const char* Name;
+    std::function<TForm*()> Open;  // the window, shown with its settings
+    ctlwin::TSettingsControls& (*Fields)(TForm*);
+    const char *First, *Later;  // two value controls, in the settings' order
+    std::vector<std::pair<const char*, std::function<void(TForm*)>>> Refusing;
+  };
+  auto Button = [](const char* Name) {
+    return [Name](TForm* W) { dynamic_cast<skin::TkButton*>(W->FindComponent(Name))->Click(); };
+  };
+  std::shared_ptr<devsim::TSimDevice> Plugged;
+  const TCase Cases[] = {
+      {"Selka",
+       [&] {
+         auto* W = new TForm14(nullptr);
+         HookPrompts(W->Prompts);
+         W->BindLinkHooks(Link->Hooks);
+         W->Show();
+         Plugged = Bench->PlugSelka(ControllerWith(1, &controller::SelkaBlock, 2, {}));
+         Settle();
+         W->btnCreate->Click();
+         return W;
+       },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm14*>(W)->Fields; },
+       "kDecimalSpinEdit13",
+       "kDecimalSpinEdit3",
+       {{"write", Button("btnWriteSett")}, {"save", [&](TForm* W) { MenuClick(W, "NSave"); }}}},
+      {"Tarvo",
+       [&] {
+         auto* W = new TForm6(nullptr);
+         HookPrompts(W->Prompts);
+         W->BindLinkHooks(Link->Hooks);
+         Plugged = Bench->PlugModem(ControllerWith(4, &controller::TarvoBlock, 3, {}));
+         Settle();
+         W->Show();
+         W->ShowTarvoBlocks(false);
+         return W;
+       },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm6*>(W)->Fields; },
+       "kDecimalSpinEdit13",
+       "kDecimalSpinEdit14",
+       {{"write", Button("btnWriteSett")}, {"save", [&](TForm* W) { MenuClick(W, "NSave"); }}}},
+      {"Morvin",
+       [&] {
+         auto* W = new TForm12(nullptr);
+         HookPrompts(W->Prompts);
+         W->BindLinkHooks(Link->Hooks);
+         W->Show();
+         Plugged = Bench->PlugMorvin(ControllerWith(2, &controller::MorvinBlock, 2, {}));
+         Settle();
+         return W;
+       },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm12*>(W)->Fields; },
+       "kDecimalSpinEdit13",
+       "kDecimalSpinEdit22",
+       {{"write", Button("Button1")},
+        {"write from the menu", [&](TForm* W) { MenuClick(W, "NWriteDevice"); }},
+        {"save", [&](TForm* W) { MenuClick(W, "NSaveFile"); }}}},
+      {"first stage",
+       [&] {
+         auto* W = new TForm18(nullptr);
+         HookPrompts(W->Prompts);
+         W->Show();
+         W->btnCreate->Click();
+         return W;
+       },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm18*>(W)->Fields; },
+       "kDecimalSpinEdit13",
+       "kDecimalSpinEdit14",
+       {{"save", [&](TForm* W) { MenuClick(W, "NSave"); }}, {"save as", [&](TForm* W) { MenuClick(W, "NSaveAs"); }}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* W = C.Open();
+    Forms.push_back(W);
+    Pump();
+    ctlwin::TSettingsControls& Fields = C.Fields(W);
+    skin::TkDecimalSpinEdit* First = Fields.Value(C.First);
+    skin::TkDecimalSpinEdit* Later = Fields.Value(C.Later);
+    ASSERT_TRUE(First && Later && First->CanFocus() && Later->CanFocus());
+    const std::string FirstWas = First->Text(), LaterWas = Later->Text();
+    for (size_t I = 0; I < C.Refusing.size(); ++I) {
+      const auto& [How, Refuse] = C.Refusing[I];
+      // in turn the keyboard is in the later field, or already in the first (a menu leaves it there)
+      const bool FirstTypedLast = I % 2 == 1;
+      SCOPED_TRACE(std::string(How) + (FirstTypedLast ? ", the first field typed last" : ", the later one typed last"));
+      Type(FirstTypedLast ? Later : First, "9999");
+      Type(FirstTypedLast ? First : Later, "9999");
+      ASSERT_EQ(Fields.FirstInvalid(), First);
+      Asked.clear();
+      NextFile.clear();
+      Refuse(W);
+      Pump();
+      ASSERT_EQ(Asked.size(), 1u);
+      EXPECT_EQ(GetFocus(), First->Handle());
+      EXPECT_EQ(First->SelStart(), 0);
+      EXPECT_EQ(First->SelLength(), int(First->Text().size()));
+      // typed straight in, without a click: the refused number goes
+      InjectKey('7', true, "7");
+      InjectKey('7', false);
+      Pump();
+      EXPECT_EQ(First->Text(), "7");
+      Type(First, FirstWas);
+      Type(Later, LaterWas);
+    }
+    W->Hide();
+    Bench->Unplug(Plugged);
+    Settle();
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "controller/windows/log_download_window.h"
 #include "controller/windows/selka_test_window.h"
 #include "controller/windows/tarvo_test_window.h"
 #include "window_fixture.h"
@@ -240,6 +241,45 @@ TEST_F(TestWindowsTest, CloseButtonClosesEitherWindow) {
     Pump();
     EXPECT_FALSE(w->Visible());
     EXPECT_FALSE(w->Timer1->Enabled());
+    Bench->Unplug(dev);
+    Pump();
+  }
+}
+
+// "Загрузить записи полета" of either test window opens the log-download window over it, modally,
+// with the window's own controller plugged in: the Selka on USB, the Tarvo behind its modem.
+TEST_F(TestWindowsTest, TheLoadLogsItemOpensTheLogWindowFromEitherWindow) {
+  auto* Logs = new TForm5(Application);
+  Logs->BindLinkHooks(Link->Hooks);
+  controller::WindowHost().Window = [Logs](const std::string& Name) -> TCustomForm* {
+    return Name == "TForm5" ? Logs : nullptr;
+  };
+  bool ShownModally = false;
+  HWND Over = nullptr;  // the test window, which the log window's modal loop disables
+  Logs->OnShow = [&, Then = Logs->OnShow](TObject* S) {
+    if (Then) Then(S);
+    ShownModally = Logs->Modal() && !IsWindowEnabled(Over);
+    PostMessageA(Logs->Handle(), WM_CLOSE, 0, 0);
+  };
+  for (const bool tarvo : {false, true}) {
+    SCOPED_TRACE(tarvo ? "Tarvo" : "Selka");
+    auto ctl = devsim::MakeController(tarvo ? 4 : 1);
+    auto dev = tarvo ? Bench->PlugModem(ctl) : Bench->PlugSelka(ctl);
+    TTestWindowBase* w = tarvo ? static_cast<TTestWindowBase*>(Open<TForm23>()) : Open<TForm21>();
+    Settle();
+    w->Show();
+    Pump();
+    auto* Item = dynamic_cast<TMenuItem*>(w->FindComponent("N1"));
+    ASSERT_TRUE(Item && Item->Enabled());
+    ASSERT_EQ(Item->Caption(), "Загрузить записи полета");
+    ShownModally = false;
+    Over = w->Handle();
+    orvalin_test::Watched([&] { Item->Click(); });
+    EXPECT_TRUE(ShownModally);
+    EXPECT_FALSE(Logs->Visible());
+    EXPECT_TRUE(w->Visible());
+    PumpUntil([Logs] { return !Logs->WorkerRunning(); });
+    w->Close();
     Bench->Unplug(dev);
     Pump();
   }

@@ -8,9 +8,13 @@
 #include "controller/link.h"
 #include "controller/windows/balloons.h"
 #include "controller/windows/first_stage_settings_window.h"
+#include "controller/windows/morvin_settings_window.h"
 #include "controller/windows/selka_settings_window.h"
+#include "controller/windows/tarvo_settings_window.h"
 #include "platform/display/headless.h"
+#include "platform/user/display_backend.h"
 #include "skin/controls/controls_registry.h"
+#include "skin/core/animations.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/forms/dialog_hook.h"
@@ -1273,6 +1277,102 @@ TEST_F(MainChartTest, ALogOfAnUnknownModelIsReadWithTheLastLogsSettings) {
   }
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("лог прочитан с текущими настройками"), std::string::npos) << warnings[0];
+}
+
+// Leaving the program with changed settings in a settings window asks that window's own close
+// question first, over that window, whichever way the user leaves: "Выход", the close box, or the
+// desktop's close (WM_DELETE_WINDOW). "Отмена", or "Да" with the save dialog cancelled, keeps the
+// program running with the changes in place; "Нет" in each window gives them up and it ends.
+TEST_F(MainWindowTest, LeavingWithChangedSettingsAsksEachWindowsQuestionAndCanBeCancelled) {
+  skin::SetAnimationSleep([](int) {});  // the settings panels come without pauses
+  struct TSleepBack {
+    ~TSleepBack() { skin::SetAnimationSleep(nullptr); }
+  } SleepBack;
+  const std::string Question = "Настройки были изменены.\rСохранить настройки в файл?";
+  std::vector<std::string> Asked;
+  std::vector<HWND> AskedOver;  // the window each question's box belongs to
+  int Answer = IDCANCEL;
+  auto Hook = [&](ctlwin::TWindowPrompts& P) {
+    P.Ask = [&](const std::string& Text, const std::string&, UINT) {
+      Asked.push_back(Text);
+      AskedOver.push_back(Application->DialogOwner());
+      return Answer;
+    };
+    P.RunDialog = [](TOpenDialog&) { return false; };  // the save dialog cancelled
+  };
+  auto Change = [](ctlwin::TSettingsControls& F, const char* Field) {
+    F.Value(Field)->SetValue(F.Value(Field)->Value() + 1);
+  };
+  struct TWindow {
+    const char* Name;
+    TForm* Form;
+    ctlwin::TSettingsControls& Fields;
+    const char* Field;                   // a value the user changes
+    std::function<void()> ShowSettings;  // the window shown with its settings
+    bool HasCancel = true;               // the first-stage question has no "Отмена"
+  };
+  auto* Selka = ctlwin::FindWindowOfClass<TForm14>();  // the one the program has (SetUp made it)
+  ASSERT_NE(Selka, nullptr);
+  auto* Tarvo = new TForm6(Application);
+  auto* Morvin = new TForm12(Application);
+  auto* FirstStage = new TForm18(Application);
+  TWindow Windows[] = {
+      {"Selka", Selka, Selka->Fields, "kDecimalSpinEdit13", [&] { Selka->Show(), Selka->btnCreate->Click(); }},
+      {"Tarvo", Tarvo, Tarvo->Fields, "kDecimalSpinEdit14", [&] { Tarvo->Show(), Tarvo->ShowTarvoBlocks(false); }},
+      {"Morvin", Morvin, Morvin->Fields, "kDecimalSpinEdit14", [&] { Morvin->Show(); }},
+      {"first stage", FirstStage, FirstStage->Fields, "kDecimalSpinEdit14",
+       [&] { FirstStage->Show(), FirstStage->btnCreate->Click(); }, false},
+  };
+  Hook(Selka->Prompts), Hook(Tarvo->Prompts), Hook(Morvin->Prompts), Hook(FirstStage->Prompts);
+  auto* Exit = dynamic_cast<TMenuItem*>(Form->FindComponent("MExit"));
+  ASSERT_NE(Exit, nullptr);
+  const std::pair<const char*, std::function<void()>> Ways[] = {
+      {"Выход", [&] { Exit->Click(); }},
+      {"close box", [&] { PostMessageA(Form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"the desktop's close", [&] { InjectCloseRequest(Form->Handle()); }},
+  };
+  for (TWindow& W : Windows) {
+    SCOPED_TRACE(W.Name);
+    W.ShowSettings();
+    Change(W.Fields, W.Field);
+    const long double Changed = W.Fields.Value(W.Field)->Value();
+    for (int Keep : W.HasCancel ? std::vector<int>{IDCANCEL, IDYES} : std::vector<int>{IDYES}) {
+      SCOPED_TRACE(Keep == IDCANCEL ? "Отмена" : "Да, the save dialog cancelled");
+      for (const auto& [Way, Leave] : Ways) {
+        SCOPED_TRACE(Way);
+        Asked.clear();
+        AskedOver.clear();
+        Answer = Keep;
+        // the user is in the main window: a key pressed there last
+        Form->SetFocus();
+        InjectKey(VK_SHIFT, true);
+        InjectKey(VK_SHIFT, false);
+        Pump();
+        Leave();
+        Pump();
+        EXPECT_FALSE(Application->Terminated());
+        EXPECT_EQ(Asked, std::vector<std::string>{Question});
+        EXPECT_EQ(AskedOver, std::vector<HWND>{W.Form->Handle()});
+        EXPECT_TRUE(W.Form->Visible());
+        EXPECT_TRUE(W.Fields.Modified);
+        EXPECT_EQ(W.Fields.Value(W.Field)->Value(), Changed);
+      }
+    }
+    W.Fields.Modified = false;
+    W.Form->Hide();
+    Pump();
+  }
+  // All four changed at once: each asks in turn, and "Нет" to each ends the program.
+  for (TWindow& W : Windows) {
+    W.ShowSettings();
+    Change(W.Fields, W.Field);
+  }
+  Asked.clear();
+  Answer = IDNO;
+  Exit->Click();
+  Pump();
+  EXPECT_EQ(Asked, std::vector<std::string>(4, Question));
+  EXPECT_TRUE(Application->Terminated());
 }
 
 TEST_F(MainWindowTest, ExitClosesTheProgramAndTheSizeIsSavedUnlessMaximised) {
