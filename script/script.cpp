@@ -132,12 +132,25 @@ void TscScriptLines::Clear() {
 void TscScriptLines::SetText(std::string_view Value) { TakeText(std::string(Value)); }
 
 namespace {
-// Where the line that begins at P ends (its CR or LF, or End).
-const char* LineEnd(const char* P, const char* End) {
-  const char* LF = static_cast<const char*>(std::memchr(P, '\n', size_t(End - P)));
-  const char* CR = static_cast<const char*>(std::memchr(P, '\r', size_t((LF ? LF : End) - P)));
-  return CR ? CR : LF ? LF : End;
-}
+// Where each line ends (its CR or LF, or End), asked for line after line from the text's start.
+// The next LF is looked for once and kept until the lines have passed it: looked for again from
+// every line, a text of CR-only line ends was read to its end once per line.
+class TLineEnds {
+public:
+  explicit TLineEnds(const char* End) : FEnd(End) {}
+  const char* At(const char* P) {
+    if (!FNextLF || FNextLF < P) {
+      FNextLF = static_cast<const char*>(std::memchr(P, '\n', size_t(FEnd - P)));
+      if (!FNextLF) FNextLF = FEnd;
+    }
+    const char* CR = static_cast<const char*>(std::memchr(P, '\r', size_t(FNextLF - P)));
+    return CR ? CR : FNextLF;
+  }
+
+private:
+  const char* const FEnd;
+  const char* FNextLF = nullptr;
+};
 // The position after the one line break at P (CR LF, CR or LF).
 const char* AfterBreak(const char* P, const char* End) {
   if (P < End && *P == '\r') ++P;
@@ -153,13 +166,16 @@ void TscScriptLines::TakeText(std::string&& Value) {
   // makes no empty last line. The characters move to the front over the line breaks.
   const char* const End = Value.data() + Value.size();
   size_t Lines = 0;
-  for (const char* P = Value.data(); P < End; P = AfterBreak(LineEnd(P, End), End)) ++Lines;
+  TLineEnds Counted(End);
+  for (const char* P = Value.data(); P < End; P = AfterBreak(Counted.At(P), End)) ++Lines;
   FEnds.reserve(Lines);
   FChars = std::move(Value);
   char* To = FChars.data();
   const char* const Chars = FChars.data();
+  // the characters move only to places before the line being split, never over a kept LF
+  TLineEnds Split(Chars + FChars.size());
   for (const char *P = Chars, *Stop = Chars + FChars.size(); P < Stop;) {
-    const char* Break = LineEnd(P, Stop);
+    const char* Break = Split.At(P);
     if (To != P) std::memmove(To, P, size_t(Break - P));
     To += Break - P;
     FEnds.push_back(uint32_t(To - Chars));

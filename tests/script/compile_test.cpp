@@ -269,7 +269,9 @@ TEST(ScriptCompile, ScriptLinesBehaveAsAStringList) {
   };
   using namespace std::string_literals;
   for (const std::string& T :
-       {""s, "a"s, "\n"s, "a\n"s, "a\r\nb"s, "\r\r\n\n\r"s, "a\rb\nc\r\n\r\n"s, "x\n\ny"s, "a\0b\nc"s}) {
+       {""s, "a"s, "\n"s, "a\n"s, "a\r\nb"s, "\r\r\n\n\r"s, "a\rb\nc\r\n\r\n"s, "x\n\ny"s, "a\0b\nc"s,
+        // CR-only line ends, and CRs before a LF far on (the LF is looked for once, not per line)
+        "a\rbb\r\rc\r"s, "a\rb\r\nc\rd\ne\r\r"s, "x\ry\rz\r\r\r\n\nw"s}) {
     TStringList Expected;
     Expected.SetText(T);
     TscScript Moved, Copied;
