@@ -114,6 +114,7 @@ void TscScriptLines::Insert(int Index, const std::string& S) {
   FChars.insert(Start, S);
   FEnds.insert(FEnds.begin() + Index, uint32_t(Start));
   for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] + S.size());
+  if (Index + 1 == Count()) FEndsInBreak = true;
 }
 
 void TscScriptLines::Delete(int Index) {
@@ -122,11 +123,13 @@ void TscScriptLines::Delete(int Index) {
   FChars.erase(Start, Length);
   FEnds.erase(FEnds.begin() + Index);
   for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] - Length);
+  if (Index == Count()) FEndsInBreak = true;
 }
 
 void TscScriptLines::Clear() {
   std::string().swap(FChars);
   std::vector<uint32_t>().swap(FEnds);
+  FEndsInBreak = true;
 }
 
 void TscScriptLines::SetText(std::string_view Value) { TakeText(std::string(Value)); }
@@ -162,6 +165,7 @@ const char* AfterBreak(const char* P, const char* End) {
 void TscScriptLines::TakeText(std::string&& Value) {
   CheckRoom(Value.size());
   Clear();
+  FEndsInBreak = Value.empty() || Value.back() == '\n' || Value.back() == '\r';
   // Split as TStrings::SetText does: a line ends at CR LF, CR or LF, and a trailing line break
   // makes no empty last line. The characters move to the front over the line breaks.
   const char* const End = Value.data() + Value.size();
@@ -259,6 +263,11 @@ bool TscScript::Compile() {
     ErrorPosition.clear();
     return true;
   }
+  // The compiler reads every line ended by a line break. A text given without its last one has
+  // no line after it: an error at its end (an "end" missing) stands after the last line's text.
+  const int Count = Lines.Count();
+  if (ErrorUnitName.empty() && !Lines.EndsInBreak() && Count > 0 && ErrorPosition == std::to_string(Count + 1) + ":1")
+    ErrorPosition = std::to_string(Count) + ":" + std::to_string(Lines.Strings(Count - 1).size() + 1);
   return false;
 }
 
