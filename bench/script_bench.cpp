@@ -180,6 +180,26 @@ BENCHMARK(BM_CompileArrayLiteral)
     ->Iterations(1)
     ->Repetitions(3);
 
+// A script's text split into its lines (TscScriptLines), 1,000,000 short lines ended by LF, CR LF
+// or CR alone (breaks 0, 1, 2). Goal: the three alike, in proportion to the text.
+void BM_SplitLines(benchmark::State& State) {
+  static const char* const Breaks[] = {"\n", "\r\n", "\r"};
+  std::string Text;
+  for (int64_t I = 0; I < State.range(1); ++I) Text += std::string("i := i + 1;") + Breaks[State.range(0)];
+  for (auto _ : State) {
+    TscScript S;
+    S.SetText(Text);
+    if (S.Lines.Count() != State.range(1)) State.SkipWithError("wrong line count");
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text.size()));
+}
+BENCHMARK(BM_SplitLines)
+    ->ArgsProduct({{0, 1, 2}, {1000000}})
+    ->ArgNames({"breaks", "lines"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

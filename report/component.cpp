@@ -122,6 +122,8 @@ void TrptComponent::PropagateFont() {
 }
 
 void TrptComponent::Clear() {
+  // Only objects with children free something: the engine fills the copies it makes afresh.
+  if (!FObjects.empty()) RefuseWhilePrinted("Clear");
   size_t I = 0;
   while (I < FObjects.size()) {
     TrptComponent* C = FObjects[I];
@@ -192,6 +194,11 @@ void TrptComponent::SetBounds(long double ALeft, long double ATop, long double A
   SetTop(ATop);
   SetWidth(AWidth);
   SetHeight(AHeight);
+}
+
+void TrptComponent::RefuseWhilePrinted(const char* Call) const {
+  if (TrptReport* R = Report())
+    R->RefuseWhileRunning((this == R ? std::string("Report") : Name().empty() ? ClassName() : Name()) + "." + Call);
 }
 
 TrptReport* TrptComponent::Report() const {

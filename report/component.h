@@ -193,6 +193,9 @@ public:
   void SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight);
   // The nearest report among this object and its parents, or null.
   TrptReport* Report() const;
+  // Raises while the engine of this object's report runs (TrptReport::RefuseWhileRunning): Call,
+  // such as "Clear" of an object with children, would free objects the engine walks.
+  void RefuseWhilePrinted(const char* Call) const;
   // The nearest page among this object and its parents, or null.
   TrptComponent* Page() const;
   long double AbsLeft() const;

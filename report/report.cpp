@@ -80,6 +80,7 @@ TrptReport::~TrptReport() {
 }
 
 void TrptReport::Clear() {
+  RefuseWhileRunning("Report.Clear");
   FScriptNames.clear();
   TrptComponent::Clear();
   DataSets.Clear();
@@ -258,7 +259,15 @@ void TrptReport::SetProgressMessage(const std::string& Text, bool IsHint) {
 
 // ---- prepare, show, print
 
+void TrptReport::RefuseWhileRunning(const std::string& Call, bool WholePreparation) const {
+  if ((WholePreparation && Preparing) || (Engine && Engine->RunActive))
+    throw Exception(Call + " is not allowed while the report is being prepared: it would free what the report is " +
+                    "printing");
+}
+
 bool TrptReport::Prepare(bool ClearLastReport) {
+  // The script and the pages of the preparation that runs stay its own.
+  RefuseWhileRunning("Report.Prepare", true);
   // A preparation takes the place of the one the show step left to its timer: that one, still
   // due, would run again over the finished pages, or inside this one as it lets messages through.
   Timer.SetEnabled(false);
@@ -295,6 +304,7 @@ bool TrptReport::Prepare(bool ClearLastReport) {
   }
 
   try {
+    TFlagGuard Running(Preparing, true);
     if (OnBeginDoc) OnBeginDoc(this);
     if (PrepareScript()) {
       if (OnAfterScriptCompile) OnAfterScriptCompile(this);
@@ -342,6 +352,7 @@ bool TrptReport::Prepare(bool ClearLastReport) {
 }
 
 void TrptReport::ShowReport(bool ClearLastReport) {
+  RefuseWhileRunning("Report.ShowReport", true);
   if (ClearLastReport && PreviewPages) PreviewPages->Clear();
   if (OldStyleProgress) {
     if (Prepare(false)) ShowPrepared();

@@ -75,8 +75,16 @@ public:
   TrptComponent* PageAt(int Index) const { return Objects()[size_t(Index)]; }
 
   // Builds the prepared pages: snapshot of the template, script, engine, reload. A preparation
-  // pending on the show step's timer is dropped: this one takes its place.
+  // pending on the show step's timer is dropped: this one takes its place. Refused while one
+  // runs (a script of the running one asking for it).
   bool Prepare(bool ClearLastReport = true);
+  // What a preparation walks is not freed under it: a call that would free or replace it raises
+  // an error naming Call instead, which ends the script that made it. While the engine runs, the
+  // template's objects, pages and data sets (clearing an object, reading a template over the
+  // report or an object, naming an ancestor template); with WholePreparation, during the whole
+  // preparation, its main script included, the script and the prepared pages (preparing or
+  // showing the report again). Before the engine runs, the main script may change the template.
+  void RefuseWhileRunning(const std::string& Call, bool WholePreparation = false) const;
   // Arms the 50 ms timer that prepares the report and shows what is prepared now.
   void ShowReport(bool ClearLastReport = true);
   void ShowPrepared();
@@ -185,6 +193,7 @@ public:
   TCustomForm* PreviewWindow = nullptr;
   TTimer Timer;
   bool ReloadingTemplate = false;
+  bool Preparing = false;  // from the main script to the end of the engine's run
   TrptXMLSerializer* CurrentSerializer = nullptr;
   std::unique_ptr<TrptReport> AncestorCopy;
   TscCustomVariable* ValueVariable = nullptr;

@@ -552,5 +552,9 @@ void RegisterReportScriptBindings() {
   Done = true;
   // The drawing classes come first: the pictures here name TGraphic as their ancestor.
   ScRegisterGraphicsBindings();
+  // A report object a script made is the script's to free, but not while the engine prints it.
+  ScAddFreeCheck([](TObject* Obj) {
+    if (auto* C = dynamic_cast<TrptComponent*>(Obj)) C->RefuseWhilePrinted("Free");
+  });
   RTTIModuleList().push_back([](TscScript* S) -> std::unique_ptr<TscRTTIModule> { return std::make_unique<TReportModule>(S); });
 }

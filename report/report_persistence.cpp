@@ -7,6 +7,7 @@
 #include "report/xml_serializer.h"
 
 void TrptReport::LoadFromStream(TStream& Stream) {
+  RefuseWhileRunning("Report.LoadFromStream");
   Errors.Clear();
   FReportOptions->Password = FReportOptions->AcceptedPassword;
   TrptEngineOptions KeptEngine;
@@ -77,6 +78,7 @@ void TrptReport::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefau
 }
 
 bool TrptReport::LoadFromFile(const std::string& AFileName, bool ExceptionIfNotFound) {
+  RefuseWhileRunning("Report.LoadFromFile");
   Clear();
   FileName.clear();
   bool Exists = FileExists(AFileName);
@@ -106,6 +108,7 @@ void TrptReport::FixupAncestorFlags(bool Value) {
 }
 
 void TrptReport::SetParentReport(const std::string& Value) {
+  RefuseWhileRunning("Report.ParentReport");
   FParentReport = Value;
   AncestorCopy.reset();
   if (Value.empty()) {

@@ -747,6 +747,7 @@ void TrptXMLSerializer::ReadPersistent(TrptComponent* AOwner, TObject* Obj, cons
 // ---- template reading and writing of report objects
 
 void TrptComponent::LoadFromStream(TStream& Stream) {
+  if (!FObjects.empty()) RefuseWhilePrinted("LoadFromStream");
   Clear();
   TrptXMLSerializer Serializer(&Stream);
   Serializer.Owner = Report();

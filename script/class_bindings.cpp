@@ -63,7 +63,9 @@ TClassesModule::TClassesModule(TscScript* S) : TscRTTIModule(S) {
       // Free of nil does nothing; a freed object never gets here (ScObject refuses it). What a
       // host or another object owns (a document's root, a report's band) is freed by its owner,
       // which would otherwise free it a second time.
-      if (Obj && !ScCreatedByScript(Obj)) throw EInvalidPointer(SObjectNotOwned);
+      if (!Obj) return Variant();
+      if (!ScCreatedByScript(Obj)) throw EInvalidPointer(SObjectNotOwned);
+      ScCheckFree(Obj);
       delete Obj;
       return Variant();
     });

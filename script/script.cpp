@@ -114,6 +114,7 @@ void TscScriptLines::Insert(int Index, const std::string& S) {
   FChars.insert(Start, S);
   FEnds.insert(FEnds.begin() + Index, uint32_t(Start));
   for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] + S.size());
+  if (Index + 1 == Count()) FEndsInBreak = true;
 }
 
 void TscScriptLines::Delete(int Index) {
@@ -122,22 +123,37 @@ void TscScriptLines::Delete(int Index) {
   FChars.erase(Start, Length);
   FEnds.erase(FEnds.begin() + Index);
   for (size_t I = size_t(Index); I < FEnds.size(); ++I) FEnds[I] = uint32_t(FEnds[I] - Length);
+  if (Index == Count()) FEndsInBreak = true;
 }
 
 void TscScriptLines::Clear() {
   std::string().swap(FChars);
   std::vector<uint32_t>().swap(FEnds);
+  FEndsInBreak = true;
 }
 
 void TscScriptLines::SetText(std::string_view Value) { TakeText(std::string(Value)); }
 
 namespace {
-// Where the line that begins at P ends (its CR or LF, or End).
-const char* LineEnd(const char* P, const char* End) {
-  const char* LF = static_cast<const char*>(std::memchr(P, '\n', size_t(End - P)));
-  const char* CR = static_cast<const char*>(std::memchr(P, '\r', size_t((LF ? LF : End) - P)));
-  return CR ? CR : LF ? LF : End;
-}
+// Where each line ends (its CR or LF, or End), asked for line after line from the text's start.
+// The next LF is looked for once and kept until the lines have passed it: looked for again from
+// every line, a text of CR-only line ends was read to its end once per line.
+class TLineEnds {
+public:
+  explicit TLineEnds(const char* End) : FEnd(End) {}
+  const char* At(const char* P) {
+    if (!FNextLF || FNextLF < P) {
+      FNextLF = static_cast<const char*>(std::memchr(P, '\n', size_t(FEnd - P)));
+      if (!FNextLF) FNextLF = FEnd;
+    }
+    const char* CR = static_cast<const char*>(std::memchr(P, '\r', size_t(FNextLF - P)));
+    return CR ? CR : FNextLF;
+  }
+
+private:
+  const char* const FEnd;
+  const char* FNextLF = nullptr;
+};
 // The position after the one line break at P (CR LF, CR or LF).
 const char* AfterBreak(const char* P, const char* End) {
   if (P < End && *P == '\r') ++P;
@@ -149,17 +165,21 @@ const char* AfterBreak(const char* P, const char* End) {
 void TscScriptLines::TakeText(std::string&& Value) {
   CheckRoom(Value.size());
   Clear();
+  FEndsInBreak = Value.empty() || Value.back() == '\n' || Value.back() == '\r';
   // Split as TStrings::SetText does: a line ends at CR LF, CR or LF, and a trailing line break
   // makes no empty last line. The characters move to the front over the line breaks.
   const char* const End = Value.data() + Value.size();
   size_t Lines = 0;
-  for (const char* P = Value.data(); P < End; P = AfterBreak(LineEnd(P, End), End)) ++Lines;
+  TLineEnds Counted(End);
+  for (const char* P = Value.data(); P < End; P = AfterBreak(Counted.At(P), End)) ++Lines;
   FEnds.reserve(Lines);
   FChars = std::move(Value);
   char* To = FChars.data();
   const char* const Chars = FChars.data();
+  // the characters move only to places before the line being split, never over a kept LF
+  TLineEnds Split(Chars + FChars.size());
   for (const char *P = Chars, *Stop = Chars + FChars.size(); P < Stop;) {
-    const char* Break = LineEnd(P, Stop);
+    const char* Break = Split.At(P);
     if (To != P) std::memmove(To, P, size_t(Break - P));
     To += Break - P;
     FEnds.push_back(uint32_t(To - Chars));
@@ -243,6 +263,11 @@ bool TscScript::Compile() {
     ErrorPosition.clear();
     return true;
   }
+  // The compiler reads every line ended by a line break. A text given without its last one has
+  // no line after it: an error at its end (an "end" missing) stands after the last line's text.
+  const int Count = Lines.Count();
+  if (ErrorUnitName.empty() && !Lines.EndsInBreak() && Count > 0 && ErrorPosition == std::to_string(Count + 1) + ":1")
+    ErrorPosition = std::to_string(Count) + ":" + std::to_string(Lines.Strings(Count - 1).size() + 1);
   return false;
 }
 

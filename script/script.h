@@ -58,6 +58,9 @@ public:
   // Every line followed by Break.
   std::string JoinedBy(std::string_view Break) const;
   std::string Text() const override { return JoinedBy(LineBreak); }
+  // False when the text last set ended without a line break (its last line then has none,
+  // although Text, as a string list's, ends every line with one).
+  bool EndsInBreak() const { return FEndsInBreak; }
 
 private:
   size_t StartOf(int Index) const { return Index > 0 ? FEnds[size_t(Index - 1)] : 0; }
@@ -66,6 +69,7 @@ private:
   static void CheckRoom(size_t Chars);
   std::string FChars;
   std::vector<uint32_t> FEnds;  // where each line's characters end in FChars
+  bool FEndsInBreak = true;
 };
 
 // A set of line numbers, a bit a line: every statement of a long script records its line.

@@ -1,7 +1,10 @@
 #include "script/value.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "classlib/sysutils.h"
 #include "script/languages.h"
@@ -60,6 +63,29 @@ void ScNoteObject(const Variant& V, bool Created) {
 }
 
 bool ScCreatedByScript(TObject* Obj) { return GLedger && GLedger->Created.count(Obj); }
+
+namespace {
+std::mutex GFreeCheckLock;
+std::vector<TScFreeCheck>& FreeChecks() {
+  static std::vector<TScFreeCheck> Checks;
+  return Checks;
+}
+}  // namespace
+
+void ScAddFreeCheck(TScFreeCheck Check) {
+  std::lock_guard<std::mutex> Lock(GFreeCheckLock);
+  std::vector<TScFreeCheck>& Checks = FreeChecks();
+  if (Check && std::find(Checks.begin(), Checks.end(), Check) == Checks.end()) Checks.push_back(Check);
+}
+
+void ScCheckFree(TObject* Obj) {
+  std::vector<TScFreeCheck> Checks;
+  {
+    std::lock_guard<std::mutex> Lock(GFreeCheckLock);
+    Checks = FreeChecks();
+  }
+  for (TScFreeCheck Check : Checks) Check(Obj);
+}
 
 Variant ScArrayOfBounds(const std::vector<int>& Bounds, TVarType ElementType) {
   if (VarArrayBoundsCount(Bounds) > ScMaxArrayCount) ScOutOfMemory("array", ScMaxArrayCount, "elements");

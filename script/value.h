@@ -40,6 +40,13 @@ TObject* ScObject(const Variant& V);
 void ScNoteObject(const Variant& V, bool Created);
 // Whether a script made Obj with a constructor and it is still alive: a script frees only those.
 bool ScCreatedByScript(TObject* Obj);
+// A host's say before a script frees an object it made (TObject.Free): a check raises to keep an
+// object that something running still uses, such as a report's object while the report prints
+// it. Checks are added once, as hosts register their bindings, and stay for the process.
+using TScFreeCheck = void (*)(TObject* Obj);
+void ScAddFreeCheck(TScFreeCheck Check);
+// Runs every check on Obj, raising as the first refusing one does.
+void ScCheckFree(TObject* Obj);
 
 Variant ScAdd(const Variant& L, const Variant& R);
 Variant ScSub(const Variant& L, const Variant& R);

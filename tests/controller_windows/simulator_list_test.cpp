@@ -21,7 +21,7 @@ int KindOf(const std::string& Name) {
 
 TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims) {
   struct TCase {
-    const char* List;
+    std::string List;
     const char* Reached;
     const char* Says;  // a part of what the program says, or "" for nothing
   };
@@ -42,16 +42,24 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
        "неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N, "
        "lateone=N): morvin: late=x, slow=3."},
       {"", "", ""},
+      // what the program does not know is told in a line a terminal shows: bytes that are no UTF-8
+      // escaped, a long value cut with its size, a long list with how many more it holds
+      {"selka,sel\xFF\xC3ka", "selka", "неизвестное устройство sel\\xFF\\xC3ka (известны:"},
+      {"selka,morvin:" + std::string(120000, 'z'), "selka",
+       "помехи на линии (известны: late=мс, copies=N, lateping=N, lateone=N): morvin: zzzz"},
+      {"selka," + std::string(120000, 'x'), "selka", "xxxx… (всего 120000 байт) (известны:"},
+      {"selka,a,b,c,d,e,f,g,h,i,j", "selka", "неизвестные устройства a, b, c, d, e, f, g, h и ещё 2 (известны:"},
   };
   for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.List);
+    SCOPED_TRACE(C.List.substr(0, 80));
     devsim::TDeviceList L = devsim::PlugDeviceList(*Bench, C.List, 0);
     Settle();
     EXPECT_EQ(L.Reached, C.Reached);
     EXPECT_EQ(Wire->DeviceKind.load(), KindOf(C.Reached));
     const std::string Said = devsim::DescribeDeviceList(L);
     EXPECT_EQ(*C.Says ? Said.find(C.Says) != std::string::npos : Said.empty(), true) << Said;
-    if (std::string(C.List).find("late=400") != std::string::npos) {
+    EXPECT_LT(Said.size(), 600u) << Said.substr(0, 600);
+    if (C.List.find("late=400") != std::string::npos) {
       const auto Faulty = L.Devices.at(0)->Controller();
       EXPECT_EQ(Faulty->JitterMs, 400);
       EXPECT_EQ(Faulty->CopyTimes, 5);

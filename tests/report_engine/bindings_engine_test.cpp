@@ -1,5 +1,8 @@
 #include "report_engine/engine_fixture.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "report/outline.h"
 #include "script/script.h"
 
@@ -120,6 +123,70 @@ TEST_F(EngineTest, AScriptThatRedeclaresANameIsRefusedAtEveryPreparation) {
         }
       }
     }
+}
+
+// A script that runs while the report prints (a band's OnBeforePrint, or an object's) cannot
+// free or replace what the engine walks: each call that would ends the script with an error
+// naming it, the run stops there, and the template is whole afterwards. Before the engine runs,
+// the main script may clear or load the template; preparing or showing the report again is
+// refused there too (it would replace the running script and pages).
+TEST_F(EngineTest, AScriptCannotFreeWhatTheRunningReportPrints) {
+  char Dir[] = "/tmp/rptrunningXXXXXX";
+  ASSERT_NE(mkdtemp(Dir), nullptr);
+  const std::string Other = std::string(Dir) + "/other.xml";
+  {
+    TrptReport Saved;
+    auto* P = new TrptReportPage(&Saved);
+    P->SetName("OtherPage");
+    Saved.SaveToFile(Other);
+  }
+  struct TCase {
+    std::string Call, Refused;
+    bool MainScriptMay;  // the call from the main script, before the run, is carried out
+  } Cases[] = {
+      {"Report.Clear", "Report.Clear", true},
+      {"Master1.Clear", "Master1.Clear", true},
+      {"Page1.Clear", "Page1.Clear", true},
+      {"Data.Clear", "Data.Clear", true},  // the page of the band's data set
+      {"Report.LoadFromFile('" + Other + "')", "Report.LoadFromFile", true},
+      {"Report.ParentReport := '" + Other + "'", "Report.ParentReport", true},
+      {"Master1.Assign(Master1)", "Master1.LoadFromStream", true},
+      {"Made := TrptMemoView.Create(Master1);\r\n  Made.Free", "TrptMemoView.Free", true},  // the script's own
+      {"Report.ShowReport", "Report.ShowReport", false},
+  };
+  for (bool DestroyForms : {false, true})
+    for (const char* Where : {"band", "object", "main"})
+      for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Call + " from the " + Where + " script" + (DestroyForms ? ", template read back" : ""));
+        SetUp();
+        Report->EngineOptions()->DestroyForms = DestroyForms;
+        auto* M = Band<TrptMasterData>("Master1", 40, 20);
+        M->SetDataSet(Records("Points", 3));
+        TrptMemoView* Row = Memo(M, "Row", "[Line]");
+        const bool Main = std::string(Where) == "main";
+        if (std::string(Where) == "band") M->OnBeforePrint = "Go";
+        if (std::string(Where) == "object") Row->OnBeforePrint = "Go";
+        Report->ScriptText()->SetText("var Made: TObject;\r\n\r\nprocedure Go(Sender: TObject);\r\nbegin\r\n  " +
+                                      C.Call + ";\r\nend;\r\n\r\nbegin\r\n" + (Main ? "  Go(nil);\r\n" : "") + "end.");
+        const bool Prepared = Report->Prepare();
+        const std::string Errors = Report->Errors.Text();
+        if (Main && C.MainScriptMay) {
+          EXPECT_EQ(Report->Errors.Count(), 0) << Errors;
+          continue;
+        }
+        EXPECT_FALSE(Prepared);
+        EXPECT_NE(Errors.find(C.Refused + " is not allowed while the report is being prepared"), std::string::npos)
+            << Errors;
+        // nothing of the template went, and it prepares again once the script leaves it alone
+        auto* Master = dynamic_cast<TrptBand*>(Report->FindObject("Master1"));
+        ASSERT_NE(Master, nullptr);
+        ASSERT_NE(Report->FindObject("Row"), nullptr);
+        EXPECT_EQ(Report->FindObject("Row")->Parent(), Master);
+        Report->ScriptText()->SetText("begin\r\nend.");
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(TextsOf("Row"), (std::vector<std::string>{"1", "2", "3"}));
+      }
+  std::filesystem::remove_all(Dir);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ const TErrorCase kErrors[] = {
     {"PasScript", "begin\n  x := ;\nend.", "2:8", "Expression expected"},
     {"PasScript", "var i Integer;\nbegin end.", "1:7", "':' expected"},
     {"PasScript", "var i: Integer\nbegin end.", "2:1", "';' expected"},
-    {"PasScript", "begin end", "2:1", "'.' expected"},
+    {"PasScript", "begin end", "1:10", "'.' expected"},   // at the end of a text without a last line break
+    {"PasScript", "begin end\n", "2:1", "'.' expected"},  // and after the break of one that has it
     {"PasScript", "var i: Integer;\nbegin\n  i := (1 + 2;\nend.", "3:14", "')' expected"},
     {"PasScript", "var a: array[0..2 of Integer;\nbegin end.", "1:19", "']' expected"},
     {"PasScript", "const c 5;\nbegin end.", "1:9", "'=' expected"},
@@ -35,7 +36,7 @@ const TErrorCase kErrors[] = {
     {"PasScript", "var i: Integer;\nbegin\n  for i := 1 too 5 do ;\nend.", "3:14", "'TO' or 'DOWNTO' expected"},
     {"PasScript", "var i: Integer;\nbegin\n  while i < 5 i := 1;\nend.", "3:15", "'DO' expected"},
     {"PasScript", "var x: Integer;\nbegin\n  try\n    x := 1;\n  end;\nend.", "5:3", "'FINALLY' or 'EXCEPT' expected"},
-    {"PasScript", "var x: Variant;\nbegin\n  x := <abc;\nend.", "5:1", "'>' expected"},
+    {"PasScript", "var x: Variant;\nbegin\n  x := <abc;\nend.", "4:5", "'>' expected"},
     {"PasScript", "var x: Integer;\nbegin\n  x := 1\n  x := 2;\nend.", "4:3", "';' expected"},
     {"PasScript", "begin\n  x := 1;\nend.", "2:4", "Undeclared identifier: 'x'"},
     {"PasScript", "var s: String;\nbegin\n  s := 'a' + 1;\nend.", "3:13", "Incompatible types"},
@@ -61,13 +62,14 @@ const TErrorCase kErrors[] = {
     {"CppScript", "{\n  int x;\n  x = 1\n}", "4:1", "';' expected"},
     {"CppScript", "{\n  int x;\n  x = (1 + 2;\n}", "3:13", "')' expected"},
     {"CppScript", "int a[3;\n{\n}", "1:8", "']' expected"},
-    {"CppScript", "int x;", "2:1", "'{' expected"},
+    {"CppScript", "int x;", "1:7", "'{' expected"},
+    {"CppScript", "int x;\r\n  ", "2:3", "'{' expected"},
     {"CppScript", "{\n  int x;\n  x = 1;\n", "4:1", "'}' expected"},
     {"CppScript", "{\n  int x;\n  if x == 1) x = 2;\n}", "3:6", "'(' expected"},
     {"CppScript", "#defin X 1\n{\n}", "1:2", "'DEFINE' expected"},
     {"CppScript", "{\n  int x;\n  do x = 1; until (x);\n}", "3:13", "'WHILE' expected"},
     {"CppScript", "{\n  int x;\n  try { x = 1; } x = 2;\n}", "3:18", "'FINALLY' or 'EXCEPT' expected"},
-    {"CppScript", "{\n  int x;\n  x = <abc;\n}", "5:1", "'>' expected"},
+    {"CppScript", "{\n  int x;\n  x = <abc;\n}", "4:2", "'>' expected"},
     {"CppScript", "{\n  int x;\n  If (x == 1) x = 2;\n}", "3:15", "';' expected"},  // If is a name, not a keyword
     {"BasScript", "Dim\n", "1:4", "Identifier expected"},
     {"BasScript", "x = \n", "1:5", "Expression expected"},
@@ -269,7 +271,9 @@ TEST(ScriptCompile, ScriptLinesBehaveAsAStringList) {
   };
   using namespace std::string_literals;
   for (const std::string& T :
-       {""s, "a"s, "\n"s, "a\n"s, "a\r\nb"s, "\r\r\n\n\r"s, "a\rb\nc\r\n\r\n"s, "x\n\ny"s, "a\0b\nc"s}) {
+       {""s, "a"s, "\n"s, "a\n"s, "a\r\nb"s, "\r\r\n\n\r"s, "a\rb\nc\r\n\r\n"s, "x\n\ny"s, "a\0b\nc"s,
+        // CR-only line ends, and CRs before a LF far on (the LF is looked for once, not per line)
+        "a\rbb\r\rc\r"s, "a\rb\r\nc\rd\ne\r\r"s, "x\ry\rz\r\r\r\n\nw"s}) {
     TStringList Expected;
     Expected.SetText(T);
     TscScript Moved, Copied;

@@ -4,8 +4,9 @@
 # nothing else done: the tool itself must turn the limit's signal into an error) each fail with
 # exit status 1 and a message naming the file, leave the target as it was and no temporary file;
 # a symbolic link is written through and stays a link. A standard output that cannot be written
-# (/dev/full) fails the tool with a message. Inputs that are no regular file (a FIFO, /dev/zero)
-# are refused at once rather than waited on or read without end.
+# (/dev/full) fails the tool with a message. Inputs that are no regular file (a FIFO, /dev/zero, a
+# folder, a loop of symbolic links) are refused at once rather than waited on, read without end or
+# left to an exception nobody catches.
 # Usage: file_kinds_test.sh SOURCE_DIR TOOLS_BINARY_DIR
 set -uo pipefail
 src="$1"
@@ -113,8 +114,10 @@ for entry in "${stdout_tools[@]}"; do
   [[ $err == *"cannot write the standard output"* ]] || fail "$name onto /dev/full" "no message: $err"
 done
 
-# Inputs that are no regular file: refused at once, with the file named.
+# Inputs that are no regular file: refused at once, with the file named and an exit status of the
+# tool's own (no abort on an exception nobody caught).
 mkfifo "$work/fifo"
+ln -s loop "$work/loop"
 inputs=(
   "logtool|$logtool --csv INPUT"
   "scriptrun|$scriptrun INPUT"
@@ -126,10 +129,10 @@ inputs=(
 for entry in "${inputs[@]}"; do
   name="${entry%%|*}"
   command="${entry#*|}"
-  for input in "$work/fifo" /dev/zero "$work"; do
+  for input in "$work/fifo" /dev/zero "$work" "$work/loop"; do
     # shellcheck disable=SC2086
     run "" ${command//INPUT/$input}
-    [[ $status != 0 && $status != 124 ]] || fail "$name reading $input" "exit status $status; stderr: $err"
+    [[ $status != 0 && $status -lt 124 ]] || fail "$name reading $input" "exit status $status; stderr: $err"
     [[ $err == *"$input"* ]] || fail "$name reading $input" "the message does not name the input: $err"
   done
 done

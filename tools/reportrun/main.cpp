@@ -116,7 +116,13 @@ static int Run(int argc, char** argv) {
     }
   }
   if (Template.empty() || int(!Pdf.empty()) + int(!Vpr.empty()) + int(Text) != 1) return Usage();
-  if (!std::filesystem::is_regular_file(Template)) return Fail(Template + ": no such template file");
+  // A path the system cannot follow (a loop of symbolic links, a folder without access) is told
+  // with the system's reason.
+  std::error_code Error;
+  if (!std::filesystem::is_regular_file(Template, Error)) {
+    const bool Missing = !Error || Error == std::errc::no_such_file_or_directory || Error == std::errc::not_a_directory;
+    return Fail(Template + ": " + (Missing ? std::string("no such template file") : Error.message()));
+  }
 
   ReportStartup();
   RegisterLayoutEngine();

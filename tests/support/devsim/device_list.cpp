@@ -1,5 +1,6 @@
 #include "support/devsim/device_list.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace devsim {
@@ -37,9 +38,53 @@ std::string TakeWireFaults(const std::string& Options, TSimController* C) {
   return Refused;
 }
 
-std::string Joined(const std::vector<std::string>& Names) {
+// The length of the well-formed UTF-8 character at S[I] (no overlong form, no surrogate, nothing
+// above U+10FFFF), or 0.
+size_t Utf8CharAt(const std::string& S, size_t I) {
+  const auto Byte = [&S](size_t K) { return static_cast<unsigned char>(S[K]); };
+  const unsigned char C = Byte(I);
+  if (C < 0x80) return 1;
+  const size_t Length = C >= 0xC2 && C <= 0xDF ? 2 : C >= 0xE0 && C <= 0xEF ? 3 : C >= 0xF0 && C <= 0xF4 ? 4 : 0;
+  if (!Length || S.size() - I < Length) return 0;
+  for (size_t K = 1; K < Length; ++K)
+    if ((Byte(I + K) & 0xC0) != 0x80) return 0;
+  const unsigned char Next = Byte(I + 1);
+  if ((C == 0xE0 && Next < 0xA0) || (C == 0xED && Next >= 0xA0) || (C == 0xF0 && Next < 0x90) ||
+      (C == 0xF4 && Next >= 0x90))
+    return 0;
+  return Length;
+}
+
+// A piece of the user's list as the messages show it: bytes that are no UTF-8 and control
+// characters written as \xNN, and a long piece cut after its first characters with its size told,
+// so that a stray binary or a 100 KB value does not flood the terminal.
+constexpr size_t kShownChars = 40;
+std::string Shown(const std::string& S) {
   std::string R;
-  for (const std::string& N : Names) R += (R.empty() ? "" : ", ") + N;
+  size_t I = 0;
+  for (size_t Chars = 0; I < S.size() && Chars < kShownChars; ++Chars) {
+    const size_t Length = Utf8CharAt(S, I);
+    const unsigned char C = static_cast<unsigned char>(S[I]);
+    if (Length && (C >= 0x20 && C != 0x7F)) {
+      R.append(S, I, Length);
+      I += Length;
+    } else {
+      char Escaped[8];
+      std::snprintf(Escaped, sizeof Escaped, "\\x%02X", C);
+      R += Escaped;
+      ++I;
+    }
+  }
+  if (I < S.size()) R += "… (всего " + std::to_string(S.size()) + " байт)";
+  return R;
+}
+
+// The pieces as the messages list them: each one Shown, and at most a few of a long list.
+std::string Joined(const std::vector<std::string>& Names) {
+  constexpr size_t kListed = 8;
+  std::string R;
+  for (size_t I = 0; I < Names.size() && I < kListed; ++I) R += (R.empty() ? "" : ", ") + Shown(Names[I]);
+  if (Names.size() > kListed) R += " и ещё " + std::to_string(Names.size() - kListed);
   return R;
 }
 

@@ -29,7 +29,8 @@ TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flight
 
 // What the program reaches of the list, for the user who asked for it: the device it talks to,
 // those it does not reach, and names it does not know. Empty when the list leaves nothing to say
-// (one known device, or none).
+// (one known device, or none). What the user wrote is shown escaped and cut: bytes that are no
+// UTF-8 as \xNN, a long name or option after its first 40 characters, a long list after 8 entries.
 std::string DescribeDeviceList(const TDeviceList& L);
 
 }  // namespace devsim
