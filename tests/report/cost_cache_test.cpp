@@ -62,7 +62,9 @@ TEST(CostCacheTest, KeepsWhatWasUsedLastWithinItsCost) {
     } else if (S.Op == "lookup") {
       TTracked* T = Cache.Object(S.Key);
       Result = T != nullptr;
-      if (T) EXPECT_EQ(T->Id, S.Key);
+      if (T) {
+        EXPECT_EQ(T->Id, S.Key);
+      }
     } else if (S.Op == "max") {
       Cache.SetMaxCost(S.Cost);
     } else {
