@@ -207,8 +207,6 @@ private:
   std::map<std::string, int> FNextOfStem;
 };
 
-constexpr uint8_t kRootBand = 1, kRootPageFooter = 2, kRootOverlay = 4, kRootTop = 8, kRootColumnFooter = 16;
-
 // Tells whether Obj (an object of a page or one of its parts) refers to a report object for
 // which Inside is true.
 bool RefersTo(TObject* Obj, const std::function<bool(TrptComponent*)>& Inside, int Depth = 0) {
@@ -403,11 +401,10 @@ std::unique_ptr<TrptPreviewPages::TMadeRoot> TrptPreviewPages::MakeRoot(int Inde
   }
   if (Top && !R.Known) {
     R.Known = true;
-    R.Kind = (dynamic_cast<TrptBand*>(Top) ? kRootBand : 0) |
-             (dynamic_cast<TrptPageFooter*>(Top) ? kRootPageFooter : 0) |
-             (dynamic_cast<TrptOverlay*>(Top) ? kRootOverlay : 0) |
-             (dynamic_cast<TrptPageHeader*>(Top) || dynamic_cast<TrptReportTitle*>(Top) ? kRootTop : 0) |
-             (dynamic_cast<TrptColumnFooter*>(Top) ? kRootColumnFooter : 0);
+    if (auto* Band = dynamic_cast<TrptBand*>(Top)) {
+      R.Band = true;
+      R.Kind = Band->Kind();
+    }
     R.Left = Top->Left();
     R.Top = Top->Top();
     R.Height = Top->Height();
@@ -737,21 +734,21 @@ long double TrptPreviewPages::BottomOfBands(long double X) {
   long double Result = 0;
   for (int I = 0; I < P->Count(); ++I) {
     TrptXMLItem* E = P->Items(I);
+    TrptBandKind Kind;
+    long double Left, Top, Height;
     if (const TSourceRoot* R = KnownRootOf(E)) {
       // A kept root answers from what was noted of its copy, without making it again.
-      if (!(R->Kind & kRootBand) || (R->Kind & (kRootPageFooter | kRootOverlay))) continue;
-      long double L = AttrNumber(E, "l", R->Left);
-      bool Anywhere = X == 0 || (R->Kind & kRootTop);
-      if (!Anywhere && std::fabs(L - X) >= 0.001) continue;
-      Result = std::max(Result, AttrNumber(E, "t", R->Top) + AttrNumber(E, "h", R->Height));
+      if (!R->Band) continue;
+      Kind = R->Kind, Left = R->Left, Top = R->Top, Height = R->Height;
+    } else if (auto* Band = dynamic_cast<TrptBand*>(SourceOfElement(E))) {
+      Kind = Band->Kind(), Left = Band->Left(), Top = Band->Top(), Height = Band->Height();
+    } else {
       continue;
     }
-    auto* Band = dynamic_cast<TrptBand*>(SourceOfElement(E));
-    if (!Band || dynamic_cast<TrptPageFooter*>(Band) || dynamic_cast<TrptOverlay*>(Band)) continue;
-    long double L = AttrNumber(E, "l", Band->Left());
-    bool Anywhere = X == 0 || dynamic_cast<TrptPageHeader*>(Band) || dynamic_cast<TrptReportTitle*>(Band);
-    if (!Anywhere && std::fabs(L - X) >= 0.001) continue;
-    Result = std::max(Result, AttrNumber(E, "t", Band->Top()) + AttrNumber(E, "h", Band->Height()));
+    if (Kind == TrptBandKind::PageFooter || Kind == TrptBandKind::Overlay) continue;
+    const bool Anywhere = X == 0 || Kind == TrptBandKind::PageHeader || Kind == TrptBandKind::ReportTitle;
+    if (!Anywhere && std::fabs(AttrNumber(E, "l", Left) - X) >= 0.001) continue;
+    Result = std::max(Result, AttrNumber(E, "t", Top) + AttrNumber(E, "h", Height));
   }
   return Result;
 }
@@ -759,18 +756,19 @@ long double TrptPreviewPages::BottomOfBands(long double X) {
 bool TrptPreviewPages::PageHasBand(TrptComponent* Band) {
   TrptXMLItem* P = PageItem(OpenPageIndex);
   if (!P) return false;
+  // A page has one page footer and one column footer: any band of those kinds is the one asked for.
+  auto* Asked = dynamic_cast<TrptBand*>(Band);
+  const TrptBandKind Kind = Asked ? Asked->Kind() : TrptBandKind::None;
+  const bool AnyOfKind = Kind == TrptBandKind::PageFooter || Kind == TrptBandKind::ColumnFooter;
   for (int I = 0; I < P->Count(); ++I) {
     if (const TSourceRoot* R = KnownRootOf(P->Items(I))) {
-      if (R->Objects[0].Template == Band) return true;
-      if ((R->Kind & kRootPageFooter) && dynamic_cast<TrptPageFooter*>(Band)) return true;
-      if ((R->Kind & kRootColumnFooter) && dynamic_cast<TrptColumnFooter*>(Band)) return true;
+      if (R->Objects[0].Template == Band || (AnyOfKind && R->Band && R->Kind == Kind)) return true;
       continue;
     }
     TrptComponent* S = SourceOfElement(P->Items(I));
     if (!S) continue;
     if (S->SourceLink == Band) return true;
-    if (dynamic_cast<TrptPageFooter*>(S) && dynamic_cast<TrptPageFooter*>(Band)) return true;
-    if (dynamic_cast<TrptColumnFooter*>(S) && dynamic_cast<TrptColumnFooter*>(Band)) return true;
+    if (auto* Placed = dynamic_cast<TrptBand*>(S); AnyOfKind && Placed && Placed->Kind() == Kind) return true;
   }
   return false;
 }

@@ -22,6 +22,7 @@ class TrptXMLSerializer;
 class TrptAttributePlan;
 class TrptExportFilter;
 class TStringList;
+enum class TrptBandKind : uint8_t;
 
 class TrptPreviewPages : public TrptCustomPreviewPages {
 public:
@@ -161,7 +162,8 @@ private:
     std::unique_ptr<TMadeRoot> Pinned;  // the copies once made for good
     // What the page queries ask of the root's copy, noted when it is first made.
     bool Known = false;
-    uint8_t Kind = 0;  // the kRoot... bits
+    bool Band = false;
+    TrptBandKind Kind{};  // of a band
     long double Left = 0, Top = 0, Height = 0;
   };
   // Whether a template page's copies can be kept as elements: no object of it from an ancestor
