@@ -375,29 +375,8 @@ std::string TrptGroupHeader::DiffAgainstOriginal(TrptComponent* T) {
 }
 
 int BandKindIndex(const TrptBand* B) {
-  int Index = 0;
-  auto Is = [&](int I, bool Match) {
-    if (Match) Index = I;
-  };
-  Is(0, dynamic_cast<const TrptReportTitle*>(B));
-  Is(1, dynamic_cast<const TrptReportSummary*>(B));
-  Is(2, dynamic_cast<const TrptPageHeader*>(B));
-  Is(3, dynamic_cast<const TrptPageFooter*>(B));
-  Is(4, dynamic_cast<const TrptHeader*>(B));
-  Is(5, dynamic_cast<const TrptFooter*>(B));
-  Is(6, dynamic_cast<const TrptMasterData*>(B));
-  Is(7, dynamic_cast<const TrptDetailData*>(B));
-  Is(8, dynamic_cast<const TrptSubdetailData*>(B));
-  Is(9, dynamic_cast<const TrptDataBand4*>(B));
-  Is(10, dynamic_cast<const TrptDataBand5*>(B));
-  Is(11, dynamic_cast<const TrptDataBand6*>(B));
-  Is(12, dynamic_cast<const TrptGroupHeader*>(B));
-  Is(13, dynamic_cast<const TrptGroupFooter*>(B));
-  Is(14, dynamic_cast<const TrptChild*>(B));
-  Is(15, dynamic_cast<const TrptColumnHeader*>(B));
-  Is(16, dynamic_cast<const TrptColumnFooter*>(B));
-  Is(17, dynamic_cast<const TrptOverlay*>(B));
-  return Index;
+  const TrptBandKind K = B ? B->Kind() : TrptBandKind::None;
+  return K == TrptBandKind::None ? 0 : int(K);
 }
 
 // ---- subreport

@@ -195,6 +195,30 @@ public:
 
 class TrptChild;
 
+// What a band is, numbered as BandKindIndex counts: its place in a report's run. A plain band (a
+// null band, a data band of no number) is of no kind.
+enum class TrptBandKind : uint8_t {
+  ReportTitle,
+  ReportSummary,
+  PageHeader,
+  PageFooter,
+  Header,
+  Footer,
+  MasterData,
+  DetailData,
+  SubdetailData,
+  DataBand4,
+  DataBand5,
+  DataBand6,
+  GroupHeader,
+  GroupFooter,
+  Child,
+  ColumnHeader,
+  ColumnFooter,
+  Overlay,
+  None
+};
+
 class TrptBand : public TrptReportComponent {
 public:
   explicit TrptBand(TComponent* AOwner);
@@ -205,6 +229,8 @@ public:
   void SetLeft(long double Value) override;
   void SetTop(long double Value) override;
   void SetHeight(long double Value) override;
+  // The kind each band class is (a class derived from one is of its kind).
+  virtual TrptBandKind Kind() const { return TrptBandKind::None; }
 
   TrptChild* Child() const { return FChild; }
   // Raises "Circular child reference is not allowed" when the chain would come back here.
@@ -238,16 +264,56 @@ private:
   bool FOverflow = false;
 };
 
-class TrptReportTitle : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptReportSummary : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptChild : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptHeader : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptFooter : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptPageHeader : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptPageFooter : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptColumnHeader : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptColumnFooter : public TrptBand { public: using TrptBand::TrptBand; };
-class TrptOverlay : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptReportTitle : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::ReportTitle; }
+};
+class TrptReportSummary : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::ReportSummary; }
+};
+class TrptChild : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::Child; }
+};
+class TrptHeader : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::Header; }
+};
+class TrptFooter : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::Footer; }
+};
+class TrptPageHeader : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::PageHeader; }
+};
+class TrptPageFooter : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::PageFooter; }
+};
+class TrptColumnHeader : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::ColumnHeader; }
+};
+class TrptColumnFooter : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::ColumnFooter; }
+};
+class TrptOverlay : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::Overlay; }
+};
 class TrptNullBand : public TrptBand { public: using TrptBand::TrptBand; };
 
 class TrptDataBand : public TrptBand {
@@ -301,16 +367,41 @@ private:
   int32_t FColumn = 1;
 };
 
-class TrptMasterData : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
-class TrptDetailData : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
-class TrptSubdetailData : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
-class TrptDataBand4 : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
-class TrptDataBand5 : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
-class TrptDataBand6 : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
+class TrptMasterData : public TrptDataBand {
+public:
+  using TrptDataBand::TrptDataBand;
+  TrptBandKind Kind() const override { return TrptBandKind::MasterData; }
+};
+class TrptDetailData : public TrptDataBand {
+public:
+  using TrptDataBand::TrptDataBand;
+  TrptBandKind Kind() const override { return TrptBandKind::DetailData; }
+};
+class TrptSubdetailData : public TrptDataBand {
+public:
+  using TrptDataBand::TrptDataBand;
+  TrptBandKind Kind() const override { return TrptBandKind::SubdetailData; }
+};
+class TrptDataBand4 : public TrptDataBand {
+public:
+  using TrptDataBand::TrptDataBand;
+  TrptBandKind Kind() const override { return TrptBandKind::DataBand4; }
+};
+class TrptDataBand5 : public TrptDataBand {
+public:
+  using TrptDataBand::TrptDataBand;
+  TrptBandKind Kind() const override { return TrptBandKind::DataBand5; }
+};
+class TrptDataBand6 : public TrptDataBand {
+public:
+  using TrptDataBand::TrptDataBand;
+  TrptBandKind Kind() const override { return TrptBandKind::DataBand6; }
+};
 
 class TrptGroupHeader : public TrptBand {
 public:
   using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::GroupHeader; }
   std::string DiffAgainstOriginal(TrptComponent* T) override;
 
   std::string Condition;
@@ -323,11 +414,12 @@ public:
 class TrptGroupFooter : public TrptBand {
 public:
   using TrptBand::TrptBand;
+  TrptBandKind Kind() const override { return TrptBandKind::GroupFooter; }
   bool HideIfSingleDataRecord = false;
 };
 
 // Index of a band's kind in the fixed table the engine and the aggregates use (0 title ... 17
-// overlay); the last kind the band is or derives from wins, none gives 0.
+// overlay); a band of no kind (or none) gives 0.
 int BandKindIndex(const TrptBand* Band);
 
 class TrptSubreport : public TrptView {

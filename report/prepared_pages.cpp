@@ -14,7 +14,6 @@
 #include "report/shapes.h"
 #include "report/utils.h"
 
-#include <zlib.h>
 #include "report/xml_serializer.h"
 
 namespace {
@@ -104,6 +103,11 @@ TrptPreviewPages::TrptPreviewPages(TrptReport* AReport) : TrptCustomPreviewPages
   Outline = std::make_unique<TrptOutline>(this, FDocument.Root(), [this] { return OpenPageIndex; });
   ReuseNextPage = true;
   OpenPageIndex = -1;
+  // A page let go of with the temporary file in use leaves memory for the file.
+  FPageCache.OnTrim = [this](const int& Index, TrptComponent&) {
+    if (Report->EngineOptions()->UseFileCache)
+      if (TrptXMLItem* D = PageItem(Index); D && D->Unloadable && D->Loaded) FDocument.UnloadItem(D);
+  };
 }
 
 TrptPreviewPages::~TrptPreviewPages() { ClearSources(); }
@@ -111,13 +115,12 @@ TrptPreviewPages::~TrptPreviewPages() { ClearSources(); }
 void TrptPreviewPages::ClearSources() {
   ClearPageCache();
   FPlans.clear();
-  // The copies made of kept roots go with their pages.
-  FSourcePages.clear();
+  // The copies made of kept roots go before their pages.
+  FMadeRoots.Clear();
   FRoots.clear();
+  FSourcePages.clear();
   FKeptElements.Clear();
   FKeptPages.clear();
-  FMadeRootList.clear();
-  FMadeRoots = 0;
 }
 
 int TrptPreviewPages::Count() {
@@ -138,7 +141,7 @@ TrptXMLItem* TrptPreviewPages::OpenPage() {
   return P;
 }
 
-void TrptPreviewPages::ClearPageCache() { FPageCache.clear(); }
+void TrptPreviewPages::ClearPageCache() { FPageCache.Clear(); }
 
 void TrptPreviewPages::Clear() {
   ClearSources();
@@ -203,8 +206,6 @@ private:
   std::set<std::string> FNames;
   std::map<std::string, int> FNextOfStem;
 };
-
-constexpr uint8_t kRootBand = 1, kRootPageFooter = 2, kRootOverlay = 4, kRootTop = 8, kRootColumnFooter = 16;
 
 // Tells whether Obj (an object of a page or one of its parts) refers to a report object for
 // which Inside is true.
@@ -324,60 +325,7 @@ void ReadRecord(const std::string& In, size_t& At, TrptXMLItem* E) {
   for (size_t I = 0; I < Children && At < In.size(); ++I) ReadRecord(In, At, E->Add());
 }
 
-constexpr size_t kKeptBlockSize = 65536;
-constexpr size_t kKeptBlocksUnpacked = 4;
-
 }  // namespace
-
-uint64_t TrptPreviewPages::TKeptElements::Add(const std::string& Record) {
-  if (!FOpen.empty() && FOpen.size() + Record.size() > kKeptBlockSize) Close();
-  const uint64_t Position = (uint64_t(FBlocks.size()) << 32) | uint64_t(FOpen.size());
-  FOpen += Record;
-  return Position;
-}
-
-void TrptPreviewPages::TKeptElements::Close() {
-  TBlock B;
-  B.Size = uint32_t(FOpen.size());
-  uLongf Packed = compressBound(uLong(FOpen.size()));
-  B.Packed.resize(Packed);
-  if (compress2(B.Packed.data(), &Packed, reinterpret_cast<const Bytef*>(FOpen.data()), uLong(FOpen.size()), 1) != Z_OK)
-    throw Exception("The copies of a template page could not be packed");
-  B.Packed.resize(Packed);
-  B.Packed.shrink_to_fit();
-  FBlocks.push_back(std::move(B));
-  std::string().swap(FOpen);
-}
-
-const std::string& TrptPreviewPages::TKeptElements::Unpacked(size_t Block) {
-  for (size_t I = 0; I < FCache.size(); ++I)
-    if (FCache[I].first == Block) {
-      std::rotate(FCache.begin(), FCache.begin() + std::ptrdiff_t(I), FCache.begin() + std::ptrdiff_t(I) + 1);
-      return FCache[0].second;
-    }
-  const TBlock& B = FBlocks[Block];
-  std::string Text(B.Size, '\0');
-  uLongf Size = B.Size;
-  if (uncompress(reinterpret_cast<Bytef*>(Text.data()), &Size, B.Packed.data(), uLong(B.Packed.size())) != Z_OK ||
-      Size != B.Size)
-    throw Exception("The copies of a template page could not be unpacked");
-  if (FCache.size() >= kKeptBlocksUnpacked) FCache.pop_back();
-  FCache.insert(FCache.begin(), {Block, std::move(Text)});
-  return FCache[0].second;
-}
-
-std::string TrptPreviewPages::TKeptElements::Get(uint64_t Position, size_t Size) {
-  const size_t Block = size_t(Position >> 32), Offset = size_t(Position & 0xffffffff);
-  // The block being filled is read as it is.
-  const std::string& Text = Block < FBlocks.size() ? Unpacked(Block) : FOpen;
-  return Offset < Text.size() ? Text.substr(Offset, Size) : std::string();
-}
-
-void TrptPreviewPages::TKeptElements::Clear() {
-  FBlocks.clear();
-  std::string().swap(FOpen);
-  FCache.clear();
-}
 
 void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
   std::vector<TrptComponent*> T;
@@ -419,8 +367,11 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
   }
 }
 
-void TrptPreviewPages::MakeRoot(int Index) {
-  if (!FRoots[size_t(Index)].Pinned && FMadeRoots >= MadeSourceObjectLimit) DropOldRoots();
+TrptPreviewPages::TMadeRoot::~TMadeRoot() {
+  if (!Objects.empty()) delete Objects[0];
+}
+
+std::unique_ptr<TrptPreviewPages::TMadeRoot> TrptPreviewPages::MakeRoot(int Index) {
   TSourceRoot& R = FRoots[size_t(Index)];
   TrptReportPage* Page = FSourcePages[size_t(R.Page)].get();
   // Read as a copy of the whole page reads it: the page is the owner its references are
@@ -434,7 +385,8 @@ void TrptPreviewPages::MakeRoot(int Index) {
     ReadRecord(FKeptElements.Get(R.Elements, R.ElementsSize), At, &Element);
     Top = Reader.ReadSubtree(&Element, Page);
   }
-  std::vector<TrptComponent*> Made;
+  auto Result = std::make_unique<TMadeRoot>();
+  std::vector<TrptComponent*>& Made = Result->Objects;
   if (Top) {
     Made.push_back(Top);
     VisitTree(Top, [&](TrptComponent* O) { Made.push_back(O); });
@@ -449,52 +401,24 @@ void TrptPreviewPages::MakeRoot(int Index) {
   }
   if (Top && !R.Known) {
     R.Known = true;
-    R.Kind = (dynamic_cast<TrptBand*>(Top) ? kRootBand : 0) |
-             (dynamic_cast<TrptPageFooter*>(Top) ? kRootPageFooter : 0) |
-             (dynamic_cast<TrptOverlay*>(Top) ? kRootOverlay : 0) |
-             (dynamic_cast<TrptPageHeader*>(Top) || dynamic_cast<TrptReportTitle*>(Top) ? kRootTop : 0) |
-             (dynamic_cast<TrptColumnFooter*>(Top) ? kRootColumnFooter : 0);
+    if (auto* Band = dynamic_cast<TrptBand*>(Top)) {
+      R.Band = true;
+      R.Kind = Band->Kind();
+    }
     R.Left = Top->Left();
     R.Top = Top->Top();
     R.Height = Top->Height();
   }
-  R.Made = std::move(Made);
-  if (!R.Pinned && !R.Made.empty()) {
-    ++FMadeRoots;
-    FMadeRootList.push_back(Index);
-  }
-}
-
-void TrptPreviewPages::DropRoot(int Index) {
-  TSourceRoot& R = FRoots[size_t(Index)];
-  if (R.Made.empty() || R.Pinned) return;
-  delete R.Made[0];
-  R.Made.clear();
-  --FMadeRoots;
-}
-
-void TrptPreviewPages::DropOldRoots() {
-  // The half used longest ago goes.
-  std::sort(FMadeRootList.begin(), FMadeRootList.end(),
-            [this](int A, int B) { return FRoots[size_t(A)].LastUse < FRoots[size_t(B)].LastUse; });
-  const size_t Half = FMadeRootList.size() / 2;
-  for (size_t I = 0; I < Half; ++I) DropRoot(FMadeRootList[I]);
-  FMadeRootList.erase(FMadeRootList.begin(), FMadeRootList.begin() + std::ptrdiff_t(Half));
+  return Result;
 }
 
 void TrptPreviewPages::UnpackSourcePage(int Index) {
   if (Index < 0 || size_t(Index) >= FKeptPages.size() || !FKeptPages[size_t(Index)]) return;
   FKeptPages[size_t(Index)] = false;
   for (size_t I = 0; I < FRoots.size(); ++I)
-    if (FRoots[I].Page == Index) DropRoot(int(I));
-  FMadeRootList.erase(std::remove_if(FMadeRootList.begin(), FMadeRootList.end(),
-                                     [&](int I) { return FRoots[size_t(I)].Page == Index; }),
-                      FMadeRootList.end());
+    if (FRoots[I].Page == Index) FMadeRoots.Remove(int(I));
   for (size_t I = 0; I < FRoots.size(); ++I)
-    if (FRoots[I].Page == Index) {
-      FRoots[I].Pinned = true;
-      MakeRoot(int(I));
-    }
+    if (FRoots[I].Page == Index) FRoots[I].Pinned = MakeRoot(int(I));
 }
 
 void TrptPreviewPages::RegisterSourceObject(TrptComponent* Object) {
@@ -517,10 +441,13 @@ TrptComponent* TrptPreviewPages::FindSourceObject(const std::string& Alias) {
   if (Object) return dynamic_cast<TrptComponent*>(Object);
   const size_t RootIndex = size_t(Slot >> 32), I = size_t(Slot & 0xffffffff);
   if (Slot < 0 || RootIndex >= FRoots.size()) return nullptr;
-  if (FRoots[RootIndex].Made.empty()) MakeRoot(int(RootIndex));
-  TSourceRoot& R = FRoots[RootIndex];
-  R.LastUse = ++FRootUses;
-  return I < R.Made.size() ? R.Made[I] : nullptr;
+  TMadeRoot* Made = FRoots[RootIndex].Pinned ? FRoots[RootIndex].Pinned.get() : FMadeRoots.Object(int(RootIndex));
+  if (!Made) {
+    std::unique_ptr<TMadeRoot> New = MakeRoot(int(RootIndex));
+    Made = New.get();
+    FMadeRoots.Insert(int(RootIndex), std::move(New), 1);
+  }
+  return I < Made->Objects.size() ? Made->Objects[I] : nullptr;
 }
 
 TrptComponent* TrptPreviewPages::SourceOfElement(const TrptXMLItem* E) { return FindSourceObject(E->Name); }
@@ -691,11 +618,7 @@ TrptComponent* TrptPreviewPages::GetPage(int Index) {
   if (Count() == 0 || Index < 0 || Index >= Count()) return nullptr;
   bool Running = Engine && Engine->RunActive;
   if (!Running)
-    for (size_t I = 0; I < FPageCache.size(); ++I)
-      if (FPageCache[I].first == Index) {
-        std::swap(FPageCache[I], FPageCache[0]);
-        return FPageCache[0].second.get();
-      }
+    if (TrptComponent* Cached = FPageCache.Object(Index)) return Cached;
   TrptXMLItem* E = PageItem(Index);
   std::unique_ptr<TrptComponent> Page;
   if (SameText(E->Name, "TrptReportPage") || SameText(E->Name, "TrptDMPPage")) {
@@ -718,14 +641,8 @@ TrptComponent* TrptPreviewPages::GetPage(int Index) {
   for (TrptComponent* O : Page->AllObjects())
     if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) M->PageTotal = Count();
   TrptComponent* Result = Page.get();
-  FPageCache.insert(FPageCache.begin(), {Index, std::move(Page)});
-  int Limit = std::max(1, int(Report->PreviewOptions()->PagesInCache));
-  if (FPageCache.size() > 1 && int(FPageCache.size()) > Limit) {
-    int Dropped = FPageCache.back().first;
-    if (Report->EngineOptions()->UseFileCache)
-      if (TrptXMLItem* D = PageItem(Dropped); D && D->Unloadable && D->Loaded) FDocument.UnloadItem(D);
-    FPageCache.pop_back();
-  }
+  FPageCache.SetMaxCost(std::max(1, int(Report->PreviewOptions()->PagesInCache)));
+  FPageCache.Insert(Index, std::move(Page), 1);
   return Result;
 }
 
@@ -817,21 +734,21 @@ long double TrptPreviewPages::BottomOfBands(long double X) {
   long double Result = 0;
   for (int I = 0; I < P->Count(); ++I) {
     TrptXMLItem* E = P->Items(I);
+    TrptBandKind Kind;
+    long double Left, Top, Height;
     if (const TSourceRoot* R = KnownRootOf(E)) {
       // A kept root answers from what was noted of its copy, without making it again.
-      if (!(R->Kind & kRootBand) || (R->Kind & (kRootPageFooter | kRootOverlay))) continue;
-      long double L = AttrNumber(E, "l", R->Left);
-      bool Anywhere = X == 0 || (R->Kind & kRootTop);
-      if (!Anywhere && std::fabs(L - X) >= 0.001) continue;
-      Result = std::max(Result, AttrNumber(E, "t", R->Top) + AttrNumber(E, "h", R->Height));
+      if (!R->Band) continue;
+      Kind = R->Kind, Left = R->Left, Top = R->Top, Height = R->Height;
+    } else if (auto* Band = dynamic_cast<TrptBand*>(SourceOfElement(E))) {
+      Kind = Band->Kind(), Left = Band->Left(), Top = Band->Top(), Height = Band->Height();
+    } else {
       continue;
     }
-    auto* Band = dynamic_cast<TrptBand*>(SourceOfElement(E));
-    if (!Band || dynamic_cast<TrptPageFooter*>(Band) || dynamic_cast<TrptOverlay*>(Band)) continue;
-    long double L = AttrNumber(E, "l", Band->Left());
-    bool Anywhere = X == 0 || dynamic_cast<TrptPageHeader*>(Band) || dynamic_cast<TrptReportTitle*>(Band);
-    if (!Anywhere && std::fabs(L - X) >= 0.001) continue;
-    Result = std::max(Result, AttrNumber(E, "t", Band->Top()) + AttrNumber(E, "h", Band->Height()));
+    if (Kind == TrptBandKind::PageFooter || Kind == TrptBandKind::Overlay) continue;
+    const bool Anywhere = X == 0 || Kind == TrptBandKind::PageHeader || Kind == TrptBandKind::ReportTitle;
+    if (!Anywhere && std::fabs(AttrNumber(E, "l", Left) - X) >= 0.001) continue;
+    Result = std::max(Result, AttrNumber(E, "t", Top) + AttrNumber(E, "h", Height));
   }
   return Result;
 }
@@ -839,18 +756,19 @@ long double TrptPreviewPages::BottomOfBands(long double X) {
 bool TrptPreviewPages::PageHasBand(TrptComponent* Band) {
   TrptXMLItem* P = PageItem(OpenPageIndex);
   if (!P) return false;
+  // A page has one page footer and one column footer: any band of those kinds is the one asked for.
+  auto* Asked = dynamic_cast<TrptBand*>(Band);
+  const TrptBandKind Kind = Asked ? Asked->Kind() : TrptBandKind::None;
+  const bool AnyOfKind = Kind == TrptBandKind::PageFooter || Kind == TrptBandKind::ColumnFooter;
   for (int I = 0; I < P->Count(); ++I) {
     if (const TSourceRoot* R = KnownRootOf(P->Items(I))) {
-      if (R->Objects[0].Template == Band) return true;
-      if ((R->Kind & kRootPageFooter) && dynamic_cast<TrptPageFooter*>(Band)) return true;
-      if ((R->Kind & kRootColumnFooter) && dynamic_cast<TrptColumnFooter*>(Band)) return true;
+      if (R->Objects[0].Template == Band || (AnyOfKind && R->Band && R->Kind == Kind)) return true;
       continue;
     }
     TrptComponent* S = SourceOfElement(P->Items(I));
     if (!S) continue;
     if (S->SourceLink == Band) return true;
-    if (dynamic_cast<TrptPageFooter*>(S) && dynamic_cast<TrptPageFooter*>(Band)) return true;
-    if (dynamic_cast<TrptColumnFooter*>(S) && dynamic_cast<TrptColumnFooter*>(Band)) return true;
+    if (auto* Placed = dynamic_cast<TrptBand*>(S); AnyOfKind && Placed && Placed->Kind() == Kind) return true;
   }
   return false;
 }

@@ -13,6 +13,7 @@
 
 #include "report/interfaces.h"
 #include "report/outline.h"
+#include "report/packed_store.h"
 #include "report/picture_cache.h"
 #include "report/xml_document.h"
 
@@ -21,6 +22,7 @@ class TrptXMLSerializer;
 class TrptAttributePlan;
 class TrptExportFilter;
 class TStringList;
+enum class TrptBandKind : uint8_t;
 
 class TrptPreviewPages : public TrptCustomPreviewPages {
 public:
@@ -98,7 +100,7 @@ public:
   // How many copies of template objects placed on source pages are made at most while others are
   // kept as their elements only; for tests.
   static constexpr int MadeSourceObjectLimit = 256;
-  int MadeSourceObjectCount() const { return FMadeRoots; }
+  int MadeSourceObjectCount() const { return FMadeRoots.Count(); }
 
   bool LoadOnDemand = false;
   int CurrentCopy = 0;
@@ -137,10 +139,16 @@ private:
   void RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex);
   TrptComponent* SourceOfElement(const TrptXMLItem* E);
 
+  // The copies made of a kept root, in its objects' order: the root's copy (a child of its source
+  // page) holds the others, and goes with this.
+  struct TMadeRoot {
+    std::vector<TrptComponent*> Objects;
+    ~TMadeRoot();
+  };
   // A template object placed on a source page (a band, or a view standing on the page) with its
   // descendants, while its page keeps its copies as elements: the copies are made when one of
-  // them is asked for and dropped again once many others were made since. A template of tens of
-  // thousands of bands so holds a few hundred copies instead of a second template.
+  // them is asked for and kept in FMadeRoots, which drops those used longest ago. A template of
+  // tens of thousands of bands so holds a few hundred copies instead of a second template.
   struct TSourceRoot {
     struct TObjectInfo {
       std::string Alias;
@@ -148,15 +156,14 @@ private:
       TrptComponent* Template = nullptr;  // while the run lasts
     };
     int Page = 0;
-    bool Pinned = false;    // made for good
     uint64_t Elements = 0;  // where FKeptElements holds them
     uint32_t ElementsSize = 0;
     std::vector<TObjectInfo> Objects;  // the tree's objects in VisitTree order, the root first
-    std::vector<TrptComponent*> Made;  // the same, while made
-    uint64_t LastUse = 0;
+    std::unique_ptr<TMadeRoot> Pinned;  // the copies once made for good
     // What the page queries ask of the root's copy, noted when it is first made.
     bool Known = false;
-    uint8_t Kind = 0;  // the kRoot... bits
+    bool Band = false;
+    TrptBandKind Kind{};  // of a band
     long double Left = 0, Top = 0, Height = 0;
   };
   // Whether a template page's copies can be kept as elements: no object of it from an ancestor
@@ -164,10 +171,8 @@ private:
   // outside its own root's tree, as those are resolved across the page when it is copied whole.
   static bool CanKeepAsElements(TrptReportPage* Template);
   void RegisterKeptPage(TrptReportPage* Template, int Index);
-  void MakeRoot(int Index);
-  void DropRoot(int Index);
+  std::unique_ptr<TMadeRoot> MakeRoot(int Index);
   void ClearSources();
-  void DropOldRoots();
   // Makes every copy of a source page kept as elements, in the template's order, for good.
   void UnpackSourcePage(int Index);
   // The root an element's source belongs to when its page keeps elements and the source is the
@@ -186,37 +191,17 @@ private:
 
   TrptXMLDocument FDocument;
   std::vector<std::unique_ptr<TrptReportPage>> FSourcePages;
-  std::vector<std::pair<int, std::unique_ptr<TrptComponent>>> FPageCache;
+  TrptCostCache<int, TrptComponent> FPageCache;  // by page index, PagesInCache of them
   struct TPlanEntry {
     bool UsedOnce = false;
     std::unique_ptr<TrptAttributePlan> Plan;
   };
   std::unordered_map<std::string, TPlanEntry> FPlans;  // by alias
-  // The elements of kept roots, one record a root, deflated in blocks of about 64 KB; the few
-  // blocks read last are kept unpacked.
-  class TKeptElements {
-  public:
-    uint64_t Add(const std::string& Record);
-    std::string Get(uint64_t Position, size_t Size);
-    void Clear();
-
-  private:
-    struct TBlock {
-      std::vector<unsigned char> Packed;
-      uint32_t Size = 0;
-    };
-    void Close();
-    const std::string& Unpacked(size_t Block);
-    std::vector<TBlock> FBlocks;
-    std::string FOpen;  // the block being filled
-    std::vector<std::pair<size_t, std::string>> FCache;
-  };
-  TKeptElements FKeptElements;
+  // The elements of kept roots, one record a root.
+  TrptPackedStore FKeptElements;
   std::vector<TSourceRoot> FRoots;
   std::vector<bool> FKeptPages;  // per source page: its copies kept as elements
-  std::vector<int> FMadeRootList;
-  int FMadeRoots = 0;
-  uint64_t FRootUses = 0;
+  TrptCostCache<int, TMadeRoot> FMadeRoots{MadeSourceObjectLimit};  // by root index, non-pinned
   int FPassStartObjectCount = 0, FPassStartPageIndex = -1, FPassStartOutlineCount = 0;
   int FLogicalCounter = 0;
   size_t FPendingXmlSize = 0;

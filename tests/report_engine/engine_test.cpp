@@ -941,15 +941,15 @@ TEST_F(EngineTest, PreparedObjectsAreAliasesWithTheirDifferences) {
   EXPECT_EQ(Title->Items(0)->Text, "u=\"6\"");
   EXPECT_EQ(Title->Items(1)->Text, "u=\"fixed\"");
   EXPECT_EQ(Pages()->AliasMap.SourceNameOf("m1"), "Page0.Memo1");
-  // The cache: pages 1, 2, 3 built (order 3, 2, 1); page 1 again comes from the cache; page 4
-  // then drops page 3, not page 2.
+  // The cache: pages 1, 2, 3 built; page 1 again comes from the cache, which makes it the one
+  // used last; page 4 then drops page 2, used longest ago, and keeps pages 3 and 1.
   TrptComponent* P1 = Pages()->GetPage(0);
-  TrptComponent* P2 = Pages()->GetPage(1);
+  Pages()->GetPage(1);
   TrptComponent* P3 = Pages()->GetPage(2);
   EXPECT_EQ(Pages()->GetPage(0), P1);
   Pages()->GetPage(3);
-  EXPECT_EQ(Pages()->GetPage(1), P2);
-  (void)P3;
+  EXPECT_EQ(Pages()->GetPage(2), P3);
+  EXPECT_EQ(Pages()->GetPage(0), P1);
   EXPECT_EQ(Pages()->GetAnchorPage("nowhere"), 1);
   // In a single pass the total of logical pages is not known.
   EXPECT_EQ(Report->PreviewPages->LogicalPageTotal(), 0);

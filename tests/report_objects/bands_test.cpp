@@ -80,10 +80,20 @@ TEST_F(BandsTest, BandsTakeTheirWidthFromThePage) {
 TEST_F(BandsTest, KindIndexAndChildChains) {
   TrptReport Report;
   auto* P = new TrptReportPage(&Report);
-  TrptBand* Bands[] = {new TrptReportTitle(P), new TrptMasterData(P), new TrptNullBand(P), new TrptOverlay(P),
-                       new TrptGroupFooter(P), new TrptDataBand6(P)};
-  int Expected[] = {0, 6, 0, 17, 13, 11};
-  for (int I = 0; I < 6; ++I) EXPECT_EQ(BandKindIndex(Bands[I]), Expected[I]) << I;
+  // Every kind in the engine's numbering; a band of no kind counts as 0.
+  const std::pair<TrptBand*, int> Kinds[] = {
+      {new TrptReportTitle(P), 0},   {new TrptReportSummary(P), 1}, {new TrptPageHeader(P), 2},
+      {new TrptPageFooter(P), 3},    {new TrptHeader(P), 4},        {new TrptFooter(P), 5},
+      {new TrptMasterData(P), 6},    {new TrptDetailData(P), 7},    {new TrptSubdetailData(P), 8},
+      {new TrptDataBand4(P), 9},     {new TrptDataBand5(P), 10},    {new TrptDataBand6(P), 11},
+      {new TrptGroupHeader(P), 12},  {new TrptGroupFooter(P), 13},  {new TrptChild(P), 14},
+      {new TrptColumnHeader(P), 15}, {new TrptColumnFooter(P), 16}, {new TrptOverlay(P), 17},
+      {new TrptNullBand(P), 0}};
+  for (const auto& [Band, Index] : Kinds) {
+    EXPECT_EQ(BandKindIndex(Band), Index) << Band->ClassName();
+    EXPECT_EQ(Band->Kind() == TrptBandKind::None, dynamic_cast<TrptNullBand*>(Band) != nullptr) << Band->ClassName();
+  }
+  EXPECT_EQ(BandKindIndex(nullptr), 0);
   auto* A = new TrptChild(P);
   auto* B = new TrptChild(P);
   EXPECT_THROW(A->SetChild(A), Exception);
