@@ -454,7 +454,7 @@ void TCustomAxisPanel::DrawSeriesGroup(TChartSeries* S) {
   bool first = true;
   std::vector<TChartSeries*> group = DepthGroup(FSeries, S, first);
   if (!first) return;  // the first of them drew them all
-  const bool clip = S->UsesAxes() && ClipPoints && !Printing;
+  const bool clip = S->UsesAxes() && ClipPoints;
   std::vector<TChartSeries*> shown;
   int32_t from = -1, to = -1;
   for (TChartSeries* t : group) {
@@ -507,7 +507,7 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
   S->ComputeVisibleRange();
   if (S->FirstShown == -1) return;
   S->BeforeDrawPoints();
-  const bool clip = S->UsesAxes() && ClipPoints && !Printing;
+  const bool clip = S->UsesAxes() && ClipPoints;
   // In 2D the series are clipped to the chart rectangle less its left edge column; in 3D to
   // the box of the rectangle over the whole depth.
   if (clip && View3D())

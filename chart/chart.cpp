@@ -810,12 +810,16 @@ void TCustomChart::PrintOnCanvas(HDC DC, TRect R) {
 
 void TCustomChart::PrintChart() {
   TPrinter* printer = Printer();
-  const TRect r = PrintRectangle(printer->PageWidth(), printer->PageHeight(),
-                                 GetDeviceCaps(printer->Handle(), LOGPIXELSX),
-                                 GetDeviceCaps(printer->Handle(), LOGPIXELSY));
+  PrintChart(PrintRectangle(printer->PageWidth(), printer->PageHeight(), GetDeviceCaps(printer->Handle(), LOGPIXELSX),
+                            GetDeviceCaps(printer->Handle(), LOGPIXELSY)),
+             Name());
+}
+
+void TCustomChart::PrintChart(const TRect& r, const std::string& Title) {
+  TPrinter* printer = Printer();
   const bool oldAuto = AutoRepaint;
   AutoRepaint = false;
-  if (!Name().empty()) printer->Title = Name();
+  if (!Title.empty()) printer->Title = Title;
   try {
     printer->BeginDoc();
     PrintOnCanvas(printer->Canvas()->Handle(), r);

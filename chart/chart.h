@@ -97,7 +97,10 @@ public:
   std::function<void(TObject* Sender, HDC DC, TRect& R)> OnBeforePrint;
   TRect PrintRectangle(int PageWidth, int PageHeight, double DpiX = 1, double DpiY = 1);
   void PrintOnCanvas(HDC DC, TRect R);
+  // One page into PrintRectangle, the document named after the chart; or into Page (printer
+  // pixels), the document named Title (the printer's title stays when it is empty).
   void PrintChart();
+  void PrintChart(const TRect& Page, const std::string& Title);
 
   TChartAllowScrollEvent OnAllowScroll;
   TChartGetLegendPos OnGetLegendPos;

@@ -10,7 +10,10 @@
 inline constexpr const char* kPrintToFileFolder = "PrintToFile";     // documents printed to a file
 inline constexpr const char* kSettingsFileFolder = "SettingsFiles";  // controllers' settings files
 inline constexpr const char* kFirmwareFileFolder = "FirmwareFiles";  // firmware HEX files
-inline constexpr const char* kLogDownloadFolder = "LogDownload";     // logs downloaded from a controller
+inline constexpr const char* kLogDownloadFolder = "LogDownload";     // logs downloaded from a controller or opened
+inline constexpr const char* kKmlExportFolder = "KmlExport";         // GPS tracks of a log
+inline constexpr const char* kCsvExportFolder = "CsvExport";         // a log's samples as a table
+inline constexpr const char* kScreenshotFolder = "Screenshots";      // pictures of the chart or the window
 
 struct TFolderStore {
   std::function<std::string(const std::string& Kind)> Read;

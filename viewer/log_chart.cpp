@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "classlib/printers.h"
 #include "common/text_helpers.h"
 
 namespace {
@@ -142,12 +143,6 @@ void TLogChart::Build(TComponent* SeriesOwner) {
   Series(lsEndMarker)->SetActive(false);
   Series(lsZeroLine)->SetSeriesColor(clGray);
   Series(lsZeroLine)->LinePen.SetWidth(2);
-  // printed on a page of any shape: 5 % of the page left and right, 10 % top and bottom
-  c->PrintMargins[0] = 5;
-  c->PrintMargins[1] = 10;
-  c->PrintMargins[2] = 5;
-  c->PrintMargins[3] = 10;
-  c->PrintProportional = false;
   c->OnZoom = [this](TObject*) { Zoomed(); };
   c->OnUndoZoom = [this](TObject*) { UndoneZoom(); };
   c->OnScroll = [this](TObject*) { Scrolled(); };
@@ -598,6 +593,27 @@ void TLogChart::ApplyTimeOrigin() {
   FChart.Invalidate();
 }
 
+// ---- the printed page ----
+
+TRect TLogChart::PageRectangle(int PageWidth, int PageHeight, int DpiX, int DpiY) const {
+  const TRect chart = FChart.DrawingRectangle();
+  const double w = std::max<LONG>(1, chart.Width()), h = std::max<LONG>(1, chart.Height());
+  // printer pixels across per chart pixel; down it is the same length on paper
+  const double down = DpiX > 0 && DpiY > 0 ? double(DpiY) / DpiX : 1;
+  const double scale = std::min(PageWidth * 0.9 / w, PageHeight * 0.8 / (h * down));
+  const int width = int(std::lround(w * scale)), height = int(std::lround(h * scale * down));
+  const int left = (PageWidth - width) / 2, top = int(std::lround(PageHeight * 0.1));
+  return TRect(left, top, left + width, top + height);
+}
+
+void TLogChart::Print(const std::string& Title) {
+  TPrinter* printer = Printer();
+  const HDC dc = printer->Handle();
+  FChart.PrintChart(PageRectangle(printer->PageWidth(), printer->PageHeight(), GetDeviceCaps(dc, LOGPIXELSX),
+                                  GetDeviceCaps(dc, LOGPIXELSY)),
+                    Title);
+}
+
 // ---- captions and ticks after the chart is drawn ----
 
 void TLogChart::DrawCaptions() {
@@ -605,7 +621,8 @@ void TLogChart::DrawCaptions() {
   if (!c) return;
   const int leftLine = FChart.LeftAxis()->PosAxis;
   const int legendHeight = FChart.Legend.Visible() ? FChart.Legend.BoundsHeight() : 0;
-  const int captionY = FView.ViewListListGraphics ? legendHeight + 6 : 3;
+  // from the top of the chart's drawing, which on a page is the top of the chart's rectangle
+  const int captionY = c->Bounds.Top + (FView.ViewListListGraphics ? legendHeight + 6 : 3);
   TFont font;
   font.SetColor(clBlack);
   // A caption that would run into the one drawn before it goes a line lower.

@@ -113,6 +113,15 @@ public:
   // The time origin taken from the start marker, or dropped with the origin option off.
   void ApplyTimeOrigin();
 
+  // Where the chart goes on a page of PageWidth x PageHeight printer pixels: the window's chart
+  // scaled alike across and down (so that its texts, legend rows, lines and captions sit on the
+  // page as on the screen), as wide as the page within side margins of 5 %, below a top margin
+  // of 10 %; a chart too tall for that is fitted to 80 % of the page's height instead.
+  TRect PageRectangle(int PageWidth, int PageHeight, int DpiX, int DpiY) const;
+  // The chart printed on one page of the class library's printer in PageRectangle, the document
+  // named Title; exceptions of the print (a file not chosen) pass on.
+  void Print(const std::string& Title);
+
 private:
   void Build(TComponent* SeriesOwner);
   void HideAxes();

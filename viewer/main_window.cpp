@@ -111,9 +111,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   InstallFolderStore();
   InstallPrintToFilePrompts();
   OpenLogDialog = [this](std::string& FileName) {
-    kOpenDialog1->InitialDir = ".";
-    kOpenDialog1->FileName = FileName;
-    if (!RunFileDialog(*kOpenDialog1)) return false;
+    // Where logs were last downloaded or opened; the last log's name where that is its folder.
+    const std::string folder = RememberedFolder(kLogDownloadFolder, GetCurrentDir());
+    const std::string name = !FileName.empty() && ExtractFileDir(ExpandFileName(FileName)) == folder
+                                 ? ExtractFileName(FileName)
+                                 : std::string();
+    if (!RunRememberingDialog(*kOpenDialog1, kLogDownloadFolder, name, folder)) return false;
     FileName = kOpenDialog1->FileName;
     return true;
   };

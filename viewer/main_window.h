@@ -171,6 +171,8 @@ class TForm1 : public TForm, public TViewerHost {
   // Copies Width x Height pixels of the whole window (frame included) from the chart's corner
   // and saves them as JPEG for filter index 2, else as PNG.
   void SaveScreenshot(const std::string& FileName, int FilterIndex, int Width, int Height);
+  // The screenshots' save dialog (RunRememberingDialog); false when cancelled.
+  bool RunScreenshotDialog();
   // Runs a file dialog of the menu; false when cancelled. Tests replace it.
   std::function<bool(TOpenDialog& Dialog)> RunFileDialog;
   // Runs the print dialog; false when cancelled. Tests replace it.
@@ -184,6 +186,13 @@ class TForm1 : public TForm, public TViewerHost {
   void InstallPrintToFilePrompts();
   // The dialogs' folders kept in settings.ini (common/remembered_folders.h).
   void InstallFolderStore();
+  // Runs Dialog through RunFileDialog in the folder a dialog of Kind last chose a file in
+  // (Otherwise before any), with Name in its name field; the folder of the chosen file is
+  // remembered for Kind. False when cancelled. Every file dialog of the window goes through it.
+  bool RunRememberingDialog(TOpenDialog& Dialog, const char* Kind, const std::string& Name,
+                            const std::string& Otherwise);
+  // The loaded log's file name with Extension (".kml"), or Otherwise before any log.
+  std::string LogNameWith(const char* Extension, const std::string& Otherwise) const;
 
   // Opening a log, and the mouse and the wheel on the chart (the chart itself is LogChart's).
   void N30Click(TObject* Sender);

@@ -16,9 +16,9 @@
 namespace {
 
 // Runs the save dialog of an export and writes the file; a file that cannot be written is said.
-void RunExport(TForm1& Form, TSaveDialog& Dialog, void (*Save)(const TFlightLog&, const std::string&)) {
-  Dialog.InitialDir = ".";
-  if (!Form.RunFileDialog || !Form.RunFileDialog(Dialog)) return;
+void RunExport(TForm1& Form, TSaveDialog& Dialog, const char* Kind, const char* Extension,
+               void (*Save)(const TFlightLog&, const std::string&)) {
+  if (!Form.RunRememberingDialog(Dialog, Kind, Form.LogNameWith(Extension, ""), GetCurrentDir())) return;
   try {
     Save(Form.FlightLog, Dialog.FileName);
   } catch (const Exception& e) {
@@ -28,27 +28,33 @@ void RunExport(TForm1& Form, TSaveDialog& Dialog, void (*Save)(const TFlightLog&
 
 }  // namespace
 
-void TForm1::N18Click(TObject*) { RunExport(*this, *kSaveDialog1, &SaveKmlExport); }
+void TForm1::N18Click(TObject*) { RunExport(*this, *kSaveDialog1, kKmlExportFolder, ".kml", &SaveKmlExport); }
 
 void TForm1::N51Click(TObject*) {
   if (FlightLog.SampleIndex() == 0) {
     if (WarningDialog) WarningDialog(GraphNotLoadedText);
     return;
   }
-  RunExport(*this, *kSaveDialogExport, &SaveCsvExport);
+  RunExport(*this, *kSaveDialogExport, kCsvExportFolder, ".csv", &SaveCsvExport);
 }
 
 void TForm1::N17Click(TObject*) {
-  SavePictureDialog1->InitialDir = ".";
-  if (!RunFileDialog || !RunFileDialog(*SavePictureDialog1)) return;
+  if (!RunScreenshotDialog()) return;
   SaveScreenshot(SavePictureDialog1->FileName, SavePictureDialog1->FilterIndex, Chart1->Width() + 5,
                  Chart1->Height() + 5);
 }
 
 void TForm1::N19Click(TObject*) {
-  SavePictureDialog1->InitialDir = ".";
-  if (!RunFileDialog || !RunFileDialog(*SavePictureDialog1)) return;
+  if (!RunScreenshotDialog()) return;
   SaveScreenshot(SavePictureDialog1->FileName, SavePictureDialog1->FilterIndex, Width() - 18, Height() - 75);
+}
+
+bool TForm1::RunScreenshotDialog() {
+  // without a log, the name the dialog last held (the layout's "Screenshot" at first)
+  TSavePictureDialog& d = *SavePictureDialog1;
+  const char* extension = d.FilterIndex == 2 ? ".jpeg" : ".png";
+  return RunRememberingDialog(d, kScreenshotFolder, LogNameWith(extension, ExtractFileName(d.FileName)),
+                              GetCurrentDir());
 }
 
 void TForm1::SaveScreenshot(const std::string& FileName, int FilterIndex, int W, int H) {
@@ -92,7 +98,8 @@ void TForm1::N31Click(TObject*) {
   Application->ProcessMessages();
   Sleep(50);
   try {
-    Chart1->PrintChart();
+    // the document, and so the file the PDF file printer proposes, is named after the log
+    LogChart->Print(LogNameWith("", Chart1->Name()));
   } catch (const EAbort&) {
     // the file of the print-to-file printer was not chosen
   } catch (const Exception& e) {
@@ -112,11 +119,10 @@ void TForm1::InstallPrintToFilePrompts() {
     // the folder of the last document saved, in this run or an earlier one; else the proposed
     // one (the home folder)
     const std::filesystem::path proposed(Path);
-    dialog.InitialDir = RememberedFolder(kPrintToFileFolder, proposed.parent_path().string());
-    dialog.FileName = proposed.filename().string();
-    if (!RunFileDialog || !RunFileDialog(dialog)) return false;
+    if (!RunRememberingDialog(dialog, kPrintToFileFolder, proposed.filename().string(),
+                              proposed.parent_path().string()))
+      return false;
     Path = dialog.FileName;
-    RememberFolderOfFile(kPrintToFileFolder, Path);
     return true;
   };
   prompts.Written = [this](const std::string& Path) {
@@ -127,6 +133,21 @@ void TForm1::InstallPrintToFilePrompts() {
   TrptWindowHooks& report = ReportWindowHooks();
   report.PrintFileFolder = [] { return RememberedFolder(kPrintToFileFolder, GetCurrentDir()); };
   report.PrintFileChosen = [](const std::string& File) { RememberFolderOfFile(kPrintToFileFolder, File); };
+}
+
+bool TForm1::RunRememberingDialog(TOpenDialog& Dialog, const char* Kind, const std::string& Name,
+                                  const std::string& Otherwise) {
+  Dialog.InitialDir = RememberedFolder(Kind, Otherwise);
+  Dialog.FileName = Name;
+  if (!RunFileDialog || !RunFileDialog(Dialog)) return false;
+  RememberFolderOfFile(Kind, Dialog.FileName);
+  return true;
+}
+
+std::string TForm1::LogNameWith(const char* Extension, const std::string& Otherwise) const {
+  // the name of the log on the chart (a file that was refused is not it)
+  if (FlightLog.FileNamePart.empty()) return Otherwise;
+  return ChangeFileExt(FlightLog.FileNamePart, Extension);
 }
 
 void TForm1::InstallFolderStore() {

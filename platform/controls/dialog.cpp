@@ -350,7 +350,11 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND
   INT_PTR result = (s = g_dialogState.Get(dlg)) ? s->Result : IDCANCEL;
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   if (IsWindow(dlg)) DestroyWindow(dlg);
-  if (owner && IsWindow(owner)) SetActiveWindow(owner);
+  // The owner takes the activation back once it takes input again. One still disabled by the
+  // caller (the class library keeps every window of the task disabled around a dialog) is
+  // activated by the caller as it enables it: activated while disabled, it would paint an active
+  // title but could not put its keyboard focus back on the control that had it.
+  if (owner && IsWindow(owner) && IsWindowEnabled(owner)) SetActiveWindow(owner);
   return result;
 }
 

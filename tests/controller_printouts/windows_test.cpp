@@ -4,13 +4,15 @@
 #include <optional>
 
 #include "assets/embedded.h"
-#include "platform/core/codepage.h"
-#include "platform/user/display_backend.h"
+#include "classlib/dialogs.h"
 #include "controller/printouts/printout_windows.h"
+#include "platform/core/codepage.h"
+#include "platform/print/print.h"
+#include "platform/user/display_backend.h"
+#include "printout_fixture.h"
 #include "report/preview.h"
 #include "report/preview_workspace.h"
 #include "report/report.h"
-#include "printout_fixture.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace printout_test {
@@ -168,6 +170,58 @@ TEST_F(PrintoutWindowTest, PrintAndTheCloseBoxAnswerTheMouseOverAStayOnTopSettin
     }
   }
   std::filesystem::remove(Pdf);
+}
+
+// As the user meets it: "Печать" with the PDF file printer, and Escape in its "Сохранить документ
+// в файл". The printout is active again with the keyboard back on "Печать", so that the next
+// Escape closes it (the first one went nowhere when the printout was given the activation while
+// the dialog's guard still kept it disabled).
+TEST_F(PrintoutWindowTest, AfterACancelledPrintToFileTheKeyboardIsBackOnPrintAndEscapeCloses) {
+  TForm15* W = Make<TForm15>();
+  W->rptReport1->EngineOptions()->NewSilentMode = simSilent;
+  TrptPrintOptions* O = W->rptReport1->PrintOptions();
+  O->Printer = PDF_FILE_PRINTER;
+  O->OutputFile.clear();
+  O->ShowDialog = false;
+  int asked = 0;
+  TPrintToFilePrompts prompts;
+  prompts.AskPath = [&](const std::string&, std::string&) {
+    ++asked;
+    TSaveDialog dialog(nullptr);
+    dialog.Title = "Сохранить документ в файл";
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+    return dialog.Execute();
+  };
+  SetPrintToFilePrompts(std::move(prompts));
+  enum { Preparing, Printing, Closing } step = Preparing;
+  HWND focus = nullptr, active = nullptr;
+  int steps = 0;
+  Application->OnIdle = [&](TObject*) {
+    if (++steps > 400) W->SetModalResult(mrAbort);  // stuck: the case fails below
+    if (step == Preparing && W->rptReport1->PreviewPages->Count() == 1) {
+      Click(At(W->Button1, W->Button1->Width() / 2, W->Button1->Height() / 2));
+      step = Printing;
+    } else if (step == Printing && asked == 1) {
+      focus = GetFocus();
+      active = GetActiveWindow();
+      InjectKey(VK_ESCAPE, true);
+      InjectKey(VK_ESCAPE, false);
+      step = Closing;
+    }
+    // the loop keeps turning, so that an Escape that went nowhere ends in the step limit
+    PostMessageA(W->Handle(), WM_NULL, 0, 0);
+    AdvanceMessageClock(50);
+  };
+  controller::TSettingsDisplay D;
+  W->ShowPrintout(D);
+  const int result = W->ModalResult();
+  Application->OnIdle = nullptr;
+  SetPrintToFilePrompts({});
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(active, W->Handle());
+  EXPECT_EQ(focus, W->Button1->Handle());
+  EXPECT_EQ(result, mrCancel) << "the first Escape after the cancelled save closes the printout";
 }
 
 // The print menu item's order: the report is asked to be shown, filled, and the window shown

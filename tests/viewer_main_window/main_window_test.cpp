@@ -1407,10 +1407,30 @@ TEST_F(MainChartTest, AMorvinLogSavesTheWindowsRealSize) {
   EXPECT_EQ(ini.ReadInteger("Form", "frmHeight", -1), 650);
 }
 
-TEST_F(MainWindowTest, TheChartPrintsWithFixedMarginsAndAThickZeroLine) {
-  // 5 % of the page left and right, 10 % top and bottom, whatever the chart's own shape
-  EXPECT_EQ(Form->Chart1->PrintRectangle(2000, 3000), TRect(100, 300, 1900, 2700));
-  EXPECT_EQ(Form->Chart1->PrintRectangle(3000, 2000), TRect(150, 200, 2850, 1800));
+// The page holds the window's chart in its own shape (a stretched chart drew its texts out of
+// proportion and wrapped its legend): 90 % of the page's width, centred, below a 10 % top margin;
+// a chart too tall for that fills 80 % of the page's height instead. Printer pixels that are not
+// square keep the shape on paper.
+TEST_F(MainWindowTest, TheChartPrintsInItsOwnShapeAndAThickZeroLine) {
+  const TRect chart = Form->Chart1->DrawingRectangle();
+  const double w = chart.Width(), h = chart.Height();
+  ASSERT_GT(w, h);
+  const struct {
+    int PageW, PageH, DpiX, DpiY;
+    double Width, Height;  // expected, in printer pixels
+  } cases[] = {
+      {2000, 3000, 300, 300, 1800, 1800 * h / w},  // portrait: the page's width
+      {2000, 6000, 300, 600, 1800, 3600 * h / w},  // twice as many pixels down
+      {3000, 1000, 300, 300, 800 * w / h, 800},    // a wide, low page: its height
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.PageW) + "x" + std::to_string(c.PageH));
+    const TRect r = Form->LogChart->PageRectangle(c.PageW, c.PageH, c.DpiX, c.DpiY);
+    EXPECT_NEAR(r.Width(), c.Width, 1);
+    EXPECT_NEAR(r.Height(), c.Height, 1);
+    EXPECT_NEAR(r.Left, (c.PageW - r.Width()) / 2, 1);
+    EXPECT_EQ(r.Top, c.PageH / 10);
+  }
   EXPECT_EQ(Form->LogChart->Series(lsZeroLine)->LinePen.Width(), 2);
 }
 

@@ -2,13 +2,17 @@
 // screenshots are PNG or JPEG pictures of what the window shows, the chart prints to a PDF
 // that holds its axis texts; and the value read-out comes in the program's balloon.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "classlib/jpeg.h"
 #include "classlib/printers.h"
+#include "common/remembered_folders.h"
 #include "misc_fixture.h"
 #include "platform/controls/controls.h"
 #include "png/png_picture.h"
@@ -393,6 +397,193 @@ TEST_F(FilesTest, ThePrintToFileDialogStartsWhereTheLastDocumentWent) {
   ASSERT_TRUE(ReportWindowHooks().PrintFileFolder);
   EXPECT_EQ(ReportWindowHooks().PrintFileFolder(), folder);
   std::filesystem::remove_all(folder);
+}
+
+// The chart with the start marker placed by a click, as the screen shows it, as its screenshot
+// holds it and as the printed page draws it: the marker's line ends at the plot in all three (the
+// page drew it through the time axis's labels to the bottom edge), the page has the marker's
+// caption and its legend in as many rows as the screen's (it dropped the caption and wrapped the
+// legend, its texts drawn larger than the screen's against the chart's width).
+TEST_F(FilesTest, TheScreenshotAndThePrintedPageShowTheChartAsTheScreenDoes) {
+  OpenLog(TrackLog());
+  TChart* chart = Form->Chart1;
+  Form->chk1->SetChecked(true);  // "Начало", placed by a click a third into the plot
+  const TRect plot = chart->ChartRect;
+  const int cx = plot.Left + plot.Width() / 3, cy = (plot.Top + plot.Bottom) / 2;
+  chart->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(cx, cy));
+  chart->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
+  chart->Perform(WM_LBUTTONUP, 0, MAKELPARAM(cx, cy));
+  Pump();
+  TLineSeries* marker = Form->LogChart->MarkerSeries(mlStart);
+  ASSERT_TRUE(Form->LogChart->MarkerShown(mlStart));
+  const int lineX = marker->PointScreenX(0);
+  const uint32_t lineRgb = ColorToRGB(marker->SeriesColor());  // 0xBBGGRR
+  // The marker's line: the longest run of rows in the marker's colour in a column around LineX
+  // (a one-row gap bridged), its first and last row.
+  auto extent = [&](const std::function<uint32_t(int, int)>& Rgb, int Height) {
+    std::pair<int, int> best{-1, -1};
+    for (int x = lineX - 2; x <= lineX + 2; ++x) {
+      int first = -1, last = -1;
+      for (int y = 0; y < Height; ++y) {
+        const uint32_t c = Rgb(x, y);
+        auto near = [&](int shift) { return std::abs(int((c >> shift) & 0xFF) - int((lineRgb >> shift) & 0xFF)) < 40; };
+        if (!(near(0) && near(8) && near(16))) continue;
+        if (first < 0 || y > last + 2) first = y;
+        last = y;
+        if (last - first > best.second - best.first) best = {first, last};
+      }
+    }
+    return best;
+  };
+  // the screen: the window's pixels (0xRRGGBB) from the chart's corner
+  std::vector<uint32_t> shown;
+  int sw = 0, sh = 0;
+  ASSERT_TRUE(ReadWindowImage(Form->Handle(), &shown, &sw, &sh));
+  RECT frame{};
+  GetWindowRect(Form->Handle(), &frame);
+  const TPoint corner = chart->ClientToScreen(TPoint(0, 0));
+  const int ox = corner.X - frame.left, oy = corner.Y - frame.top;
+  const auto screen = extent(
+      [&](int x, int y) {
+        const uint32_t c = shown[size_t((y + oy) * sw + x + ox)];
+        return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+      },
+      chart->Height());
+  EXPECT_GE(screen.first, plot.Top - 1);
+  EXPECT_LE(screen.second, plot.Bottom + 1);
+  EXPECT_GT(screen.second - screen.first, plot.Height() * 9 / 10);
+  const int legendRows = chart->Legend.BoundsHeight();
+  // the screenshot holds the same line
+  Answer = Base + "shot.png";
+  Form->N17Click(nullptr);
+  TPngPicture png;
+  png.LoadFromFile(Answer);
+  EXPECT_EQ(extent([&](int x, int y) { return uint32_t(ColorToRGB(png.ReadPixel(x, y))); }, png.Height()), screen);
+  // the page, drawn at the screen's scale: the chart's rectangle on it in the printer's pixels
+  const std::string pdf = Base + "chart.pdf";
+  std::remove(pdf.c_str());
+  Printer()->OutputFile = pdf;
+  Form->RunPrintDialog = [](TPrintDialog&) { return true; };
+  int pageLegend = -1;
+  const TNotifyEvent afterDraw = chart->OnAfterDraw;
+  chart->OnAfterDraw = [&](TObject* Sender) {
+    if (chart->Printing) pageLegend = chart->Legend.BoundsHeight();
+    if (afterDraw) afterDraw(Sender);
+  };
+  const int dpi = GetDeviceCaps(Printer()->Handle(), LOGPIXELSX);
+  const TRect onPage = Form->LogChart->PageRectangle(Printer()->PageWidth(), Printer()->PageHeight(), dpi,
+                                                     GetDeviceCaps(Printer()->Handle(), LOGPIXELSY));
+  Form->N31Click(nullptr);
+  chart->OnAfterDraw = afterDraw;
+  Printer()->OutputFile.clear();
+  ASSERT_TRUE(std::ifstream(pdf).good());
+  EXPECT_NEAR(pageLegend, legendRows, 2) << "the legend's height in the chart's pixels";
+  EXPECT_NE(testsupport::RunCommand("pdftotext '" + pdf + "' - 2>/dev/null").find("Начало"), std::string::npos);
+  const double scale = double(chart->DrawingRectangle().Width()) / onPage.Width();  // page pixels per printer pixel
+  char resolution[32];
+  std::snprintf(resolution, sizeof resolution, "%.4f", dpi * scale);
+  const std::string page =
+      testsupport::RunCommand("pdftoppm -r " + std::string(resolution) + " -singlefile '" + pdf + "' 2>/dev/null");
+  std::istringstream in(page);
+  std::string magic;
+  int w = 0, h = 0, maxv = 0;
+  in >> magic >> w >> h >> maxv;
+  in.get();
+  ASSERT_EQ(magic, "P6");
+  const size_t start = size_t(in.tellg());
+  ASSERT_GE(page.size(), start + size_t(w) * size_t(h) * 3);
+  const int px = int(std::lround(onPage.Left * scale)), py = int(std::lround(onPage.Top * scale));
+  const auto printed = extent(
+      [&](int x, int y) {
+        if (x + px < 0 || x + px >= w || y + py < 0 || y + py >= h) return 0xFFFFFFu;
+        const size_t at = start + (size_t(y + py) * size_t(w) + size_t(x + px)) * 3;
+        return uint32_t(uint8_t(page[at])) | uint32_t(uint8_t(page[at + 1])) << 8 |
+               uint32_t(uint8_t(page[at + 2])) << 16;
+      },
+      h - py);
+  EXPECT_NEAR(printed.first, screen.first, 2);
+  EXPECT_NEAR(printed.second, screen.second, 2)
+      << "the page's line ends " << printed.second - screen.second << " pixels below the screen's";
+  std::remove(pdf.c_str());
+}
+
+// Each save dialog of the window starts in the folder it last saved to, at once and after a new
+// start (settings.ini keeps it), and proposes the log's name with its type's extension; the open
+// dialog starts where logs were last downloaded or opened.
+TEST_F(FilesTest, EachDialogStartsWhereItsKindLastSavedAndProposesTheLogsName) {
+  const std::string log = TrackLog();
+  struct Case {
+    const char* Kind;
+    const char* Extension;
+    std::function<void()> Run;
+  };
+  std::vector<std::string> starts;  // "<folder>|<name>" of each dialog run
+  auto answerIn = [&](const std::string& Folder) {
+    Form->RunFileDialog = [&, Folder](TOpenDialog& D) {
+      starts.push_back(D.InitialDir + "|" + D.FileName);
+      D.FileName = Folder + "/" + (D.FileName.empty() ? "picked" : D.FileName);
+      D.FilterIndex = 1;
+      return true;
+    };
+    Form->RunPrintDialog = [](TPrintDialog&) {
+      const std::vector<std::string>& names = Printer()->Printers();
+      Printer()->SetPrinterIndex(int(std::find(names.begin(), names.end(), PDF_FILE_PRINTER) - names.begin()));
+      return true;
+    };
+    Form->ShowFileWritten = [](const std::string&) {};
+  };
+  const Case cases[] = {
+      {"KML", ".kml", [&] { Form->N18Click(nullptr); }},
+      {"CSV", ".csv", [&] { Form->N51Click(nullptr); }},
+      {"screenshot", ".png", [&] { Form->N17Click(nullptr); }},
+      {"PDF", ".pdf", [&] { Form->N31Click(nullptr); }},
+  };
+  const std::string cwd = GetCurrentDir(), home = std::getenv("HOME");
+  auto folderOf = [&](const Case& c) {
+    return std::filesystem::path(Base + "dir_" + c.Kind).lexically_normal().string();
+  };
+  for (const Case& c : cases) std::filesystem::create_directories(folderOf(c));
+  Printer()->OutputFile.clear();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 2) Restart();
+    OpenLog(log);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Kind);
+      answerIn(folderOf(c));
+      starts.clear();
+      c.Run();
+      ASSERT_EQ(starts.size(), 1u);
+      const std::string first = std::string(c.Kind) == "PDF" ? home : cwd;
+      const std::string proposed = ChangeFileExt(ExtractFileName(log), c.Extension);
+      EXPECT_EQ(starts[0], (round == 0 ? first : folderOf(c)) + "|" + proposed);
+      EXPECT_TRUE(std::filesystem::exists(folderOf(c) + "/" + proposed));
+    }
+  }
+  std::stringstream ini;
+  ini << std::ifstream(SettingsPath).rdbuf();
+  for (const char* section : {"[KmlExport]", "[CsvExport]", "[Screenshots]", "[PrintToFile]"})
+    EXPECT_NE(ini.str().find(section), std::string::npos) << section;
+  // "Открыть файл" starts where the log download saved, and then where a log was last opened
+  const std::string downloads = std::filesystem::path(Base + "dir_logs").lexically_normal().string();
+  std::filesystem::create_directories(downloads);
+  RememberFolder(kLogDownloadFolder, downloads);  // as the log download window does
+  Form->OpenLogDialog = nullptr;
+  Restart();
+  starts.clear();
+  Form->RunFileDialog = [&](TOpenDialog& D) {
+    starts.push_back(D.InitialDir + "|" + D.FileName);
+    D.FileName = log;
+    return true;
+  };
+  Form->MOpen->Click();
+  Pump();
+  Form->MOpen->Click();
+  Pump();
+  const std::string logFolder = ExtractFileDir(ExpandFileName(log));
+  EXPECT_EQ(starts, (std::vector<std::string>{downloads + "|", logFolder + "|" + ExtractFileName(log)}));
+  for (const Case& c : cases) std::filesystem::remove_all(folderOf(c));
+  std::filesystem::remove_all(downloads);
 }
 
 TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
