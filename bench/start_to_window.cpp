@@ -4,9 +4,9 @@
 // row no longer all one colour: the program puts a window's picture on the display once the
 // paints it waits for have run), then ends the program.
 //   start_to_window PROGRAM [SECONDS]
-// A program that shows no named window within SECONDS (default 60) is ended and the run fails,
-// so that a run in CI cannot hang. Run it under tools/with-xvfb.sh with HOME pointing at an empty
-// folder, so that no earlier settings take part.
+// A program that maps no named window, or does not paint it, within SECONDS (default 60) is
+// ended and the run fails, so that a run in CI cannot hang. Run it under tools/with-xvfb.sh with
+// HOME pointing at an empty folder, so that no earlier settings take part.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -43,6 +43,10 @@ bool HasName(Display* display, Window w) {
   return false;
 }
 
+// A window the program destroys between its events and the requests about it (a passing window)
+// is no reason to end the bench: the request's answer is simply empty.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 void EndProgram(pid_t child) {
   kill(child, SIGTERM);
   int status = 0;
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "start_to_window: no X display\n");
     return 1;
   }
+  XSetErrorHandler(IgnoreXError);
   const Window root = DefaultRootWindow(display);
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);
@@ -118,12 +123,11 @@ int main(int argc, char** argv) {
   double paintedMs = -1;
   XWindowAttributes a{};
   if (XGetWindowAttributes(display, mapped, &a) && a.width > 0 && a.height > 12) {
-    for (int tries = 0; tries < 20000 && paintedMs < 0; ++tries) {
+    while (paintedMs < 0 && sinceStart() <= boundMs) {
       if (XImage* img = XGetImage(display, mapped, 0, 12, unsigned(a.width), 1, AllPlanes, ZPixmap)) {
         const unsigned long first = XGetPixel(img, 0, 0);
         for (int x = 1; x < a.width && paintedMs < 0; ++x)
-          if (XGetPixel(img, x, 0) != first)
-            paintedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+          if (XGetPixel(img, x, 0) != first) paintedMs = sinceStart();
         XDestroyImage(img);
       }
       if (paintedMs < 0) usleep(1000);
