@@ -6,8 +6,24 @@
 # carry a faulty wire, e.g. selka:late=400:copies=5:lateping=3) and starts it
 # on them. The simulator belongs to the tests, so that build is configured with them, in a
 # directory of its own (build/simulator); the build below and the one users install have none.
+# JOBS=N limits the build's parallelism (every core by default).
 set -euo pipefail
 cd "$(dirname "$0")"
+jobs="${JOBS:-$(nproc)}"
+# configure DIR -DNAME=VALUE...: configures DIR, unless it is configured with those values already;
+# then the build runs CMake again by itself when a CMakeLists.txt or a folder's files changed.
+configure() {
+  local dir="$1" option name value configured=no
+  shift
+  if [[ -f "$dir/build.ninja" && -f "$dir/CMakeCache.txt" ]]; then
+    configured=yes
+    for option in "$@"; do
+      name="${option#-D}" && name="${name%%=*}" && value="${option#*=}"
+      grep -q -x -F -e "$name:BOOL=$value" -e "$name:STRING=$value" "$dir/CMakeCache.txt" || configured=no
+    done
+  fi
+  [[ $configured == yes ]] || cmake -S . -B "$dir" -G Ninja "$@" > /dev/null
+}
 if [[ "${1:-}" == --simulator || "${1:-}" == --simulator=* ]]; then
   if [[ "$1" == --simulator=* ]]; then
     devices="${1#--simulator=}"
@@ -21,11 +37,11 @@ if [[ "${1:-}" == --simulator || "${1:-}" == --simulator=* ]]; then
     exit 2
   fi
   deps/install.sh build.txt runtime.txt test.txt
-  cmake -S . -B build/simulator -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALIN_TESTS=ON -DORVALIN_BENCH=OFF > /dev/null
-  cmake --build build/simulator -j "$(nproc)" --target orvalin
+  configure build/simulator -DCMAKE_BUILD_TYPE=Release -DORVALIN_TESTS=ON -DORVALIN_BENCH=OFF
+  cmake --build build/simulator -j "$jobs" --target orvalin
   ORVALIN_SIMULATOR="$devices" exec build/simulator/viewer/orvalin "$@"
 fi
 deps/install.sh build.txt runtime.txt
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALIN_TESTS=OFF -DORVALIN_BENCH=OFF > /dev/null
-cmake --build build/release -j "$(nproc)" --target orvalin
+configure build/release -DCMAKE_BUILD_TYPE=Release -DORVALIN_TESTS=OFF -DORVALIN_BENCH=OFF
+cmake --build build/release -j "$jobs" --target orvalin
 exec build/release/viewer/orvalin "$@"

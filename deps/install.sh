@@ -10,11 +10,14 @@ for list in "$@"; do
     wanted+=("$pkg")
   done < "$here/$list"
 done
+# one query for every package: a package dpkg does not know is left out of its answer
+declare -A installed=()
+while read -r pkg status; do
+  [[ "$status" == *" ok installed" ]] && installed["$pkg"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; then
-    missing+=("$pkg")
-  fi
+  [[ -n "${installed[$pkg]:-}" ]] || missing+=("$pkg")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

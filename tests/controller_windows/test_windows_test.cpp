@@ -225,6 +225,38 @@ TEST_F(TestWindowsTest, ARefusedCloseKeepsTheWindowPolling) {
   EXPECT_EQ(Notices.size(), 1u);
 }
 
+// A recording started from the window ends by itself once its maximum time has passed on the
+// controller's clock: the time left counts down with each poll and the button reads "СТАРТ" again.
+TEST_F(TestWindowsTest, ARecordingCountsDownAndEndsByItself) {
+  auto ctl = devsim::MakeController(1);
+  Bench->PlugSelka(ctl);
+  auto* w = Open<TForm21>();
+  Settle();
+  w->Show();
+  Pump();
+  for (int i = 0; i < 4; ++i) Poll(w);
+  w->kDecimalSpinEdit12->SetValue(3);
+  w->kButton1->Click();
+  Step(w);  // the command goes
+  ASSERT_EQ(ctl->LastCommandArgs.at(1), 3) << "the maximum time travels with the command";
+  std::vector<std::string> left, captions;
+  std::vector<int> bars;
+  for (int i = 0; i < 4; ++i) {
+    Poll(w);
+    left.push_back(Text(w, "kLabel14"));
+    captions.push_back(w->kButton1->Caption());
+    bars.push_back(w->kProgressBar1->Position());
+    Clock.Advance(1000);  // a second of the controller's time between polls
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"3 сек", "2 сек", "1 сек", "0 сек"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"СТОП", "СТОП", "СТОП", "СТАРТ"}));
+  EXPECT_TRUE(bars[0] < bars[1] && bars[1] < bars[2]) << bars[0] << " " << bars[1] << " " << bars[2];
+  EXPECT_EQ(bars[3], 0);
+  EXPECT_EQ(ctl->Outputs & 1, 0);
+  Poll(w);  // and it stays ended
+  EXPECT_EQ(w->kButton1->Caption(), "СТАРТ");
+}
+
 // "Закрыть" closes either window when nothing holds it open (the Tarvo window has no close guard);
 // its polls stop with it.
 TEST_F(TestWindowsTest, CloseButtonClosesEitherWindow) {

@@ -29,11 +29,20 @@ bool StartSimulatedDevices() {
   // no test reads what the devices received: the program, running for hours, keeps no log of it
   for (const auto& device : plugged.Devices)
     if (const auto controller = device->Controller()) controller->KeepRequests = false;
-  // The program talks to one device at a time, as with real ones: whoever asked for several is
-  // told which one it reaches, and of names it does not know.
-  const std::string said = devsim::DescribeDeviceList(plugged);
-  if (!said.empty()) std::fputs(said.c_str(), stderr);
+  std::fputs(SimulatorStartText(plugged).c_str(), stderr);
   return true;
+}
+
+// The program talks to one device at a time, as with real ones: whoever asked for several is told
+// which one it reaches and which it does not; one device alone is named too, so that the user sees
+// the switch took effect.
+std::string SimulatorStartText(const devsim::TDeviceList& Plugged) {
+  std::string said = devsim::DescribeDeviceList(Plugged);
+  if (!Plugged.Reached.empty() && Plugged.Unreached.empty())
+    said += "ORVALIN_SIMULATOR: программа работает с " + Plugged.Reached + ".\n";
+  else if (Plugged.Plugged.empty() && Plugged.Unknown.empty())
+    said += "ORVALIN_SIMULATOR: в списке нет устройств, ничего не подключено.\n";
+  return said;
 }
 
 void StopSimulatedDevices() { SimulatedBench().reset(); }

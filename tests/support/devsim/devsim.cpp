@@ -452,13 +452,27 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
     }
     case 10: {
       if (Sub == 1) {
+        uint8_t Done = 50;  // per cent of the recording's time
+        uint16_t SecondsLeft = 17;
+        if (!(C.Outputs & 1)) C.RecordingTimed = false;
+        if (C.RecordingTimed) {
+          const uint64_t Ran = SimNow() - C.RecordingStartMs;
+          if (Ran >= C.RecordingLengthMs) {
+            C.Outputs &= uint8_t(~1);
+            C.RecordingTimed = false;
+          } else {
+            const uint64_t Left = C.RecordingLengthMs - Ran;
+            Done = uint8_t(Ran * 100 / C.RecordingLengthMs);
+            SecondsLeft = uint16_t((Left + 999) / 1000);
+          }
+        }
         R[5] = C.Outputs;
-        R[6] = (C.Outputs & 1) ? 50 : 0;
+        R[6] = (C.Outputs & 1) ? Done : 0;
         R[7] = (C.Outputs & 2) ? 30 : 0;
         R[8] = (C.Outputs & 4) ? 40 : 0;
         Put16(R, 9, 4012);
         Put16(R, 11, 3900);
-        Put16(R, 15, (C.Outputs & 1) ? 17 : 0);
+        Put16(R, 15, (C.Outputs & 1) ? SecondsLeft : 0);
         Put16(R, 17, 0xFFFF - 1499);  // -1.500 V
         R[19] = C.BatteryCode;
         return true;
@@ -468,6 +482,11 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
         C.LastCommandArgs.assign(Req + 6, Req + 10);
         if (Req[6]) C.Outputs |= uint8_t(1 << Bit);
         else C.Outputs &= uint8_t(~(1 << Bit));
+        if (Sub == 2) {
+          C.RecordingTimed = Req[6] != 0;
+          C.RecordingStartMs = SimNow();
+          C.RecordingLengthMs = uint64_t(Req[7]) * 1000;
+        }
         return true;
       }
       return false;

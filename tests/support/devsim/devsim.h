@@ -60,6 +60,12 @@ struct TSimController {
 
   // Test state.
   uint8_t Outputs = 0;  // bit 0 recording, 1 igniter 1, 2 igniter 2
+  // A recording its command (10/2) starts ends once its maximum time has passed by the
+  // simulation's clock, as the controller's own does: the status poll counts the seconds left
+  // down and then reports it off. One a test switches on through Outputs has no end and
+  // reports 17 s left, half done.
+  uint64_t RecordingStartMs = 0, RecordingLengthMs = 0;
+  bool RecordingTimed = false;
   uint8_t BatteryCode = 0;
   uint8_t FlashStage = 0;
   int CalibrationRequests = 0;
