@@ -85,7 +85,11 @@ TSize BoxMaskSize(const TkSkinManager& M, int Mask);
 template <class TBase>
 class TkBoxButton : public TkSkinned<TBase> {
 public:
-  TkBoxButton(TComponent* AOwner, TkControlKind Kind) : TkSkinned<TBase>(AOwner, Kind, false) {}
+  // The press and release are followed without a skin too.
+  TkBoxButton(TComponent* AOwner, TkControlKind Kind) : TkSkinned<TBase>(AOwner, Kind, false) {
+    for (TkHandler h : {TkHandler::MouseDown, TkHandler::MouseUp, TkHandler::KeyDown, TkHandler::KeyUp})
+      this->AskAt(h, {TkStep::Skinned, TkStep::Plain});
+  }
   ~TkBoxButton() override { StopFade(); }
   void Loaded() override;
   TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;

@@ -338,13 +338,11 @@ bool TkCustomComboBoxEx::FocusChanged(TMessage& M) {
 // The face is painted by the inner combo window; the outer one paints neither a background nor a
 // frame.
 bool TkCustomComboBoxEx::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   E.Message.Result = 1;
   return true;
 }
 
 bool TkCustomComboBoxEx::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   FSkinData->PaintLocked = FSkinData->IsUpdating();
   E.Message.Result = 0;
   return true;

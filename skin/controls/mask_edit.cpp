@@ -89,7 +89,6 @@ bool TkMaskEdit::SkinnedMessage(TMessage& M) {
 }
 
 bool TkMaskEdit::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (Focused()) {
     TMaskEdit::WndProc(E.Message);
     PaintBorder(nullptr);
@@ -99,9 +98,7 @@ bool TkMaskEdit::PaintFaceEvent(TkPaintInfo& E) {
   return true;
 }
 
-bool TkMaskEdit::EraseBackgroundEvent(TkPaintInfo& E) {
-  return E.Step == TkStep::Skinned && StandardBackground(E.Message);
-}
+bool TkMaskEdit::EraseBackgroundEvent(TkPaintInfo& E) { return StandardBackground(E.Message); }
 
 // The standard edit's background, unless a fade is running or the parent is updating.
 bool TkMaskEdit::StandardBackground(TMessage& M) {
@@ -113,7 +110,6 @@ bool TkMaskEdit::StandardBackground(TMessage& M) {
 }
 
 bool TkMaskEdit::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (AnimationRunning) return true;
   TkCommonData& d = *FSkinData;
   d.PaintLocked = d.IsUpdating();
@@ -127,7 +123,6 @@ bool TkMaskEdit::PaintFrameEvent(TkPaintInfo& E) {
 }
 
 bool TkMaskEdit::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& d = *FSkinData;
   d.PaintLocked = false;
   if (d.BackgroundDirty) PrepareCache();
