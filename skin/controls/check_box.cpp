@@ -665,12 +665,16 @@ bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data,
 bool TkCheckBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case BM_SETCHECK: SetCheckMessage(M); return true;
-    case CM_CHANGED:
-      if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);
-      else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
-      return false;
     default: return SkinnedBoxMessage(M);
   }
+}
+
+// With a skin the new state shows, faded in as a release would.
+void TkCheckBox::ChangeEvent() {
+  TkBoxButton::ChangeEvent();
+  if (!PassedSkinnedStandard()) return;
+  if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);
+  else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
 }
 
 void TkCheckBox::ShowSkinnedState(WPARAM) {

@@ -253,6 +253,7 @@ protected:
   bool PaintsIntoGivenDc(HDC Given) const override;
   TRect GlyphBox() override { return BoxRect(); }
   bool SkinnedMessage(TMessage& M) override;
+  void ChangeEvent() override;
   // The standard window's check state (0, 1, else grayed) taken over without reaching the window.
   void SetCheckMessage(TMessage& M);
   bool ImageListSource() const;

@@ -80,7 +80,6 @@ bool TkMaskEdit::SkinnedMessage(TMessage& M) {
     case CN_DRAWITEM:
       return StandardBackground(M);
     case CM_COLORCHANGED:
-    case CM_CHANGED:
       d.BackgroundDirty = true;
       return false;
     default:
@@ -140,6 +139,11 @@ void TkMaskEdit::AfterStandard(TMessage& M) {
     case CM_ENABLEDCHANGED: d.RedrawOwner(false); break;
     default: break;
   }
+}
+
+void TkMaskEdit::ChangeEvent() {
+  TkBoundInput::ChangeEvent();
+  if (PassedSkinnedStandard()) FSkinData->BackgroundDirty = true;
 }
 
 void TkMaskEdit::FocusInEvent(HWND Previous) {
