@@ -85,7 +85,7 @@ TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::st
       .On("SeriesBoxClick", this, &TDisplaySettingsWindow::SeriesBoxClick)
       .On("SmoothingChange", this, &TDisplaySettingsWindow::SmoothingChange)
       .On("AllSmoothingChange", this, &TDisplaySettingsWindow::AllSmoothingChange)
-      .On("FilterSwitchClick", this, &TDisplaySettingsWindow::FilterSwitchClick)
+      .On("FilterSwitchClick", this, &TDisplaySettingsWindow::OtherSettingClick)
       .On("LimitSwitchClick", this, &TDisplaySettingsWindow::LimitSwitchClick)
       .On("SpinEditChange", this, &TDisplaySettingsWindow::SpinEditChange)
       .On("SpinEditExit", this, &TDisplaySettingsWindow::SpinEditExit)
@@ -342,15 +342,6 @@ void TDisplaySettingsWindow::AllSmoothingChange(TObject*) {
   SaveOwnSettings();
 }
 
-void TDisplaySettingsWindow::FilterSwitchClick(TObject*) {
-  if (FFilling) return;
-  ControlsToSettings();
-  if (FModel != lmMorvin || !TakesChanges()) return;
-  UpdateFilterControls();
-  SaveOwnSettings();
-  if (Main) Main->NoteDisplaySettingsChanged();
-}
-
 void TDisplaySettingsWindow::LimitSwitchClick(TObject*) {
   if (FFilling) return;
   ControlsToSettings();
@@ -375,19 +366,21 @@ void TDisplaySettingsWindow::SpinEditExit(TObject*) {
   }
 }
 
-void TDisplaySettingsWindow::OtherSettingClick(TObject*) {
-  if (FFilling) return;
+bool TDisplaySettingsWindow::TakeMorvinSetting() {
+  if (FFilling) return false;
   ControlsToSettings();
-  if (FModel != lmMorvin || !TakesChanges()) return;
+  return FModel == lmMorvin && TakesChanges();
+}
+
+void TDisplaySettingsWindow::OtherSettingClick(TObject*) {
+  if (!TakeMorvinSetting()) return;
   UpdateFilterControls();
   SaveOwnSettings();
   if (Main) Main->NoteDisplaySettingsChanged();
 }
 
 void TDisplaySettingsWindow::OtherSettingChange(TObject*) {
-  if (FFilling) return;
-  ControlsToSettings();
-  if (FModel != lmMorvin || !TakesChanges()) return;
+  if (!TakeMorvinSetting()) return;
   if (Main) Main->NoteDisplaySettingsChanged();
   SaveOwnSettings();
 }

@@ -78,10 +78,11 @@ class TDisplaySettingsWindow : public TForm {
   void SeriesBoxClick(TObject* Sender);  // the chart's CheckAxis
   void SmoothingChange(TObject* Sender);
   void AllSmoothingChange(TObject* Sender);
-  void FilterSwitchClick(TObject* Sender);
   void LimitSwitchClick(TObject* Sender);
   void SpinEditChange(TObject* Sender);
   void SpinEditExit(TObject* Sender);
+  // A switch or choice beyond the curves (the filter switch too): kept in the record; the Morvin
+  // window also greys the overruled choices (a click only), saves and marks the chart changed.
   void OtherSettingClick(TObject* Sender);
   void OtherSettingChange(TObject* Sender);
 
@@ -95,6 +96,9 @@ class TDisplaySettingsWindow : public TForm {
 
  private:
   int KeyOfControl(TObject* Sender) const;
+  // The record from the controls unless they are being filled; true when the Morvin window takes
+  // the change as the user's.
+  bool TakeMorvinSetting();
   // Writes the window's own sections (twins) or the main window's save-all (Morvin).
   void SaveOwnSettings();
   void SetGreyed(TWinControl* Control, bool Greyed);

@@ -703,14 +703,12 @@ bool TkButton::SkinnedSuiteCommand(TMessage& M) {
 }
 
 bool TkButton::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (!Visible()) return false;
   if (Parent()) PaintToDC(E.DC);
   return true;
 }
 
 bool TkButton::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   FRegionChanged = true;
   FSkinData->PaintLocked = false;
   PaintToDC(E.DC);
@@ -718,7 +716,6 @@ bool TkButton::PrintEvent(TkPaintInfo& E) {
 }
 
 bool TkButton::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (!Visible()) return false;
   if (E.DC && FSkinData->CacheBitmap && !FSkinData->BackgroundDirty && !FFadeTimer)
     BlitToDc(E.DC, 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);

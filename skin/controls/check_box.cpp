@@ -130,7 +130,7 @@ bool TkBoxButton<TBase>::MouseDownEvent(TkMouseInfo& E) {
     FPressed = true;
     return false;
   }
-  if (E.Step != TkStep::Skinned || !TakesSkinnedInput()) return false;
+  if (!TakesSkinnedInput()) return false;
   if (!ReadOnly()) ArmByMouse(E);
   return true;
 }
@@ -142,7 +142,7 @@ bool TkBoxButton<TBase>::MouseUpEvent(TkMouseInfo& E) {
     FPressed = false;
     return false;
   }
-  if (E.Step != TkStep::Skinned || !TakesSkinnedInput()) return false;
+  if (!TakesSkinnedInput()) return false;
   if (!ReadOnly() || ReportsLockedRelease())
     Release(false, [this, &E] {
       if (this->OnMouseUp) this->OnMouseUp(this, TMouseButton::mbLeft, E.Shift, E.Pos.X, E.Pos.Y);
@@ -156,7 +156,7 @@ bool TkBoxButton<TBase>::KeyDownEvent(TkKeyInfo& E) {
     FPressed = true;
     return false;
   }
-  if (E.Step != TkStep::Skinned || !TakesSkinnedInput() || E.Key != VK_SPACE) return false;
+  if (!TakesSkinnedInput() || E.Key != VK_SPACE) return false;
   if (!ReadOnly()) ArmByKey(E);
   return true;
 }
@@ -167,7 +167,7 @@ bool TkBoxButton<TBase>::KeyUpEvent(TkKeyInfo& E) {
     FPressed = false;
     return false;
   }
-  if (E.Step != TkStep::Skinned || !TakesSkinnedInput() || E.Key != VK_SPACE) return false;
+  if (!TakesSkinnedInput() || E.Key != VK_SPACE) return false;
   if (!ReadOnly()) {
     Release(true, [this, &E] {
       WORD key = E.Key;
@@ -274,7 +274,6 @@ bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
 
 template <class TBase>
 bool TkBoxButton<TBase>::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   PaintFace(E.DC);
   return true;
 }
@@ -282,7 +281,6 @@ bool TkBoxButton<TBase>::PaintFaceEvent(TkPaintInfo& E) {
 // The face goes into the print DC, and the message on to the shared and standard path.
 template <class TBase>
 bool TkBoxButton<TBase>::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   FSkinData->PaintLocked = false;
   PaintFace(E.DC);
   return false;
@@ -290,14 +288,13 @@ bool TkBoxButton<TBase>::PrintEvent(TkPaintInfo& E) {
 
 template <class TBase>
 bool TkBoxButton<TBase>::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   E.Message.Result = 1;
   return true;
 }
 
 template <class TBase>
-bool TkBoxButton<TBase>::PaintFrameEvent(TkPaintInfo& E) {
-  return E.Step == TkStep::Skinned;
+bool TkBoxButton<TBase>::PaintFrameEvent(TkPaintInfo&) {
+  return true;
 }
 
 template <class TBase>
@@ -668,12 +665,16 @@ bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data,
 bool TkCheckBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case BM_SETCHECK: SetCheckMessage(M); return true;
-    case CM_CHANGED:
-      if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);
-      else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
-      return false;
     default: return SkinnedBoxMessage(M);
   }
+}
+
+// With a skin the new state shows, faded in as a release would.
+void TkCheckBox::ChangeEvent() {
+  TkBoxButton::ChangeEvent();
+  if (!PassedSkinnedStandard()) return;
+  if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);
+  else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
 }
 
 void TkCheckBox::ShowSkinnedState(WPARAM) {

@@ -85,7 +85,11 @@ TSize BoxMaskSize(const TkSkinManager& M, int Mask);
 template <class TBase>
 class TkBoxButton : public TkSkinned<TBase> {
 public:
-  TkBoxButton(TComponent* AOwner, TkControlKind Kind) : TkSkinned<TBase>(AOwner, Kind, false) {}
+  // The press and release are followed without a skin too.
+  TkBoxButton(TComponent* AOwner, TkControlKind Kind) : TkSkinned<TBase>(AOwner, Kind, false) {
+    for (TkHandler h : {TkHandler::MouseDown, TkHandler::MouseUp, TkHandler::KeyDown, TkHandler::KeyUp})
+      this->AskAt(h, {TkStep::Skinned, TkStep::Plain});
+  }
   ~TkBoxButton() override { StopFade(); }
   void Loaded() override;
   TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
@@ -249,6 +253,7 @@ protected:
   bool PaintsIntoGivenDc(HDC Given) const override;
   TRect GlyphBox() override { return BoxRect(); }
   bool SkinnedMessage(TMessage& M) override;
+  void ChangeEvent() override;
   // The standard window's check state (0, 1, else grayed) taken over without reaching the window.
   void SetCheckMessage(TMessage& M);
   bool ImageListSource() const;

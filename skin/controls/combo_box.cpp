@@ -430,7 +430,6 @@ void TkCustomComboBox::FocusLeft(TMessage& M) {
 }
 
 bool TkCustomComboBox::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(Handle(), &ps);
   if (!AnimationRunning) PaintToDC(E.DC ? E.DC : dc);
@@ -440,7 +439,6 @@ bool TkCustomComboBox::PaintFaceEvent(TkPaintInfo& E) {
 
 // The frame is in the face; a running fade paints it from here.
 bool TkCustomComboBox::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (AnimationRunning) PaintToDC(nullptr);
   return true;
 }
@@ -463,7 +461,6 @@ void TkCustomComboBox::WMCtlColorListBox(TMessage& M) {
 
 // An editable combo with the focus shows its cached face over the printed one.
 bool TkCustomComboBox::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& d = *FSkinData;
   HDC dc = E.DC;
   d.PaintLocked = false;

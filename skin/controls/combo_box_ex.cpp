@@ -302,7 +302,6 @@ void TkCustomComboBoxEx::AfterStandard(TMessage& M) {
     case WM_SIZE:
     case CB_SETCURSEL:
     case CM_TEXTCHANGED:
-    case CM_CHANGED:
     // an item's caption or image may be the one the face shows
     case CBEM_SETITEMA:
     case CBEM_INSERTITEMA:
@@ -311,6 +310,11 @@ void TkCustomComboBoxEx::AfterStandard(TMessage& M) {
     case CM_ENABLEDCHANGED: RedrawFace(true); break;
     default: break;
   }
+}
+
+void TkCustomComboBoxEx::ChangeEvent() {
+  TkBoundInput::ChangeEvent();
+  if (PassedSkinnedStandard()) RedrawFace(false);
 }
 
 void TkCustomComboBoxEx::RedrawFace(bool Children) {
@@ -338,13 +342,11 @@ bool TkCustomComboBoxEx::FocusChanged(TMessage& M) {
 // The face is painted by the inner combo window; the outer one paints neither a background nor a
 // frame.
 bool TkCustomComboBoxEx::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   E.Message.Result = 1;
   return true;
 }
 
 bool TkCustomComboBoxEx::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   FSkinData->PaintLocked = FSkinData->IsUpdating();
   E.Message.Result = 0;
   return true;

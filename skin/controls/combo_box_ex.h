@@ -53,6 +53,8 @@ protected:
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
   void FollowUp(TMessage& Message) override;
+  // With a skin, after the standard window: the face shows the chosen item.
+  void ChangeEvent() override;
 
 private:
   friend LRESULT ComboExPartProc(HWND, UINT, WPARAM, LPARAM);

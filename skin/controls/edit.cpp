@@ -44,7 +44,6 @@ bool TkEdit::SkinnedMessage(TMessage& M) {
 }
 
 bool TkEdit::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& d = *FSkinData;
   d.PaintLocked = d.IsUpdating();
   if (AnimationRunning || d.PaintLocked) {
@@ -60,7 +59,7 @@ bool TkEdit::PaintFaceEvent(TkPaintInfo& E) {
   return true;
 }
 
-bool TkEdit::EraseBackgroundEvent(TkPaintInfo& E) { return E.Step == TkStep::Skinned && StandardBackground(E.Message); }
+bool TkEdit::EraseBackgroundEvent(TkPaintInfo& E) { return StandardBackground(E.Message); }
 
 // The standard edit's background, unless a fade is running or the parent is updating.
 bool TkEdit::StandardBackground(TMessage& M) {
@@ -72,13 +71,11 @@ bool TkEdit::StandardBackground(TMessage& M) {
 }
 
 bool TkEdit::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   PaintBorder();
   return true;
 }
 
 bool TkEdit::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   PrintSkinned(E.DC);
   return true;
 }

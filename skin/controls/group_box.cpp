@@ -322,7 +322,6 @@ void TkGroupBox::SetUrgent(TMessage& M) {
 }
 
 bool TkGroupBox::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
   HDC given = E.DC;
   HDC dc = BeginPaint(Handle(), &ps);
@@ -333,14 +332,12 @@ bool TkGroupBox::PaintFaceEvent(TkPaintInfo& E) {
 }
 
 bool TkGroupBox::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   FSkinData->PaintLocked = false;
   PaintToDC(E.DC);
   return true;
 }
 
 bool TkGroupBox::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (BoxDesigning(this)) TGroupBox::WndProc(E.Message);
   E.Message.Result = 1;
   return true;

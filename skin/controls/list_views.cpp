@@ -54,6 +54,10 @@ void DrawListSelectionText(TkBitmap32& B, const std::string& Text, TRect R, UINT
 // ---- TkCustomListView ----
 
 TkCustomListView::TkCustomListView(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::ListView, true) {
+  // The cache is made ready before the standard frame paint and the header painted after it; a hot
+  // item is drawn plain once the standard window has had the move.
+  AskAt(TkHandler::PaintFrame, {TkStep::Skinned, TkStep::After});
+  AskAt(TkHandler::MouseMove, {TkStep::After});
   RegisterListViewControls();
   FSkinData->BackgroundDirty = true;
   FBoundLabel = NewBoundLabel(this, FSkinData.get());
@@ -741,7 +745,7 @@ bool TkCustomListView::SkinnedMessage(TMessage& M) { return M.Msg == CM_MOUSELEA
 
 // No background while the parent updates; the cache is made ready before the standard frame
 // paint, the skinned header painted after it.
-bool TkCustomListView::EraseBackgroundEvent(TkPaintInfo& E) { return E.Step == TkStep::Skinned && WMEraseBkgnd(); }
+bool TkCustomListView::EraseBackgroundEvent(TkPaintInfo& E) { return WMEraseBkgnd(); }
 
 bool TkCustomListView::PaintFrameEvent(TkPaintInfo& E) {
   if (E.Step == TkStep::Skinned && FSkinData->BackgroundDirty) PrepareCache();
@@ -751,7 +755,7 @@ bool TkCustomListView::PaintFrameEvent(TkPaintInfo& E) {
 
 // With a skin, after the standard processing: a hot item the mouse moved off is drawn plain.
 bool TkCustomListView::MouseMoveEvent(TkMouseInfo& E) {
-  if (E.Step == TkStep::After) HotItemLeft(&E.Pos);
+  HotItemLeft(&E.Pos);
   return false;
 }
 

@@ -80,7 +80,6 @@ bool TkMaskEdit::SkinnedMessage(TMessage& M) {
     case CN_DRAWITEM:
       return StandardBackground(M);
     case CM_COLORCHANGED:
-    case CM_CHANGED:
       d.BackgroundDirty = true;
       return false;
     default:
@@ -89,7 +88,6 @@ bool TkMaskEdit::SkinnedMessage(TMessage& M) {
 }
 
 bool TkMaskEdit::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (Focused()) {
     TMaskEdit::WndProc(E.Message);
     PaintBorder(nullptr);
@@ -99,9 +97,7 @@ bool TkMaskEdit::PaintFaceEvent(TkPaintInfo& E) {
   return true;
 }
 
-bool TkMaskEdit::EraseBackgroundEvent(TkPaintInfo& E) {
-  return E.Step == TkStep::Skinned && StandardBackground(E.Message);
-}
+bool TkMaskEdit::EraseBackgroundEvent(TkPaintInfo& E) { return StandardBackground(E.Message); }
 
 // The standard edit's background, unless a fade is running or the parent is updating.
 bool TkMaskEdit::StandardBackground(TMessage& M) {
@@ -113,7 +109,6 @@ bool TkMaskEdit::StandardBackground(TMessage& M) {
 }
 
 bool TkMaskEdit::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (AnimationRunning) return true;
   TkCommonData& d = *FSkinData;
   d.PaintLocked = d.IsUpdating();
@@ -127,7 +122,6 @@ bool TkMaskEdit::PaintFrameEvent(TkPaintInfo& E) {
 }
 
 bool TkMaskEdit::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& d = *FSkinData;
   d.PaintLocked = false;
   if (d.BackgroundDirty) PrepareCache();
@@ -145,6 +139,11 @@ void TkMaskEdit::AfterStandard(TMessage& M) {
     case CM_ENABLEDCHANGED: d.RedrawOwner(false); break;
     default: break;
   }
+}
+
+void TkMaskEdit::ChangeEvent() {
+  TkBoundInput::ChangeEvent();
+  if (PassedSkinnedStandard()) FSkinData->BackgroundDirty = true;
 }
 
 void TkMaskEdit::FocusInEvent(HWND Previous) {

@@ -35,6 +35,8 @@ protected:
   // The suite's answers given by the shared handler stand; the rest goes on to the standard edit.
   bool SharedMessage(TMessage& Message) override;
   void AfterStandard(TMessage& Message) override;
+  // With a skin, after the standard window: the face shows the new text.
+  void ChangeEvent() override;
   // With a skin, after the standard window: the face shows the focus.
   void FocusInEvent(HWND Previous) override;
   bool PaintFaceEvent(TkPaintInfo& E) override;

@@ -73,7 +73,6 @@ bool TkMemo::SkinnedMessage(TMessage& M) {
 
 // The standard memo paints, in the skin's colours unless the memo has its own.
 bool TkMemo::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& d = *FSkinData;
   d.PaintLocked = d.IsUpdating();
   TkSkinManager* man = d.SkinManager();

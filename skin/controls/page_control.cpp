@@ -143,7 +143,6 @@ bool TkTabSheet::SkinnedMessage(TMessage& M) {
 }
 
 bool TkTabSheet::PaintFaceEvent(TkPaintInfo& P) {
-  if (P.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
   HDC dc = P.DC ? P.DC : BeginPaint(Handle(), &ps);
   if (!BoxAnimating()) PaintFromControl(dc);
@@ -153,14 +152,12 @@ bool TkTabSheet::PaintFaceEvent(TkPaintInfo& P) {
 }
 
 bool TkTabSheet::EraseBackgroundEvent(TkPaintInfo& P) {
-  if (P.Step != TkStep::Skinned) return false;
   if (!BoxAnimating()) PaintFromControl(P.DC);
   P.Message.Result = 1;
   return true;
 }
 
 bool TkTabSheet::PrintEvent(TkPaintInfo& P) {
-  if (P.Step != TkStep::Skinned) return false;
   PaintFromControl(P.DC);
   P.Message.Result = 0;
   return true;
@@ -168,7 +165,6 @@ bool TkTabSheet::PrintEvent(TkPaintInfo& P) {
 
 // The page's border is the control's cache under it.
 bool TkTabSheet::PaintFrameEvent(TkPaintInfo& P) {
-  if (P.Step != TkStep::Skinned) return false;
   TkPageControl* pc = SkinnedControl();
   if (BorderWidth() > 0 && Visible() && !BoxAnimating() && pc->FSkinData->CacheBitmap) {
     HDC dc = GetWindowDC(Handle());
@@ -201,6 +197,12 @@ void TkTabSheet::AskBgInfo(TMessage& M, TkPageControl* Control) {
 // ---- TkPageControl ----
 
 TkPageControl::TkPageControl(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::PageControl, true) {
+  // The tabs follow the mouse and the keys with either look, so these are answered first; a double
+  // click is answered once the standard window has had it.
+  AskAt(TkHandler::MouseMove, {TkStep::Opening});
+  AskAt(TkHandler::MouseDown, {TkStep::Opening, TkStep::After});
+  AskAt(TkHandler::MouseUp, {TkStep::Opening});
+  AskAt(TkHandler::KeyDown, {TkStep::Opening});
   RegisterPageControls();
   FSkinData->SetupSkinState();
 }
@@ -968,20 +970,19 @@ void TkPageControl::RedrawAll() {
 // ---- input ----
 
 // The mouse and the keys are answered first, skin or not: the tabs follow them with either look.
-bool TkPageControl::MouseMoveEvent(TkMouseInfo& E) { return E.Step == TkStep::Opening && MouseMove(E); }
+bool TkPageControl::MouseMoveEvent(TkMouseInfo& E) { return MouseMove(E); }
 
 bool TkPageControl::MouseDownEvent(TkMouseInfo& E) {
   if (E.Button != TMouseButton::mbLeft) return false;
-  if (E.Step == TkStep::Opening && !E.DoubleClick) return MouseButton(E, true);
-  if (E.Step == TkStep::After && E.DoubleClick) DoubleClicked();
+  // A press is answered first; a double click once the standard window has had it.
+  if (E.Step == TkStep::Opening) return !E.DoubleClick && MouseButton(E, true);
+  if (E.DoubleClick) DoubleClicked();
   return false;
 }
 
-bool TkPageControl::MouseUpEvent(TkMouseInfo& E) {
-  return E.Step == TkStep::Opening && E.Button == TMouseButton::mbLeft && MouseButton(E, false);
-}
+bool TkPageControl::MouseUpEvent(TkMouseInfo& E) { return E.Button == TMouseButton::mbLeft && MouseButton(E, false); }
 
-bool TkPageControl::KeyDownEvent(TkKeyInfo& E) { return E.Step == TkStep::Opening && KeyDown(E); }
+bool TkPageControl::KeyDownEvent(TkKeyInfo& E) { return KeyDown(E); }
 
 bool TkPageControl::MouseMove(TkMouseInfo& E) {
   if (BoxDesigning(this)) return false;
@@ -1278,7 +1279,6 @@ bool TkPageControl::InputMessage(TMessage& M) {
 }
 
 bool TkPageControl::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   E.Message.Result = 1;
   return true;
 }
@@ -1392,7 +1392,6 @@ void TkPageControl::UnskinnedMessage(TMessage& M) {
 }
 
 bool TkPageControl::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (!Visible() && !BoxDesigning(this)) return false;
   PAINTSTRUCT ps{};
   HDC dc = E.DC ? E.DC : BeginPaint(Handle(), &ps);
@@ -1403,7 +1402,6 @@ bool TkPageControl::PaintFaceEvent(TkPaintInfo& E) {
 }
 
 bool TkPageControl::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (E.DC) PaintControl(E.DC);
   E.Message.Result = 1;
   return true;

@@ -417,7 +417,6 @@ void TkPanel::AskUpdating(TMessage& M) {
 }
 
 bool TkPanel::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (!Visible() && !BoxDesigning(this)) return false;
   TkCommonData& D = *FSkinData;
   PAINTSTRUCT ps{};
@@ -437,7 +436,6 @@ bool TkPanel::PaintFaceEvent(TkPaintInfo& E) {
 
 // The whole face is painted on WM_PAINT; a request to paint into a given DC is answered here.
 bool TkPanel::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& D = *FSkinData;
   if (E.Message.LParam == LPARAM(E.DC) && E.DC) {
     if (D.BackgroundDirty) PrepareCache();
@@ -452,7 +450,6 @@ bool TkPanel::EraseBackgroundEvent(TkPaintInfo& E) {
 }
 
 bool TkPanel::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData& D = *FSkinData;
   D.PaintLocked = false;
   if (!CanPaintControl(this)) return true;

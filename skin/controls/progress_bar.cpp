@@ -330,7 +330,6 @@ void TkProgressBar::AskBgInfo(TMessage& M) {
 // With a skin the bar paints the whole face itself: the standard bar paints neither a background
 // nor a frame.
 bool TkProgressBar::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(Handle(), &ps);
   PaintToDC(E.DC ? E.DC : dc);
@@ -340,19 +339,16 @@ bool TkProgressBar::PaintFaceEvent(TkPaintInfo& E) {
 }
 
 bool TkProgressBar::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   E.Message.Result = 1;
   return true;
 }
 
 bool TkProgressBar::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   E.Message.Result = 0;
   return true;
 }
 
 bool TkProgressBar::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   FSkinData->PaintLocked = false;
   PaintToDC(E.DC);
   return true;

@@ -290,7 +290,6 @@ void TkScrollBox::AskBgInfo(TMessage& M) {
 }
 
 bool TkScrollBox::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   PAINTSTRUCT ps{};
   HDC dc = E.DC ? E.DC : BeginPaint(Handle(), &ps);
   PaintSkinned(dc);
@@ -301,7 +300,6 @@ bool TkScrollBox::PaintFaceEvent(TkPaintInfo& E) {
 
 // While a page change is animated only a print into the print device paints.
 bool TkScrollBox::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (!BoxAnimating() || E.DC == FSkinData->PrintDevice) PaintSkinned(E.DC);
   E.Message.Result = 1;
   return true;
@@ -309,7 +307,6 @@ bool TkScrollBox::EraseBackgroundEvent(TkPaintInfo& E) {
 
 // A box without frame goes on to the standard processing.
 bool TkScrollBox::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (BorderStyle() == TBorderStyle::bsNone && BorderWidth() == 0) return false;
   if (Visible() && !BoxAnimating()) {
     // until form skinning gives the bars an adapter, the standard bars stay and the skin
@@ -323,7 +320,6 @@ bool TkScrollBox::PaintFrameEvent(TkPaintInfo& E) {
 
 // The frame from the cache, the client area shifted into it.
 bool TkScrollBox::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData* D = FSkinData.get();
   D->PaintLocked = false;
   HDC dc = E.DC;

@@ -85,4 +85,23 @@ private:
 
 void RegisterShellComboBox();
 
+// How a shell tree or shell list view (View) links its combo box, Combo being the view's own
+// field: the combo box linked so far lets the view go, Value takes it through Back (the combo
+// box's back link for the view's kind). True when Value is a new combo box, which the view then
+// brings to its folder.
+template <class TView>
+bool LinkShellComboBox(TkcCustomShellComboBox*& Combo, TkcCustomShellComboBox* Value, TView* View,
+                       void (TkcCustomShellComboBox::*Back)(TView*)) {
+  if (Value == Combo) return false;
+  if (Combo) {
+    (Combo->*Back)(nullptr);
+    Combo->RemoveFreeNotification(View);
+  }
+  Combo = Value;
+  if (!Combo) return false;
+  Combo->FreeNotification(View);
+  (Combo->*Back)(View);
+  return true;
+}
+
 }  // namespace skin

@@ -52,16 +52,8 @@ void TkcCustomShellListView::Notification(TComponent* AComponent, TOperation Ope
 }
 
 void TkcCustomShellListView::SetShellComboBox(TkcCustomShellComboBox* Value) {
-  if (Value == FCombo) return;
-  if (FCombo) {
-    FCombo->SetShellListView(nullptr);
-    FCombo->RemoveFreeNotification(this);
-  }
-  FCombo = Value;
-  if (!FCombo) return;
-  FCombo->FreeNotification(this);
-  FCombo->SetShellListView(this);
-  if (FRootFolder) FCombo->GoToItemId(ShellItemId(*FRootFolder));
+  if (LinkShellComboBox(FCombo, Value, this, &TkcCustomShellComboBox::SetShellListView) && FRootFolder)
+    FCombo->GoToItemId(ShellItemId(*FRootFolder));
 }
 
 void TkcCustomShellListView::FollowItemId(const std::string& Id) {

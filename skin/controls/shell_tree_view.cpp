@@ -57,16 +57,7 @@ void TkcCustomShellTreeView::SetUseShellImages(bool Value) {
 }
 
 void TkcCustomShellTreeView::SetShellComboBox(TkcCustomShellComboBox* Value) {
-  if (Value == FCombo) return;
-  if (FCombo) {
-    FCombo->SetShellTreeView(nullptr);
-    FCombo->RemoveFreeNotification(this);
-  }
-  FCombo = Value;
-  if (!FCombo) return;
-  FCombo->FreeNotification(this);
-  FCombo->SetShellTreeView(this);
-  FCombo->SetRoot(FRoot);
+  if (LinkShellComboBox(FCombo, Value, this, &TkcCustomShellComboBox::SetShellTreeView)) FCombo->SetRoot(FRoot);
 }
 
 void TkcCustomShellTreeView::SetShellListView(TkcCustomShellListView* Value) {

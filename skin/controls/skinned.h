@@ -22,15 +22,19 @@
 // PassedSkinnedStandard.
 //
 // The paint, key and mouse messages also come decoded to the typed handlers (PaintFaceEvent ...
-// MouseMoveEvent) at three steps, each time once the step's filter has left the message: after
-// OpeningMessage, after SkinnedMessage or StandardInputSwallowed, and after AfterStandard. The
-// decoded message says at which step it is asked (TkStep); a handler answering true ends the
-// message there, as the step's filter would have.
+// MouseMoveEvent). The base decides when a handler is asked: at the steps the control registered
+// it for (AskAt), with a skin after SkinnedMessage unless it says otherwise; the other steps are
+// after OpeningMessage, after StandardInputSwallowed without a skin, and after AfterStandard. Each
+// time the step's filter has left the message first. A handler registered for more than one step
+// reads the step it is asked at (TkStep); one answering true ends the message there, as the step's
+// filter would have.
 //
 // A control that owns no skin data of its own (it paints after the default manager's skin, or its
 // parent's) runs the same order: it says itself which path a message takes (SkinnedPath) and
 // whether it can paint, it has no shared handler, and its own manager is the default one.
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "classlib/controls.h"
@@ -57,6 +61,19 @@ enum class TkStep {
   Skinned,  // with a skin, after SkinnedMessage
   Plain,    // without a skin, after StandardInputSwallowed
   After,    // with a skin, after the standard window and AfterStandard: the answer no longer counts
+};
+
+// The typed handlers, as a control registers the steps it wants each asked at.
+enum class TkHandler : uint8_t {
+  PaintFace,
+  EraseBackground,
+  PaintFrame,
+  Print,
+  KeyDown,
+  KeyUp,
+  MouseDown,
+  MouseUp,
+  MouseMove,
 };
 
 // WM_PAINT (the face), WM_ERASEBKGND (the background under it), WM_NCPAINT (the frame outside the
@@ -186,7 +203,8 @@ protected:
     TkSkinManager* m = TkSkinManager::DefaultManager();
     return m && reinterpret_cast<TkSkinManager*>(LParam) == m;
   }
-  // The typed handlers, asked at each step (see above); true ends the message there.
+  // The typed handlers, each asked at the steps registered for it (see above); true ends the
+  // message there.
   virtual bool PaintFaceEvent(TkPaintInfo&) { return false; }
   virtual bool EraseBackgroundEvent(TkPaintInfo&) { return false; }
   virtual bool PaintFrameEvent(TkPaintInfo&) { return false; }
@@ -197,6 +215,13 @@ protected:
   virtual bool MouseDownEvent(TkMouseInfo&) { return false; }
   virtual bool MouseUpEvent(TkMouseInfo&) { return false; }
   virtual bool MouseMoveEvent(TkMouseInfo&) { return false; }
+  // Registers the steps at which handler H is asked, in place of the skinned step alone; a
+  // constructor calls it before the control has a window.
+  void AskAt(TkHandler H, std::initializer_list<TkStep> Steps) {
+    uint8_t bits = 0;
+    for (TkStep s : Steps) bits |= StepBit(s);
+    FAskedAt[size_t(H)] = bits;
+  }
   // After the named handlers: an answer the control gives over the one the order gave, or a flag
   // it held while the message passed, let go.
   virtual void LastWord(TMessage&) {}
@@ -204,8 +229,18 @@ protected:
   std::unique_ptr<TData> FSkinData;
 
 private:
+  static constexpr uint8_t StepBit(TkStep S) { return uint8_t(1u << unsigned(S)); }
   bool FOrdered = false;
   bool FSkinnedStandard = false;
+  static constexpr size_t HandlerCount = size_t(TkHandler::MouseMove) + 1;
+  static constexpr std::array<uint8_t, HandlerCount> SkinnedStepOnly() {
+    std::array<uint8_t, HandlerCount> a{};
+    for (size_t i = 0; i < HandlerCount; ++i) a[i] = StepBit(TkStep::Skinned);
+    return a;
+  }
+  // The steps each typed handler is asked at, by TkHandler.
+  std::array<uint8_t, HandlerCount> FAskedAt = SkinnedStepOnly();
+  bool Asked(TkHandler H, TkStep Step) const { return (FAskedAt[size_t(H)] & StepBit(Step)) != 0; }
   // Steps 2 to 6 and FollowUp.
   void OrderedMessage(TMessage& M) {
     const bool skinned = SkinnedPath();
@@ -224,22 +259,30 @@ private:
     }
     FollowUp(M);
   }
-  // Decodes a paint, key or mouse message for its typed handler; false for any other message.
+  // Decodes a paint, key or mouse message for its typed handler when the handler is asked at this
+  // step; false for any other message or step.
   bool TypedHandlers(TMessage& M, TkStep Step) {
     switch (M.Msg) {
       case WM_PAINT:
       case WM_ERASEBKGND:
       case WM_NCPAINT:
       case WM_PRINT: {
+        const TkHandler h = M.Msg == WM_PAINT        ? TkHandler::PaintFace
+                            : M.Msg == WM_ERASEBKGND ? TkHandler::EraseBackground
+                            : M.Msg == WM_NCPAINT    ? TkHandler::PaintFrame
+                                                     : TkHandler::Print;
+        if (!Asked(h, Step)) return false;
         TkPaintInfo e{M, Step, M.Msg == WM_NCPAINT ? HDC(nullptr) : reinterpret_cast<HDC>(M.WParam)};
-        if (M.Msg == WM_PAINT) return PaintFaceEvent(e);
-        if (M.Msg == WM_ERASEBKGND) return EraseBackgroundEvent(e);
-        return M.Msg == WM_NCPAINT ? PaintFrameEvent(e) : PrintEvent(e);
+        if (h == TkHandler::PaintFace) return PaintFaceEvent(e);
+        if (h == TkHandler::EraseBackground) return EraseBackgroundEvent(e);
+        return h == TkHandler::PaintFrame ? PaintFrameEvent(e) : PrintEvent(e);
       }
       case WM_KEYDOWN:
       case WM_KEYUP: {
+        const bool down = M.Msg == WM_KEYDOWN;
+        if (!Asked(down ? TkHandler::KeyDown : TkHandler::KeyUp, Step)) return false;
         TkKeyInfo e{M, Step, WORD(M.WParam), KeyDataToShiftState(M.LParam)};
-        return M.Msg == WM_KEYDOWN ? KeyDownEvent(e) : KeyUpEvent(e);
+        return down ? KeyDownEvent(e) : KeyUpEvent(e);
       }
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
@@ -247,16 +290,19 @@ private:
       case WM_RBUTTONDBLCLK:
       case WM_MBUTTONDOWN:
       case WM_MBUTTONDBLCLK: {
+        if (!Asked(TkHandler::MouseDown, Step)) return false;
         TkMouseInfo e = MouseInfo(M, Step);
         return MouseDownEvent(e);
       }
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:
       case WM_MBUTTONUP: {
+        if (!Asked(TkHandler::MouseUp, Step)) return false;
         TkMouseInfo e = MouseInfo(M, Step);
         return MouseUpEvent(e);
       }
       case WM_MOUSEMOVE: {
+        if (!Asked(TkHandler::MouseMove, Step)) return false;
         TkMouseInfo e = MouseInfo(M, Step);
         return MouseMoveEvent(e);
       }

@@ -50,6 +50,8 @@ bool WholeNumberText(const std::string& S, int32_t& V) {
 // ---- the arrow pair ----
 
 TkSpinButton::TkSpinButton(TComponent* AOwner) : TkSkinned(AOwner) {
+  // Beside a disabled edit the pair has no background of its own, skin or not.
+  AskAt(TkHandler::EraseBackground, {TkStep::Skinned, TkStep::Plain});
   RegisterSpinEditControls();
   TControlStyle cs = ControlStyle();
   cs.Exclude(csAcceptsControls);
@@ -176,7 +178,7 @@ bool TkSpinButton::OpeningMessage(TMessage& M) {
 
 // A disabled skinned edit paints the pair into its own face.
 bool TkSpinButton::PaintFaceEvent(TkPaintInfo& P) {
-  if (P.Step != TkStep::Skinned || FEdit->Enabled()) return false;
+  if (FEdit->Enabled()) return false;
   PAINTSTRUCT ps;
   BeginPaint(Handle(), &ps);
   EndPaint(Handle(), &ps);
@@ -184,7 +186,7 @@ bool TkSpinButton::PaintFaceEvent(TkPaintInfo& P) {
 }
 
 bool TkSpinButton::EraseBackgroundEvent(TkPaintInfo& P) {
-  if ((P.Step != TkStep::Skinned && P.Step != TkStep::Plain) || !FEdit || FEdit->Enabled()) return false;
+  if (!FEdit || FEdit->Enabled()) return false;
   P.Message.Result = 1;
   return true;
 }

@@ -235,7 +235,6 @@ void TkStatusBar::RepaintWithFrame() {
 
 // The whole face comes from the cache: the native bar does not paint underneath.
 bool TkStatusBar::PaintFaceEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   if (BoxAnimating()) return true;
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(Handle(), &ps);
@@ -246,7 +245,6 @@ bool TkStatusBar::PaintFaceEvent(TkPaintInfo& E) {
 }
 
 bool TkStatusBar::EraseBackgroundEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData* D = FSkinData.get();
   D->PaintLocked = D->IsUpdating();
   if (!D->PaintLocked && !D->BackgroundDirty && E.DC) CopyFace(E.DC);
@@ -263,7 +261,6 @@ void TkStatusBar::Moved() {
 }
 
 bool TkStatusBar::PaintFrameEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData* D = FSkinData.get();
   if (!Visible() && !BoxDesigning(this)) return true;
   D->PaintLocked = D->IsUpdating();
@@ -280,7 +277,6 @@ bool TkStatusBar::PaintFrameEvent(TkPaintInfo& E) {
 
 // The frame from the cache, the client area shifted into it.
 bool TkStatusBar::PrintEvent(TkPaintInfo& E) {
-  if (E.Step != TkStep::Skinned) return false;
   TkCommonData* D = FSkinData.get();
   if (!Visible() && !BoxDesigning(this)) return true;
   D->PaintLocked = D->IsUpdating();

@@ -24,6 +24,9 @@ constexpr int UpDownTop = 0, UpDownBottom = 1, UpDownLeft = 2, UpDownRight = 3;
 }  // namespace
 
 TkUpDown::TkUpDown(TComponent* AOwner) : TkSkinned(AOwner) {
+  // The halves look pressed once the standard window has taken the press or the release.
+  AskAt(TkHandler::MouseDown, {TkStep::After});
+  AskAt(TkHandler::MouseUp, {TkStep::After});
   SetControlStyle(ControlStyle() - TControlStyle{csDoubleClicks});
 }
 
@@ -167,19 +170,16 @@ void TkUpDown::SkinUnloadedEvent(const TkSkinNotice& N) { SkinChanged(N); }
 void TkUpDown::SkinRefreshedEvent(const TkSkinNotice& N) { SkinChanged(N); }
 
 bool TkUpDown::PaintFaceEvent(TkPaintInfo& P) {
-  if (P.Step != TkStep::Skinned || !SkinnedPaint()) return false;
+  if (!SkinnedPaint()) return false;
   PaintSkinned(P.Message);
   return true;
 }
 
-bool TkUpDown::EraseBackgroundEvent(TkPaintInfo& P) {
-  return P.Step == TkStep::Skinned && ActiveDefaultManager() != nullptr;
-}
+bool TkUpDown::EraseBackgroundEvent(TkPaintInfo&) { return ActiveDefaultManager() != nullptr; }
 
 bool TkUpDown::PaintFrameEvent(TkPaintInfo& P) { return EraseBackgroundEvent(P); }
 
 bool TkUpDown::PrintEvent(TkPaintInfo& P) {
-  if (P.Step != TkStep::Skinned) return false;
   P.Message.Result = HandleAllocated() ? SendMessageA(Handle(), WM_PAINT, P.Message.WParam, P.Message.LParam) : 0;
   return true;
 }
@@ -190,7 +190,7 @@ void TkUpDown::AfterStandard(TMessage& M) {
 }
 
 bool TkUpDown::MouseDownEvent(TkMouseInfo& E) {
-  if (E.Step != TkStep::After || E.Button != TMouseButton::mbLeft) return false;
+  if (E.Button != TMouseButton::mbLeft) return false;
   if (E.DoubleClick) {
     Press();
   } else if (!ComponentState().Contains(csDesigning)) {
@@ -209,7 +209,7 @@ void TkUpDown::Press() {
 
 // Released, the pressed half is hot again unless its limit is reached.
 bool TkUpDown::MouseUpEvent(TkMouseInfo& E) {
-  if (E.Step != TkStep::After || E.Button != TMouseButton::mbLeft) return false;
+  if (E.Button != TMouseButton::mbLeft) return false;
   if (ComponentState().Contains(csDesigning) || !ButtonHeld) return true;
   ButtonHeld = false;
   if (FHotPart == udpFirstPressed) {

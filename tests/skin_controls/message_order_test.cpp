@@ -49,6 +49,30 @@ protected:
   }
 };
 
+// Notes the steps its key-down and mouse-down handlers are asked at: the key registered for the
+// opening step and the one after the standard window, the mouse left at the skinned step alone.
+class StepProbe : public TkSkinned<TPanel> {
+public:
+  explicit StepProbe(TComponent* AOwner) : TkSkinned(AOwner, TkControlKind::Panel, false) {
+    AskAt(TkHandler::KeyDown, {TkStep::Opening, TkStep::After});
+    FSkinData->SetupSkinState();
+  }
+  std::string Asked;
+
+protected:
+  // without a skin the plain input step is passed too, where neither handler is registered
+  bool PlainTakesSharedPath() const override { return true; }
+  bool KeyDownEvent(TkKeyInfo& E) override { return Note("key", E.Step); }
+  bool MouseDownEvent(TkMouseInfo& E) override { return Note("mouse", E.Step); }
+
+private:
+  bool Note(const char* What, TkStep Step) {
+    static const char* const names[] = {"opening", "skinned", "plain", "after"};
+    Asked += std::string(What) + "@" + names[int(Step)] + " ";
+    return false;
+  }
+};
+
 class MessageOrderTest : public ctltest::SkinControlTest {
 public:
   using SkinControlTest::Add;
@@ -667,6 +691,18 @@ TEST_F(MessageOrderTest, EveryStepAControlAddsHasItsEffectWithAndWithoutASkin) {
       for (auto it = Forms.rbegin(); it != Forms.rend(); ++it) delete *it;
       Forms.clear();
     }
+  }
+}
+
+TEST_F(MessageOrderTest, ATypedHandlerIsAskedOnlyAtTheStepsItWasRegisteredFor) {
+  for (bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned ? "skin" : "no skin");
+    auto* probe = Make<StepProbe>(skinned);
+    probe->Perform(WM_KEYDOWN, 'A', 0);
+    probe->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    probe->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(probe->Asked, skinned ? "key@opening key@after mouse@skinned " : "key@opening ");
+    if (skinned) RemoveSkin();
   }
 }
 
