@@ -294,7 +294,8 @@ std::vector<TSimDevice::TDelivery> TSimDevice::Deliveries(const std::vector<uint
     Times = Count < W.Lost ? 0 : Count < W.Lost + W.Twice ? 2 : Count < W.Lost + W.Twice + W.Thrice ? 3 : 1;
     Previous = Previous || int(WireDraw(100)) < W.Previous;
   }
-  if (Previous && !FPrevReply.empty()) Out.push_back({FPrevReply, At, 0});
+  // the copy as soon as the stack has the request, the reply when it is ready
+  if (Previous && !FPrevReply.empty()) Out.push_back({FPrevReply, At > 2 ? At - 2 : At, 0});
   for (int i = 0; i < Times; ++i) {
     TDelivery D{Reply, At, 0};
     if (W.Seed) {
