@@ -5,8 +5,9 @@
 // that says so: never a wrong byte under a final name, never "read" or "written" for what was not.
 //
 // ORVALIN_RANDOM_WIRE_SEEDS=N runs N seeds (from ORVALIN_RANDOM_WIRE_FIRST, 1 when unset) instead
-// of the few a CI run affords.
+// of the minute's worth a CI run affords.
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,12 @@ protected:
     fs::remove_all(Dir);
     LinkFixture::TearDown();
   }
+  // A job on the worker thread: on the random wire one may wait out pauses and confirm replies for
+  // minutes of the simulated clock, which cost real time too.
+  template <class F>
+  auto Job(F Body, bool Timer = false) {
+    return Worker(Body, Timer, std::chrono::seconds(900));
+  }
   std::shared_ptr<devsim::TSimDevice> Plug(int Model, std::shared_ptr<devsim::TSimController> Ctl) {
     return Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
   }
@@ -80,14 +87,15 @@ protected:
     TLogDownloader D;
     const std::string Name = LogFileShortName(1, Tlog);
     const std::string Kept = Name.substr(0, Name.size() - 4) + ".incomplete.log";
-    const bool Listed = Worker([&] { return D.ListLogFiles(*Wire, C); });
+    const bool Listed = Job([&] { return D.ListLogFiles(*Wire, C); });
     if (!Listed || D.LogFileTable.size() != 1) {
       // A listing that failed must not show a file; one that got through shows the true one.
       EXPECT_TRUE(!Listed || D.LogFileTable.empty()) << "a listing with a wrong file count";
+      Note += " listing failed;";
       EXPECT_FALSE(fs::exists(Dir / Name));
       return false;
     }
-    const bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), C); }, true);
+    const bool Ok = Job([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), C); }, true);
     const std::vector<uint8_t>& Full = Ctl.Logs[0].Bytes;
     std::vector<uint8_t> Want(Full);
     Want.resize((Full.size() + 49) / 50 * 50);  // the last block runs on into what follows the file
@@ -120,6 +128,7 @@ protected:
       return false;
     }
     EXPECT_EQ(Offset, Block * 50);
+    Note += " download failed at block " + std::to_string(Block) + ";";
     auto Part = ReadAll(Dir / Kept);
     EXPECT_EQ(Part.size(), size_t(Block) * 50);
     EXPECT_TRUE(Part.size() <= Want.size() && std::equal(Part.begin(), Part.end(), Want.begin()))
@@ -142,7 +151,7 @@ protected:
     C.BlockRead = [&](int B, const TSettingsValues& V, const std::vector<std::string>&) { Read[B] = V; };
     C.BlockValues = [&](int) { return ToWrite; };
     auto Said = [&](const std::string& S) { return std::find(Lines.begin(), Lines.end(), S) != Lines.end(); };
-    const bool ReadOk = Worker([&] {
+    const bool ReadOk = Job([&] {
       return Model == 4   ? ReadTarvoSettings(*Wire, C)
              : Model == 1 ? ReadSelkaSettings(*Wire, C)
                           : ReadKeshSettings(*Wire, C);
@@ -161,7 +170,7 @@ protected:
                              : F.Coding == TFieldCoding::K ? 2
                                                            : F.Max;
     Lines.clear();
-    const bool WriteOk = Worker([&] {
+    const bool WriteOk = Job([&] {
       return Model == 4   ? WriteTarvoSettings(*Wire, C)
              : Model == 1 ? WriteSelkaSettings(*Wire, C)
                           : WriteKeshSettings(*Wire, C);
@@ -172,6 +181,8 @@ protected:
       if (WriteOk || Said("Блок " + std::to_string(b) + " успешно записан!"))
         EXPECT_EQ(Ctl.Blocks[b], Expected) << "block " << b << " said written, not so";
     }
+    if (!ReadOk) Note += " settings read failed;";
+    if (!WriteOk) Note += " settings write failed;";
     return ReadOk && WriteOk;
   }
 
@@ -192,7 +203,7 @@ protected:
     Image.Major = 2;
     Image.Minor = 5;
     Image.Loaded = true;
-    const bool Ok = Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, C); });
+    const bool Ok = Job([&] { return U.RunFirmwareUpdate(*Wire, Image, C); });
     const bool Said = std::count(Lines.begin(), Lines.end(), "Обновление успешно закончено") > 0;
     EXPECT_EQ(Said, Ok);
     if (Ok) {
@@ -201,6 +212,7 @@ protected:
     } else {
       EXPECT_FALSE(Statuses.empty() || Statuses.back() != "Ошибка обновления прошивки");
     }
+    if (!Ok) Note += " update failed: " + (Lines.empty() ? std::string() : Lines.back()) + ";";
     return Ok;
   }
 
@@ -226,15 +238,21 @@ protected:
   }
 
   fs::path Dir;
+  std::string Note;  // what failed in the seed's run
 };
 
+const char* const KindNames[] = {"Selka", "Tarvo", "Morvin", "bootloader", "Tarvo's bootloader"};
+
 // A few seeds in CI (about a minute); thousands by hand (see the top of the file).
-TEST_F(RandomWireTest, DISABLED_EveryJobEndsExactOrSaysItFailed) {
+TEST_F(RandomWireTest, EveryJobEndsExactOrSaysItFailed) {
   const uint32_t First = EnvNumber("ORVALIN_RANDOM_WIRE_FIRST", 1);
-  const uint32_t Count = EnvNumber("ORVALIN_RANDOM_WIRE_SEEDS", 15);
+  // By hand: that many seeds. In CI: seeds from the first on until about a minute has passed.
+  const uint32_t Count = EnvNumber("ORVALIN_RANDOM_WIRE_SEEDS", 0);
+  const auto Budget = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   TResults R;
   std::string FailedSeeds;
-  for (uint32_t Seed = First; Seed < First + Count; ++Seed) {
+  uint32_t Seed = First;
+  for (; Count ? Seed < First + Count : Seed == First || std::chrono::steady_clock::now() < Budget; ++Seed) {
     SCOPED_TRACE("seed " + std::to_string(Seed));
     TearDown();
     SetUp();
@@ -244,14 +262,16 @@ TEST_F(RandomWireTest, DISABLED_EveryJobEndsExactOrSaysItFailed) {
     if (After != Before) std::printf("seed %u: WRONG\n", Seed);
     Ok ? ++R.Exact : ++R.Failed;
     if (!Ok) FailedSeeds += " " + std::to_string(Seed);
+    if (!Ok) std::printf("seed %u (%s):%s\n", Seed, KindNames[Seed % 5], Note.c_str());
+    Note.clear();
   }
-  std::printf("random wire: seeds %u..%u: %d exact, %d ended as failures (seeds:%s)\n", First, First + Count - 1,
-              R.Exact, R.Failed, FailedSeeds.c_str());
+  std::printf("random wire: seeds %u..%u: %d exact, %d ended as failures (seeds:%s)\n", First, Seed - 1, R.Exact,
+              R.Failed, FailedSeeds.c_str());
 }
 
 // A whole 1,460-block log from each model through a stack that sends every reply twice (the
 // copy 2 ms later), and through one that sends the previous report again before every reply.
-TEST_F(RandomWireTest, DISABLED_AWholeLogSurvivesRepliesSentTwiceAndThePreviousReportBeforeEach) {
+TEST_F(RandomWireTest, AWholeLogSurvivesRepliesSentTwiceAndThePreviousReportBeforeEach) {
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (bool Twice : {true, false})
     for (auto [ModelName, Model] : Models) {

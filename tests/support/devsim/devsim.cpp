@@ -185,7 +185,9 @@ void TSimDevice::SendInputReports() {
       }
     }
     if (!Report.empty()) {
-      if (PushInputReport(Report)) ++gSent;
+      // counted before it can reach its reader, so that a clock never sees it queued and not sent
+      ++gSent;
+      if (!PushInputReport(Report)) --gSent;
       --gSending;
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -362,6 +364,7 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   for (auto& Copy : Copies) FInputDue.push_back({At, std::move(Copy)});
   if (!Copies.empty()) At += uint64_t(std::max(0, FController->CopyGapMs));
   if (!Copies.empty() && !FSender.joinable()) FSender = std::thread([this] { SendInputReports(); });
+  if (!Copies.empty()) FInputQueued.notify_one();  // the sender may be asleep with nothing due
   if (!Has) return true;
   At += Lateness(Buffer);
   NoteCopy(Buffer, Reply);
