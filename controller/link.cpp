@@ -648,8 +648,9 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
       // A report shorter than the device's input report was cut short (its missing bytes are not
       // zeros) and answers nothing; one of another command is booked when its bytes say whose.
       const TReplyLedger::TVerdict V = Rule.Ledger.Weigh({R.data(), R.size(), FInputLength, 2, Command});
-      if (V.Reason == TReplyReason::CutShort || V.Reason == TReplyReason::OtherKey) continue;
+      if (V.Reason == TReplyReason::OtherKey) continue;
       Rule.Verdict = V;
+      if (V.Reason == TReplyReason::CutShort) continue;
       if (Again) {
         // The previous report sent again, or a late reply equal to it: never this request's on
         // its word. Equal to the answer of another request taken lately, it may be this one's

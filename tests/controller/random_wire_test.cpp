@@ -292,3 +292,35 @@ TEST_F(RandomWireTest, AWholeLogSurvivesRepliesSentTwiceAndThePreviousReportBefo
 }
 
 }  // namespace
+
+namespace {
+// A settings reply cut short (as HIDIOCGFEATURE returns what the device gave) is never read as a
+// block with zeros for its missing bytes: every model's read fails as with no reply, and writes
+// nothing.
+TEST_F(RandomWireTest, ASettingsReplyCutShortIsNeverRead) {
+  for (int Model : {1, 4, 2}) {
+    SCOPED_TRACE(Model);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(Model);
+    Plug(Model, Ctl);
+    Settle();
+    // every delivery cut short, nothing else
+    Ctl->Wire = {1, 0, 0, 0, 0, 600, 0, 3, 100, 0, 0};
+    std::map<int, TSettingsValues> Read;
+    std::vector<std::string> Lines;
+    TSettingsCallbacks C;
+    C.Message = [&](const std::string& S) { Lines.push_back(S); };
+    C.BlockRead = [&](int B, const TSettingsValues& V, const std::vector<std::string>&) { Read[B] = V; };
+    const bool Ok = Job([&] {
+      return Model == 4   ? ReadTarvoSettings(*Wire, C)
+             : Model == 1 ? ReadSelkaSettings(*Wire, C)
+                          : ReadKeshSettings(*Wire, C);
+    });
+    EXPECT_FALSE(Ok);
+    EXPECT_TRUE(Read.empty());
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "Блок 1 успешно прочитан!"), 0);
+    EXPECT_EQ(Wire->LastVerdict().Reason, TReplyReason::CutShort);
+  }
+}
+}  // namespace
