@@ -33,6 +33,8 @@ constexpr int ClearTimeoutMs = 200;
 // longest a wait grows by backing off after waits that got nothing, and how many times it doubles.
 constexpr int MaxRetryTimeoutMs = 3000;
 constexpr int MaxBackoff = 16;
+// The longest a report that may be a copy is held for the request's own reply (see TInputTransport::Wait).
+constexpr int MaxHoldMs = 40;
 
 // Notes a report seen after a send: one that answers no command and is not the report shown
 // before the send (Before, BeforeLength bytes; 0: unknown) shows that the device clears.
@@ -269,9 +271,10 @@ bool TReplyRule::IsBooked(const uint8_t* Report, size_t Length) const {
 // Judges a new report that carries the newest request's command (see TReplyLedger): true when
 // it is taken as the reply, proven (Doubt 0) or not yet (Doubt > 0: Transact confirms it).
 // A late reply of another request is booked and not taken.
-bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
+bool TLink::TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld) {
   if (FRule.IsBooked(Report, Length)) return false;
-  const TReplyLedger::TVerdict V = FRule.Ledger.Judge(Report, Length);
+  TReplyLedger::TVerdict V = FRule.Ledger.Judge(Report, Length);
+  if (AfterHeld && V == TReplyLedger::vAnswer) V = {TReplyLedger::vUnproven, TReplyReason::FollowsHeldCopy, 1, V.Of};
   FRule.Verdict = V;
   switch (V.Kind) {
     case TReplyLedger::vStale:
@@ -628,11 +631,15 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
   // Only when none comes is the held one taken, to be confirmed.
   std::vector<uint8_t> Held;
   uint32_t HeldUntil = 0;
+  // (the round-trip estimate). Only on a wire that answers within MaxHoldMs: there a stack's copies
+  // come within milliseconds of the reply and the request's own reply within the hold; on a slower
+  // wire the report is confirmed at once, as any unproven one.
   const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, Rule.RetryTimeout());
-  auto Take = [&](const std::vector<uint8_t>& R) {
+  const bool Hold = Rule.RetryTimeout() <= ScaledMs(MaxHoldMs);
+  auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld) {
     std::memset(Reply, 0, LinkBufferSize);
     std::memcpy(Reply, R.data(), R.size());
-    if (!FLink.TakeReply(R.data(), R.size())) return false;
+    if (!FLink.TakeReply(R.data(), R.size(), AfterHeld)) return false;
     FLink.NoteRoundTrip();
     FPrevTook = true;
     FLink.FReplyDueValid = true;  // due now: input reports are not polled
@@ -661,20 +668,20 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
           continue;
         }
       }
-      if (V == TReplyLedger::vUnproven && V.Reason == TReplyReason::EqualsRecentAnswer) {
+      if (V == TReplyLedger::vUnproven && V.Reason == TReplyReason::EqualsRecentAnswer && Hold) {
         if (Held.empty()) Held = R;
         HeldUntil = LinkTicks() + Quiet;
         continue;
       }
-      if (Take(R)) return true;
+      if (Take(R, !Held.empty())) return true;
     }
     if (!Held.empty() && int32_t(LinkTicks() - HeldUntil) >= 0) {
-      if (Take(Held)) return true;
+      if (Take(Held, false)) return true;
       Held.clear();
     }
     if (!Await(G, Start, Timeout, Deadline)) break;
   }
-  if (!Held.empty() && Take(Held)) return true;
+  if (!Held.empty() && Take(Held, false)) return true;
   Rule.NoteNoReply();
   return false;
 }

@@ -199,7 +199,8 @@ private:
   class TPollPacer;
 
   void ReportSendFailure(THidDevice* D);
-  bool TakeReply(const uint8_t* Report, size_t Length);
+  // AfterHeld: a report that may be a copy is held, so the report is not taken on its word.
+  bool TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld = false);
   bool ConfirmReply(int Command, int TimeoutMs);
   void NoteRoundTrip();
   void AskUnknownAnswers();

@@ -33,6 +33,8 @@ const char* ReplyReasonText(TReplyReason Reason) {
       return "Unproven: equals the known answer of owed request";
     case TReplyReason::OthersOwed:
       return "Unproven: other requests of its key owe replies";
+    case TReplyReason::FollowsHeldCopy:
+      return "Unproven: came after a report held as a possible copy";
     case TReplyReason::LateReplyOf:
       return "Stale: late reply of request";
     case TReplyReason::QueuedBeforeSend:
@@ -75,7 +77,11 @@ TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& S) {
     V.Reason = TReplyReason::StillShown;
     return V;
   }
-  return Judge(S.Report, S.Length);
+  V = Judge(S.Report, S.Length);
+  // A late reply of a request forgotten long ago differs from everything known as well: while a
+  // report that may be this request's answer is held, neither is taken on its word.
+  if (S.AfterHeld && V.Kind == vAnswer) V = {vUnproven, TReplyReason::FollowsHeldCopy, 1, V.Of};
+  return V;
 }
 
 TReplyLedger::TVerdict TReplyLedger::Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed) {

@@ -49,6 +49,7 @@ enum class TReplyReason {
   EqualsRecentAnswer,   // Unproven: equals the answer of request N, taken lately (a copy, or an equal answer)
   EqualsOwedAnswer,     // Unproven: equals the known answer of owed request N while this one's is unknown
   OthersOwed,           // Unproven: other requests of its key owe replies whose answers are unknown
+  FollowsHeldCopy,      // Unproven: it came while a report that may be a copy was held (either may be the answer)
   LateReplyOf,          // Stale: the late reply of owed request N, booked
   QueuedBeforeSend,     // Stale: it was queued before the request left
   StillShown,           // Stale: the report shown before the send (or examined already), shown still
@@ -83,6 +84,7 @@ public:
     size_t Length = 0, ReportLength = 0, KeyAt = 3;
     int Command = -1;
     bool QueuedBeforeSend = false, StillShown = false;
+    bool AfterHeld = false;  // a report that may be a copy is held (see TInputTransport::Wait)
   };
   // The verdict on a report as the wire showed it: one cut short, of another command, queued
   // before the send or shown still is not the answer (a late reply among them is booked by its

@@ -99,6 +99,17 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
        TReplyLedger::vUnproven,
        TReplyReason::OthersOwed,
        "Unproven: other requests of its key owe replies (doubt 1)"},
+      {"a new report while one that may be a copy is held",
+       true,
+       [&](TReplyLedger& L) {
+         Answer(L, B0, 7);
+         Send(L, B1);
+         return ReplyTo(B1, 8);
+       },
+       {.AfterHeld = true},
+       TReplyLedger::vUnproven,
+       TReplyReason::FollowsHeldCopy,
+       "Unproven: came after a report held as a possible copy 2 (doubt 1)"},
       {"the late reply of an owed request whose answer is known",
        true,
        [&](TReplyLedger& L) {
