@@ -128,11 +128,13 @@ std::string THidDevice::ProductText() {
   return FProduct;
 }
 
-bool THidDevice::GetFeatureReport(uint8_t* Buffer, uint32_t Length) {
+bool THidDevice::GetFeatureReport(uint8_t* Buffer, uint32_t Length, uint32_t* Returned) {
   if (!OpenGeneralHandle()) return false;
   std::lock_guard<std::mutex> G(FHandleLock);
   if (!FGeneral) return SetLastError(ERROR_DEVICE_NOT_CONNECTED), false;
-  return HidD_GetFeature(FGeneral, Buffer, Length);
+  const int N = HidGetFeatureReport(FGeneral, Buffer, Length);
+  if (Returned) *Returned = N < 0 ? 0 : uint32_t(N);
+  return N >= 0;
 }
 
 bool THidDevice::SetFeatureReport(uint8_t* Buffer, uint32_t Length) {

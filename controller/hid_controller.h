@@ -71,7 +71,8 @@ public:
 
   // Feature and output reports on the caller's thread; false on any failure (the last
   // error tells why). Safe against a concurrent unplug.
-  bool GetFeatureReport(uint8_t* Buffer, uint32_t Length);
+  // Returned: how many bytes the device gave (report ID included), fewer for a report cut short.
+  bool GetFeatureReport(uint8_t* Buffer, uint32_t Length, uint32_t* Returned = nullptr);
   bool SetFeatureReport(uint8_t* Buffer, uint32_t Length);
   bool WriteOutputReport(const uint8_t* Buffer, uint32_t Length, uint32_t* Written);
 

@@ -29,18 +29,13 @@ static std::atomic<bool> gCustomClock{false};
 constexpr size_t MaxQueuedReplies = 32;
 // How long a clearing request may take to show its reply (longer on a wire seen to answer later).
 constexpr int ClearTimeoutMs = 200;
-// The longest the link waits for a reply because the wire's replies were seen to come late, and
-// how many times a wait without a reply may double the next.
+// The longest the link waits for a reply because the wire's replies were seen to come late; the
+// longest a wait grows by backing off after waits that got nothing, and how many times it doubles.
 constexpr int MaxRetryTimeoutMs = 3000;
 constexpr int MaxBackoff = 16;
+// The longest a report that may be a copy is held for the request's own reply (see TInputTransport::Wait).
+constexpr int MaxHoldMs = 40;
 
-// Byte 3 of a reply to some request of the protocol (command echoes and the modem's set-up).
-static bool IsCommandEcho(uint8_t B) {
-  switch (B) {
-    case 1: case 2: case 7: case 8: case 10: case 11: case 12: case 13: case 50: case 254: return true;
-    default: return false;
-  }
-}
 // Notes a report seen after a send: one that answers no command and is not the report shown
 // before the send (Before, BeforeLength bytes; 0: unknown) shows that the device clears.
 void TFeatureTransport::NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before,
@@ -150,9 +145,12 @@ bool TFeatureTransport::MayPassFor(const uint8_t* Report, TReplyKey K, int Silen
   return Report[4] == uint8_t(K.Sub) || AfterReply;
 }
 
+// A feature report as long as the device's (one cut short is not read: its missing bytes are
+// not zeros).
 static bool ReadReport(THidDevice& D, uint32_t Length, uint8_t* Out) {
   uint8_t Buffer[LinkBufferSize] = {};
-  if (!D.GetFeatureReport(Buffer, Length)) return false;
+  uint32_t Given = 0;
+  if (!D.GetFeatureReport(Buffer, Length, &Given) || Given < Length) return false;
   std::memcpy(Out, Buffer, LinkBufferSize);
   return true;
 }
@@ -213,8 +211,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
     if (ReadReport(D, Length, Seen)) {
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
       if (!ClearAnswered && Matches(Seen, ClearKey) && std::memcmp(Seen, FShown, Length) != 0) {
-        int Doubt = 0;
-        if (Rule.Ledger.Judge(Seen, Length, Doubt) != TReplyLedger::vStale) {
+        if (Rule.Ledger.Judge(Seen, Length) != TReplyLedger::vStale) {
           Rule.Ledger.Taken(Seen, Length);
           ClearAnswered = true;
           if (FirstSend) Rule.NoteRoundTrip(LinkTicks() - Start);
@@ -274,16 +271,17 @@ bool TReplyRule::IsBooked(const uint8_t* Report, size_t Length) const {
 // Judges a new report that carries the newest request's command (see TReplyLedger): true when
 // it is taken as the reply, proven (Doubt 0) or not yet (Doubt > 0: Transact confirms it).
 // A late reply of another request is booked and not taken.
-bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
+bool TLink::TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld) {
   if (FRule.IsBooked(Report, Length)) return false;
-  int Doubt = 0;
-  const TReplyLedger::TVerdict V = FRule.Ledger.Judge(Report, Length, Doubt);
-  switch (V) {
+  TReplyLedger::TVerdict V = FRule.Ledger.Judge(Report, Length);
+  if (AfterHeld && V == TReplyLedger::vAnswer) V = {TReplyLedger::vUnproven, TReplyReason::FollowsHeldCopy, 1, V.Of};
+  FRule.Verdict = V;
+  switch (V.Kind) {
     case TReplyLedger::vStale:
-      if (FeatureKind(DeviceKind.load())) FRule.Booked.emplace_back(Report, Report + Length);
+      if (!FRule.Queued) FRule.Booked.emplace_back(Report, Report + Length);
       return false;
     case TReplyLedger::vUnproven:
-      FRule.Doubt = Doubt;
+      FRule.Doubt = V.Doubt;
       break;
     case TReplyLedger::vAnswer:
       FRule.Doubt = 0;
@@ -299,7 +297,7 @@ bool TLink::TakeReply(const uint8_t* Report, size_t Length) {
   // On the Morvin, such replies came and went unclaimed (see FRule.Unclaimed). With feature reports
   // none was seen: that they came is a guess, and a reply 400 ms late instead may come after many
   // more requests, so the request stays among those answered lately for good (see Learn).
-  const bool Guessed = FeatureKind(DeviceKind.load());
+  const bool Guessed = !FRule.Queued;
   FRule.Unseen = !Guessed         ? FRule.UnclaimedEqual(Report, Length)
                  : FRule.EqualRun ? FFeature.SilentRepeats()
                                   : 0;
@@ -361,7 +359,9 @@ void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
     std::lock_guard<std::mutex> G(FLock);
     for (auto& R : FQueue) {
       if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
-      if (!Rule.Ledger.Outside(R.data(), R.size()) && Repeated) Rule.KeepUnclaimed(R);
+      // never the reply to the request about to leave; a late reply when its bytes say whose
+      TReplyLedger::TSeen Seen{R.data(), R.size(), FInputLength, 2, -1, true};
+      if (Rule.Ledger.Weigh(Seen).Of == 0 && Repeated) Rule.KeepUnclaimed(R);
       FLastInput = R;
     }
     FQueue.clear();
@@ -393,9 +393,8 @@ void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
     while (!FQueue.empty()) {
       bool Again = false;
       std::vector<uint8_t> R = Pop(Again);
-      int Doubt = 0;
-      if (!Again && R.size() > 3 && R[2] == uint8_t(Key.Command) && R[3] == uint8_t(Key.Sub) &&
-          Rule.Ledger.Judge(R.data(), R.size(), Doubt) != TReplyLedger::vStale) {
+      if (!Again && R.size() >= FInputLength && R.size() > 3 && R[2] == uint8_t(Key.Command) &&
+          R[3] == uint8_t(Key.Sub) && Rule.Ledger.Judge(R.data(), R.size()) != TReplyLedger::vStale) {
         Rule.Ledger.Taken(R.data(), R.size());
         if (FirstSend) Rule.NoteRoundTrip(LinkTicks() - Start);
         return;
@@ -504,7 +503,6 @@ void TLink::SendRequest() {
     FRule.NewClaim(FSentClaim);
     FInput.NewClaim();
   }
-  FRule.Ledger.SetQueued(Kind == dkMorvin);
   FRule.Booked.clear();
   FRule.Doubt = 0;
   FRule.SentLength = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
@@ -537,6 +535,7 @@ bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
   bool Ok = true;
   TReplyKey K = ReplyKeyOf(Request);
   FSentToClearingDevice = FClearingDevice.load() == &D;
+  Rule.SetWire(false);
   bool Repeated = FLastRequestClaim == FLink.FSentClaim && FLastRequestLength == Length &&
                   std::memcmp(FLastRequest, Request, Length) == 0;
   FSilentRepeats = Repeated && !FLastWaitTook ? FSilentRepeats + 1 : 0;
@@ -554,6 +553,9 @@ bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
 bool TInputTransport::Send(THidDevice& D, uint32_t Length) {
   TReplyRule& Rule = FLink.FRule;
   uint32_t Written = 0;
+  Rule.SetWire(true);
+  const uint32_t InputLength = D.ReadCapabilities().InputReportByteLength;
+  FInputLength = InputLength > 1 ? InputLength - 1 : 0;  // without the report ID
   Settle(D, Length);
   Rule.SentTick = LinkTicks();
   Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, ReplyKeyOf(FLink.RequestBuffer), Rule.SentTick);
@@ -566,7 +568,12 @@ bool TLink::PollFeatureReply() {
   uint32_t Length = D->ReadCapabilities().FeatureReportByteLength;
   if (!LengthFits(Length)) return false;
   uint8_t Buffer[LinkBufferSize] = {};
-  if (!D->GetFeatureReport(Buffer, Length)) return false;
+  uint32_t Given = 0;
+  if (!D->GetFeatureReport(Buffer, Length, &Given)) return false;
+  if (Given < Length) {
+    FRule.Verdict = {TReplyLedger::vStale, TReplyReason::CutShort};
+    return false;
+  }
   std::memcpy(ReplyBuffer, Buffer, Length);
   return true;
 }
@@ -583,6 +590,7 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
     else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout);
   }
   if (!Took) FReplyDueValid = false;
+  FLastWaitSilent = !Took;
   return Took;
 }
 
@@ -633,39 +641,63 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
   // on an event with a steady-clock deadline; on a clock given by SetLinkClock it sleeps on
   // that clock, a millisecond at a time, as the polls of feature reports do.
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
+  // A report equal to the answer of a request answered lately may be a copy of that reply (a
+  // stack that sends every report twice, or its previous report before each reply): it is held
+  // while the wire is not quiet, and the request's own reply, should it differ, is taken instead.
+  // Only when none comes is the held one taken, to be confirmed.
+  std::vector<uint8_t> Held;
+  uint32_t HeldUntil = 0;
+  // (the round-trip estimate). Only on a wire that answers within MaxHoldMs: there a stack's copies
+  // come within milliseconds of the reply and the request's own reply within the hold; on a slower
+  // wire the report is confirmed at once, as any unproven one.
+  const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, Rule.RetryTimeout());
+  const bool Hold = Rule.RetryTimeout() <= ScaledMs(MaxHoldMs);
+  auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld) {
+    std::memset(Reply, 0, LinkBufferSize);
+    std::memcpy(Reply, R.data(), R.size());
+    if (!FLink.TakeReply(R.data(), R.size(), AfterHeld)) return false;
+    FLink.NoteRoundTrip();
+    FPrevTook = true;
+    FLink.FReplyDueValid = true;  // due now: input reports are not polled
+    FLink.FReplyDueTick = LinkTicks();
+    FLink.FReplyDue = std::chrono::steady_clock::now();
+    return true;
+  };
   std::unique_lock<std::mutex> G(FLock);
   for (;;) {
     while (!FQueue.empty()) {
       bool Again = false;
       std::vector<uint8_t> R = Pop(Again);
-      std::memset(Reply, 0, LinkBufferSize);
-      std::memcpy(Reply, R.data(), R.size());
-      if (Reply[2] != uint8_t(Command)) {
-        Rule.Ledger.Outside(R.data(), R.size());
-        continue;
-      }
+      // A report shorter than the device's input report was cut short (its missing bytes are not
+      // zeros) and answers nothing; one of another command is booked when its bytes say whose.
+      const TReplyLedger::TVerdict V = Rule.Ledger.Weigh({R.data(), R.size(), FInputLength, 2, Command});
+      if (V.Reason == TReplyReason::OtherKey) continue;
+      Rule.Verdict = V;
+      if (V.Reason == TReplyReason::CutShort) continue;
       if (Again) {
         // The previous report sent again, or a late reply equal to it: never this request's on
         // its word. Equal to the answer of another request taken lately, it may be this one's
         // answer all the same (neighbouring log blocks of equal content): it is confirmed.
-        int Doubt = 0;
-        const TReplyLedger::TVerdict V = Rule.Ledger.Judge(R.data(), R.size(), Doubt);
         if (V == TReplyLedger::vAnswer) Rule.KeepUnclaimed(R);
         if (V != TReplyLedger::vUnproven) {
           FRepeatSkipped = true;
           continue;
         }
       }
-      if (!FLink.TakeReply(R.data(), R.size())) continue;
-      FLink.NoteRoundTrip();
-      FPrevTook = true;
-      FLink.FReplyDueValid = true;  // due now: input reports are not polled
-      FLink.FReplyDueTick = LinkTicks();
-      FLink.FReplyDue = std::chrono::steady_clock::now();
-      return true;
+      if (V == TReplyLedger::vUnproven && V.Reason == TReplyReason::EqualsRecentAnswer && Hold) {
+        if (Held.empty()) Held = R;
+        HeldUntil = LinkTicks() + Quiet;
+        continue;
+      }
+      if (Take(R, !Held.empty())) return true;
+    }
+    if (!Held.empty() && int32_t(LinkTicks() - HeldUntil) >= 0) {
+      if (Take(Held, false)) return true;
+      Held.clear();
     }
     if (!Await(G, Start, Timeout, Deadline)) break;
   }
+  if (!Held.empty() && Take(Held, false)) return true;
   Rule.NoteNoReply();
   return false;
 }
@@ -727,9 +759,10 @@ bool TLink::ConfirmReply(int Command, int TimeoutMs) {
       if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
       std::memset(ReplyBuffer, 0, LinkBufferSize);
       std::memcpy(ReplyBuffer, V.data(), V.size());
-      const bool Guessed = FeatureKind(DeviceKind.load());
+      const bool Guessed = !FRule.Queued;
       const int Extra = Guessed ? (V == Seen[0] ? Unseen : 0) : FRule.UnclaimedEqual(V.data(), V.size());
-      FRule.Ledger.Learn(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra, Guessed ? Extra : 0);
+      FRule.Verdict = FRule.Ledger.Agreed(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra,
+                                          Guessed ? Extra : 0);
       FRule.Unclaimed.clear();
       Ok = true;
       break;

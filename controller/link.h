@@ -172,14 +172,18 @@ public:
   void SendRequest();
   // Waits for the reply to Command (see the exchange rules); false on time-out.
   bool WaitReply(int Command, int TimeoutMs);
+  // Whether the newest wait got no reply at all (a silent device, not a refused reply).
+  bool LastWaitSilent() const { return FLastWaitSilent; }
   // Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
   // it may be the late reply of another request of its key; Transact then reads again).
   bool ReplyProven() const { return FRule.Doubt == 0; }
   // Proves the reply the newest WaitReply took: when it may be another request's, the request is
   // sent again until enough replies agree (as Transact does). False when none agree.
   bool ProveReply(int Command, int TimeoutMs) { return ReplyProven() || ConfirmReply(Command, TimeoutMs); }
-  // Reads the current device's feature report into ReplyBuffer.
+  // Reads the current device's feature report into ReplyBuffer; false for one cut short.
   bool PollFeatureReply();
+  // The rule's verdict on the newest report of the newest request's command, with its reason.
+  TReplyLedger::TVerdict LastVerdict() const { return FRule.Verdict; }
   // The data handler of the current device: a kind-2 input report (without its ID) waits
   // for WaitReply, which copies it into ReplyBuffer.
   void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
@@ -225,7 +229,8 @@ private:
   class TPollPacer;
 
   void ReportSendFailure(THidDevice* D);
-  bool TakeReply(const uint8_t* Report, size_t Length);
+  // AfterHeld: a report that may be a copy is held, so the report is not taken on its word.
+  bool TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld = false);
   bool ConfirmReply(int Command, int TimeoutMs);
   void NoteRoundTrip();
   void AskUnknownAnswers();
@@ -241,6 +246,7 @@ private:
   std::atomic<bool> FJobPolls{false};
   // The newest request was not sent: it belongs to a job that talks to another kind of device.
   bool FSendRefused = false;  // used under the exchange lock
+  bool FLastWaitSilent = false;
 
   struct TSendFailure {
     std::mutex Lock;

@@ -25,6 +25,16 @@ class TLink;
 struct TReplyRule {
   // The ledger, for the claim it was kept in.
   TReplyLedger Ledger;
+  // The verdict on the newest report of the newest request's command (for logs and tests).
+  TReplyLedger::TVerdict Verdict;
+  // The wire the newest request went out on, as its transport tells: queued (input reports: every
+  // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
+  // shows, and one equal to the report before it does not show at all).
+  bool Queued = false;
+  void SetWire(bool QueuedWire) {
+    Queued = QueuedWire;
+    Ledger.SetQueued(QueuedWire);
+  }
   uint64_t LedgerClaim = 0;
   // How many replies of other requests may still come that the newest reply taken could be
   // (0: it is proven the answer), see TLink::Transact.
@@ -154,6 +164,8 @@ private:
   // The request sent before the newest, and whether its wait took a reply.
   std::vector<uint8_t> FPrevRequest;
   bool FPrevTook = false;
+  // The length of the device's input reports without the ID: a shorter one was cut short.
+  size_t FInputLength = 0;
 };
 
 }  // namespace controller

@@ -1,5 +1,6 @@
 #include "controller/log_download.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,12 @@ namespace controller {
 namespace fs = std::filesystem;
 
 namespace {
+// A block whose tries get nothing at all (a device silent for a while: a hub reset, the modem
+// re-tuning) is asked again until it has been silent this long, each wait from the fourth try on
+// twice as long as the one before (from BlockWaitMs up to MaxBlockWaitMs), so a stall is waited out instead of being
+// asked six times in a moment; a device gone for good fails the block soon after.
+constexpr int StallMs = 10000;
+constexpr int BlockWaitMs = 100, MaxBlockWaitMs = 3200;
 
 int RoundEven(double V) { return int(std::nearbyint(V)); }
 
@@ -179,6 +186,8 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
                            : "Начало загрузки файла: " + E.Caption);
     int64_t P = 0;
     int Attempts = 0;
+    uint32_t FirstMiss = 0;  // when the block's first try failed
+    int Wait = BlockWaitMs;
     while (P < E.SizeBytes) {
       int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
       if (Percent != Shown) {
@@ -187,7 +196,7 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
       }
       const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + P));
       TReplyView Reply;
-      bool Good = Link.Transact(Data, 100, &Reply);
+      bool Good = Link.Transact(Data, Wait, &Reply);
       if (Good) {
         const uint8_t* Block = Reply.Data();
         uint16_t Crc = uint16_t(Reply.Data16(50));
@@ -204,9 +213,17 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
           P += 50;
           Done += 50;
           Attempts = 0;
+          Wait = BlockWaitMs;
         }
       }
-      if (!Good && ++Attempts >= 6) {
+      if (!Good && Attempts++ == 0) FirstMiss = LinkTicks();
+      // (a device gone from the bus is not waited for: its block fails as before)
+      const bool Silent = !Good && Link.LastWaitSilent() && Link.CurrentDevice.load() != nullptr;
+      // The first tries keep the short wait: on a feature report a reply equal to the report shown
+      // does not show either, and the link clears the report for the next try.
+      Wait = Silent && Attempts >= 3 ? std::min(2 * Wait, MaxBlockWaitMs) : BlockWaitMs;
+      const bool Stalled = Silent && LinkTicks() - FirstMiss < ScaledMs(StallMs);
+      if (!Good && Attempts >= 6 && !Stalled) {
         // Which block of the file failed, and where it starts in the file: what was kept ends there.
         CallIfSet(C.Message,
                   "Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " + std::to_string(P));

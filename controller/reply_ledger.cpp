@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controller/requests.h"
+
 namespace controller {
 namespace {
 // What a request asks: its bytes but for the report ID and byte 2 (a value fixed per request
@@ -19,7 +21,78 @@ bool Same(const std::vector<uint8_t>& A, const uint8_t* Report, size_t Length) {
 }
 }  // namespace
 
+const char* ReplyReasonText(TReplyReason Reason) {
+  switch (Reason) {
+    case TReplyReason::FirstReplyAfterSend:
+      return "Answer: first reply after send";
+    case TReplyReason::ProvenByAgreement:
+      return "Answer: proven by agreeing replies";
+    case TReplyReason::EqualsRecentAnswer:
+      return "Unproven: equals the answer of request";
+    case TReplyReason::EqualsOwedAnswer:
+      return "Unproven: equals the known answer of owed request";
+    case TReplyReason::OthersOwed:
+      return "Unproven: other requests of its key owe replies";
+    case TReplyReason::FollowsHeldCopy:
+      return "Unproven: came after a report held as a possible copy";
+    case TReplyReason::LateReplyOf:
+      return "Stale: late reply of request";
+    case TReplyReason::QueuedBeforeSend:
+      return "Stale: queued before send";
+    case TReplyReason::StillShown:
+      return "Stale: the report shown before the send";
+    case TReplyReason::CutShort:
+      return "Stale: cut short";
+    case TReplyReason::OtherKey:
+      return "Stale: another request's key";
+  }
+  return "";
+}
+
+std::string TReplyLedger::TVerdict::Text() const {
+  std::string T = ReplyReasonText(Reason);
+  if (Of > 0) T += " " + std::to_string(Of);
+  if (Kind == vUnproven) T += " (doubt " + std::to_string(Doubt) + ")";
+  return T;
+}
+
+TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& S) {
+  TVerdict V;
+  V.Kind = vStale;
+  if (S.Length < S.ReportLength || S.Length <= S.KeyAt) {
+    V.Reason = TReplyReason::CutShort;
+    return V;
+  }
+  if (S.QueuedBeforeSend) {
+    V.Reason = TReplyReason::QueuedBeforeSend;
+    Outside(S.Report, S.Length, &V.Of);
+    return V;
+  }
+  if (S.Report[S.KeyAt] != uint8_t(S.Command)) {
+    V.Reason = TReplyReason::OtherKey;
+    Outside(S.Report, S.Length, &V.Of);
+    return V;
+  }
+  if (S.StillShown) {
+    V.Reason = TReplyReason::StillShown;
+    return V;
+  }
+  V = Judge(S.Report, S.Length);
+  // A late reply of a request forgotten long ago differs from everything known as well: while a
+  // report that may be this request's answer is held, neither is taken on its word.
+  if (S.AfterHeld && V.Kind == vAnswer) V = {vUnproven, TReplyReason::FollowsHeldCopy, 1, V.Of};
+  return V;
+}
+
+TReplyLedger::TVerdict TReplyLedger::Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed) {
+  const TEntry* Cur = Current();
+  TVerdict V{vAnswer, TReplyReason::ProvenByAgreement, 0, Cur ? Cur->Number : 0};
+  Learn(Report, Length, Replies, Guessed);
+  return V;
+}
+
 void TReplyLedger::Reset() {
+  FNumbers = 0;
   FEntries.clear();
   FCurrent.clear();
   FMissed = false;
@@ -61,21 +134,24 @@ bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, ui
     return E->Count++ == 0;
   }
   if (FEntries.size() >= MaxEntries) Drop(0);
-  FEntries.push_back({FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false, false, Now});
+  FEntries.push_back(
+      {FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false, false, Now, ++FNumbers});
   return true;
 }
 
-TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length, int& Doubt) {
-  Doubt = 0;
+TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length) {
+  TVerdict V;
   const TEntry* Cur = Current();
   const bool EachCounts = FQueued && FMissed && FNow - FMissedAt <= RecentMs;
-  int EqualOwed = 0;
+  int EqualOwed = 0, Doubt = 0;
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Question == FCurrent || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
     if (E.Count == 0) {
       // Another request's answer, taken already: sent again, or this request's answer is equal.
       Doubt = EachCounts ? Doubt + 1 : 1;
+      V.Reason = TReplyReason::EqualsRecentAnswer;
+      V.Of = E.Number;
       continue;
     }
     if (!FQueued && Cur && Cur->Answer.empty()) {
@@ -83,15 +159,25 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
       // on a slow wire): which of them it answers is read again (see Learn). Booked as the
       // other's, it would leave this request waiting for a reply hidden behind it.
       EqualOwed += E.Count;
+      if (V.Of == 0) V.Reason = TReplyReason::EqualsOwedAnswer, V.Of = E.Number;
       continue;
     }
+    const int Of = E.Number;
     if (--E.Count == 0) Answered(i, Report, Length);
-    return vStale;
+    V.Kind = vStale;
+    V.Reason = TReplyReason::LateReplyOf;
+    V.Of = Of;
+    return V;
   }
   Doubt += EqualOwed;
+  int Others = 0;
   for (const TEntry& E : FEntries)
-    if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Doubt += E.Count;
-  return Doubt > 0 ? vUnproven : vAnswer;
+    if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Others += E.Count;
+  if (Doubt == 0 && Others > 0) V.Reason = TReplyReason::OthersOwed;
+  V.Doubt = Doubt + Others;
+  V.Kind = V.Doubt > 0 ? vUnproven : vAnswer;
+  if (V.Kind == vAnswer) V.Reason = TReplyReason::FirstReplyAfterSend, V.Of = Cur ? Cur->Number : 0;
+  return V;
 }
 
 void TReplyLedger::Taken(const uint8_t* Report, size_t Length) {
@@ -137,44 +223,24 @@ void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies, int 
   }
 }
 
-bool TReplyLedger::Outside(const uint8_t* Report, size_t Length) {
+bool TReplyLedger::Outside(const uint8_t* Report, size_t Length, int* Of) {
   // Only a known answer tells whose a report is: by its key alone it could as well be a report
   // sent again, and booking it would let the real late reply pass later.
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Count == 0 || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
+    if (Of) *Of = E.Number;
     if (--E.Count == 0) Answered(i, Report, Length);
     return true;
   }
   return false;
 }
 
-namespace {
-// Requests that only read: settings blocks, the ping, the log summary, file entries and data
-// blocks, the test polls, the bootloader's status, installation and restore states.
-bool OnlyReads(const std::vector<uint8_t>& R) {
-  if (R.size() < 6 || R[1] != 3) return false;
-  switch (R[4]) {
-    case 1:
-    case 8:
-      return true;
-    case 7:
-      return R[5] >= 1 && R[5] <= 3;
-    case 10:
-    case 11:
-    case 12:
-      return R[5] == 1;
-    case 50:
-      return R[5] == 0 || R[5] == 9 || R[5] == 10;
-    default:
-      return false;
-  }
-}
-}  // namespace
-
 bool TReplyLedger::UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request) {
   for (TEntry& E : FEntries) {
-    if (E.Asked || E.Count == 0 || !E.Answer.empty() || !E.Key.Overlaps(Key) || !OnlyReads(E.Request)) continue;
+    if (E.Asked || E.Count == 0 || !E.Answer.empty() || !E.Key.Overlaps(Key) || E.Request.size() < 6 ||
+        !RequestKindOf(E.Request.data()).OnlyReads)
+      continue;
     if (E.Question.size() <= Except.size() && QuestionOf(Except.data(), E.Question.size()) == E.Question) continue;
     E.Asked = true;
     Request = E.Request;

@@ -27,6 +27,7 @@
 // - otherwise: the answer.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace controller {
@@ -40,10 +41,55 @@ struct TReplyKey {
   bool Overlaps(const TReplyKey& K) const { return Command == K.Command && (Sub < 0 || K.Sub < 0 || Sub == K.Sub); }
 };
 
+// Why a report is or is not taken as the answer to the newest request: every verdict of the rule
+// names one (ReplyReasonText gives it in words, for logs and tests).
+enum class TReplyReason {
+  FirstReplyAfterSend,  // Answer: the first report of its key after the send that no other request can own
+  ProvenByAgreement,    // Answer: enough replies to distinct sends agree
+  EqualsRecentAnswer,   // Unproven: equals the answer of request N, taken lately (a copy, or an equal answer)
+  EqualsOwedAnswer,     // Unproven: equals the known answer of owed request N while this one's is unknown
+  OthersOwed,           // Unproven: other requests of its key owe replies whose answers are unknown
+  FollowsHeldCopy,      // Unproven: it came while a report that may be a copy was held (either may be the answer)
+  LateReplyOf,          // Stale: the late reply of owed request N, booked
+  QueuedBeforeSend,     // Stale: it was queued before the request left
+  StillShown,           // Stale: the report shown before the send (or examined already), shown still
+  CutShort,             // Stale: shorter than its report; not an answer, read again
+  OtherKey,             // Stale: it carries another request's key
+};
+const char* ReplyReasonText(TReplyReason Reason);
+
 class TReplyLedger {
 public:
-  enum TVerdict { vAnswer, vUnproven, vStale };
+  enum TKind { vAnswer, vUnproven, vStale };
+  // The rule's answer about one report: taken, taken but to be confirmed, or not taken; why; for
+  // an unproven one, how many replies of other requests it may be (Doubt); the request it is
+  // held to be (Of, the number of the request as first sent; 0: none).
+  struct TVerdict {
+    TKind Kind = vStale;
+    TReplyReason Reason = TReplyReason::OtherKey;
+    int Doubt = 0;
+    int Of = 0;
+    bool operator==(TKind K) const { return Kind == K; }
+    bool operator!=(TKind K) const { return Kind != K; }
+    // "Answer: first reply after send", "Unproven: equals the answer of request 12" ...
+    std::string Text() const;
+  };
 
+  // What a transport saw of one report: its bytes, how long the device's report is, where the
+  // command echo stands (3 in feature reports, 2 in input reports without their ID) and which
+  // command the newest request's reply echoes, whether it was queued before the request left, and
+  // whether it is the report shown before the send (or examined already) still shown.
+  struct TSeen {
+    const uint8_t* Report = nullptr;
+    size_t Length = 0, ReportLength = 0, KeyAt = 3;
+    int Command = -1;
+    bool QueuedBeforeSend = false, StillShown = false;
+    bool AfterHeld = false;  // a report that may be a copy is held (see TInputTransport::Wait)
+  };
+  // The verdict on a report as the wire showed it: one cut short, of another command, queued
+  // before the send or shown still is not the answer (a late reply among them is booked by its
+  // bytes); anything else is judged (Judge).
+  TVerdict Weigh(const TSeen& Seen);
   // Forgets everything (another device was claimed: nothing it owed will come from the next).
   void Reset();
   // A request (bytes 0..Length-1) goes out at link tick Now and owes a reply with Key; it becomes
@@ -53,7 +99,7 @@ public:
   // Judges a report (Length bytes) that carries the current request's key. A stale one is
   // booked as the late reply it is. Doubt: for an unproven one, how many replies of other
   // requests of the key may still come.
-  TVerdict Judge(const uint8_t* Report, size_t Length, int& Doubt);
+  TVerdict Judge(const uint8_t* Report, size_t Length);
   // A wait ended without a reply: it may still come (see Judge).
   void NoReply() { FMissedAt = FNow, FMissed = true; }
   // Whether late replies and copies come behind the replies of newer requests, unseen until then
@@ -69,9 +115,11 @@ public:
   // one come late instead, it must not pass for a later request's answer, so the request stays
   // among those answered lately however many are answered after it.
   void Learn(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0);
+  // Learn, for Replies that agree: the verdict that proves the report the answer.
+  TVerdict Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0);
   // A report that came while no wait was taking one (queued before a request): booked as the
   // late reply of the owed request whose known answer it is. False when it is no such reply.
-  bool Outside(const uint8_t* Report, size_t Length);
+  bool Outside(const uint8_t* Report, size_t Length, int* Of = nullptr);
 
   // An owed request of a key overlapping Key whose answer is not known, other than Except and
   // one that only reads (so it may be asked again), not offered before: its bytes as first sent.
@@ -97,6 +145,7 @@ private:
     bool Asked = false;            // offered by UnknownToAsk
     bool Guessed = false;          // replies taken as come unseen: not forgotten among RecentAnswers
     uint32_t LastSent = 0;         // link tick
+    int Number = 0;                // the order of first sends since the claim
   };
   bool Forgettable(const TEntry& E) const { return E.Count == 0 && !E.Guessed && FNow - E.LastSent > RecentMs; }
   TEntry* Current();
@@ -109,6 +158,7 @@ private:
   uint32_t FMissedAt = 0;         // when a wait last gave up, if FMissed
   bool FMissed = false;
   bool FQueued = false;
+  int FNumbers = 0;
 };
 
 }  // namespace controller

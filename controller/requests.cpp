@@ -27,27 +27,73 @@ TRequestFrame::TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd
   Bytes[5] = Sub;
 }
 
+namespace {
+// The request kinds by command and sub-command (-1: any). KeySub: the sub-key of the reply (-1:
+// any; -2: the request's own sub-command).
+struct TKindRow {
+  int Cmd, Sub;
+  TRequestKind Kind;
+  bool OnlyReads;
+  int KeyCmd, KeySub;
+};
+constexpr int OwnSub = -2;
+constexpr TKindRow KindRows[] = {
+    {1, -1, TRequestKind::SettingsRead, true, 1, OwnSub},
+    {2, -1, TRequestKind::SettingsWrite, false, 2, OwnSub},
+    {8, -1, TRequestKind::Ping, true, 8, OwnSub},
+    {7, 1, TRequestKind::LogRead, true, 7, -1},
+    {7, 2, TRequestKind::LogRead, true, 7, -1},
+    {7, 3, TRequestKind::LogRead, true, 7, -1},
+    {7, -1, TRequestKind::LogErase, false, 7, -1},
+    {10, 1, TRequestKind::TestPoll, true, 10, OwnSub},
+    {11, 1, TRequestKind::TestPoll, true, 11, OwnSub},
+    {12, 1, TRequestKind::TestPoll, true, 12, OwnSub},
+    {10, -1, TRequestKind::TestCommand, false, 10, OwnSub},
+    {11, -1, TRequestKind::TestCommand, false, 11, OwnSub},
+    {12, -1, TRequestKind::TestCommand, false, 12, OwnSub},
+    {13, -1, TRequestKind::TestCommand, false, 13, 2},
+    {50, 0, TRequestKind::BootRead, true, 50, OwnSub},
+    {50, 9, TRequestKind::BootRead, true, 50, OwnSub},
+    {50, 10, TRequestKind::BootRead, true, 50, OwnSub},
+    {50, 3, TRequestKind::BootPacket, false, 50, OwnSub},
+    {50, 8, TRequestKind::NoReply, false, -1, -1},
+    {50, -1, TRequestKind::BootCommand, false, 50, OwnSub},
+    {254, -1, TRequestKind::NoReply, false, -1, -1},
+};
+}  // namespace
+
+TRequestKindInfo RequestKindOf(const uint8_t* Request) {
+  if (Request[1] == 2) return {TRequestKind::ModemSetup, false, {Request[2], 1}};
+  for (const TKindRow& R : KindRows) {
+    if (R.Cmd != Request[4] || (R.Sub >= 0 && R.Sub != Request[5])) continue;
+    TRequestKindInfo I{R.Kind, R.OnlyReads, {}};
+    if (R.KeyCmd >= 0) I.Key = {R.KeyCmd, R.KeySub == OwnSub ? Request[5] : R.KeySub};
+    return I;
+  }
+  return {TRequestKind::Unknown, false, {Request[4], Request[5]}};
+}
+
+bool IsCommandEcho(uint8_t B) {
+  for (const TKindRow& R : KindRows)
+    if (R.Cmd == B) return true;
+  return false;
+}
+
 TRequestFrame ClearingRequest(const uint8_t* Request) {
   // The modem's own set-up is cleared by its other set-up (the modem answers both itself).
-  if (Request[1] == 2) return Request[2] == 1 ? ModemChannelRequest() : ModemAddressRequest();
+  const TRequestKind Kind = RequestKindOf(Request).Kind;
+  if (Kind == TRequestKind::ModemSetup) return Request[2] == 1 ? ModemChannelRequest() : ModemAddressRequest();
   // A bootloader (on USB, or a Tarvo's through the modem): its status, or the installation
   // state when the status is to come; both only read.
   if (Request[4] == 50) return Request[5] == 0 ? BootInstallStateRequest() : BootStatusRequest(10);
   // A controller (on USB, or a Tarvo through the modem): a ping, or the reading of settings
   // block 3 (the shortest) when a ping is to come; both only read.
-  return Request[4] == 8 ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
+  return Kind == TRequestKind::Ping ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
 }
 
 TReplyKey TRequestFrame::Reply() const { return ReplyKeyOf(Bytes); }
 
-TReplyKey ReplyKeyOf(const uint8_t* Request) {
-  if (Request[1] == 2) return {Request[2], 1};  // modem set-up: answered as b2 / 1
-  uint8_t Cmd = Request[4];
-  if (Cmd == 254 || (Cmd == 50 && Request[5] == 8)) return {};  // no reply comes
-  if (Cmd == 7) return {7, -1};
-  if (Cmd == 13) return {13, 2};  // the calibration is answered as 13 / 2
-  return {Cmd, Request[5]};
-}
+TReplyKey ReplyKeyOf(const uint8_t* Request) { return RequestKindOf(Request).Key; }
 
 TRequestFrame ReadSettingsBlockRequest(uint8_t Block, uint8_t B2) { return ToController(B2, 1, Block); }
 TRequestFrame WriteSettingsBlockRequest(uint8_t Block) { return ToController(42, 2, Block); }

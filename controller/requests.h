@@ -31,6 +31,32 @@ struct TRequestFrame {
   }
 };
 
+// The kinds of request of the protocol, in one table (requests.cpp): what each does to the
+// device and how its reply is keyed. The reply rule reads requests only through it.
+enum class TRequestKind {
+  Unknown,
+  ModemSetup,     // the modem's own address or channel (destination 2); answered b2 / 1
+  SettingsRead,   // a settings block read (1/block)
+  SettingsWrite,  // a settings block written (2/block)
+  Ping,           // 8/1
+  LogRead,        // the log summary, a file's entry, a data block (7/1..3); replies keyed by command only
+  LogErase,       // 7/4
+  TestPoll,       // the bench tests' status, flash-test and sensor polls (10/1, 11/1, 12/1)
+  TestCommand,    // recording, igniters, flash test, gyro calibration (answered 13/2)
+  BootRead,       // the bootloader's status, installation and restore states (50/0, 50/9, 50/10)
+  BootCommand,    // erase, verification, installation, restore (50/2, 4, 5, 6)
+  BootPacket,     // one 32-byte firmware packet (50/3)
+  NoReply,        // leaving the bootloader (50/8), the restart into it (254): nothing comes back
+};
+struct TRequestKindInfo {
+  TRequestKind Kind = TRequestKind::Unknown;
+  bool OnlyReads = false;  // changes nothing on the device: may be asked again, or to clear a report
+  TReplyKey Key;           // the key its reply carries (none: no reply)
+};
+TRequestKindInfo RequestKindOf(const uint8_t* Request);
+// Whether byte 3 of a report is the command echo of some request of the table.
+bool IsCommandEcho(uint8_t B);
+
 // The key the reply to a request (bytes 0..) carries: command echo (byte 3) and the sub-command
 // or block echo (byte 4) where the replies give one; none for a request that gets no reply.
 TReplyKey ReplyKeyOf(const uint8_t* Request);

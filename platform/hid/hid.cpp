@@ -136,15 +136,19 @@ BOOL HidP_GetCaps(HIDHANDLE Handle, HIDP_CAPS* Caps) {
   return TRUE;
 }
 
-BOOL HidD_GetFeature(HIDHANDLE Handle, void* ReportBuffer, ULONG Length) {
-  if (!Handle || !ReportBuffer) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+int HidGetFeatureReport(HIDHANDLE Handle, void* ReportBuffer, ULONG Length) {
+  if (!Handle || !ReportBuffer) return SetLastError(ERROR_INVALID_HANDLE), -1;
   auto* B = static_cast<uint8_t*>(ReportBuffer);
   if (!Handle->Virtual) return hidraw::GetFeature(Handle, B, Length);
-  if (!VirtualUsable(Handle) || !NeedsAccess(Handle)) return FALSE;
-  if (Length < Handle->Virtual->Caps().FeatureReportByteLength)
-    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
-  if (!Handle->Virtual->OnGetFeature(B, Length)) return SetLastError(ERROR_INVALID_FUNCTION), FALSE;
-  return TRUE;
+  if (!VirtualUsable(Handle) || !NeedsAccess(Handle)) return -1;
+  if (Length < Handle->Virtual->Caps().FeatureReportByteLength) return SetLastError(ERROR_INVALID_PARAMETER), -1;
+  const int N = Handle->Virtual->OnGetFeatureReport(B, Length);
+  if (N < 0) return SetLastError(ERROR_INVALID_FUNCTION), -1;
+  return N;
+}
+
+BOOL HidD_GetFeature(HIDHANDLE Handle, void* ReportBuffer, ULONG Length) {
+  return HidGetFeatureReport(Handle, ReportBuffer, Length) >= 0;
 }
 
 BOOL HidD_SetFeature(HIDHANDLE Handle, void* ReportBuffer, ULONG Length) {

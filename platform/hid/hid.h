@@ -52,7 +52,11 @@ BOOL HidD_GetAttributes(HIDHANDLE Handle, HIDD_ATTRIBUTES* Attributes);
 // The product string as UTF-16 with a terminating zero, cut to BufferLength bytes.
 BOOL HidD_GetProductString(HIDHANDLE Handle, void* Buffer, ULONG BufferLength);
 BOOL HidP_GetCaps(HIDHANDLE Handle, HIDP_CAPS* Caps);
+// Reads a feature report; the buffer is filled to its length (bytes the device did not give are 0).
 BOOL HidD_GetFeature(HIDHANDLE Handle, void* ReportBuffer, ULONG ReportBufferLength);
+// The same, returning how many bytes the device gave (report ID byte included), which may be
+// fewer than the report's length; -1 on an error (last error set).
+int HidGetFeatureReport(HIDHANDLE Handle, void* ReportBuffer, ULONG ReportBufferLength);
 BOOL HidD_SetFeature(HIDHANDLE Handle, void* ReportBuffer, ULONG ReportBufferLength);
 BOOL HidD_SetNumInputBuffers(HIDHANDLE Handle, ULONG NumberBuffers);
 BOOL HidD_GetNumInputBuffers(HIDHANDLE Handle, ULONG* NumberBuffers);

@@ -33,7 +33,8 @@ namespace hidraw {
 std::vector<THidInterfaceInfo> List();
 HIDHANDLE Open(const std::string& Path, bool ReadWrite);
 void Close(HIDHANDLE Handle);
-BOOL GetFeature(HIDHANDLE Handle, uint8_t* Buffer, ULONG Length);
+// The count of bytes the device gave (report ID included), -1 on an error.
+int GetFeature(HIDHANDLE Handle, uint8_t* Buffer, ULONG Length);
 BOOL SetFeature(HIDHANDLE Handle, const uint8_t* Buffer, ULONG Length);
 BOOL WriteOutput(HIDHANDLE Handle, const uint8_t* Buffer, DWORD Length, DWORD* Written);
 int ReadInput(HIDHANDLE Handle, uint8_t* Buffer, DWORD Length, DWORD TimeoutMs);

@@ -152,16 +152,17 @@ static bool Usable(HIDHANDLE H) {
   return true;
 }
 
-BOOL GetFeature(HIDHANDLE H, uint8_t* Buffer, ULONG Length) {
-  if (!Usable(H)) return FALSE;
-  // Like the Windows call, the caller's buffer is filled to its length with byte 0 the
-  // report ID, whatever the device returned.
+int GetFeature(HIDHANDLE H, uint8_t* Buffer, ULONG Length) {
+  if (!Usable(H)) return -1;
+  // Like the Windows call, the caller's buffer is filled to its length with byte 0 the report
+  // ID; the bytes the device did not give are 0, and the count it gave is returned (a reply cut
+  // short must not pass for a whole one).
   std::vector<uint8_t> B(Length, 0);
   B[0] = Buffer[0];
   int N = ioctl(H->Fd, HIDIOCGFEATURE(Length), B.data());
-  if (N < 0) return SetLastErrorFromErrno(), FALSE;
+  if (N < 0) return SetLastErrorFromErrno(), -1;
   std::memcpy(Buffer, B.data(), Length);
-  return TRUE;
+  return std::min(N, int(Length));
 }
 
 BOOL SetFeature(HIDHANDLE H, const uint8_t* Buffer, ULONG Length) {

@@ -28,6 +28,11 @@ public:
 
   // Device side of the reports; Buffer[0] is the report ID. Return false to fail the call.
   virtual bool OnGetFeature(uint8_t* Buffer, size_t Length) { return false; }
+  // The same, telling how many bytes the device gave (report ID included; -1: failed). A device
+  // may give fewer than its report's length, as the kernel hands them on.
+  virtual int OnGetFeatureReport(uint8_t* Buffer, size_t Length) {
+    return OnGetFeature(Buffer, Length) ? int(Length) : -1;
+  }
   virtual bool OnSetFeature(const uint8_t* Buffer, size_t Length) { return false; }
   virtual bool OnWriteOutput(const uint8_t* Buffer, size_t Length) { return false; }
 

@@ -196,21 +196,25 @@ protected:
   // Runs a job on a worker thread, as a window's thread class does, while this thread
   // serves the UI queue (input reports, device changes) until the job ends.
   // With Timer the device-search timer ticks too, so re-plugged devices are claimed.
+  // Limit: how long (real time) the job may take before the test gives up on it.
   template <class F>
-  auto Worker(F Job, bool Timer = false) -> decltype(Job()) {
+  auto Worker(F Job, bool Timer = false, std::chrono::seconds Limit = std::chrono::seconds(60)) -> decltype(Job()) {
     std::atomic<bool> Done{false};
     decltype(Job()) Result{};
     std::thread T([&] {
       Result = Job();
       Done = true;
     });
-    orvalin_test::SpinUntil("a job on the worker thread", [&] { return Done.load(); }, [&] {
-      controller::PumpUiQueue();
-      if (Timer) Link->tmrFindDeviceTimer();
-      // Input reports and device changes wait here for the UI thread (the clock holds its time
-      // until the reports have come through); a pause between rounds spares the worker the CPU.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    });
+    orvalin_test::SpinUntil(
+        "a job on the worker thread", [&] { return Done.load(); },
+        [&] {
+          controller::PumpUiQueue();
+          if (Timer) Link->tmrFindDeviceTimer();
+          // Input reports and device changes wait here for the UI thread (the clock holds its time
+          // until the reports have come through); a pause between rounds spares the worker the CPU.
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        },
+        Limit);
     T.join();
     controller::PumpUiQueue();
     return Result;

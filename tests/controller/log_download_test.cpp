@@ -493,7 +493,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
 }  // namespace
 
 namespace {
-// A download that fails with replies outstanding (every request for one block answered two
+// A download that fails with replies outstanding (every request for one block answered 14
 // seconds late, after the download gave that block up), then the same download again at once:
 // the late replies land in the middle of the second one and are never taken for its blocks, and
 // the second costs about one request a block (the failed block's answer is learnt by asking it).
@@ -512,7 +512,8 @@ TEST_F(LogDownloadTest, LateRepliesOfAFailedDownloadNeverPassIntoTheNext) {
     TLogRecorder R;
     ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
     std::atomic<bool> First{true};
-    Ctl->LateBy = [&](const uint8_t* Q) { return First && IsBlockRequest(Q) && OffsetOf(Q) == 5000 ? 2000 : 0; };
+    // later than a block waits out a silent device (about 13 s), so the first download fails
+    Ctl->LateBy = [&](const uint8_t* Q) { return First && IsBlockRequest(Q) && OffsetOf(Q) == 5000 ? 14000 : 0; };
     EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
     EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), "Ошибка загрузки файла: блок 100, смещение 5000"),
               R.Lines.end());
@@ -619,6 +620,60 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());
+    }
+  }
+}
+}  // namespace
+
+namespace {
+// A device that goes silent for seconds in the middle of a download (a hub reset, the modem
+// re-tuning; every reply due meanwhile comes when it answers again): the waits back off in time,
+// so the download rides it out and ends exact. A device gone for good fails in bounded time,
+// naming its block.
+TEST_F(LogDownloadTest, ADownloadRidesOutAStallOfSecondsAndFailsInTimeWhenTheDeviceIsGone) {
+  struct TCase {
+    int StallMs;  // -1: never answers again
+    bool Ok;
+  };
+  const TCase Cases[] = {{2500, true}, {5000, true}, {8000, true}, {-1, false}};
+  const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
+  for (auto [ModelName, Model] : Models) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(ModelName) + ": stall " + std::to_string(C.StallMs));
+      TearDown();
+      SetUp();
+      auto Ctl = devsim::MakeController(Model, {16});
+      Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
+      Settle();
+      TLogDownloader D;
+      TLogRecorder R;
+      ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+      std::atomic<uint64_t> StallEnd{0};
+      Ctl->OnRequest = [&](const uint8_t* Q) {
+        if (IsBlockRequest(Q) && OffsetOf(Q) == 40 * 50 && StallEnd == 0)
+          StallEnd = devsim::SimNow() + uint64_t(std::max(C.StallMs, 0));
+      };
+      Ctl->LateBy = [&](const uint8_t*) {
+        uint64_t Now = devsim::SimNow(), End = StallEnd;
+        return End > Now ? int(End - Now) : 0;
+      };
+      Ctl->Ignore = [&](const uint8_t*) { return C.StallMs < 0 && StallEnd != 0; };
+      const uint64_t Start = Clock.Now();
+      const bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);
+      const uint64_t Took = Clock.Now() - Start;
+      Ctl->OnRequest = nullptr;
+      Ctl->LateBy = nullptr;
+      Ctl->Ignore = nullptr;
+      EXPECT_EQ(Ok, C.Ok);
+      const std::string Name = LogFileShortName(1, Model == 4);
+      if (C.Ok) {
+        EXPECT_EQ(ReadAll(Dir / Name), Expected(*Ctl, 0));
+      } else {
+        EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), "Ошибка загрузки файла: блок 40, смещение 2000"),
+                  R.Lines.end());
+        EXPECT_FALSE(fs::exists(Dir / Name));
+        EXPECT_LT(Took, 20000u);  // bounded: the stall allowance and one wait more
+      }
     }
   }
 }

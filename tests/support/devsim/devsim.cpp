@@ -139,7 +139,10 @@ bool TSimDevice::InputReportDue() {
 TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, USHORT ReportLength)
     : TVirtualHidDevice(ProductOf(Role), 0x1209, USHORT(0x7000 + Role), ReportLength, ReportLength,
                         Role == Morvin ? 0 : ReportLength),
-      FRole(Role), FController(std::move(Controller)), FReply(ReportLength, 0) {
+      FRole(Role),
+      FController(std::move(Controller)),
+      FReply(ReportLength, 0),
+      FLength(ReportLength) {
   FReply[3] = NoCommand;
   std::lock_guard<std::mutex> L(gDevicesLock);
   gDevices.push_back(this);
@@ -183,7 +186,9 @@ void TSimDevice::SendInputReports() {
       }
     }
     if (!Report.empty()) {
-      if (PushInputReport(Report)) ++gSent;
+      // counted before it can reach its reader, so that a clock never sees it queued and not sent
+      ++gSent;
+      if (!PushInputReport(Report)) --gSent;
       --gSending;
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -253,31 +258,73 @@ void TSimDevice::ShowDueReplies(uint64_t Now) {
   FPending.erase(FPending.begin(), FPending.begin() + std::ptrdiff_t(Due));
 }
 
-bool TSimDevice::OnGetFeature(uint8_t* Buffer, size_t Length) {
+int TSimDevice::OnGetFeatureReport(uint8_t* Buffer, size_t Length) {
   std::lock_guard<std::mutex> G(FLock);
   ++FeatureReads;
   uint64_t Now = SimNow();
   std::memset(Buffer, 0, Length);
   ShowDueReplies(Now);
-  if (FEraseRunning) {
+  if (FEraseRunning && FReply.size() > 5) {
     bool Busy = FController->EraseBusyMs > 0 ? Now - FEraseStart < uint64_t(FController->EraseBusyMs)
                                              : FErasePollsLeft > 0;
     FReply[5] = Busy ? 0 : 1;
     if (FErasePollsLeft > 0) --FErasePollsLeft;
   }
-  std::memcpy(Buffer, FReply.data(), std::min(Length, FReply.size()));
-  return true;
+  const size_t N = std::min(Length, FReply.size());
+  std::memcpy(Buffer, FReply.data(), N);
+  return int(N);
+}
+
+uint32_t TSimDevice::WireDraw(uint32_t N) {
+  if (FWireState == 0) FWireState = FController->Wire.Seed * 2654435761u + 1;
+  FWireState ^= FWireState << 13;
+  FWireState ^= FWireState >> 17;
+  FWireState ^= FWireState << 5;
+  return N ? FWireState % N : 0;
+}
+
+std::vector<TSimDevice::TDelivery> TSimDevice::Deliveries(const std::vector<uint8_t>& Reply, uint64_t At) {
+  const TSimController& C = *FController;
+  const TSimController::TRandomWire& W = C.Wire;
+  std::vector<TDelivery> Out;
+  int Times = 1;
+  bool Previous = C.PreviousBeforeEach;
+  if (W.Seed) {
+    if (int(WireDraw(1000)) < W.PausePerMille)
+      FPauseUntil =
+          std::max(FPauseUntil, At + uint64_t(W.PauseMinMs) + WireDraw(uint32_t(W.PauseMaxMs - W.PauseMinMs + 1)));
+    const int Count = int(WireDraw(100));
+    Times = Count < W.Lost ? 0 : Count < W.Lost + W.Twice ? 2 : Count < W.Lost + W.Twice + W.Thrice ? 3 : 1;
+    Previous = Previous || int(WireDraw(100)) < W.Previous;
+  }
+  // the copy as soon as the stack has the request, the reply when it is ready
+  if (Previous && !FPrevReply.empty()) Out.push_back({FPrevReply, At > 2 ? At - 2 : At, 0});
+  for (int i = 0; i < Times; ++i) {
+    TDelivery D{Reply, At, 0};
+    if (W.Seed) {
+      const int How = int(WireDraw(100));
+      if (How < W.Late) D.At += 1 + WireDraw(uint32_t(W.LateMaxMs));
+      else if (How < W.Late + W.After) D.AfterRequests = 1 + int(WireDraw(uint32_t(W.AfterMax)));
+      if (int(WireDraw(100)) < W.Short) D.Report.resize(4 + WireDraw(uint32_t(FLength - 4)));
+    }
+    Out.push_back(std::move(D));
+  }
+  if (C.EchoMs >= 0) Out.push_back({Reply, At + uint64_t(C.EchoMs), 0});
+  for (TDelivery& D : Out)
+    if (!D.AfterRequests) D.At = std::max(D.At, FPauseUntil);
+  FPrevReply = Reply;
+  return Out;
 }
 
 bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   if (FRole == Morvin) return false;
-  std::vector<uint8_t> Reply(FReply.size(), 0);
+  std::vector<uint8_t> Reply(FLength, 0);
   std::lock_guard<std::mutex> G(FLock);
   ShowDueReplies(SimNow());
   const auto Copies = TakeDueCopies();
   bool Has = Answer(Buffer, Reply);
   if (ClearsReply) {
-    FReply.assign(FReply.size(), 0);
+    FReply.assign(FLength, 0);
     FReply[3] = NoCommand;
     FEraseRunning = false;
   }
@@ -288,11 +335,11 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   for (const auto& Copy : Copies) FPending.push_back({Copy, At, false});
   if (!Copies.empty()) At += uint64_t(std::max(0, FController->CopyGapMs));
   if (Has) {
-    TPending P;
-    P.Reply = Reply;
-    P.ReadyAt = At + Lateness(Buffer);
-    P.Erase = Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4;
-    FPending.push_back(std::move(P));
+    const bool Erase = Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4;
+    for (auto& D : Deliveries(Reply, At + Lateness(Buffer))) {
+      if (D.AfterRequests) FCopies.push_back({std::move(D.Report), D.AfterRequests});
+      else FPending.push_back({std::move(D.Report), D.At, Erase});
+    }
     NoteCopy(Buffer, Reply);
   }
   return true;
@@ -300,7 +347,7 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
 
 bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   if (FRole != Morvin) return false;
-  std::vector<uint8_t> Reply(FReply.size(), 0);
+  std::vector<uint8_t> Reply(FLength, 0);
   bool Has;
   std::vector<std::vector<uint8_t>> Copies;
   {
@@ -318,11 +365,15 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   for (auto& Copy : Copies) FInputDue.push_back({At, std::move(Copy)});
   if (!Copies.empty()) At += uint64_t(std::max(0, FController->CopyGapMs));
   if (!Copies.empty() && !FSender.joinable()) FSender = std::thread([this] { SendInputReports(); });
+  if (!Copies.empty()) FInputQueued.notify_one();  // the sender may be asleep with nothing due
   if (!Has) return true;
   At += Lateness(Buffer);
   NoteCopy(Buffer, Reply);
   if (!Erase) {
-    FInputDue.push_back({At, Reply});
+    for (auto& D : Deliveries(Reply, At)) {
+      if (D.AfterRequests) FCopies.push_back({std::move(D.Report), D.AfterRequests});
+      else FInputDue.push_back({D.At, std::move(D.Report)});
+    }
   } else {
     for (int i = 0; i <= Polls; ++i) {
       Reply[5] = i < Polls ? 0 : 1;
@@ -336,7 +387,7 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
 
 bool TSimDevice::Answer(const uint8_t* Req, std::vector<uint8_t>& Reply) {
   TSimController& C = *FController;
-  if (C.KeepRequests) C.Requests.emplace_back(Req, Req + FReply.size());
+  if (C.KeepRequests) C.Requests.emplace_back(Req, Req + FLength);
   if (C.OnRequest) C.OnRequest(Req);
   if (FRole == Modem && Req[1] == 2) {
     if (Req[2] == 1 && Req[3] == 18) {

@@ -119,6 +119,25 @@ struct TSimController {
   uint32_t LateSeed = 1;
   std::function<void(const uint8_t* Request)> OnRequest;  // sees every request
 
+  // The random wire: with a seed, every reply is drawn anew (the numbers are chances in percent
+  // unless named otherwise): delivered 0, 1, 2 or 3 times; each delivery at once, up to LateMaxMs
+  // late, or when the k-th later request (k 1..AfterMax) is received; a delivery cut short; the
+  // previous report sent again before the reply; and at a request, the whole device pausing
+  // 0.5-8 s (every reply due meanwhile comes when the pause ends). Seed 0: off.
+  struct TRandomWire {
+    uint32_t Seed = 0;
+    int Lost = 3, Twice = 8, Thrice = 3;
+    int Late = 12, LateMaxMs = 600;
+    int After = 5, AfterMax = 3;
+    int Short = 3;
+    int Previous = 5;
+    int PausePerMille = 2, PauseMinMs = 500, PauseMaxMs = 8000;
+  } Wire;
+  // Two faults of an input-report stack, also without the random wire: every reply sent again
+  // EchoMs after it (-1: not), and the previous report sent again before every reply.
+  int EchoMs = -1;
+  bool PreviousBeforeEach = false;
+
   // Every request as received (bytes 0..), while KeepRequests is set. The program's own
   // simulator, which may run connected all day, keeps none: the log would grow with every ping.
   bool KeepRequests = true;
@@ -160,7 +179,9 @@ public:
   // Whether an input report is due by the simulation's clock and not yet sent.
   bool InputReportDue();
 
-  bool OnGetFeature(uint8_t* Buffer, size_t Length) override;
+  bool OnGetFeature(uint8_t* Buffer, size_t Length) override { return OnGetFeatureReport(Buffer, Length) >= 0; }
+  // The shown report, as long as the device gives it (a delivery cut short is shorter).
+  int OnGetFeatureReport(uint8_t* Buffer, size_t Length) override;
   bool OnSetFeature(const uint8_t* Buffer, size_t Length) override;
   bool OnWriteOutput(const uint8_t* Buffer, size_t Length) override;
 
@@ -183,6 +204,19 @@ private:
   };
   std::vector<TPending> FPending;
   std::vector<uint8_t> FLastProduced;  // the reply produced last (what a repeat sends again)
+  const size_t FLength;                // the report's length
+  // One delivery of a reply: sent (shown) At, or when the AfterRequests-th later request comes.
+  struct TDelivery {
+    std::vector<uint8_t> Report;
+    uint64_t At = 0;
+    int AfterRequests = 0;
+  };
+  // How the wire delivers the reply to the request just received (see TRandomWire). Under FLock.
+  std::vector<TDelivery> Deliveries(const std::vector<uint8_t>& Reply, uint64_t At);
+  uint32_t WireDraw(uint32_t N);
+  uint32_t FWireState = 0;
+  std::vector<uint8_t> FPrevReply;  // the reply delivered before the newest
+  uint64_t FPauseUntil = 0;
   // Replies to be sent again (CopyAfter): each with the requests still to come before it.
   struct TCopy {
     std::vector<uint8_t> Reply;
