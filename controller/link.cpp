@@ -379,6 +379,7 @@ void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
   const TReplyKey Key = ReplyKeyOf(Buffer);
   const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, Key, LinkTicks());
   uint32_t Written = 0;
+  if (!Key.None()) ++FAsked;
   if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
   // A reply being confirmed is taken whichever report it follows (it is judged by the ledger, not
   // by the report before it): the clearing request only has to reach the device before the
@@ -520,6 +521,7 @@ void TReplyRule::NewClaim(uint64_t Claim) {
   LastTaken.clear();
   Unclaimed.clear();
   EqualRun = false;
+  WireRepeats = false;
   Srtt = -1;
   Backoff = 1;
 }
@@ -527,7 +529,12 @@ void TReplyRule::NewClaim(uint64_t Claim) {
 void TInputTransport::NewClaim() {
   FLastInput.clear();
   FRepeatSkipped = false;
+  FQueuedAtClaim = FQueued.load();
+  FAsked = 0;
 }
+
+// Tells the rule how many reports came since the claim against the requests that owe one.
+void TInputTransport::NoteDeliveries() { FLink.FRule.NoteDeliveries(FQueued.load() - FQueuedAtClaim, FAsked); }
 
 bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
   TReplyRule& Rule = FLink.FRule;
@@ -558,7 +565,9 @@ bool TInputTransport::Send(THidDevice& D, uint32_t Length) {
   FInputLength = InputLength > 1 ? InputLength - 1 : 0;  // without the report ID
   Settle(D, Length);
   Rule.SentTick = LinkTicks();
-  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, ReplyKeyOf(FLink.RequestBuffer), Rule.SentTick);
+  const TReplyKey Key = ReplyKeyOf(FLink.RequestBuffer);
+  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, Key, Rule.SentTick);
+  if (!Key.None()) ++FAsked;
   return D.WriteOutputReport(FLink.RequestBuffer, Length, &Written);
 }
 
@@ -651,7 +660,9 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
   // come within milliseconds of the reply and the request's own reply within the hold; on a slower
   // wire the report is confirmed at once, as any unproven one.
   const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, Rule.RetryTimeout());
-  const bool Hold = Rule.RetryTimeout() <= ScaledMs(MaxHoldMs);
+  // On a wire not seen to repeat, such a report is this request's answer equal to that one (a run
+  // of equal log blocks): it is confirmed at once.
+  auto Hold = [&] { return Rule.WireRepeats && Rule.RetryTimeout() <= ScaledMs(MaxHoldMs); };
   auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld) {
     std::memset(Reply, 0, LinkBufferSize);
     std::memcpy(Reply, R.data(), R.size());
@@ -668,6 +679,7 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
     while (!FQueue.empty()) {
       bool Again = false;
       std::vector<uint8_t> R = Pop(Again);
+      NoteDeliveries();
       // A report shorter than the device's input report was cut short (its missing bytes are not
       // zeros) and answers nothing; one of another command is booked when its bytes say whose.
       const TReplyLedger::TVerdict V = Rule.Ledger.Weigh({R.data(), R.size(), FInputLength, 2, Command});
@@ -684,7 +696,7 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
           continue;
         }
       }
-      if (V == TReplyLedger::vUnproven && V.Reason == TReplyReason::EqualsRecentAnswer && Hold) {
+      if (V == TReplyLedger::vUnproven && V.Reason == TReplyReason::EqualsRecentAnswer && Hold()) {
         if (Held.empty()) Held = R;
         HeldUntil = LinkTicks() + Quiet;
         continue;

@@ -50,6 +50,14 @@ struct TReplyRule {
   // A reply is being confirmed (see TLink::Transact): each read of it again is preceded by a
   // reading request of another key, so that its reply is seen anew however equal to the one before.
   bool Confirming = false;
+  // This claim's wire was seen to repeat reports (more delivered than requests sent that owe a
+  // reply: a stack that sends reports twice, or its previous report again). Only then is a report
+  // equal to the answer of a request answered lately distrusted as a copy and held (see
+  // TInputTransport::Wait); a wire that never repeated pays nothing for it. Kept for the claim.
+  bool WireRepeats = false;
+  void NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
+    if (Delivered > Asked) WireRepeats = true;
+  }
   // The last two replies taken were equal byte for byte (answers to different requests): the
   // next may be equal too, so the shown report is cleared before it is asked.
   std::vector<uint8_t> LastTaken;
@@ -166,6 +174,10 @@ private:
   bool FPrevTook = false;
   // The length of the device's input reports without the ID: a shorter one was cut short.
   size_t FInputLength = 0;
+  // Since the claim: the reports queued before it (not counted) and the requests written that owe
+  // a reply. A wire that does not repeat delivers at most one report per such request.
+  uint64_t FQueuedAtClaim = 0, FAsked = 0;
+  void NoteDeliveries();
 };
 
 }  // namespace controller
