@@ -253,6 +253,7 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
 // wire that has slowed down is waited for longer and longer instead of being asked again and again).
 void TReplyRule::NoteNoReply() {
   Ledger.NoReply();
+  if (Queued) WireMissed = true;
   if (Srtt >= 0 && Backoff < MaxBackoff) Backoff *= 2;
 }
 
@@ -521,7 +522,7 @@ void TReplyRule::NewClaim(uint64_t Claim) {
   LastTaken.clear();
   Unclaimed.clear();
   EqualRun = false;
-  WireRepeats = false;
+  WireRepeats = WireMissed = false;
   Srtt = -1;
   Backoff = 1;
 }
@@ -660,9 +661,9 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
   // come within milliseconds of the reply and the request's own reply within the hold; on a slower
   // wire the report is confirmed at once, as any unproven one.
   const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, Rule.RetryTimeout());
-  // On a wire not seen to repeat, such a report is this request's answer equal to that one (a run
-  // of equal log blocks): it is confirmed at once.
-  auto Hold = [&] { return Rule.WireRepeats && Rule.RetryTimeout() <= ScaledMs(MaxHoldMs); };
+  // On a wire not seen to repeat nor to leave a wait without its reply, such a report is this
+  // request's answer equal to that one (a run of equal log blocks): it is confirmed at once.
+  auto Hold = [&] { return Rule.MayBeCopy() && Rule.RetryTimeout() <= ScaledMs(MaxHoldMs); };
   auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld) {
     std::memset(Reply, 0, LinkBufferSize);
     std::memcpy(Reply, R.data(), R.size());

@@ -55,8 +55,14 @@ struct TReplyRule {
   // equal to the answer of a request answered lately distrusted as a copy and held (see
   // TInputTransport::Wait); a wire that never repeated pays nothing for it. Kept for the claim.
   bool WireRepeats = false;
+  // A wait on this claim's queued wire gave up: its reply may still come, behind a newer request's,
+  // where it stands as a copy does. Kept for the claim.
+  bool WireMissed = false;
+  // Whether a report equal to a recent answer may be one that is not the newest request's own.
+  bool MayBeCopy() const { return WireRepeats || WireMissed; }
   void NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
     if (Delivered > Asked) WireRepeats = true;
+    Ledger.SetRepeats(WireRepeats);
   }
   // The last two replies taken were equal byte for byte (answers to different requests): the
   // next may be equal too, so the shown report is cleared before it is asked.

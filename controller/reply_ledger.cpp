@@ -96,6 +96,7 @@ void TReplyLedger::Reset() {
   FEntries.clear();
   FCurrent.clear();
   FMissed = false;
+  FRepeats = false;
 }
 
 TReplyLedger::TEntry* TReplyLedger::Current() {
@@ -142,7 +143,7 @@ bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, ui
 TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length) {
   TVerdict V;
   const TEntry* Cur = Current();
-  const bool EachCounts = FQueued && FMissed && FNow - FMissedAt <= RecentMs;
+  const bool EachCounts = FQueued && (FRepeats || (FMissed && FNow - FMissedAt <= RecentMs));
   int EqualOwed = 0, Doubt = 0;
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];

@@ -21,9 +21,10 @@
 //   it equals the answer of another request answered lately (a copy of that reply, or the true
 //   answer that happens to be equal): it may be that one's (unproven; the caller reads again
 //   until Doubt + 1 replies agree). On a clean wire one reply in doubt is all an equal answer
-//   can bring. On a wire that queues replies, within RecentMs of a wait that gave up, each
-//   request answered lately with an equal answer counts: a reply taken as its own may have been
-//   the late reply (or a copy) of another, and its own reply is then still on its way;
+//   can bring. On a wire that queues replies, within RecentMs of a wait that gave up or once it
+//   was seen to repeat reports (SetRepeats), each request answered lately with an equal answer
+//   counts: a reply taken as its own may have been the late reply (or a copy) of another, and
+//   its own reply is then still on its way;
 // - otherwise: the answer.
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,9 @@ public:
   // (input reports, queued as they come). A feature report that comes late is shown over the
   // newer one and seen by the next poll.
   void SetQueued(bool Queued) { FQueued = Queued; }
+  // The queued wire was seen to repeat reports (see TReplyRule::WireRepeats): any request answered
+  // lately may be delivered again, so each with an equal answer counts, as after a wait gave up.
+  void SetRepeats(bool Repeats) { FRepeats = Repeats; }
   // The report is taken as the current request's answer.
   void Taken(const uint8_t* Report, size_t Length);
   // The current request's answer is known (proven by Replies agreeing reads, each taken as its own:
@@ -158,6 +162,7 @@ private:
   uint32_t FMissedAt = 0;         // when a wait last gave up, if FMissed
   bool FMissed = false;
   bool FQueued = false;
+  bool FRepeats = false;
   int FNumbers = 0;
 };
 

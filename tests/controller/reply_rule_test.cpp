@@ -74,6 +74,19 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
        TReplyLedger::vUnproven,
        TReplyReason::EqualsRecentAnswer,
        "Unproven: equals the answer of request 1 (doubt 1)"},
+      {"equal to the answers of two requests taken lately, on a wire seen to repeat (either may come again)",
+       true,
+       [&](TReplyLedger& L) {
+         Answer(L, B0, 7);
+         Answer(L, B1, 7);
+         L.SetRepeats(true);
+         Send(L, B2);
+         return ReplyTo(B0, 7);
+       },
+       {},
+       TReplyLedger::vUnproven,
+       TReplyReason::EqualsRecentAnswer,
+       "Unproven: equals the answer of request 2 (doubt 2)"},
       {"equal to the known answer of a request still owed, this one's unknown",
        false,
        [&](TReplyLedger& L) {
