@@ -244,8 +244,8 @@ protected:
 const char* const KindNames[] = {"Selka", "Tarvo", "Morvin", "bootloader", "Tarvo's bootloader"};
 
 // A few seeds in CI (about a minute); thousands by hand (see the top of the file).
-// Disabled: on the input-report wire some seeds still save wrong blocks (seeds 2 and 12 of 1-20:
-// copies after later requests with lost and late replies); run it with
+// Disabled until thousands of seeds have run clean and a seed's cost fits CI (seeds 1-12 end exact
+// or in a named failure, none wrong; a seed takes 1-70 s under the sanitizer); run it with
 // --gtest_also_run_disabled_tests.
 TEST_F(RandomWireTest, DISABLED_EveryJobEndsExactOrSaysItFailed) {
   const uint32_t First = EnvNumber("ORVALIN_RANDOM_WIRE_FIRST", 1);
