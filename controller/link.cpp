@@ -253,7 +253,7 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
 // wire that has slowed down is waited for longer and longer instead of being asked again and again).
 void TReplyRule::NoteNoReply() {
   Ledger.NoReply();
-  if (Queued) WireMissed = true;
+  if (Queued()) WireMissed = true;
   if (Srtt >= 0 && Backoff < MaxBackoff) Backoff *= 2;
 }
 
@@ -279,7 +279,7 @@ bool TLink::TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld) {
   FRule.Verdict = V;
   switch (V.Kind) {
     case TReplyLedger::vStale:
-      if (!FRule.Queued) FRule.Booked.emplace_back(Report, Report + Length);
+      if (!FRule.Queued()) FRule.Booked.emplace_back(Report, Report + Length);
       return false;
     case TReplyLedger::vUnproven:
       FRule.Doubt = V.Doubt;
@@ -298,7 +298,7 @@ bool TLink::TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld) {
   // On the Morvin, such replies came and went unclaimed (see FRule.Unclaimed). With feature reports
   // none was seen: that they came is a guess, and a reply 400 ms late instead may come after many
   // more requests, so the request stays among those answered lately for good (see Learn).
-  const bool Guessed = !FRule.Queued;
+  const bool Guessed = !FRule.Queued();
   FRule.Unseen = !Guessed         ? FRule.UnclaimedEqual(Report, Length)
                  : FRule.EqualRun ? FFeature.SilentRepeats()
                                   : 0;
@@ -772,7 +772,7 @@ bool TLink::ConfirmReply(int Command, int TimeoutMs) {
       if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
       std::memset(ReplyBuffer, 0, LinkBufferSize);
       std::memcpy(ReplyBuffer, V.data(), V.size());
-      const bool Guessed = !FRule.Queued;
+      const bool Guessed = !FRule.Queued();
       const int Extra = Guessed ? (V == Seen[0] ? Unseen : 0) : FRule.UnclaimedEqual(V.data(), V.size());
       FRule.Verdict = FRule.Ledger.Agreed(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra,
                                           Guessed ? Extra : 0);

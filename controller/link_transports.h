@@ -30,11 +30,8 @@ struct TReplyRule {
   // The wire the newest request went out on, as its transport tells: queued (input reports: every
   // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
   // shows, and one equal to the report before it does not show at all).
-  bool Queued = false;
-  void SetWire(bool QueuedWire) {
-    Queued = QueuedWire;
-    Ledger.SetQueued(QueuedWire);
-  }
+  void SetWire(bool QueuedWire) { Ledger.SetQueued(QueuedWire); }
+  bool Queued() const { return Ledger.Queued(); }
   uint64_t LedgerClaim = 0;
   // How many replies of other requests may still come that the newest reply taken could be
   // (0: it is proven the answer), see TLink::Transact.

@@ -107,6 +107,7 @@ public:
   // (input reports, queued as they come). A feature report that comes late is shown over the
   // newer one and seen by the next poll.
   void SetQueued(bool Queued) { FQueued = Queued; }
+  bool Queued() const { return FQueued; }
   // The queued wire was seen to repeat reports (see TReplyRule::WireRepeats): any request answered
   // lately may be delivered again, so each with an equal answer counts, as after a wait gave up.
   void SetRepeats(bool Repeats) { FRepeats = Repeats; }
