@@ -159,8 +159,12 @@ protected:
     for (int b = 1; b <= Blocks; ++b) {
       TSettingsValues Expected;
       DecodeBlock(Layout(b), Ctl.Blocks[b].data(), Expected);
-      if (Read.count(b)) EXPECT_EQ(Read[b], Expected) << "block " << b << " shown as read wrong";
-      if (ReadOk || Said("Блок " + std::to_string(b) + " успешно прочитан!")) EXPECT_TRUE(Read.count(b)) << b;
+      if (Read.count(b)) {
+        EXPECT_EQ(Read[b], Expected) << "block " << b << " shown as read wrong";
+      }
+      if (ReadOk || Said("Блок " + std::to_string(b) + " успешно прочитан!")) {
+        EXPECT_TRUE(Read.count(b)) << b;
+      }
     }
     // Values unlike the controller's, one per field.
     for (int b = 1; b <= Blocks; ++b)
@@ -178,8 +182,9 @@ protected:
     for (int b = 1; b <= Blocks; ++b) {
       std::vector<uint8_t> Expected(size_t(Layout(b).Size));
       EncodeBlock(Layout(b), ToWrite, Expected.data());
-      if (WriteOk || Said("Блок " + std::to_string(b) + " успешно записан!"))
+      if (WriteOk || Said("Блок " + std::to_string(b) + " успешно записан!")) {
         EXPECT_EQ(Ctl.Blocks[b], Expected) << "block " << b << " said written, not so";
+      }
     }
     if (!ReadOk) Note += " settings read failed;";
     if (!WriteOk) Note += " settings write failed;";
