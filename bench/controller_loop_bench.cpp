@@ -104,7 +104,6 @@ struct TWindowsOnScreen {
     Sim = std::make_unique<devsim::TSimBench>();
     controller::InstallUiDispatcher(nullptr);  // the loop below runs the queued calls
     controller::WindowHost().ConnectionLine = [](const std::string&) {};
-    controller::WindowHost().Link = &Wire;
     Hid = std::make_unique<controller::THidDeviceController>();
     Link = std::make_unique<controller::TDeviceLink>(*Hid, Wire);
     Probe = std::make_unique<TLoopProbe>(GetCurrentUiThreadId());
@@ -183,7 +182,7 @@ int RequestsOf(const devsim::TSimController& C, uint8_t Command) {
 void BM_LoopGapTarvoSettings(benchmark::State& State) {
   for (auto _ : State) {
     TWindowsOnScreen S;
-    auto* W = new TForm6(Application);
+    auto* W = new TForm6(Application, S.Wire);
     W->BindLinkHooks(S.Link->Hooks);
     S.UserMessage([W] { W->Show(); });
     auto Tarvo = devsim::MakeController(4);
@@ -214,7 +213,7 @@ void BM_LoopGapLogDownload(benchmark::State& State) {
   }
   for (auto _ : State) {
     TWindowsOnScreen S;
-    auto* F = new TForm5(Application);
+    auto* F = new TForm5(Application, S.Wire);
     F->BindLinkHooks(S.Link->Hooks);
     F->ChooseFolder = [&Folder](std::string& Into) {
       Into = Folder;

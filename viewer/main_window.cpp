@@ -134,7 +134,6 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   host.ConnectionLine = [this](const std::string& Line) { kMemo1->Lines()->Add(Line); };
   host.Window = [this](const std::string& Name) { return WindowNamed(Name); };
   host.LinkUsed = [] { IdleConnectionTicks = 0; };
-  host.Link = &ProgramLink();
   HID = std::make_unique<controller::THidDeviceController>();
   DeviceLink = std::make_unique<controller::TDeviceLink>(*HID, ProgramLink());
   DeviceLink->Hooks.ConnectionMessage = host.ConnectionLine;
@@ -152,7 +151,6 @@ TForm1::~TForm1() {
   ReportWindowHooks().PrintFileChosen = nullptr;
   StopDeviceLink();
   controller::WindowHost() = {};
-  controller::WindowHost().Link = &ProgramLink();  // the windows' workers that end later still reach it
   // the other windows' workers may still end after this window: their calls keep going to
   // the UI thread, only the wake-up through this window's messages is gone
   controller::InstallUiDispatcher(nullptr);

@@ -21,8 +21,9 @@ void TFirmwareWorker::Execute() {
   w->FirmwareWorkerBusy = false;
 }
 
-TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TFirmwareWindow Window)
-    : TForm(AOwner), FUpdater(Window) {
+TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TLink& ALink,
+                                         controller::TFirmwareWindow Window)
+    : TForm(AOwner), TLinkWindow(ALink), FUpdater(Window) {
   OpenFirmwareDialog = [this](std::string& FileName) {
     skin::TkOpenDialog d(this);
     d.Filter = "Hex Files|*.hex";
@@ -97,22 +98,21 @@ void TFirmwareWindowBase::RunJob(int Job, int Kind) {
   using TSent = controller::TFirmwareUpdater::TSent;
   switch (Job) {
     case fjStatusPoll:
-      if (controller::HostLink().DeviceKind.load() == controller::dkModem)
-        FUpdater.BootStatusPoll(controller::HostLink(), c);
+      if (Link().DeviceKind.load() == controller::dkModem) FUpdater.BootStatusPoll(Link(), c);
       break;
     case fjUpdate:
-      FUpdater.RunFirmwareUpdate(controller::HostLink(), FJobImage, c, Kind);
+      FUpdater.RunFirmwareUpdate(Link(), FJobImage, c, Kind);
       break;
     case fjConnect:
-      FUpdater.ConnectToBootloader(controller::HostLink(), c);
+      FUpdater.ConnectToBootloader(Link(), c);
       break;
     case fjRestore:
-      FUpdater.RestoreFirmware(controller::HostLink(), c, Kind);
+      FUpdater.RestoreFirmware(Link(), c, Kind);
       break;
     case fjLeave:
     case fjVerify:
-      switch (Job == fjLeave ? FUpdater.LeaveBootloader(controller::HostLink(), Kind)
-                             : FUpdater.SendVerifyRequest(controller::HostLink(), FJobImage, Kind)) {
+      switch (Job == fjLeave ? FUpdater.LeaveBootloader(Link(), Kind)
+                             : FUpdater.SendVerifyRequest(Link(), FJobImage, Kind)) {
         case TSent::Sent:
           break;
         case TSent::Busy:
@@ -168,7 +168,7 @@ bool TFirmwareWindowBase::LeavePending(TFirmwareJob Job) {
   if (!controller::MayLeaveCommand({fjStatusPoll, running, std::nullopt, std::nullopt},
                                    [this](const std::string& S) { Memo1->Lines()->Add(S); }))
     return false;
-  FPendingKind = FUpdater.KindFor(controller::HostLink().DeviceKind.load());
+  FPendingKind = FUpdater.KindFor(Link().DeviceKind.load());
   FirmwareJobPending = Job;
   return true;
 }
@@ -187,7 +187,7 @@ void TFirmwareWindowBase::N7Click(TObject*) {
 void TFirmwareWindowBase::N8Click(TObject*) {
   std::vector<std::string> memo;
   std::string refusal;
-  bool ok = FUpdater.CheckUpdateRequest(FImage, controller::HostLink().DeviceKind.load(), memo, refusal);
+  bool ok = FUpdater.CheckUpdateRequest(FImage, Link().DeviceKind.load(), memo, refusal);
   for (const std::string& line : memo) Memo1->Lines()->Add(line);
   if (!refusal.empty() && ShowNotice) ShowNotice(refusal);
   // the image is taken only for an update that will run: a running update keeps its own
@@ -223,7 +223,7 @@ void TFirmwareWindowBase::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
   // the question after an update is looked for while the window is open, not all day long
   Timer1->SetEnabled(true);
-  controller::ShowRefusals([this](const std::string& S) { Memo1->Lines()->Add(S); });
+  controller::ShowRefusals(Link(), [this](const std::string& S) { Memo1->Lines()->Add(S); });
   if (Button3->CanFocus()) Button3->SetFocus();
 }
 

@@ -83,7 +83,7 @@ public:
   controller::TFirmwareUpdater& Updater() { return FUpdater; }
 
 protected:
-  TFirmwareWindowBase(TComponent* AOwner, controller::TFirmwareWindow Window);
+  TFirmwareWindowBase(TComponent* AOwner, controller::TLink& ALink, controller::TFirmwareWindow Window);
   void BindShared(TLayoutBindings& B);
   void SetPanel(uint32_t Colour, const std::string& Text);
   // Stops the running job and waits for it. Each window calls it first thing in its own

@@ -1,7 +1,5 @@
 #include "controller/windows/link_window.h"
 
-#include <stdexcept>
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -41,9 +39,8 @@ void AddInLines(const std::string& Text, const std::function<void(const std::str
 }
 }  // namespace
 
-void ShowRefusals(const std::function<void(const std::string&)>& AddLine, bool Whole) {
-  if (!WindowHost().Link) return;
-  for (const std::string& Text : HostLink().Refusals()) Whole ? AddLine(Text) : AddInLines(Text, AddLine);
+void ShowRefusals(const TLink& Link, const std::function<void(const std::string&)>& AddLine, bool Whole) {
+  for (const std::string& Text : Link.Refusals()) Whole ? AddLine(Text) : AddInLines(Text, AddLine);
 }
 
 void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine, bool Whole) {
@@ -51,12 +48,6 @@ void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(con
     if (!Window.Visible()) return;
     Whole ? AddLine(Text) : AddInLines(Text, AddLine);
   });
-}
-
-TLink& HostLink() {
-  TLink* L = WindowHost().Link;
-  if (!L) throw std::logic_error("the controller windows have no link");
-  return *L;
 }
 
 TCustomForm* HostWindow(const std::string& ClassName) {
@@ -77,10 +68,9 @@ bool MayLeaveCommand(const TWindowCommand& C, const std::function<void(const std
   return false;
 }
 
-void StartConnectionOver() {
-  TLink& L = HostLink();
-  L.ControllerConnected = false;
-  L.PingCounter = 0;
+void StartConnectionOver(TLink& Link) {
+  Link.ControllerConnected = false;
+  Link.PingCounter = 0;
 }
 
 void InstallUiDispatcher(std::function<void()> Wake) {

@@ -4,9 +4,10 @@
 //
 // The windows never include the main window: what they must have from it (the connection
 // list, another window by its class name, the idle warning's counter) the main
-// window gives through TControllerWindowHost. Each link window fills its part of the link's
-// hooks through TLinkWindow, and the main window installs the window system as the link's
-// UI dispatcher, so that every call of a worker reaches a window on the UI thread.
+// window gives through TControllerWindowHost. Each link window is made with the link its jobs
+// talk over and fills its part of the link's hooks through TLinkWindow, and the main window
+// installs the window system as the link's UI dispatcher, so that every call of a worker
+// reaches a window on the UI thread.
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,16 +21,12 @@
 namespace controller {
 
 struct TControllerWindowHost {
-  TLink* Link = nullptr;  // the link the windows' jobs talk over (the main window's)
   std::function<void(const std::string&)> ConnectionLine;          // the main window's kMemo1
   std::function<TCustomForm*(const std::string& ClassName)> Window;  // another window of the program
   std::function<void()> LinkUsed;  // the user worked the link: the idle warning starts counting anew
 };
 // The one host of the program's controller windows (empty functions until the main window fills it).
 TControllerWindowHost& WindowHost();
-// The link of the host, which every controller window's job is handed (set before a window
-// starts one).
-TLink& HostLink();
 // Another window by class name, or null.
 TCustomForm* HostWindow(const std::string& ClassName);
 
@@ -57,13 +54,13 @@ struct TWindowCommand {
 // ControllerBusyText and nothing changes.
 bool MayLeaveCommand(const TWindowCommand& C, const std::function<void(const std::string&)>& SayBusy);
 
-// The controller's connection as the link windows count it (the link's ControllerConnected and
+// The controller's connection as the link windows count it (Link's ControllerConnected and
 // PingCounter) starts over: called by every window that counts pings when its device or the
 // modem goes or comes, so that the controller behind a device plugged back in, however quickly,
 // is connected only by answers that come after it. A ping that ended on the claim before may
 // still report on the UI thread after this; the windows paint a connection only while the flag
 // says so.
-void StartConnectionOver();
+void StartConnectionOver(TLink& Link);
 
 // The device search's refusals (a device found that the user may not open, TLink::Refusals) in a
 // controller window's messages, where the user who opened it looks for the controller: those
@@ -71,15 +68,24 @@ void StartConnectionOver();
 // visible (BindRefusals, from its BindLinkHooks). A message list does not wrap its lines, so each
 // refusal comes in lines of at most RefusalLineLength characters; Whole: in one piece (a notice).
 inline constexpr size_t RefusalLineLength = 64;
-void ShowRefusals(const std::function<void(const std::string&)>& AddLine, bool Whole = false);
+void ShowRefusals(const TLink& Link, const std::function<void(const std::string&)>& AddLine, bool Whole = false);
 void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine,
                   bool Whole = false);
 
-// A window that takes part in the link's connect and disconnect notices.
+// A window that talks to a controller: made with the link its jobs talk over (the program's, or
+// a test's simulated one), which it keeps, and taking part in the link's connect and disconnect
+// notices.
 class TLinkWindow {
 public:
   virtual ~TLinkWindow() = default;
   virtual void BindLinkHooks(TLinkHooks& Hooks) = 0;
+  TLink& Link() const { return FLink; }
+
+protected:
+  explicit TLinkWindow(TLink& ALink) : FLink(ALink) {}
+
+private:
+  TLink& FLink;
 };
 
 // Makes the window system the link's UI dispatcher: calls queued from a worker go through

@@ -21,7 +21,7 @@ void TnewThread::Execute() {
   w->LogWorkerBusy = false;
 }
 
-TForm5::TForm5(TComponent* AOwner) : TForm(AOwner) {
+TForm5::TForm5(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
   TLayoutBindings b;
   b.Field("panDevState", panDevState)
       .Field("Gauge1", Gauge1)
@@ -102,7 +102,7 @@ bool TForm5::MayAskLogJob(int Job) {
 
 void TForm5::AskLogJob(int Job) {
   LogJobPending = Job;
-  if (!LogWorkerBusy && controller::HostLink().DeviceKind.load() != controller::dkModem) StartWorker();
+  if (!LogWorkerBusy && Link().DeviceKind.load() != controller::dkModem) StartWorker();
   else tmrFindDevice->SetEnabled(true);  // its next tick after the running ping starts it
 }
 
@@ -125,17 +125,17 @@ controller::TLogCallbacks TForm5::WorkerCallbacks() {
   // A ping that ended after its device went counts for nothing (the connection started over):
   // the window shows a connection only while the link's flag says so.
   c.Connected = OnUiThread<>([this] {
-    if (!controller::HostLink().ControllerConnected.load()) return;
+    if (!Link().ControllerConnected.load()) return;
     SetButtons(true);
     panDevState->SetColor(TColor(controller::kLogGreen));
     panDevState->SetCaption("Контроллер подключен");
     // the next timer tick lists the logs, unless a job the user asked for goes first
     int idle = ljPing;
     LogJobPending.compare_exchange_strong(idle, ljList);
-    if (controller::HostLink().DeviceKind.load() == controller::dkSelka) ShowLogStatus(false, "Загрузка списка файлов");
+    if (Link().DeviceKind.load() == controller::dkSelka) ShowLogStatus(false, "Загрузка списка файлов");
   });
   c.Disconnected = OnUiThread<>([this] {
-    if (controller::HostLink().ControllerConnected.load()) return;
+    if (Link().ControllerConnected.load()) return;
     SetButtons(false);
     ProgressBar1->SetPosition(0);
     ListView1->Items()->Clear();
@@ -150,16 +150,16 @@ void TForm5::RunJob(int Job) {
   controller::TLogCallbacks c = WorkerCallbacks();
   switch (Job) {
     case ljPing:
-      FDownloader.PollLogController(controller::HostLink(), c);
+      FDownloader.PollLogController(Link(), c);
       break;
     case ljList:
-      FDownloader.ListLogFiles(controller::HostLink(), c);
+      FDownloader.ListLogFiles(Link(), c);
       break;
     case ljDownload:
-      FDownloader.DownloadLogFiles(controller::HostLink(), FSelection, FFolder, c);
+      FDownloader.DownloadLogFiles(Link(), FSelection, FFolder, c);
       break;
     case ljErase:
-      FDownloader.EraseLogFiles(controller::HostLink(), c);
+      FDownloader.EraseLogFiles(Link(), c);
       break;
     default: break;
   }
@@ -182,16 +182,16 @@ void TForm5::FormShow(TObject*) {
   Gauge1->SetProgress(0);
   ListView1->Items()->Clear();
   Memo1->Lines()->Clear();
-  controller::ShowRefusals([this](const std::string& S) { Memo1->Lines()->Add(S); });
-  bool current = controller::HostLink().CurrentDevice.load() != nullptr;
-  bool modem = controller::HostLink().DeviceKind.load() == controller::dkModem;
+  controller::ShowRefusals(Link(), [this](const std::string& S) { Memo1->Lines()->Add(S); });
+  bool current = Link().CurrentDevice.load() != nullptr;
+  bool modem = Link().DeviceKind.load() == controller::dkModem;
   if (current && !modem) ShowLogStatus(false, "Загрузка списка файлов");
-  SetButtons(controller::HostLink().ControllerConnected.load());
+  SetButtons(Link().ControllerConnected.load());
   if (current && !modem) ListFiles();
   if (modem) {
     panDevState->SetColor(TColor(controller::kLogOrange));
     panDevState->SetCaption("Контроллер не подключен");
-    controller::StartConnectionOver();
+    controller::StartConnectionOver(Link());
     tmrFindDevice->SetEnabled(true);
   } else if (current) {
     Timer1->SetEnabled(true);
@@ -245,7 +245,7 @@ void TForm5::ListView1SelectItem(TObject*, TListItem*, bool) { Button6->SetEnabl
 // running one, and then rests until a job or the modem needs it again.
 void TForm5::tmrFindDeviceTimer(TObject*) {
   if (LogWorkerBusy) return;
-  if (controller::HostLink().DeviceKind.load() != controller::dkModem && LogJobPending.load() == ljPing) {
+  if (Link().DeviceKind.load() != controller::dkModem && LogJobPending.load() == ljPing) {
     tmrFindDevice->SetEnabled(false);
     return;
   }
@@ -283,9 +283,9 @@ void TForm5::HideLogStatus() {
 // it had; a USB controller's files are listed at once, or as soon as a job of the device before
 // it has ended.
 void TForm5::LogWindowLinkUp() {
-  controller::StartConnectionOver();
+  controller::StartConnectionOver(Link());
   if (Visible()) SetButtons(true);
-  if (controller::HostLink().DeviceKind.load() == controller::dkModem) {
+  if (Link().DeviceKind.load() == controller::dkModem) {
     panDevState->SetColor(TColor(controller::kLogOrange));
     panDevState->SetCaption("Контроллер не подключен");
     if (Visible()) tmrFindDevice->SetEnabled(true);
@@ -298,7 +298,7 @@ void TForm5::LogWindowLinkUp() {
 // The window starts over: the connection is counted anew, and a job asked of the device that went
 // is not carried over to the next one.
 void TForm5::LogWindowLinkDown() {
-  controller::StartConnectionOver();
+  controller::StartConnectionOver(Link());
   LogJobPending = ljPing;
   FWorkerOutlivedDevice = LogWorkerBusy.load();
   if (Visible()) {

@@ -45,7 +45,7 @@ class TForm5 : public TForm, public controller::TLinkWindow {
 public:
   enum TLogJob { ljPing = 0, ljList = 1, ljDownload = 2, ljErase = 3 };
 
-  explicit TForm5(TComponent* AOwner);
+  TForm5(TComponent* AOwner, controller::TLink& ALink);
   ~TForm5() override;
 
   skin::TkPanel* panDevState = nullptr;

@@ -95,7 +95,7 @@ float MorvinRound2(float X) { return float(std::nearbyint(double(X) * 100.0) / 1
 // The Morvin's blocks go into the controls as they are, values out of range shown red; no status
 // balloon.
 TcfgKeshThread::TcfgKeshThread(TForm12* Form)
-    : TSettingsWorker(Form, Form->Fields,
+    : TSettingsWorker(Form, Form->Link(), Form->Fields,
                       {&controller::MorvinBlock,
                        {ctlwin::tmReadBlock1, ctlwin::tmReadBlock2},
                        {ctlwin::tmWriteBlock1, ctlwin::tmWriteBlock2},
@@ -113,7 +113,7 @@ void TcfgKeshThread::Execute() {
 
 // ---- the window
 
-TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
+TForm12::TForm12(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("Panel1", Panel1)
@@ -417,7 +417,7 @@ bool TForm12::RunFileDialog(TOpenDialog& Dialog) {
 void TForm12::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
   UpdateKeshEnableRules();
-  controller::ShowRefusals([this](const std::string& S) { AddMessage(S); });
+  controller::ShowRefusals(Link(), [this](const std::string& S) { AddMessage(S); });
 }
 
 // The window grows to 970 pixels at most; the close button keeps to its bottom.

@@ -34,7 +34,7 @@ class TForm12 : public TForm, public controller::TLinkWindow, public ctlwin::TUn
 public:
   // the link's connect and disconnect notices reach the window through these
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;
-  explicit TForm12(TComponent* AOwner);
+  TForm12(TComponent* AOwner, controller::TLink& ALink);
   ~TForm12() override;
   // Leaving the program: edits that reached no file or controller, shown or hidden (closing only
   // hides the window, so they are lost only with the program), are asked about as the other

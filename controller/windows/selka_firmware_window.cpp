@@ -3,7 +3,8 @@
 #include "classlib/streaming.h"
 #include "controller/windows/selka_test_window.h"
 
-TForm11::TForm11(TComponent* AOwner) : TFirmwareWindowBase(AOwner, controller::TFirmwareWindow::Selka) {
+TForm11::TForm11(TComponent* AOwner, controller::TLink& ALink)
+    : TFirmwareWindowBase(AOwner, ALink, controller::TFirmwareWindow::Selka) {
   TLayoutBindings b;
   BindShared(b);
   b.Field("PageControl1", PageControl1);

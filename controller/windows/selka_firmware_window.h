@@ -13,7 +13,7 @@ public:
 
 class TForm11 : public TFirmwareWindowBase {
 public:
-  explicit TForm11(TComponent* AOwner);
+  TForm11(TComponent* AOwner, controller::TLink& ALink);
   ~TForm11() override { StopWorker(); }
 
   skin::TkPageControl* PageControl1 = nullptr;  // the step pages, tabs hidden

@@ -68,7 +68,7 @@ const ctlwin::TDefaultBox kSelkaDefaultBoxes[] = {
 // ---- the worker
 
 TcfgLumoThread::TcfgLumoThread(TForm14* Form)
-    : TSettingsWorker(Form, Form->Fields,
+    : TSettingsWorker(Form, Form->Link(), Form->Fields,
                       {&controller::SelkaBlock,
                        {ctlwin::tmReadBlock1, ctlwin::tmReadBlock2},
                        {ctlwin::tmWriteBlock1, ctlwin::tmWriteBlock2}}) {}
@@ -85,7 +85,7 @@ void TcfgLumoThread::Execute() {
 
 // ---- the window
 
-TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
+TForm14::TForm14(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("kGlassHints1", kGlassHints1)
@@ -491,7 +491,7 @@ void TForm14::FormShow(TObject*) {
   ResetSelkaFieldColours();
   HideSelkaBlocks(true);
   Memo1->Lines()->Clear();
-  controller::ShowRefusals([this](const std::string& S) { AddMessage(S); });
+  controller::ShowRefusals(Link(), [this](const std::string& S) { AddMessage(S); });
   FileName.clear();
   Fields.Modified = false;
   FocusMessages();

@@ -41,7 +41,7 @@ class TForm14 : public TForm, public controller::TLinkWindow, public ctlwin::TUn
 public:
   // the link's connect and disconnect notices reach the window through these
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;
-  explicit TForm14(TComponent* AOwner);
+  TForm14(TComponent* AOwner, controller::TLink& ALink);
   ~TForm14() override;
   // Leaving the program: shown with edits not saved, the window asks its close question.
   bool HoldsUnsavedSettings() const override;

@@ -3,7 +3,8 @@
 #include "classlib/streaming.h"
 #include "controller/link.h"
 
-TForm21::TForm21(TComponent* AOwner) : TTestWindowBase(AOwner, controller::TTestWindow::Selka, controller::ProductSelka) {
+TForm21::TForm21(TComponent* AOwner, controller::TLink& ALink)
+    : TTestWindowBase(AOwner, ALink, controller::TTestWindow::Selka, controller::ProductSelka) {
   TLayoutBindings b;
   BindShared(b);
   b.Field("kGroupBox4", kGroupBox4)
@@ -38,11 +39,11 @@ void TForm21::SetLinkButtons(bool Enabled) {
 // The connection is counted anew for the controller that comes (before its third channel's
 // controls are set, which follow the count) and after the one that went.
 void TForm21::SelkaTestLinkUp() {
-  controller::StartConnectionOver();
+  controller::StartConnectionOver(Link());
   SetLinkButtons(true);
 }
 void TForm21::SelkaTestLinkDown() {
-  controller::StartConnectionOver();
+  controller::StartConnectionOver(Link());
   SetLinkButtons(false);
 }
 
@@ -64,7 +65,7 @@ void TForm21::SetThirdChannelControls(bool Disable) {
     kLabel1->SetEnabled(true);
     kLabel2->SetEnabled(true);
   }
-  bool igniter2 = !Disable && !controller::HostLink().ControllerConnected.load();
+  bool igniter2 = !Disable && !Link().ControllerConnected.load();
   if (Disable || igniter2) {
     kProgressBar3->SetEnabled(!Disable);
     kLabel3->SetEnabled(!Disable);
@@ -75,7 +76,7 @@ void TForm21::SetThirdChannelControls(bool Disable) {
 }
 
 std::string TForm21::RunningTestRefusal() const {
-  if (!controller::HostLink().CurrentDevice.load()) return {};
+  if (!Link().CurrentDevice.load()) return {};
   int page = kPageControl1->GetActivePageIndex();
   auto& jobs = const_cast<TForm21*>(this)->Jobs();
   if (page == 0 && jobs.IgnitersActive) return "Остановите процесс тестирования воспламенителей!";

@@ -12,7 +12,7 @@ public:
 
 class TForm21 : public TTestWindowBase {
 public:
-  explicit TForm21(TComponent* AOwner);
+  TForm21(TComponent* AOwner, controller::TLink& ALink);
 
   skin::TkGroupBox* kGroupBox4 = nullptr;  // igniter 2
   skin::TkDecimalSpinEdit* kDecimalSpinEdit2 = nullptr;

@@ -545,8 +545,8 @@ bool TSettingsFileCommands::WriteFile(const std::string& Name) {
   return true;
 }
 
-TSettingsWorker::TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransferModes Modes)
-    : FForm(Form), FFields(Fields), FModes(std::move(Modes)) {
+TSettingsWorker::TSettingsWorker(TForm* Form, controller::TLink& Link, TSettingsControls& Fields, TTransferModes Modes)
+    : FForm(Form), FLink(Link), FFields(Fields), FModes(std::move(Modes)) {
   FreeOnTerminate = true;
 }
 
@@ -609,8 +609,8 @@ bool TSettingsWorker::RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExch
   controller::TSettingsCallbacks S = TransferCallbacks(std::move(AddMessage));
   bool Through = false;
   RunJob([&] {
-    if (Operation == 1) Through = Read(controller::HostLink(), S);
-    else if (Operation == 2) Through = Write(controller::HostLink(), S);
+    if (Operation == 1) Through = Read(FLink, S);
+    else if (Operation == 2) Through = Write(FLink, S);
   });
   return Through;
 }

@@ -263,7 +263,7 @@ public:
   void ApplyTransfer();
 
 protected:
-  TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransferModes Modes);
+  TSettingsWorker(TForm* Form, controller::TLink& Link, TSettingsControls& Fields, TTransferModes Modes);
   // The job's callbacks: message lines through AddMessage, blocks and the status through
   // ApplyTransfer, each on the UI thread.
   controller::TSettingsCallbacks TransferCallbacks(std::function<void(const std::string&)> AddMessage);
@@ -275,6 +275,7 @@ protected:
   bool RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
                       std::function<void(const std::string&)> AddMessage);
   TForm* FForm;
+  controller::TLink& FLink;  // the window's link, which its jobs are handed
 
 private:
   TSettingsControls& FFields;

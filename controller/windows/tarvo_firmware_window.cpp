@@ -2,7 +2,8 @@
 
 #include "classlib/streaming.h"
 
-TFormUpdFwTarvo::TFormUpdFwTarvo(TComponent* AOwner) : TFirmwareWindowBase(AOwner, controller::TFirmwareWindow::Tarvo) {
+TFormUpdFwTarvo::TFormUpdFwTarvo(TComponent* AOwner, controller::TLink& ALink)
+    : TFirmwareWindowBase(AOwner, ALink, controller::TFirmwareWindow::Tarvo) {
   TLayoutBindings b;
   BindShared(b);
   LoadLayout("TFormUpdFwTarvo", b);

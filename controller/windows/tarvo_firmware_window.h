@@ -11,7 +11,7 @@ public:
 
 class TFormUpdFwTarvo : public TFirmwareWindowBase {
 public:
-  explicit TFormUpdFwTarvo(TComponent* AOwner);
+  TFormUpdFwTarvo(TComponent* AOwner, controller::TLink& ALink);
   ~TFormUpdFwTarvo() override { StopWorker(); }
   void TarvoFirmwareLinkUp();
   void TarvoFirmwareLinkDown();

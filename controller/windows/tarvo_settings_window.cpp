@@ -70,7 +70,7 @@ std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
 // ---- the worker
 
 TcfgThread::TcfgThread(TForm6* Form)
-    : TSettingsWorker(Form, Form->Fields,
+    : TSettingsWorker(Form, Form->Link(), Form->Fields,
                       {&controller::TarvoBlock,
                        {ctlwin::tmReadBlock1, ctlwin::tmReadBlock2, ctlwin::tmReadBlock3},
                        {ctlwin::tmWriteBlock1, ctlwin::tmWriteBlock2, ctlwin::tmWriteBlock3}}) {}
@@ -84,14 +84,14 @@ void TcfgThread::Execute() {
   auto Main = [this](const std::string& Line) {
     Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
   };
-  RunJob([&] { controller::RunTarvoOperation(controller::HostLink(), Window->CurrentOperation, S, P, Main); });
+  RunJob([&] { controller::RunTarvoOperation(FLink, Window->CurrentOperation, S, P, Main); });
   TransferMode = ctlwin::tmNone;
   ctlwin::ReleaseWorker(Window->Busy);
 }
 
 // ---- the window
 
-TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
+TForm6::TForm6(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("ScrollBox1", ScrollBox1)
@@ -212,7 +212,7 @@ void TForm6::HideTarvoBlocks(bool Animated) { ctlwin::ShowBlocksInTurn(ScrollBox
 // Reading and writing need a connected controller whatever the flag says; the flag brings the
 // connect and defaults buttons back.
 void TForm6::EnableTarvoButtons(bool Flag) {
-  bool Connected = controller::HostLink().ControllerConnected.load();
+  bool Connected = Link().ControllerConnected.load();
   btnReadSett->SetEnabled(Flag && Connected);
   btnWriteSett->SetEnabled(Flag && Connected);
   if (Flag) {
@@ -279,7 +279,7 @@ void TForm6::ShowModemAbsent() {
 // operation asked of the controller that went is not carried over.
 void TForm6::ModemGone() {
   Timer1->SetEnabled(false);
-  controller::StartConnectionOver();
+  controller::StartConnectionOver(Link());
   PendingOperation = controller::toPing;
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);
@@ -289,7 +289,7 @@ void TForm6::ModemGone() {
 // A ping that ended after the modem went counts for nothing: the window shows what the link's
 // flag says when the ping's word arrives.
 void TForm6::ShowControllerConnected() {
-  if (!controller::HostLink().ControllerConnected.load()) return;
+  if (!Link().ControllerConnected.load()) return;
   ShowLinkState(tlConnected);
   ButtonsFlag = true;
   if (!btnWriteSett->Enabled()) EnableTarvoButtons(true);
@@ -297,7 +297,7 @@ void TForm6::ShowControllerConnected() {
 
 // The pings stop with the link: after a lost controller the user connects again.
 void TForm6::ShowControllerDisconnected() {
-  if (controller::HostLink().ControllerConnected.load()) return;
+  if (Link().ControllerConnected.load()) return;
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);
   Timer1->SetEnabled(false);
@@ -308,7 +308,7 @@ void TForm6::ShowControllerDisconnected() {
 // pending or else pings. A connected controller is pinged less often.
 void TForm6::Timer1Timer(TObject*) {
   StartWorker();
-  Timer1->SetInterval(controller::HostLink().ControllerConnected ? 300 : 100);
+  Timer1->SetInterval(Link().ControllerConnected ? 300 : 100);
 }
 
 // One button walks the link states: connect (the timer's pings connect), stop connecting, or
@@ -318,7 +318,7 @@ void TForm6::kButton1Click(TObject*) {
   switch (LinkState) {
     case tlModem:
       ShowLinkState(tlConnecting);
-      if (controller::HostLink().DeviceKind == controller::dkModem) Timer1->SetEnabled(true);
+      if (Link().DeviceKind == controller::dkModem) Timer1->SetEnabled(true);
       break;
     case tlConnecting:
       Timer1->SetEnabled(false);
@@ -326,7 +326,7 @@ void TForm6::kButton1Click(TObject*) {
       break;
     case tlConnected:
       Timer1->SetEnabled(false);
-      controller::HostLink().ControllerConnected = false;
+      Link().ControllerConnected = false;
       btnReadSett->SetEnabled(false);
       btnWriteSett->SetEnabled(false);
       ShowLinkState(tlModem);
@@ -425,12 +425,12 @@ void TForm6::FormShow(TObject*) {
   Button4->SetEnabled(false);
   ScrollBox1->VertScrollBar()->SetPosition(0);
   HideTarvoBlocks(false);
-  controller::StartConnectionOver();
+  controller::StartConnectionOver(Link());
   if (LinkState == tlNoModem) ShowModemAbsent();
   else ShowModemPresent();
   kButton1->SetCaption("Подключиться к контроллеру");
   SetCaption(ModelCaption());
-  controller::ShowRefusals([this](const std::string& S) { AddMessage(S); });
+  controller::ShowRefusals(Link(), [this](const std::string& S) { AddMessage(S); });
 }
 
 void TForm6::FormCloseQuery(TObject*, bool& CanClose) {
@@ -458,7 +458,7 @@ void TForm6::FormResize(TObject*) {
 void TForm6::BindLinkHooks(controller::TLinkHooks& Hooks) {
   // a modem that comes is a new link: its controller is counted from none too
   Hooks.ModemArrived = [this] {
-    controller::StartConnectionOver();
+    controller::StartConnectionOver(Link());
     StartModemSetup();
     ShowModemPresent();
   };

@@ -42,7 +42,7 @@ class TForm6 : public TForm, public controller::TLinkWindow, public ctlwin::TUns
 public:
   // the link's connect and disconnect notices reach the window through these
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;
-  explicit TForm6(TComponent* AOwner);
+  TForm6(TComponent* AOwner, controller::TLink& ALink);
   ~TForm6() override;
   // Leaving the program: shown with edits not saved, the window asks its close question.
   bool HoldsUnsavedSettings() const override;

@@ -3,7 +3,8 @@
 #include "classlib/streaming.h"
 #include "controller/link.h"
 
-TForm23::TForm23(TComponent* AOwner) : TTestWindowBase(AOwner, controller::TTestWindow::Tarvo, controller::ProductModem) {
+TForm23::TForm23(TComponent* AOwner, controller::TLink& ALink)
+    : TTestWindowBase(AOwner, ALink, controller::TTestWindow::Tarvo, controller::ProductModem) {
   TLayoutBindings b;
   BindShared(b);
   b.On("kButton7Click", this, &TForm23::kButton7Click).On("kButton8Click", this, &TForm23::kButton8Click);
@@ -19,13 +20,13 @@ void TForm23::BindLinkHooks(controller::TLinkHooks& Hooks) {
 // The Tarvo behind a modem that comes, or came back however quickly, is connected by its own
 // answers, counted from none.
 void TForm23::TarvoTestLinkUp() {
-  controller::StartConnectionOver();
+  controller::StartConnectionOver(Link());
   SetLinkButtons(true);
   SetPanel(controller::kLogOrange, "Контроллер не подключен");
 }
 
 void TForm23::TarvoTestLinkDown() {
-  controller::StartConnectionOver();
+  controller::StartConnectionOver(Link());
   SetLinkButtons(false);
   SetPanel(controller::kLogFuchsia, "Не подключен USB модем");
 }

@@ -12,7 +12,7 @@ public:
 
 class TForm23 : public TTestWindowBase {
 public:
-  explicit TForm23(TComponent* AOwner);
+  TForm23(TComponent* AOwner, controller::TLink& ALink);
 
   void TarvoTestLinkUp();
   void TarvoTestLinkDown();

@@ -12,12 +12,13 @@ TTestWorker::~TTestWorker() {
 
 void TTestWorker::Execute() {
   TTestWindowBase* w = FWindow;
-  w->FJobs.RunWorker(controller::HostLink(), FPage, FLogWindowShowing, w->WorkerCallbacks());
+  w->FJobs.RunWorker(w->Link(), FPage, FLogWindowShowing, w->WorkerCallbacks());
   w->FWorkerRunning = false;
 }
 
-TTestWindowBase::TTestWindowBase(TComponent* AOwner, controller::TTestWindow Window, const char* Product)
-    : TForm(AOwner), FJobs(Window), FWindowKind(Window), FProduct(Product) {
+TTestWindowBase::TTestWindowBase(TComponent* AOwner, controller::TLink& ALink, controller::TTestWindow Window,
+                                 const char* Product)
+    : TForm(AOwner), TLinkWindow(ALink), FJobs(Window), FWindowKind(Window), FProduct(Product) {
   ShowBatteryWarning = [](int Code) {
     if (Code == 4)
       Application->MessageBox("Внимание. Низкий заряд АКБ!", "Предупреждение", MB_OK | MB_ICONWARNING);
@@ -67,7 +68,7 @@ void TTestWindowBase::BindShared(TLayoutBindings& B) {
 // Only the window's own controller is polled: a command starts a worker at once, otherwise every
 // sixth tick does.
 void TTestWindowBase::Timer1Timer(TObject*) {
-  controller::THidDevice* dev = controller::HostLink().CurrentDevice.load();
+  controller::THidDevice* dev = Link().CurrentDevice.load();
   if (!dev || controller::TDeviceLink::ReadProductString(*dev) != FProduct) return;
   if (FJobs.TestCommandPending.load() > 0 || TestTickCount > 4) {
     if (!FWorkerRunning) StartWorker();
@@ -121,7 +122,7 @@ controller::TTestCallbacks TTestWindowBase::WorkerCallbacks() {
   // panel shows the controller connected only while the link's flag says so, and not connected
   // only while it does not.
   c.Panel = OnUiThread<uint32_t, const std::string&>([this](uint32_t Colour, const std::string& T) {
-    if ((Colour == controller::kLogGreen) != controller::HostLink().ControllerConnected.load()) return;
+    if ((Colour == controller::kLogGreen) != Link().ControllerConnected.load()) return;
     SetPanel(Colour, T);
   });
   c.OutputChanged = OnUiThread<int, bool>([this](int Bit, bool On) {
@@ -214,19 +215,20 @@ void TTestWindowBase::SetLinkButtons(bool Enabled) {
 // The Tarvo's window starts unconnected, its pings counting from 0; the Selka's stands in the
 // middle of the screen.
 void TTestWindowBase::FormShow(TObject*) {
-  bool current = controller::HostLink().CurrentDevice.load() != nullptr;
+  bool current = Link().CurrentDevice.load() != nullptr;
   if (!IsTarvo()) {
     controller::CentreOnWorkArea(*this);
   } else {
-    controller::HostLink().PingCounter = 0;
-    controller::HostLink().ControllerConnected = false;
+    Link().PingCounter = 0;
+    Link().ControllerConnected = false;
     SetPanel(controller::kLogOrange, "Контроллер не подключен");
   }
   Timer1->SetEnabled(true);
   kButton1->SetEnabled(current);
   kButton4->SetEnabled(current);
   if (skin::TkButton* b = BitButton(controller::tbIgniter2)) b->SetEnabled(current);
-  controller::ShowRefusals([this](const std::string& S) { controller::CallIfSet(ShowNotice, S); }, true);
+  controller::ShowRefusals(
+      Link(), [this](const std::string& S) { controller::CallIfSet(ShowNotice, S); }, true);
 }
 
 // The test pages have no message list of their own: a refused device is told in a notice, after

@@ -83,7 +83,7 @@ public:
   int TestTickCount = 0;
 
 protected:
-  TTestWindowBase(TComponent* AOwner, controller::TTestWindow Window, const char* Product);
+  TTestWindowBase(TComponent* AOwner, controller::TLink& ALink, controller::TTestWindow Window, const char* Product);
   // Binds the shared components and handlers; the window adds its own and loads its layout.
   void BindShared(TLayoutBindings& B);
   // The controls the link enables (the Selka window has igniter 2 besides).

@@ -41,7 +41,7 @@ protected:
   }
   template <class W>
   W* Open() {
-    auto* w = new W(Application);
+    auto* w = new W(Application, *Wire);
     w->BindLinkHooks(Link->Hooks);
     w->ShowNotice = [this](const std::string& T) { Notices.push_back(T); };
     w->AskLeaveBootloader = [this] {

@@ -15,7 +15,7 @@ class LogWindowTest : public ControllerWindowTest {
 protected:
   LogWindowTest() : ControllerWindowTest(TWindowLook::ProgramSkin) {}
   TForm5* Open() {
-    auto* f = new TForm5(Application);
+    auto* f = new TForm5(Application, *Wire);
     f->BindLinkHooks(Link->Hooks);
     f->ChooseFolder = [this](std::string& Folder) {
       Starts.push_back(Folder);

@@ -48,8 +48,8 @@ protected:
 };
 
 TEST_F(WindowsLookTest, SettingsWindowsHaveTheirCaptionsAndSizes) {
-  auto* Tarvo = new TForm6(Application);
-  auto* Selka = new TForm14(Application);
+  auto* Tarvo = new TForm6(Application, *Wire);
+  auto* Selka = new TForm14(Application, *Wire);
   auto* Notice = new TForm17(Application);
   HookPrompts(Tarvo->Prompts);
   HookPrompts(Selka->Prompts);
@@ -110,7 +110,7 @@ TEST_F(WindowsLookTest, SettingsWindowsHaveTheirCaptionsAndSizes) {
   Shot(First, "TForm18_file_bottom");
   First->Hide();
   delete First;
-  auto* Morvin = new TForm12(Application);
+  auto* Morvin = new TForm12(Application, *Wire);
   Morvin->Show();
   EXPECT_EQ(Morvin->Caption(), "Настройки контроллера полета");
   Shot(Morvin, "TForm12");
@@ -124,7 +124,7 @@ TEST_F(WindowsLookTest, SettingsWindowsHaveTheirCaptionsAndSizes) {
 // The Selka printout as its preview shows it, filled from the Selka window's print item: the
 // window shown modally prepares the page in its loop, and is looked at once the page is there.
 TEST_F(WindowsLookTest, TheSelkaPrintoutPreviewShowsTheFilledPage) {
-  auto* Selka = new TForm14(Application);
+  auto* Selka = new TForm14(Application, *Wire);
   auto* Printout = new TForm15(Application);
   HookPrompts(Selka->Prompts);
   Selka->Prompts.ShowPrintout = [](TPrintoutWindow* P, const controller::TSettingsDisplay& D) { P->ShowPrintout(D); };
@@ -165,8 +165,8 @@ namespace {
 // Every "lbl<field>" caption of a settings window ends before its field begins: a caption that
 // runs under its field is cut by it.
 TEST_F(WindowsLookTest, NoCaptionRunsUnderItsField) {
-  std::vector<TForm*> Windows = {new TForm6(Application), new TForm14(Application), new TForm12(Application),
-                                 new TForm18(Application)};
+  std::vector<TForm*> Windows = {new TForm6(Application, *Wire), new TForm14(Application, *Wire),
+                                 new TForm12(Application, *Wire), new TForm18(Application)};
   for (TForm* W : Windows) {
     W->Show();
     int Checked = 0;

@@ -20,7 +20,7 @@ class MorvinWindowTest : public ControllerWindowTest {
 protected:
   void SetUp() override {
     ControllerWindowTest::SetUp();
-    Window = new TForm12(nullptr);
+    Window = new TForm12(nullptr, *Wire);
     Forms.push_back(Window);
     HookPrompts(Window->Prompts);
     Window->BindLinkHooks(Link->Hooks);

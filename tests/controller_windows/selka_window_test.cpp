@@ -31,7 +31,7 @@ class SelkaWindowTest : public ControllerWindowTest {
 protected:
   void SetUp() override {
     ControllerWindowTest::SetUp();
-    Window = new TForm14(nullptr);
+    Window = new TForm14(nullptr, *Wire);
     Forms.push_back(Window);
     HookPrompts(Window->Prompts);
     Link->Hooks.SelkaConnected = [this] { Window->ShowSelkaConnected(); };

@@ -31,7 +31,7 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
   const TCase Cases[] = {
       {"Tarvo",
        [this] {
-         auto* W = new TForm6(nullptr);
+         auto* W = new TForm6(nullptr, *Wire);
          HookPrompts(W->Prompts);
          W->Show();
          W->ShowTarvoBlocks(false);
@@ -40,7 +40,7 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
        "kDecimalSpinEdit14", "0,5", "Memo1"},
       {"Selka",
        [this] {
-         auto* W = new TForm14(nullptr);
+         auto* W = new TForm14(nullptr, *Wire);
          HookPrompts(W->Prompts);
          W->Show();
          W->btnCreate->Click();
@@ -49,7 +49,7 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
        "kDecimalSpinEdit13", "0,5", "Memo1"},
       {"Morvin",
        [this] {
-         auto* W = new TForm12(nullptr);
+         auto* W = new TForm12(nullptr, *Wire);
          HookPrompts(W->Prompts);
          W->Show();
          return W;
@@ -138,11 +138,11 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     const char* SavedLine;                    // the message line a save adds (nullptr: none)
   };
   const TCase Cases[] = {
-      {"Tarvo", [&] { return NewFile(new TForm6(nullptr)); }, controller::RecordTypeTarvo, controller::TarvoCfgKeys(),
-       "kDecimalSpinEdit14",
+      {"Tarvo", [&] { return NewFile(new TForm6(nullptr, *Wire)); }, controller::RecordTypeTarvo,
+       controller::TarvoCfgKeys(), "kDecimalSpinEdit14",
        "Настройки контроллера \"Тарво\" (Файл: ", "Настройки контроллера \"Тарво\" (Файл: ", nullptr},
-      {"Selka", [&] { return NewFile(new TForm14(nullptr)); }, controller::RecordTypeSelka, controller::SelkaCfgKeys(),
-       "kDecimalSpinEdit13",
+      {"Selka", [&] { return NewFile(new TForm14(nullptr, *Wire)); }, controller::RecordTypeSelka,
+       controller::SelkaCfgKeys(), "kDecimalSpinEdit13",
        "Настройки контроллера \"Селка\" (Файл: ", "Настройки контроллера \"Селка\" (Файл: ", "Сохранен файл настроек "},
       {"first stage", [&] { return NewFile(new TForm18(nullptr)); }, controller::RecordTypeTarvo,
        controller::FirstStageCfgKeys(), "kDecimalSpinEdit14",
@@ -225,7 +225,7 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     W->Hide();
   }
   // The Morvin window's dialogs share the folder.
-  auto* Morvin = new TForm12(nullptr);
+  auto* Morvin = new TForm12(nullptr, *Wire);
   Forms.push_back(Morvin);
   HookPrompts(Morvin->Prompts);
   Morvin->Show();
@@ -264,7 +264,7 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
   const TCase Cases[] = {
       {"Selka",
        [&] {
-         auto* W = new TForm14(nullptr);
+         auto* W = new TForm14(nullptr, *Wire);
          HookPrompts(W->Prompts);
          W->BindLinkHooks(Link->Hooks);
          W->Show();
@@ -279,7 +279,7 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
        {{"write", Button("btnWriteSett")}, {"save", [&](TForm* W) { MenuClick(W, "NSave"); }}}},
       {"Tarvo",
        [&] {
-         auto* W = new TForm6(nullptr);
+         auto* W = new TForm6(nullptr, *Wire);
          HookPrompts(W->Prompts);
          W->BindLinkHooks(Link->Hooks);
          Plugged = Bench->PlugModem(ControllerWith(4, &controller::TarvoBlock, 3, {}));
@@ -294,7 +294,7 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
        {{"write", Button("btnWriteSett")}, {"save", [&](TForm* W) { MenuClick(W, "NSave"); }}}},
       {"Morvin",
        [&] {
-         auto* W = new TForm12(nullptr);
+         auto* W = new TForm12(nullptr, *Wire);
          HookPrompts(W->Prompts);
          W->BindLinkHooks(Link->Hooks);
          W->Show();

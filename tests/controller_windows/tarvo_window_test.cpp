@@ -37,7 +37,7 @@ class TarvoWindowTest : public ControllerWindowTest {
 protected:
   void SetUp() override {
     ControllerWindowTest::SetUp();
-    Window = new TForm6(nullptr);
+    Window = new TForm6(nullptr, *Wire);
     Forms.push_back(Window);
     HookPrompts(Window->Prompts);
     Window->BindLinkHooks(Link->Hooks);

@@ -15,7 +15,7 @@ protected:
   TestWindowsTest() : ControllerWindowTest(TWindowLook::ProgramSkin) {}
   template <class W>
   W* Open() {
-    auto* w = new W(Application);
+    auto* w = new W(Application, *Wire);
     w->BindLinkHooks(Link->Hooks);
     w->ShowNotice = [this](const std::string& T) { Notices.push_back(T); };
     w->ShowBatteryWarning = [this](int Code) { Warnings.push_back(Code); };
@@ -281,7 +281,7 @@ TEST_F(TestWindowsTest, CloseButtonClosesEitherWindow) {
 // "Загрузить записи полета" of either test window opens the log-download window over it, modally,
 // with the window's own controller plugged in: the Selka on USB, the Tarvo behind its modem.
 TEST_F(TestWindowsTest, TheLoadLogsItemOpensTheLogWindowFromEitherWindow) {
-  auto* Logs = new TForm5(Application);
+  auto* Logs = new TForm5(Application, *Wire);
   Logs->BindLinkHooks(Link->Hooks);
   controller::WindowHost().Window = [Logs](const std::string& Name) -> TCustomForm* {
     return Name == "TForm5" ? Logs : nullptr;

@@ -62,7 +62,6 @@ protected:
     MainLines.clear();
     controller::WindowHost().ConnectionLine = [this](const std::string& L) { MainLines.push_back(L); };
     StartLink();
-    controller::WindowHost().Link = Wire.get();
     Link->Hooks.ConnectionMessage = [this](const std::string& S) { ConnectionLines.push_back(S); };
     Dir = std::filesystem::temp_directory_path() / ("orvalin_windows_" + std::to_string(getpid()));
     std::filesystem::remove_all(Dir);

@@ -138,7 +138,7 @@ TEST_F(MainWindowLinkTest, ALogDownloadedFromTheSimulatedControllerOpensInTheVie
     ~TClockScope() { TTestClock::Uninstall(); }
   } clock;
   auto selka = Bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));
-  auto* logs = new TForm5(Application);
+  auto* logs = new TForm5(Application, TForm1::ProgramLink());
   Form->Windows["TForm5"] = logs;
   Form->BindLinkWindows();
   logs->ChooseFolder = [&](std::string& Folder) {

@@ -45,7 +45,8 @@ class MainWindowTest : public ::testing::Test {
     InitApplication();
     skin::RegisterSkinControls();  // the window's layout names skinned controls
     Application->CreateForm(Form);
-    new TForm14(Application);  // binds the program's balloons (its kGlassHints1), as in the program
+    // binds the program's balloons (its kGlassHints1), as in the program
+    new TForm14(Application, TForm1::ProgramLink());
     // a settings file of the test's own (none at first: every key's default)
     SettingsPath = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_settings.ini";
     std::remove(SettingsPath.c_str());
@@ -1313,8 +1314,8 @@ TEST_F(MainWindowTest, LeavingWithChangedSettingsAsksEachWindowsQuestionAndCanBe
   };
   auto* Selka = ctlwin::FindWindowOfClass<TForm14>();  // the one the program has (SetUp made it)
   ASSERT_NE(Selka, nullptr);
-  auto* Tarvo = new TForm6(Application);
-  auto* Morvin = new TForm12(Application);
+  auto* Tarvo = new TForm6(Application, TForm1::ProgramLink());
+  auto* Morvin = new TForm12(Application, TForm1::ProgramLink());
   auto* FirstStage = new TForm18(Application);
   TWindow Windows[] = {
       {"Selka", Selka, Selka->Fields, "kDecimalSpinEdit13", [&] { Selka->Show(), Selka->btnCreate->Click(); }},

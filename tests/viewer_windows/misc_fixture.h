@@ -58,7 +58,7 @@ class ViewerWindowsFixture : public ::testing::Test {
     Form->Windows["TForm13"] = F13 = new TForm13(Application, Form);
     Form->Windows["TForm19"] = F19 = new TForm19(Application, Form);
     Form->Windows["TForm20"] = F20 = new TForm20(Application, Form);
-    Form->Windows["TForm14"] = new TForm14(Application);  // the program's balloons
+    Form->Windows["TForm14"] = new TForm14(Application, TForm1::ProgramLink());  // the program's balloons
     Form->Show();
     Pump();
   }

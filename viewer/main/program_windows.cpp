@@ -32,37 +32,38 @@
 
 namespace {
 
-// The windows built as classes of their own, by class name; the others are their layouts.
+// The windows built as classes of their own, by class name; the others are their layouts. The
+// controller windows are made with the program's link, which their jobs talk over.
 using TWindowFactory = std::function<TForm*(TForm1* Main)>;
 const std::map<std::string, TWindowFactory>& WindowFactories() {
   static const std::map<std::string, TWindowFactory> m = {
       {"TForm2", [](TForm1*) -> TForm* { return new TForm2(Application); }},
       {"TForm3", [](TForm1* Main) -> TForm* { return new TForm3(Application, Main); }},
       {"TForm4", [](TForm1*) -> TForm* { return new TForm4(Application); }},
-      {"TForm5", [](TForm1*) -> TForm* { return new TForm5(Application); }},
-      {"TForm6", [](TForm1*) -> TForm* { return new TForm6(Application); }},
+      {"TForm5", [](TForm1*) -> TForm* { return new TForm5(Application, TForm1::ProgramLink()); }},
+      {"TForm6", [](TForm1*) -> TForm* { return new TForm6(Application, TForm1::ProgramLink()); }},
       {"TForm7", [](TForm1*) -> TForm* { return new TForm7(Application); }},
       {"TForm8", [](TForm1* Main) -> TForm* { return new TForm8(Application, Main); }},
       {"TForm9", [](TForm1* Main) -> TForm* { return new TForm9(Application, Main); }},
       {"TForm10", [](TForm1* Main) -> TForm* { return new TForm10(Application, Main); }},
-      {"TForm11", [](TForm1*) -> TForm* { return new TForm11(Application); }},
-      {"TForm12", [](TForm1*) -> TForm* { return new TForm12(Application); }},
+      {"TForm11", [](TForm1*) -> TForm* { return new TForm11(Application, TForm1::ProgramLink()); }},
+      {"TForm12", [](TForm1*) -> TForm* { return new TForm12(Application, TForm1::ProgramLink()); }},
       {"TForm13", [](TForm1* Main) -> TForm* { return new TForm13(Application, Main); }},
-      {"TForm14", [](TForm1*) -> TForm* { return new TForm14(Application); }},
+      {"TForm14", [](TForm1*) -> TForm* { return new TForm14(Application, TForm1::ProgramLink()); }},
       {"TForm15", [](TForm1*) -> TForm* { return new TForm15(Application); }},
       {"TForm16", [](TForm1*) -> TForm* { return new TForm16(Application); }},
       {"TForm17", [](TForm1*) -> TForm* { return new TForm17(Application); }},
       {"TForm18", [](TForm1*) -> TForm* { return new TForm18(Application); }},
       {"TForm19", [](TForm1* Main) -> TForm* { return new TForm19(Application, Main); }},
       {"TForm20", [](TForm1* Main) -> TForm* { return new TForm20(Application, Main); }},
-      {"TForm21", [](TForm1*) -> TForm* { return new TForm21(Application); }},
+      {"TForm21", [](TForm1*) -> TForm* { return new TForm21(Application, TForm1::ProgramLink()); }},
       {"TForm22", [](TForm1*) -> TForm* { return new TForm22(Application); }},
-      {"TForm23", [](TForm1*) -> TForm* { return new TForm23(Application); }},
+      {"TForm23", [](TForm1*) -> TForm* { return new TForm23(Application, TForm1::ProgramLink()); }},
       {"TForm24", [](TForm1*) -> TForm* { return new TForm24(Application); }},
       {"TBandReport", [](TForm1*) -> TForm* { return new TBandReport(Application); }},
       {"TFormGrpTarvo", [](TForm1*) -> TForm* { return new TFormGrpTarvo(Application); }},
       {"TFormGrpSelka", [](TForm1*) -> TForm* { return new TFormGrpSelka(Application); }},
-      {"TFormUpdFwTarvo", [](TForm1*) -> TForm* { return new TFormUpdFwTarvo(Application); }},
+      {"TFormUpdFwTarvo", [](TForm1*) -> TForm* { return new TFormUpdFwTarvo(Application, TForm1::ProgramLink()); }},
   };
   return m;
 }
