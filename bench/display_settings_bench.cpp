@@ -56,7 +56,8 @@ void BM_SwitchCurveAndRedraw(benchmark::State& state) {
   state.counters["points"] = double(form->LogChart->Series(lsAccZ)->PointCount());
   int shown = 0;
   for (int i = lsAccX; i <= lsAccSpeed; ++i)
-    shown += form->LogChart->Series(i)->Active() && form->LogChart->Series(i)->PointCount() > 0;
+    shown += form->LogChart->Series(TLogSeriesIndex(i))->Active() &&
+             form->LogChart->Series(TLogSeriesIndex(i))->PointCount() > 0;
   state.counters["curves"] = shown;
   SelectObject(dc, old);
   DeleteObject(ToObj(bmp));

@@ -394,6 +394,18 @@ void TCustomChart::SaveScales() {
 
 void TCustomChart::ZoomToValues(double TopMin, double TopMax, double BottomMin, double BottomMax, double LeftMin,
                                 double LeftMax, double RightMin, double RightMax) {
+  if (OnAllowZoom) {
+    const bool across = Zoom.Direction != tzdVertical, down = Zoom.Direction != tzdHorizontal;
+    auto end = [](bool Zoomed, double To, double Now) { return Zoomed ? To : Now; };
+    const TChartZoomRanges ranges = {
+        end(across, TopMin, TopAxis()->Minimum()),       end(across, TopMax, TopAxis()->Maximum()),
+        end(across, BottomMin, BottomAxis()->Minimum()), end(across, BottomMax, BottomAxis()->Maximum()),
+        end(down, LeftMin, LeftAxis()->Minimum()),       end(down, LeftMax, LeftAxis()->Maximum()),
+        end(down, RightMin, RightAxis()->Minimum()),     end(down, RightMax, RightAxis()->Maximum())};
+    bool allow = true;
+    OnAllowZoom(this, ranges, allow);
+    if (!allow) return;
+  }
   if (FNoScalesSaved) SaveScales();
   auto fix = [&](bool final, double f) {
     if (Zoom.Direction != tzdHorizontal) {

@@ -42,6 +42,13 @@ private:
 };
 
 using TChartAllowScrollEvent = std::function<void(TChartAxis* Sender, double& AMin, double& AMax, bool& AllowScroll)>;
+// The ranges a zoom is about to give the four standard axes; an axis the zoom's direction leaves
+// out holds its present range.
+struct TChartZoomRanges {
+  double TopMin, TopMax, BottomMin, BottomMax, LeftMin, LeftMax, RightMin, RightMax;
+};
+class TCustomChart;
+using TChartAllowZoomEvent = std::function<void(TCustomChart* Sender, const TChartZoomRanges& Ranges, bool& AllowZoom)>;
 using TChartGetLegendPos = std::function<void(TObject* Sender, int Index, int& X, int& Y, int& XColor)>;
 using TChartGetLegendRect = std::function<void(TObject* Sender, TRect& Rect)>;
 using TChartGetLegendText = std::function<void(TObject* Sender, TLegendStyle Style, int Index, std::string& Text)>;
@@ -103,6 +110,9 @@ public:
   void PrintChart(const TRect& Page, const std::string& Title);
 
   TChartAllowScrollEvent OnAllowScroll;
+  // Asked before a zoom changes any range; a zoom refused leaves every range, the saved scales
+  // and Zoomed as they were, and no OnZoom follows.
+  TChartAllowZoomEvent OnAllowZoom;
   TChartGetLegendPos OnGetLegendPos;
   TChartGetLegendRect OnGetLegendRect;
   TChartGetLegendText OnGetLegendText;

@@ -29,7 +29,8 @@ void TForm20::Timer1Timer(TObject*) {
   Label2->SetCaption(used);
   TStrings* lines = Memo1->Lines();
   for (int s = lsAccX; s <= lsAccSpeed; ++s) {
-    const std::string line = std::to_string(s) + (Main->MainChart().Series(s)->Active() ? " - True" : " - False");
+    const std::string line =
+        std::to_string(s) + (Main->MainChart().Series(TLogSeriesIndex(s))->Active() ? " - True" : " - False");
     while (lines->Count() <= s - lsAccX) lines->Add("");
     if (lines->Strings(s - lsAccX) != line) lines->SetStrings(s - lsAccX, line);
   }

@@ -46,7 +46,7 @@ TLogChart::~TLogChart() {
   FChart.OnZoom = nullptr;
   FChart.OnUndoZoom = nullptr;
   FChart.OnScroll = nullptr;
-  FChart.OnAllowScroll = nullptr;
+  FChart.OnAllowZoom = nullptr;
   FChart.OnGetAxisLabel = nullptr;
   FChart.OnAfterDraw = nullptr;
 }
@@ -131,6 +131,8 @@ void TLogChart::Build(TComponent* SeriesOwner) {
     s->ShowInLegend = IsCurve(i) || i == lsZeroLine;
     s->SetParentChart(c);
     FSeries[size_t(i)] = s;
+    const TLogSeriesInfo& info = LogSeriesInfo(i);
+    if (info.Role == srEventMarker) FEventMarkerSeries[size_t(info.MarkerNumber - 1)] = s;
   }
   // the marker lines: start orange, end in the chart's own colour, level 1 dark grey with
   // square ends, level 2 blue
@@ -146,7 +148,7 @@ void TLogChart::Build(TComponent* SeriesOwner) {
   c->OnZoom = [this](TObject*) { Zoomed(); };
   c->OnUndoZoom = [this](TObject*) { UndoneZoom(); };
   c->OnScroll = [this](TObject*) { Scrolled(); };
-  c->OnAllowScroll = [this](TChartAxis*, double&, double&, bool&) { Changed(); };
+  c->OnAllowZoom = [this](TCustomChart*, const TChartZoomRanges& Ranges, bool& Allow) { Allow = ZoomAllowed(Ranges); };
   c->OnGetAxisLabel = [this](TChartAxis* a, TChartSeries*, int32_t, std::string& t) { LabelTime(a, t); };
   c->OnAfterDraw = [this](TObject*) { DrawCaptions(); };
   c->BottomAxis()->SetVisible(false);
@@ -156,15 +158,15 @@ void TLogChart::Build(TComponent* SeriesOwner) {
     axis->Title.Caption = AxisKindInfo(Kind).Title;
     // the axis wears the colour of the last shown curve of its kind; with none shown it keeps its own
     for (int32_t s : AxisKindInfo(Kind).Series) {
-      if (!Series(s)->Active()) continue;
-      const TColor colour = Series(s)->SeriesColor();
+      if (!FSeries[size_t(s)]->Active()) continue;
+      const TColor colour = FSeries[size_t(s)]->SeriesColor();
       axis->LabelsFont.SetColor(colour);
       axis->Title.Font.SetColor(colour);
       axis->Axis.SetColor(colour);
       axis->Ticks.SetColor(colour);
       axis->MinorTicks.SetColor(colour);
     }
-    for (int32_t s : AxisKindInfo(Kind).Series) Series(s)->SetCustomVertAxis(Slot == 0 ? nullptr : axis);
+    for (int32_t s : AxisKindInfo(Kind).Series) FSeries[size_t(s)]->SetCustomVertAxis(Slot == 0 ? nullptr : axis);
   };
   c->AutoRepaint = true;
 }
@@ -188,9 +190,9 @@ void TLogChart::ApplyModelSeries(const TModelSettings& M, bool Twin) {
 void TLogChart::ApplyLineWidths(const std::array<int32_t, 3>& Widths) {
   for (int i = 0; i < LogSeriesCount; ++i) {
     const TLogSeriesRole role = LogSeriesInfo(i).Role;
-    if (role == srTimeMarker || role == srLevelMarker) Series(i)->LinePen.SetWidth(Widths[0]);
-    else if (role == srEventMarker) Series(i)->LinePen.SetWidth(Widths[1]);
-    else if (role == srCurve) Series(i)->LinePen.SetWidth(Widths[2]);
+    if (role == srTimeMarker || role == srLevelMarker) FSeries[size_t(i)]->LinePen.SetWidth(Widths[0]);
+    else if (role == srEventMarker) FSeries[size_t(i)]->LinePen.SetWidth(Widths[1]);
+    else if (role == srCurve) FSeries[size_t(i)]->LinePen.SetWidth(Widths[2]);
   }
 }
 
@@ -238,21 +240,17 @@ void TLogChart::ShowSlotAxes() {
 
 void TLogChart::ShowLog(TLogCurveSet& CurveValues) {
   // the markers and curves of the last log go; the curves show the new log's values
-  for (int32_t i = lsStartMarker; i <= lsAccSpeed; ++i) Series(i)->ClearPoints();
-  for (int32_t i = 0; i < LogSeriesCount; ++i)
-    if (LogSeriesInfo(i).Role == srEventMarker) Series(i)->ClearPoints();
+  for (int32_t i = lsStartMarker; i <= lsAccSpeed; ++i) FSeries[size_t(i)]->ClearPoints();
+  for (TLineSeries* s : FEventMarkerSeries) s->ClearPoints();
+  FEventMarkers.clear();
   AttachCurveValues(CurveValues, Curves());
   for (int k = 0; k < 4; ++k) FChart.CustomAxes.AxisAt(k)->Grid.SetVisible(false);
   FChart.LeftAxis()->Grid.SetVisible(true);
   FChart.LeftAxis()->Title.Font.SetStyle(TFontStyles{fsUnderline});
-  for (int32_t i = 0; i < LogSeriesCount; ++i)
-    if (LogSeriesInfo(i).Role == srEventMarker) Series(i)->ShowInLegend = false;
+  for (TLineSeries* s : FEventMarkerSeries) s->ShowInLegend = false;
   FChart.SetColor(clBtnFace);
   FChart.AutoRepaint = true;
   FitToData();
-  // A refused rectangle zoom returns to the last accepted one: until there is one on this log,
-  // that is the log's fitted view (not an earlier log's zoom, nor 0..0 everywhere).
-  SaveZoomRanges();
   PlaceSlotAxes();
   ShowSlotAxes();
   TLineSeries* zero = Series(lsZeroLine);
@@ -265,7 +263,7 @@ void TLogChart::UpdateDataRange() {
   DataRange = {0, 0, 0, 0};
   bool first = true;
   for (int i = 0; i < LogSeriesCount; ++i) {
-    TLineSeries* s = Series(i);
+    TLineSeries* s = FSeries[size_t(i)];
     if (!IsCurve(i) || !s->Active()) continue;
     const float x0 = float(s->SmallestX()), x1 = float(s->LargestX()), y0 = float(s->SmallestY()),
                 y1 = float(s->LargestY());
@@ -304,7 +302,7 @@ void TLogChart::FitSlotAxes() {
   mn.fill(100000);
   mx.fill(-100000);
   for (int i = 0; i < LogSeriesCount; ++i) {
-    TLineSeries* s = Series(i);
+    TLineSeries* s = FSeries[size_t(i)];
     if (!IsCurve(i) || !s->Active()) continue;
     g = std::min(g, s->SmallestY());
     int k = 0;
@@ -358,62 +356,63 @@ void TLogChart::UndoneZoom() {
   Changed();
 }
 
+std::pair<double, double> TLogChart::ZoomedCustomRange(int Slot) const {
+  TChartAxis* a = SlotAxis(Slot);
+  for (int i = 0; i < LogSeriesCount; ++i) {
+    TLineSeries* s = FSeries[size_t(i)];
+    if (IsCurve(i) && s->Active() && s->GetVertAxis() == a)
+      return {a->AxisPixelToValue(FChart.Zoom.Y0), a->AxisPixelToValue(FChart.Zoom.Y1)};
+  }
+  return {a->Minimum(), a->Maximum()};
+}
+
+bool TLogChart::ZoomAllowed(const TChartZoomRanges& Ranges) const {
+  for (int k = 0; k < AxisSlotCount; ++k) {
+    const TAxisSlot& slot = AxisSlots.Slots[size_t(k)];
+    if (!slot.InUse) continue;
+    const auto [lo, hi] = k == 0 ? std::make_pair(Ranges.LeftMin, Ranges.LeftMax) : ZoomedCustomRange(k);
+    if (std::fabs(float(hi - lo)) >= slot.ZoomLimit) return true;
+  }
+  return false;
+}
+
+// The chart zoomed its standard axes to the rectangle (the veto allowed it): the custom axes
+// zoom with the left axis.
 void TLogChart::Zoomed() {
   Changing();
   const TPlotZoom& z = FChart.Zoom;
   for (int i = 0; i < LogSeriesCount; ++i) {
-    TLineSeries* s = Series(i);
+    TLineSeries* s = FSeries[size_t(i)];
     if (!IsCurve(i) || !s->Active()) continue;
     TChartAxis* v = s->GetVertAxis();
     if (v != FChart.LeftAxis()) v->FixRange(v->AxisPixelToValue(z.Y0), v->AxisPixelToValue(z.Y1));
   }
-  bool accepted = false;
-  for (int k = 0; k < AxisSlotCount; ++k) {
-    const TAxisSlot& slot = AxisSlots.Slots[size_t(k)];
-    if (!slot.InUse) continue;
-    TChartAxis* a = SlotAxis(k);
-    if (std::fabs(float(a->Maximum() - a->Minimum())) >= slot.ZoomLimit) accepted = true;
-  }
-  if (accepted) {
-    SaveZoomRanges();
-  } else {
-    const std::array<TChartAxis*, 6> axes = ZoomedAxes();
-    for (size_t k = 0; k < 6; ++k) axes[k]->FixRange(SavedZoomRanges[2 * k], SavedZoomRanges[2 * k + 1]);
-  }
   Changed();
 }
 
-std::array<TChartAxis*, 6> TLogChart::ZoomedAxes() const {
-  return {FChart.BottomAxis(), FChart.LeftAxis(), SlotAxis(1), SlotAxis(2), SlotAxis(3), SlotAxis(4)};
-}
-
-void TLogChart::SaveZoomRanges() {
-  const std::array<TChartAxis*, 6> axes = ZoomedAxes();
-  for (size_t k = 0; k < 6; ++k) {
-    SavedZoomRanges[2 * k] = float(axes[k]->Minimum());
-    SavedZoomRanges[2 * k + 1] = float(axes[k]->Maximum());
-  }
-}
-
+// A pan step: the time axis kept within 5 % of the data span beyond the data, the markers
+// following the view.
 void TLogChart::Scrolled() {
   Changing();
-  if (Series(lsAccZ)->LargestX() < 5) return;
-  const float S = DataRange[1] - DataRange[0];
-  bool clamped = false;
-  TChartAxis* b = FChart.BottomAxis();
-  if (DataRange[0] - S / 20 > b->Minimum()) {
-    SetAxisRange(b, FPanLimitMax, DataRange[0] - S / 20.01);
-    clamped = true;
-  } else {
-    FPanLimitMax = float(b->Maximum());
+  if (FSeries[lsAccZ]->LargestX() >= 5) {
+    const float S = DataRange[1] - DataRange[0];
+    bool clamped = false;
+    TChartAxis* b = FChart.BottomAxis();
+    if (DataRange[0] - S / 20 > b->Minimum()) {
+      SetAxisRange(b, FPanLimitMax, DataRange[0] - S / 20.01);
+      clamped = true;
+    } else {
+      FPanLimitMax = float(b->Maximum());
+    }
+    if (DataRange[1] + S / 20 < b->Maximum()) {
+      SetAxisRange(b, DataRange[1] + S / 19.99, FPanLimitMin);
+      clamped = true;
+    } else {
+      FPanLimitMin = float(b->Minimum());
+    }
+    FChart.AllowPanning = clamped ? pmVertical : pmBoth;
   }
-  if (DataRange[1] + S / 20 < b->Maximum()) {
-    SetAxisRange(b, DataRange[1] + S / 19.99, FPanLimitMin);
-    clamped = true;
-  } else {
-    FPanLimitMin = float(b->Minimum());
-  }
-  FChart.AllowPanning = clamped ? pmVertical : pmBoth;
+  Changed();
 }
 
 void TLogChart::LabelTime(TChartAxis* Axis, std::string& Text) {
@@ -454,7 +453,7 @@ bool TLogChart::ReadCurvesAt(int X, int Y, std::string& Text) const {
   bool found = false;
   for (int32_t curve = 0; curve < LogSeriesCount; ++curve) {
     if (!IsReadOutCurve(curve)) continue;
-    TLineSeries* s = Series(curve);
+    TLineSeries* s = FSeries[size_t(curve)];
     if (!s->Active() || s->LargestX() <= 0) continue;
     const double t = s->HorizPixelToValue(X);
     if (t < 0) continue;
@@ -478,7 +477,7 @@ void TLogChart::ZoomValueAxes(float F) {
     TChartAxis* a = SlotAxis(k);
     TLineSeries* through = nullptr;
     for (int i = 0; i < LogSeriesCount; ++i)
-      if (IsCurve(i) && Series(i)->GetVertAxis() == a) through = Series(i);
+      if (IsCurve(i) && FSeries[size_t(i)]->GetVertAxis() == a) through = FSeries[size_t(i)];
     const double c = through ? through->VertPixelToValue(LastMouseY) : a->AxisPixelToValue(LastMouseY);
     lo[size_t(k)] = float(c - F * (c - a->Minimum()));
     hi[size_t(k)] = float(c + F * (a->Maximum() - c));
@@ -491,7 +490,12 @@ void TLogChart::ZoomValueAxes(float F) {
     if (AxisSlots.Slots[size_t(k)].InUse) SetAxisRange(SlotAxis(k), hi[size_t(k)], lo[size_t(k)]);
 }
 
-bool TLogChart::Wheel(int WheelDelta, bool Ctrl) {
+void TLogChart::Wheel(int WheelDelta, bool Ctrl) {
+  Changing();
+  if (WheelStep(WheelDelta, Ctrl)) Changed();
+}
+
+bool TLogChart::WheelStep(int WheelDelta, bool Ctrl) {
   TChartAxis* b = FChart.BottomAxis();
   const double p = Series(lsAccZ)->HorizPixelToValue(LastMouseX);
   const float S = DataRange[1] - DataRange[0];
@@ -509,10 +513,10 @@ bool TLogChart::Wheel(int WheelDelta, bool Ctrl) {
       return true;
     }
     if (DataRange[0] - S / 20 > b->Minimum()) SetAxisRange(b, b->Maximum(), DataRange[0] - S / 20);
-    if (DataRange[1] + S / 20 < b->Maximum()) return !Ctrl;
+    if (DataRange[1] + S / 20 < b->Maximum()) return true;
     zoomBottom(1.05);
     if (Ctrl && L < R) ZoomValueAxes(1.05f);
-    return !Ctrl;
+    return true;
   }
   if (Ctrl) {
     if (b->Maximum() - b->Minimum() < 4) return false;
@@ -568,6 +572,36 @@ void TLogChart::RedrawMarkerLines() {
   DrawTimeLine(mlEnd, EndMarkerTime, tlExact);
   if (MarkerSeries(mlLevel1)->LargestX() > 0) DrawLevelLine(mlLevel1, LevelMarker1);
   if (MarkerSeries(mlLevel2)->LargestX() > 0) DrawLevelLine(mlLevel2, LevelMarker2);
+  DrawEventMarkers();
+}
+
+void TLogChart::ShowEventMarkers(TEventMarkerChoice Choice) {
+  FEventMarkerChoice = std::move(Choice);
+  DrawEventMarkers();
+}
+
+void TLogChart::ShowEventMarkerLines(bool Show) {
+  for (TLineSeries* s : FEventMarkerSeries) s->SetActive(Show);
+}
+
+void TLogChart::DrawEventMarkers() {
+  for (TLineSeries* s : FEventMarkerSeries) s->ClearPoints();
+  FEventMarkers.clear();
+  if (!FLog.LogLoaded) return;
+  const auto [lo, hi] = LeftAxisRange();
+  const TPointEventCodes& codes = FLog.PointEventCodes;
+  const size_t points = std::min(codes.size(), size_t(std::max(0, FLog.LogPointCount())));
+  for (const TPointEventCodes::TEntry& entry : codes.Entries()) {
+    if (size_t(entry.Point) >= points || FEventMarkers.size() >= FEventMarkerSeries.size()) break;
+    const auto chosen = FEventMarkerChoice.find(entry.Code);
+    if (chosen == FEventMarkerChoice.end()) continue;
+    const TColor colour = chosen->second;
+    TLineSeries* s = FEventMarkerSeries[FEventMarkers.size()];
+    s->SetSeriesColor(colour);
+    s->AddPointXY(double(entry.Point), lo, std::string(), colour);
+    s->AddPointXY(double(entry.Point), hi, std::string(), colour);
+    FEventMarkers.push_back({int32_t(entry.Point), entry.Code, colour});
+  }
 }
 
 void TLogChart::ClearTimeLines() {

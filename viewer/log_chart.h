@@ -1,13 +1,17 @@
 #pragma once
-// TLogChart: the main chart of a flight log. It styles a chart, gives it the 39 series (reached by
-// name), shows a loaded log on them, and keeps the value-axis slots, the zoom and the panning
-// limits, the time and level marker lines and the captions drawn after the chart. It needs no
-// window: the main window binds its panels and mouse to it, a tool or a test draws it off-screen.
+// TLogChart: the main chart of a flight log. It styles a chart, owns its 39 series (the others
+// reach them by name), shows a loaded log on them, and keeps the value-axis slots, the zoom (with
+// its veto) and the panning limits, the time and level marker lines, the event markers chosen in
+// the marker windows and the captions drawn after the chart; its markers follow every zoom, pan
+// and wheel step. It needs no window: the main window binds its panels and mouse to it, a tool or
+// a test draws it off-screen.
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "chart/chart.h"
 #include "chart/line_series.h"
@@ -25,6 +29,15 @@ enum TMarkerLine : int32_t { mlStart, mlEnd, mlLevel1, mlLevel2 };
 // the axis, typed 1.5 times its ends.
 enum TTimeLineShape { tlPlacing, tlExact, tlTyped };
 
+// The event markers chosen in the marker windows: the colour of each event code (1..21) marked.
+using TEventMarkerChoice = std::map<int32_t, TColor>;
+// An event marker drawn: the chart point it stands at, its event code and colour.
+struct TEventMarker {
+  int32_t Point;
+  int32_t Code;
+  TColor Colour;
+};
+
 // The kinds whose group has a checked series in a model's settings (the twins' windows have no
 // GPS, second voltage or servo series).
 std::array<bool, AxisKindCount> GroupsShown(const TModelSettings& M, bool Twin);
@@ -40,15 +53,15 @@ public:
   TLogChart& operator=(const TLogChart&) = delete;
 
   TChart& Chart() const { return FChart; }
-  TLineSeries* Series(int32_t Index) const { return FSeries[size_t(Index)]; }
+  TLineSeries* Series(TLogSeriesIndex Name) const { return FSeries[size_t(Name)]; }
   TLogCurves Curves() const;
   // The value axis of a slot: 0 the left axis, k custom axis k - 1.
   TChartAxis* SlotAxis(int Slot) const;
   TAxisSlots AxisSlots;
 
-  // Asked before the view changes by a zoom, its undoing or a pan (the window hides its
-  // balloons), and after a zoom, its undoing or a pan step (the event markers follow the left
-  // axis); the marker lines are redrawn before ViewChanged.
+  // Asked before the view changes by a zoom, its undoing, a pan or a wheel step (the window
+  // hides its balloons), and after one changed it (the window names the event markers drawn);
+  // the markers are redrawn (RedrawMarkerLines) before ViewChanged. A refused zoom asks neither.
   std::function<void()> ViewChanging, ViewChanged;
 
   // A model's settings on the series: each check box's visibility and colour (the twins' logs
@@ -82,18 +95,18 @@ public:
 
   // The mouse on the chart: its last position, the right button held (the wheel zooms the value
   // axes), panning started with the right button, the axis of the slot column under a click
-  // underlined with its grid shown, the wheel step (true when the marker lines are to follow).
+  // underlined with its grid shown, the wheel step (the markers follow the view it changed).
   int LastMouseX = 0, LastMouseY = 0;
   bool RightButtonHeld = false;
   void StartPanning();
   void HighlightSlotAxisAt(int X);
-  bool Wheel(int WheelDelta, bool Ctrl);
+  void Wheel(int WheelDelta, bool Ctrl);
   void ZoomValueAxes(float Factor);
+  // The rectangle zoom's veto: allowed when at least one slot in use would get a span at or above
+  // its zoom limit (Ranges: the standard axes' new ranges; the custom axes follow the rectangle).
+  bool ZoomAllowed(const TChartZoomRanges& Ranges) const;
   // The value of a curve under the cursor with its unit ("12,50м"); false when none is there.
   bool ReadCurvesAt(int X, int Y, std::string& Text) const;
-  // The ranges of a rectangle zoom, the last accepted one (a refused zoom returns to them).
-  std::array<float, 12> SavedZoomRanges{};
-  void SaveZoomRanges();
 
   // The marker lines: times in hundredths (whole numbers), levels as values on the left axis;
   // the time origin of the time axis (the start marker while the origin option is on).
@@ -105,13 +118,24 @@ public:
   bool MarkerShown(TMarkerLine Line) const;
   void DrawTimeLine(TMarkerLine Line, float T, TTimeLineShape Shape);
   void DrawLevelLine(TMarkerLine Line, float L);
-  // Every placed marker line drawn again across the present view.
+  // Every marker drawn again across the present view: the placed time and level lines and the
+  // event markers. The chart runs it after every zoom, pan and wheel step.
   void RedrawMarkerLines();
   // Marker lines off and removed: the two times (with the time origin), the two levels.
   void ClearTimeLines();
   void ClearLevelLines();
   // The time origin taken from the start marker, or dropped with the origin option off.
   void ApplyTimeOrigin();
+
+  // The event markers: Choice kept and drawn, a line at each of the first ten chart points of the
+  // log whose event code is chosen, in the code's colour, across the left axis's visible range.
+  void ShowEventMarkers(TEventMarkerChoice Choice);
+  // The markers drawn, in the order of their series (at most ten).
+  const std::vector<TEventMarker>& EventMarkers() const { return FEventMarkers; }
+  // The line of event marker N (0..9) in the order the markers are drawn.
+  TLineSeries* EventMarkerLine(int N) const { return FEventMarkerSeries[size_t(N)]; }
+  // The event-marker lines shown or hidden (the view option), whatever is chosen.
+  void ShowEventMarkerLines(bool Show);
 
   // Where the chart goes on a page of PageWidth x PageHeight printer pixels: the window's chart
   // scaled alike across and down (so that its texts, legend rows, lines and captions sit on the
@@ -127,11 +151,15 @@ private:
   void HideAxes();
   void ShowSlotAxes();
   TSlotAxesLayout PlaceSlotAxes();
-  // The axes a rectangle zoom changes, in the order of SavedZoomRanges.
-  std::array<TChartAxis*, 6> ZoomedAxes() const;
+  // The range the custom axis of slot Slot (1..4) takes in a rectangle zoom: that of the
+  // rectangle's edges on it while a shown curve uses it, else its own.
+  std::pair<double, double> ZoomedCustomRange(int Slot) const;
   void Zoomed();
   void UndoneZoom();
   void Scrolled();
+  // A wheel step's change of the view; false when it changed nothing.
+  bool WheelStep(int WheelDelta, bool Ctrl);
+  void DrawEventMarkers();
   void LabelTime(TChartAxis* Axis, std::string& Text);
   void DrawCaptions();
   void Changing() const;
@@ -142,6 +170,10 @@ private:
   const TFlightLog& FLog;
   const TViewOptions& FView;
   std::array<TLineSeries*, LogSeriesCount> FSeries{};
+  // The ten series of the event markers, in the order they are used.
+  std::array<TLineSeries*, 10> FEventMarkerSeries{};
+  TEventMarkerChoice FEventMarkerChoice;
+  std::vector<TEventMarker> FEventMarkers;
   float FPanLimitMax = 0, FPanLimitMin = 0;
   std::array<float, 2> FRememberedLeftRange{};
 };

@@ -314,7 +314,6 @@ void TForm1::Chart1Resize(TObject*) {
   SuspendBalloonHints();
   PlaceSummaryPanels();
   if (skin::TkGlassHints* h = GlassHints()) h->HideHint();
-  DrawEventMarkers(*this, false);
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
@@ -435,7 +434,8 @@ void TForm1::WndProc(TMessage& M) {
 void TForm1::BindChart() {
   TChart* c = Chart1;
   LogChart->ViewChanging = [this] { SuspendBalloonHints(); };
-  LogChart->ViewChanged = [this] { DrawEventMarkers(*this, false); };
+  // the chart redraws its markers after a view change; the list names those it drew
+  LogChart->ViewChanged = [this] { NameEventMarkers(*this, false); };
   c->OnGetLegendPos = [this](TObject* s, int i, int& x, int& y, int& xc) { Chart1GetLegendPos(s, i, x, y, xc); };
   c->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Chart1MouseDown(s, b, sh, x, y); };
   c->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Chart1MouseMove(s, sh, x, y); };
@@ -627,7 +627,5 @@ HWND TForm1::ReadOutBalloon() const {
   return w && w->HandleAllocated() && IsWindowVisible(w->Handle()) ? w->Handle() : nullptr;
 }
 
-void TForm1::ChartMouseWheel(int WheelDelta, bool Ctrl) {
-  SuspendBalloonHints();
-  if (LogChart->Wheel(WheelDelta, Ctrl)) RedrawMarkerLines();
-}
+// The chart's wheel step (its markers follow the view as after a zoom or a pan).
+void TForm1::ChartMouseWheel(int WheelDelta, bool Ctrl) { LogChart->Wheel(WheelDelta, Ctrl); }

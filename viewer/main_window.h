@@ -247,7 +247,6 @@ class TForm1 : public TForm, public TViewerHost {
   void kMaskEdit2KeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
   void kUpDown1ChangingEx(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction);
   void kUpDown2ChangingEx(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction);
-  void RedrawMarkerLines();
   void RefreshMarkerTimes() override;
   void ClearMarkerList() override;
   void AddMarkerRow(const std::string& Text, TColor Colour);

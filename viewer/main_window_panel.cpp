@@ -154,12 +154,6 @@ void TForm1::ClearLevelMarkers() {
   LogChart->ClearLevelLines();
 }
 
-void TForm1::RedrawMarkerLines() {
-  LogChart->RedrawMarkerLines();
-  // the event markers span the left axis's visible range: they follow every view change
-  DrawEventMarkers(*this, false);
-}
-
 void TForm1::RefreshMarkerTimes() {
   if (TimeOriginOn()) {
     kMaskEdit1->SetText(FormatTimeText(0));

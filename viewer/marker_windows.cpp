@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "chart/line_series.h"
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "controller/windows/balloons.h"
@@ -67,36 +66,31 @@ void UncheckAllMarkers() {
     if (e.Box) e.Box->SetChecked(false);
 }
 
+TEventMarkerChoice ChosenEventMarkers() {
+  TEventMarkerChoice choice;
+  for (int32_t code = 1; code <= EventMarkerCodes; ++code) {
+    const TEventMarkerEntry& e = EventMarkerTable[size_t(code - 1)];
+    if (e.Box && e.Box->Checked()) choice[code] = e.Panel ? e.Panel->Color() : clBlack;
+  }
+  return choice;
+}
+
 void DrawEventMarkers(TViewerHost& Main, bool Legend) {
-  for (int32_t s : EventMarkerSeries) Main.MainChart().Series(s)->ClearPoints();
+  Main.MainChart().ShowEventMarkers(ChosenEventMarkers());
+  NameEventMarkers(Main, Legend);
+}
+
+void NameEventMarkers(TViewerHost& Main, bool Legend) {
   // The list in the right panel and the legend on the chart name exactly the lines drawn: a
   // redraw that draws other lines (another log, another marker window's choice) writes them
   // anew, with or without Legend.
   std::vector<std::pair<std::string, TColor>> rows;
-  const TFlightLog& log = Main.LoadedLog();
-  if (!log.LogLoaded) {
+  if (!Main.LoadedLog().LogLoaded) {
     Main.ShowMarkerRows(rows);
     return;
   }
-  const auto [lo, hi] = Main.MainChart().LeftAxisRange();
-  const TPointEventCodes& codes = log.PointEventCodes;
-  const size_t points = std::min(codes.size(), size_t(std::max(0, log.LogPointCount())));
-  size_t placed = 0;
-  for (const TPointEventCodes::TEntry& entry : codes.Entries()) {
-    const size_t x = size_t(entry.Point);
-    const int32_t code = entry.Code;
-    if (x >= points || placed >= EventMarkerSeries.size()) break;
-    if (code < 1 || code > EventMarkerCodes) continue;
-    const TEventMarkerEntry& e = EventMarkerTable[size_t(code - 1)];
-    if (!e.Box || !e.Box->Checked()) continue;
-    TLineSeries* series = Main.MainChart().Series(EventMarkerSeries[placed++]);
-    const TColor colour = e.Panel ? e.Panel->Color() : clBlack;
-    series->SetSeriesColor(colour);
-    series->ClearPoints();
-    series->AddPointXY(double(x), lo, std::string(), colour);
-    series->AddPointXY(double(x), hi, std::string(), colour);
-    if (Main.ProgramSettings().View.ViewMarker) rows.emplace_back(" " + EventText(code), colour);
-  }
+  if (Main.ProgramSettings().View.ViewMarker)
+    for (const TEventMarker& m : Main.MainChart().EventMarkers()) rows.emplace_back(" " + EventText(m.Code), m.Colour);
   if (Legend) Main.ClearMarkerList();
   Main.ShowMarkerRows(rows);
 }
@@ -363,7 +357,7 @@ void TMarkerWindow::Button3Click(TObject*) {
   MarkerSelectionChanged = false;
   UncheckAllMarkers();
   if (!Main) return;
-  for (int32_t s : EventMarkerSeries) Main->MainChart().Series(s)->ClearPoints();
+  Main->MainChart().ShowEventMarkers({});
   Main->MainChart().Repaint();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The event-marker windows: TForm4 (Selka logs) and TForm22 (Tarvo logs). Each shows the
 // flight settings copied into the loaded log's header and, beside the events those settings
-// can produce, a marker check box and colour panel. Up to ten chosen events are drawn on the
-// main chart as vertical lines (DrawEventMarkers).
+// can produce, a marker check box and colour panel. The choice goes to the main chart as data,
+// which draws up to ten chosen events as vertical lines (DrawEventMarkers).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -50,13 +50,15 @@ void SnapshotMarkerSelection();
 void RestoreMarkerSelection();
 void UncheckAllMarkers();
 
-// The chart series that draw event markers, in the order they are used.
-inline constexpr std::array<int32_t, 10> EventMarkerSeries = {27, 28, 29, 30, 32, 33, 34, 35, 36, 37};
-// Clears the ten marker series and draws a line at each of the first ten samples whose
-// event code has a checked marker, across the left axis's range. The main window's marker list
-// and legend (while the view option is on) then name those lines, a row each: Legend writes
-// them anew, otherwise they are written only when the lines changed.
+// The event markers checked in the window bound last (EventMarkerTable), with their colours.
+TEventMarkerChoice ChosenEventMarkers();
+// The main chart given ChosenEventMarkers, which it draws (and draws again after every view
+// change), then named (NameEventMarkers).
 void DrawEventMarkers(TViewerHost& Main, bool Legend);
+// The main window's marker list and legend (while the view option is on) name the event markers
+// the chart draws, a row each: Legend writes them anew, otherwise they are written only when the
+// markers changed.
+void NameEventMarkers(TViewerHost& Main, bool Legend);
 
 class TMarkerWindow : public TForm {
  public:

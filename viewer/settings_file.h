@@ -10,13 +10,14 @@
 #include "chart/chart_types.h"
 #include "classlib/inifiles.h"
 #include "viewer/display_settings.h"
+#include "viewer/log_series.h"
 
 class TCustomIniFile;
 
 // The 23 series keys in file order; the Tarvo and Selka sections use the 16 with Twin set.
 struct TSettingsSeriesKey {
   const char* Suffix;  // "Kren" ... "AccSpeed"
-  int32_t Series;      // chart series index
+  TLogSeriesIndex Series;  // the chart series
   bool Twin;           // also in the Tarvo and Selka sections
   TColor DefaultColor;
   bool DefaultChecked;

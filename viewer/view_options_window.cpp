@@ -32,9 +32,7 @@ void TForm19::ShowOptions(const TViewOptions& View) {
   kCheckBox3->SetEnabled(View.ViewMarker);
   FShowing = false;
   // the event markers' series follow their option from the start
-  if (Main)
-    for (int i = 0; i < LogSeriesCount; ++i)
-      if (LogSeriesInfo(i).Role == srEventMarker) Main->MainChart().Series(i)->SetActive(View.ViewMarker);
+  if (Main) Main->MainChart().ShowEventMarkerLines(View.ViewMarker);
 }
 
 void TForm19::FormShow(TObject*) { CentreOnWorkArea(*this); }
@@ -49,8 +47,7 @@ void TForm19::RefreshMarkerListVisibility() {
 
 void TForm19::kCheckBox1Click(TObject*) {
   if (FShowing || !Main) return;
-  for (int i = 0; i < LogSeriesCount; ++i)
-    if (LogSeriesInfo(i).Role == srEventMarker) Main->MainChart().Series(i)->SetActive(kCheckBox1->Checked());
+  Main->MainChart().ShowEventMarkerLines(kCheckBox1->Checked());
   RefreshMarkerListVisibility();
   Main->PlaceSummaryPanels();
   // the Selka marker window's choice is saved and drawn again with the list

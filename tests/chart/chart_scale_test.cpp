@@ -245,6 +245,55 @@ TEST_F(ChartTest, ZoomPanUndoAndWheel) {
   EXPECT_FALSE(Chart->Panning.Active);
 }
 
+// The zoom veto is asked with the ranges the zoom would give (an axis outside the zoom's
+// direction keeps its own); a refused zoom changes no range, saves no scales, is not Zoomed
+// and calls no OnZoom.
+TEST_F(ChartTest, AZoomVetoIsAskedBeforeAnyRangeChanges) {
+  struct Case {
+    TPlotZoomDirection Direction;
+    bool Allow;
+    double BottomMin, BottomMax, LeftMin, LeftMax;  // the ranges asked about
+  } cases[] = {
+      {tzdBoth, false, 2, 4, 10, 20},      {tzdBoth, true, 2, 4, 10, 20},       {tzdHorizontal, false, 2, 4, 0, 100},
+      {tzdVertical, false, 0, 10, 10, 20}, {tzdHorizontal, true, 2, 4, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.Direction)) + (c.Allow ? " allowed" : " refused"));
+    Chart->BottomAxis()->FixRange(0, 10);
+    Chart->LeftAxis()->FixRange(0, 100);
+    Chart->TopAxis()->FixRange(-1, 1);
+    Chart->RightAxis()->FixRange(-5, 5);
+    Chart->Zoom.Direction = c.Direction;
+    std::vector<TChartZoomRanges> asked;
+    int zooms = 0;
+    Chart->OnAllowZoom = [&](TCustomChart*, const TChartZoomRanges& R, bool& Allow) {
+      asked.push_back(R);
+      Allow = c.Allow;
+    };
+    Chart->OnZoom = [&](TObject*) { ++zooms; };
+    Chart->ZoomToValues(0, 1, 2, 4, 10, 20, 0, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].BottomMin, c.BottomMin);
+    EXPECT_EQ(asked[0].BottomMax, c.BottomMax);
+    EXPECT_EQ(asked[0].LeftMin, c.LeftMin);
+    EXPECT_EQ(asked[0].LeftMax, c.LeftMax);
+    EXPECT_EQ(zooms, c.Allow ? 1 : 0);
+    EXPECT_EQ(Chart->Zoomed, c.Allow);
+    EXPECT_EQ(Chart->ScalesSaved(), c.Allow);
+    const std::vector<std::pair<double, double>> now = {
+        {Chart->BottomAxis()->Minimum(), Chart->BottomAxis()->Maximum()},
+        {Chart->LeftAxis()->Minimum(), Chart->LeftAxis()->Maximum()},
+        {Chart->TopAxis()->Minimum(), Chart->TopAxis()->Maximum()},
+        {Chart->RightAxis()->Minimum(), Chart->RightAxis()->Maximum()}};
+    const std::vector<std::pair<double, double>> before = {{0, 10}, {0, 100}, {-1, 1}, {-5, 5}};
+    if (!c.Allow) EXPECT_EQ(now, before);
+    if (c.Allow) EXPECT_EQ(now[0], std::make_pair(c.BottomMin, c.BottomMax));
+    Chart->UndoZoom();
+  }
+  Chart->OnAllowZoom = nullptr;
+  Chart->OnZoom = nullptr;
+}
+
 TEST_F(ChartTest, RectangleZoomNeedsMoreThanMinimumPixelsAndUndoesLeftwards) {
   // the zoom rectangle is drawn on the window: the chart needs one
   TForm form(nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "classlib/graphics.h"
@@ -31,6 +32,20 @@ std::vector<uint8_t> FullRecordsLog(uint32_t Id) {
     TFullSample s;
     s.AccZ = i < 50 ? 1000 : 3000;
     s.AltDm = i < 50 ? 0 : (i - 50) * 20;
+    w.AddFull(Rate100Hz, s);
+  }
+  return w.Bytes();
+}
+
+// FullRecordsLog with events: code 1 at record 80, code 7 at 150 and 220, code 3 at 200.
+std::vector<uint8_t> EventsLog(uint32_t Id) {
+  TLogWriter w(Id);
+  WriteSettingsCopy(Id, w.Header());
+  for (int i = 0; i < 300; ++i) {
+    TFullSample s;
+    s.AccZ = i < 50 ? 1000 : 3000;
+    s.AltDm = i < 50 ? 0 : (i - 50) * 20;
+    s.Event = i == 80 ? 1 : i == 150 || i == 220 ? 7 : i == 200 ? 3 : 0;
     w.AddFull(Rate100Hz, s);
   }
   return w.Bytes();
@@ -186,9 +201,6 @@ TEST_F(LogChartTest, ShowsEachModelsLogFittedWithItsChosenCurves) {
     ASSERT_EQ(zero->PointCount(), 2);
     EXPECT_EQ(zero->PointX(0), 0);
     EXPECT_EQ(zero->PointX(1), time->Maximum());
-    // a refused rectangle zoom returns to this fitted view
-    EXPECT_EQ(Shown->SavedZoomRanges[0], float(time->Minimum()));
-    EXPECT_EQ(Shown->SavedZoomRanges[1], float(time->Maximum()));
 
     // drawn off-screen: the barometric altitude in its colour where its middle point lies
     TBitmap bmp(Width, Height, pf32bit);
@@ -232,6 +244,136 @@ TEST_F(LogChartTest, ShowsNoAxesBeforeALogAndKeepsTheMarkerLinesOfAViewChange) {
   Shown->ClearTimeLines();
   EXPECT_FALSE(Shown->MarkerShown(mlStart));
   EXPECT_EQ(Shown->StartMarkerTime, 0);
+}
+
+// Every view change (a rectangle zoom, a pan step, each kind of wheel step, an undo) is told
+// once, before and after, and leaves every marker across the new view: the time line and the
+// event markers span the left axis, the level line the time axis. The mouse and the wheel take
+// the same road.
+TEST_F(LogChartTest, MarkersFollowEveryViewChangeTheSameWay) {
+  Show(EventsLog(TarvoId));
+  Shown->ShowEventMarkers({{1, clRed}, {7, clBlue}});
+  ASSERT_EQ(Shown->EventMarkers().size(), 3u);
+  EXPECT_EQ(Shown->EventMarkers()[1].Code, 7);
+  EXPECT_EQ(Shown->EventMarkers()[1].Colour, clBlue);
+  Shown->MarkerSeries(mlStart)->SetActive(true);
+  Shown->StartMarkerTime = 120;
+  Shown->MarkerSeries(mlLevel1)->SetActive(true);
+  Shown->LevelMarker1 = 2;
+  Shown->DrawLevelLine(mlLevel1, 2);
+  int changing = 0, changed = 0;
+  Shown->ViewChanging = [&] { ++changing; };
+  Shown->ViewChanged = [&] { ++changed; };
+  auto layOut = [&] { Chart->DrawTo(nullptr, TRect(0, 0, Width, Height)); };
+  layOut();
+  const TRect r = Chart->ChartRect;
+  const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+  Shown->LastMouseX = x;
+  Shown->LastMouseY = y;
+  auto wheel = [&](int Delta, bool Ctrl, bool RightButton) {
+    Shown->RightButtonHeld = RightButton;
+    Shown->Wheel(Delta, Ctrl);
+    Shown->RightButtonHeld = false;
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } cases[] = {
+      {"rectangle zoom",
+       [&] {
+         Chart->Zoom.X0 = r.Left + r.Width() / 5;
+         Chart->Zoom.X1 = r.Left + r.Width() * 3 / 5;
+         Chart->Zoom.Y0 = r.Top + 30;
+         Chart->Zoom.Y1 = r.Bottom - 40;
+         Chart->ZoomToRectangle();
+       }},
+      {"pan step",
+       [&] {
+         Shown->StartPanning();
+         Chart->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+         Chart->Perform(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(x - 30, y + 20));
+         Chart->Perform(WM_RBUTTONUP, 0, MAKELPARAM(x - 30, y + 20));
+       }},
+      {"wheel: time axis in", [&] { wheel(120, false, false); }},
+      {"wheel: both in", [&] { wheel(120, true, false); }},
+      {"wheel: value axes in", [&] { wheel(120, false, true); }},
+      {"wheel: value axes out", [&] { wheel(-120, false, true); }},
+      {"wheel: time axis out", [&] { wheel(-120, false, false); }},
+      {"wheel: both out", [&] { wheel(-120, true, false); }},
+      {"undo", [&] { Chart->UndoZoom(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    layOut();
+    const std::array<double, 4> before = {Chart->BottomAxis()->Minimum(), Chart->BottomAxis()->Maximum(),
+                                          Chart->LeftAxis()->Minimum(), Chart->LeftAxis()->Maximum()};
+    changing = changed = 0;
+    c.Change();
+    const double t0 = Chart->BottomAxis()->Minimum(), t1 = Chart->BottomAxis()->Maximum();
+    const double v0 = Chart->LeftAxis()->Minimum(), v1 = Chart->LeftAxis()->Maximum();
+    EXPECT_NE((std::array<double, 4>{t0, t1, v0, v1}), before);
+    EXPECT_EQ(changing, 1);
+    EXPECT_EQ(changed, 1);
+    auto spansTheValues = [&](TLineSeries* S) {
+      ASSERT_EQ(S->PointCount(), 2);
+      EXPECT_EQ(S->PointY(0), v0);
+      EXPECT_EQ(S->PointY(1), v1);
+    };
+    spansTheValues(Shown->MarkerSeries(mlStart));
+    ASSERT_EQ(Shown->EventMarkers().size(), 3u);
+    for (int n = 0; n < 3; ++n) spansTheValues(Shown->EventMarkerLine(n));
+    EXPECT_EQ(Shown->EventMarkerLine(3)->PointCount(), 0);
+    TLineSeries* level = Shown->MarkerSeries(mlLevel1);
+    EXPECT_EQ(level->PointX(0), t0);
+    EXPECT_EQ(level->PointX(1), t1);
+  }
+}
+
+// A rectangle zoom that would bring every slot in use below its zoom limit is refused before a
+// range changes: every axis keeps its range, the chart is not zoomed and nothing is told or
+// redrawn, also after the view was panned away from the last accepted zoom.
+TEST_F(LogChartTest, ARefusedZoomChangesNoRangeAndRedrawsNothing) {
+  Show(EventsLog(TarvoId));
+  Shown->ShowEventMarkers({{7, clBlue}});
+  Shown->MarkerSeries(mlStart)->SetActive(true);
+  Shown->StartMarkerTime = 120;
+  Shown->DrawTimeLine(mlStart, 120, tlTyped);  // a typed line is drawn taller than a redrawn one
+  int told = 0;
+  Shown->ViewChanging = Shown->ViewChanged = [&] { ++told; };
+  Chart->DrawTo(nullptr, TRect(0, 0, Width, Height));
+  const TRect r = Chart->ChartRect;
+  std::vector<TChartAxis*> axes = {Chart->BottomAxis(), Chart->TopAxis(), Chart->LeftAxis(), Chart->RightAxis()};
+  for (int k = 0; k < Chart->CustomAxes.Count(); ++k) axes.push_back(Chart->CustomAxes.AxisAt(k));
+  auto ranges = [&] {
+    std::vector<std::pair<double, double>> v;
+    for (TChartAxis* a : axes) v.emplace_back(a->Minimum(), a->Maximum());
+    return v;
+  };
+  auto points = [&] {
+    std::vector<double> v;
+    for (TLineSeries* s : {Shown->MarkerSeries(mlStart), Shown->EventMarkerLine(0)})
+      for (int i = 0; i < s->PointCount(); ++i) v.push_back(s->PointY(i));
+    return v;
+  };
+  for (const char* when : {"fitted", "panned"}) {
+    SCOPED_TRACE(when);
+    if (std::string(when) == "panned") {
+      Chart->LeftAxis()->FixRange(Chart->LeftAxis()->Minimum() + 0.5, Chart->LeftAxis()->Maximum() + 0.5);
+      Chart->DrawTo(nullptr, TRect(0, 0, Width, Height));
+    }
+    const auto rangesBefore = ranges();
+    const auto pointsBefore = points();
+    const bool zoomedBefore = Chart->Zoomed;
+    told = 0;
+    Chart->Zoom.X0 = r.Left + r.Width() / 4;
+    Chart->Zoom.X1 = r.Left + r.Width() / 2;
+    Chart->Zoom.Y0 = Chart->Zoom.Y1 = (r.Top + r.Bottom) / 2;
+    Chart->ZoomToRectangle();
+    EXPECT_EQ(ranges(), rangesBefore);
+    EXPECT_EQ(points(), pointsBefore);
+    EXPECT_EQ(Chart->Zoomed, zoomedBefore);
+    EXPECT_EQ(told, 0);
+  }
 }
 
 }  // namespace

@@ -138,8 +138,8 @@ TEST_F(DisplayWindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
     Pump();
     EXPECT_FALSE(TarvoMarkers->Button2->Enabled());
     const double lo = Main->Chart1->LeftAxis()->Minimum(), hi = Main->Chart1->LeftAxis()->Maximum();
-    for (size_t i = 0; i < EventMarkerSeries.size(); ++i) {
-      TLineSeries* s = Main->LogChart->Series(size_t(EventMarkerSeries[i]));
+    for (size_t i = 0; i < 10; ++i) {
+      TLineSeries* s = Main->LogChart->EventMarkerLine(int(i));
       if (i >= c.Lines.size()) {
         EXPECT_EQ(s->PointCount(), 0) << i;
         continue;
@@ -153,13 +153,11 @@ TEST_F(DisplayWindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
     EXPECT_EQ(Main->MarkerListCount, int(c.Lines.size()));
     TarvoMarkers->Close();
   }
-  // the lines follow a view change of the left axis
+  // the lines follow a view change of the left axis (a pan step)
   Main->Chart1->LeftAxis()->SetMinMax(0.5, 0.75);
-  double lo = 0, hi = 0;
-  bool allow = true;
-  Main->Chart1->OnAllowScroll(Main->Chart1->BottomAxis(), lo, hi, allow);
-  EXPECT_EQ(Main->LogChart->Series(27)->PointY(0), 0.5);
-  EXPECT_EQ(Main->LogChart->Series(27)->PointY(1), 0.75);
+  Main->Chart1->OnScroll(Main->Chart1);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointY(0), 0.5);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointY(1), 0.75);
 }
 
 // The marker list, the legend on the chart and the marker lines agree after every load from
@@ -184,7 +182,7 @@ TEST_F(DisplayWindowsTest, TheMarkerListLegendAndLinesAgreeAfterALoadAndAFailedO
       if (Main->MarkerTexts[n]->Visible()) v.List.push_back(Main->MarkerTexts[n]->Caption());
       if (Main->PanMarkerTexts[n]->Visible()) v.Legend.push_back(Main->PanMarkerTexts[n]->Caption());
     }
-    for (int32_t s : EventMarkerSeries) v.Lines += Main->LogChart->Series(s)->PointCount() > 0;
+    for (int n = 0; n < 10; ++n) v.Lines += Main->LogChart->EventMarkerLine(n)->PointCount() > 0;
     return v;
   };
   Logs.push_back(WriteLog("first.log", MakeLog(TarvoLogId, {0, 0, 7, 0, 0, 1, 0, 0})));
@@ -425,7 +423,7 @@ TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {
   EXPECT_EQ(Questions.back(), "Применить изминения?");
   EXPECT_FALSE(SelkaMarkers->MarkerTexts[1]->Checked());
   EXPECT_FALSE(SelkaMarkers->Visible());
-  EXPECT_EQ(Main->LogChart->Series(27)->PointCount(), 0);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 0);
   // answered Yes: saved, drawn and closed
   SelkaMarkers->Show();
   Pump();
@@ -434,7 +432,7 @@ TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {
   SelkaMarkers->Button1->Click();
   Pump();
   EXPECT_FALSE(SelkaMarkers->Visible());
-  EXPECT_EQ(Main->LogChart->Series(27)->PointCount(), 2);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 2);
   EXPECT_TRUE(Main->Settings.SelkaMarkers[0].Selected);
   // reset answered No changes nothing; Yes unchecks every marker and takes the lines away
   SelkaMarkers->Show();
@@ -443,11 +441,11 @@ TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {
   SelkaMarkers->Button3->Click();
   EXPECT_EQ(Questions.back(), "Вы уверены что хотите удалить маркеры?");
   EXPECT_TRUE(SelkaMarkers->MarkerTexts[1]->Checked());
-  EXPECT_EQ(Main->LogChart->Series(27)->PointCount(), 2);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 2);
   Answer = IDYES;
   SelkaMarkers->Button3->Click();
   EXPECT_FALSE(SelkaMarkers->MarkerTexts[1]->Checked());
-  EXPECT_EQ(Main->LogChart->Series(27)->PointCount(), 0);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 0);
   EXPECT_TRUE(Main->Settings.SelkaMarkers[0].Selected);  // nothing saved by the reset
 }
 
@@ -466,8 +464,8 @@ TEST_F(DisplayWindowsTest, MarkerChoicesSurviveANewStart) {
   EXPECT_FALSE(TarvoMarkers->MarkerTexts[6]->Checked());
   // the Tarvo window was bound last at the start: its choice draws the markers of a log
   Load(TarvoLogId, std::vector<uint8_t>{0, 0, 0, 10, 0, 0});
-  EXPECT_EQ(Main->LogChart->Series(27)->PointCount(), 2);
-  EXPECT_EQ(Main->LogChart->Series(27)->SeriesColor(), TColor(0x00C000));
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 2);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->SeriesColor(), TColor(0x00C000));
 }
 
 TEST_F(DisplayWindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
@@ -478,11 +476,11 @@ TEST_F(DisplayWindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
   Pump();
   SelkaMarkers->Close();
   DrawEventMarkers(*Main, false);
-  EXPECT_EQ(Main->LogChart->Series(27)->PointCount(), 2);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 2);
   TarvoMarkers->Show();
   Pump();
   DrawEventMarkers(*Main, false);
-  EXPECT_EQ(Main->LogChart->Series(27)->PointCount(), 0);
+  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 0);
   // leaving the Tarvo window without applying restores its own markers, not the Selka window's
   Click(TarvoMarkers->MarkerTexts[2]);
   Answer = IDNO;

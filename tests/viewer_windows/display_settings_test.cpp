@@ -98,7 +98,7 @@ TEST_F(DisplayWindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
     skin::TkCheckBox* box = Tarvo->SeriesBoxes[size_t(s.Key)];
     if (box->Checked() != s.Checked) Click(box);
     const int series = SettingsSeriesKey(s.Key).Series;
-    EXPECT_EQ(Main->LogChart->Series(series)->Active(), s.Checked) << series;
+    EXPECT_EQ(Main->LogChart->Series(TLogSeriesIndex(series))->Active(), s.Checked) << series;
     bool hasSlot = false;
     for (const TAxisSlot& slot : Main->LogChart->AxisSlots.Slots)
       hasSlot = hasSlot || (slot.InUse && slot.Kind == s.Kind);

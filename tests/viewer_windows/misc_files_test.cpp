@@ -604,8 +604,9 @@ TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
   // a point on the altitude curve
   TLineSeries* s = nullptr;
   for (int i = 4; i <= 19 && !s; ++i)
-    if (Form->LogChart->Series(i)->Active() && Form->LogChart->Series(i)->PointCount() > 200)
-      s = Form->LogChart->Series(i);
+    if (Form->LogChart->Series(TLogSeriesIndex(i))->Active() &&
+        Form->LogChart->Series(TLogSeriesIndex(i))->PointCount() > 200)
+      s = Form->LogChart->Series(TLogSeriesIndex(i));
   ASSERT_NE(s, nullptr);
   const int x = s->PointScreenX(150), y = s->PointScreenY(150);
   SetForegroundWindow(Form->Handle());

@@ -58,8 +58,9 @@ TEST_P(UserPathTest, OpenReadExportPhotographPrintAndClose) {
   Pump();
   TLineSeries* curve = nullptr;
   for (int i = 4; i <= 19 && !curve; ++i)
-    if (Form->LogChart->Series(i)->Active() && Form->LogChart->Series(i)->PointCount() > 300)
-      curve = Form->LogChart->Series(i);
+    if (Form->LogChart->Series(TLogSeriesIndex(i))->Active() &&
+        Form->LogChart->Series(TLogSeriesIndex(i))->PointCount() > 300)
+      curve = Form->LogChart->Series(TLogSeriesIndex(i));
   ASSERT_NE(curve, nullptr);
   // a point of the 100 Hz part, where a point's index is its time
   int p = 100;

@@ -221,8 +221,8 @@ TEST_F(WindowsTest, ViewOptionBoxesChangeTheChartAndSurviveARestart) {
   EXPECT_FALSE(F19->kCheckBox2->Checked());
   EXPECT_TRUE(F19->kCheckBox4->Checked());
   auto eventMarkersActive = [&] {
-    for (int i = 0; i < LogSeriesCount; ++i)
-      if (LogSeriesInfo(i).Role == srEventMarker && !Form->LogChart->Series(i)->Active()) return false;
+    for (int n = 0; n < 10; ++n)
+      if (!Form->LogChart->EventMarkerLine(n)->Active()) return false;
     return true;
   };
   F19->kCheckBox3->SetChecked(true);
@@ -292,7 +292,7 @@ TEST_F(WindowsTest, LineWidthsApplyAndPersistOnlyThroughOk) {
   F9->kSpinEdit2->SetValue(1);
   F9->kSpinEdit3->SetValue(3);
   F9->Close();  // the close box: nothing stored or applied
-  EXPECT_EQ(Form->LogChart->Series(0)->LinePen.Width(), 2);
+  EXPECT_EQ(Form->LogChart->Series(lsStartMarker)->LinePen.Width(), 2);
   EXPECT_EQ(TIniFile(SettingsPath).ReadInteger("GraphSize", "Graph1", -1), -1);
   F9->Show();
   Pump();
@@ -301,11 +301,14 @@ TEST_F(WindowsTest, LineWidthsApplyAndPersistOnlyThroughOk) {
   F9->kSpinEdit3->SetValue(3);
   F9->Button1->Click();
   EXPECT_FALSE(F9->Visible());
-  const std::pair<int, int> widths[] = {{0, 3}, {3, 3}, {27, 1}, {37, 1}, {4, 3}, {26, 3}};
-  for (auto [series, width] : widths) EXPECT_EQ(Form->LogChart->Series(series)->LinePen.Width(), width) << series;
+  TLogChart& chart = *Form->LogChart;
+  const std::pair<TLineSeries*, int> widths[] = {{chart.Series(lsStartMarker), 3}, {chart.Series(lsLevelMarker2), 3},
+                                                 {chart.EventMarkerLine(0), 1},    {chart.EventMarkerLine(9), 1},
+                                                 {chart.Series(lsAccX), 3},        {chart.Series(lsAccSpeed), 3}};
+  for (auto [series, width] : widths) EXPECT_EQ(series->LinePen.Width(), width) << series->Title();
   Restart();
-  EXPECT_EQ(Form->LogChart->Series(2)->LinePen.Width(), 3);
-  EXPECT_EQ(Form->LogChart->Series(30)->LinePen.Width(), 1);
+  EXPECT_EQ(Form->LogChart->Series(lsLevelMarker1)->LinePen.Width(), 3);
+  EXPECT_EQ(Form->LogChart->EventMarkerLine(3)->LinePen.Width(), 1);
   F9->Show();
   Pump();
   EXPECT_EQ(F9->kSpinEdit2->Value(), 1);
@@ -345,9 +348,9 @@ TEST_F(WindowsTest, TheAxisListShowsTheSlotsAndTheCurvesOnItsTimer) {
   EXPECT_EQ(F20->Label2->Caption().rfind("axisActive[i]", 0), 0u);
   ASSERT_EQ(F20->Memo1->Lines()->Count(), 23);
   EXPECT_EQ(F20->Memo1->Lines()->Strings(0),
-            std::string("4") + (Form->LogChart->Series(4)->Active() ? " - True" : " - False"));
+            std::string("4") + (Form->LogChart->Series(lsAccX)->Active() ? " - True" : " - False"));
   EXPECT_EQ(F20->Memo1->Lines()->Strings(22),
-            std::string("26") + (Form->LogChart->Series(26)->Active() ? " - True" : " - False"));
+            std::string("26") + (Form->LogChart->Series(lsAccSpeed)->Active() ? " - True" : " - False"));
 }
 
 }  // namespace
