@@ -242,8 +242,19 @@ private:
   std::atomic<std::thread::id> FJobThread{};
   int FJobDepth = 0;
   int FJobKind = 0;
-  // The job that holds the link only polls (taken with TJobWait::IfFree).
-  std::atomic<bool> FJobPolls{false};
+  // What holds the link, for the jobs that wait only behind polls (TJobWait::BehindPolls): the
+  // outermost job of the holding thread says so once it holds the job lock and clears it before
+  // it lets go; each change counts a generation and wakes those waiting, so a job waiting behind a
+  // poll sleeps until the poll ends instead of trying the lock over and over.
+  enum class TJobHolder { None, Poll, Job };
+  void DeclareJobHolder(TJobHolder H);
+  void ReleaseJob(std::unique_lock<std::recursive_mutex>& Job);
+  // Takes Job behind a poll; gives up while a job proper holds the link.
+  void TakeBehindPolls(std::unique_lock<std::recursive_mutex>& Job);
+  std::mutex FJobStateLock;
+  std::condition_variable FJobChanged;
+  TJobHolder FJobHolder = TJobHolder::None;  // under FJobStateLock
+  uint64_t FJobGeneration = 0;               // under FJobStateLock
   // The newest request was not sent: it belongs to a job that talks to another kind of device.
   bool FSendRefused = false;  // used under the exchange lock
   bool FLastWaitSilent = false;
