@@ -890,7 +890,10 @@ void TInputTransport::Queue(const uint8_t* Data, uint16_t Size) {
 
 TDeviceLink::TDeviceLink(THidDeviceController& Hid, TLink& Link) : FHid(Hid), FLink(Link) {
   FHid.OnEnumerate = [this](THidDevice& D, int Idx) { return HIDEnumerate(D, Idx); };
-  FHid.OnArrival = [this](THidDevice&) { DeviceListChanged(); };
+  FHid.OnArrival = [this](THidDevice& D) {
+    DeviceListChanged();
+    if (ReadProductString(D) == ProductModem) FModemArrived = true;
+  };
   FHid.OnRemoval = [this](THidDevice&) { DeviceListChanged(); };
   FHid.SetOnDeviceUnplug([this](THidDevice& D) { HIDDeviceUnplug(D); });
   FLink.SetSendFailureHandler([this](const std::string& Line) {
@@ -899,6 +902,7 @@ TDeviceLink::TDeviceLink(THidDeviceController& Hid, TLink& Link) : FHid(Hid), FL
     // reached this thread yet: the list is brought up to date first, so that only a device
     // still present is claimed again.
     FHid.DeviceChange();
+    FModemArrived = false;
     FHid.EnumerateDevices();
   });
 }
@@ -1071,7 +1075,19 @@ void TDeviceLink::TellLinkDown(bool SelkaGone) {
 }
 
 void TDeviceLink::tmrFindDeviceTimer() {
-  if (FLink.CurrentDevice.load() == nullptr) FHid.EnumerateDevices();
+  if (FLink.CurrentDevice.load() == nullptr) {
+    FModemArrived = false;
+    FHid.EnumerateDevices();
+    return;
+  }
+  if (!FModemArrived) return;
+  // The modem takes over from the device claimed before it, whenever it is plugged in, as it does
+  // when both are found by one search; but not while a job holds the link: the search is made at
+  // the first tick after that job, and holds the link meanwhile so that none starts.
+  TLinkJob Search(FLink, false, false);
+  if (!Search.Held()) return;
+  FModemArrived = false;
+  FHid.EnumerateDevices();
 }
 
 }  // namespace controller

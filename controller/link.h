@@ -328,7 +328,9 @@ public:
   // The handlers the main window gives its controller.
   bool HIDEnumerate(THidDevice& HidDev, int Idx);
   void HIDDeviceUnplug(THidDevice& HidDev);
-  // The device-search timer (every 1000 ms): enumerate while no device is current.
+  // The device-search timer (every 1000 ms): enumerate while no device is current, and once after
+  // a radio modem arrived beside the current device, which it takes over from; that search waits
+  // while a job holds the link (a download is not cut off by plugging the modem in).
   void tmrFindDeviceTimer();
 
   static std::string ReadProductString(THidDevice& HidDev);
@@ -352,6 +354,8 @@ private:
   bool Usable(THidDevice& D, const std::string& Product);
   THidDeviceController& FHid;
   TLink& FLink;
+  // A radio modem arrived since the last search (on the UI thread only).
+  bool FModemArrived = false;
   std::map<std::string, std::string> FRefused;  // device paths reported as refused, and what was said
 };
 
