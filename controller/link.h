@@ -146,8 +146,6 @@ public:
   // Held for one whole exchange (request, wait, reading of the reply). Recursive, so a job may
   // hold it across several exchanges that must not be interleaved.
   std::recursive_mutex& ExchangeMutex() { return FExchangeMutex; }
-  // Held by a job (TLinkJob) from its start to its end.
-  std::recursive_mutex& LinkJobMutex() { return FJobMutex; }
 
   // Makes D the current device, claimed anew: what the link learnt of the device before does
   // not carry over, and a wait that outlives the claim before gets no reply. Its input reports
@@ -236,6 +234,8 @@ private:
   void AskUnknownAnswers();
   bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs);
 
+  // FJobMutex is held by a job (TLinkJob) from its start to its end, and taken only through
+  // TLinkJob: a job waiting behind polls learns from the holder what it is and when it ends.
   std::recursive_mutex FExchangeMutex, FJobMutex;
   // The job that holds the link: its thread, its depth and the device kind it talks to (0: none
   // yet, -1: it follows the current device). Depth and kind are used by that thread only.
