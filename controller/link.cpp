@@ -29,10 +29,6 @@ static std::atomic<bool> gCustomClock{false};
 constexpr size_t MaxQueuedReplies = 32;
 // How long a clearing request may take to show its reply (longer on a wire seen to answer later).
 constexpr int ClearTimeoutMs = 200;
-// The longest the link waits for a reply because the wire's replies were seen to come late; the
-// longest a wait grows by backing off after waits that got nothing, and how many times it doubles.
-constexpr int MaxRetryTimeoutMs = 3000;
-constexpr int MaxBackoff = 16;
 // The longest a report that may be a copy is held for the request's own reply (see TInputTransport::Wait).
 constexpr int MaxHoldMs = 40;
 
@@ -139,9 +135,9 @@ static bool Matches(const uint8_t* Report, TReplyKey K) {
 bool TFeatureTransport::MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) const {
   TReplyRule& Rule = FLink.FRule;
   if (K.None() || Report[3] != uint8_t(K.Command)) return false;
-  if (Rule.Confirming) return true;
+  if (Rule.Confirming()) return true;
   // A run of equal replies (erased memory, say): the next one may well be equal again.
-  if (K.Sub < 0) return SilentRepeats >= 1 || Rule.EqualRun;
+  if (K.Sub < 0) return SilentRepeats >= 1 || Rule.EqualRun();
   return Report[4] == uint8_t(K.Sub) || AfterReply;
 }
 
@@ -190,7 +186,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
       !Examined)
     return true;
   // A report that came since the last wait looked is a late reply: booked when its bytes say whose.
-  if (Read && FExaminedLength == Length && !Examined) Rule.Ledger.Outside(Now, Length);
+  if (Read && FExaminedLength == Length && !Examined) Rule.Weigh({Now, Length, Length, 3, {}, true});
   if (Read) std::memcpy(FShown, Now, LinkBufferSize);
   FShownLength = Read ? Length : 0;
   if (FShownLength && !MayPassFor(FShown, K, SilentRepeats, AfterReply)) return true;
@@ -200,8 +196,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   uint8_t Before[LinkBufferSize];
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
-  const TReplyKey ClearKey = ReplyKeyOf(Buffer);
-  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, ClearKey, LinkTicks());
+  Rule.SentClearing(Buffer, Length, LinkTicks());
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
   TLink::TPollPacer Pacer(FLink);
@@ -210,114 +205,19 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   for (;;) {
     if (ReadReport(D, Length, Seen)) {
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
-      if (!ClearAnswered && Matches(Seen, ClearKey) && std::memcmp(Seen, FShown, Length) != 0) {
-        if (Rule.Ledger.Judge(Seen, Length) != TReplyLedger::vStale) {
-          Rule.Ledger.Taken(Seen, Length);
-          ClearAnswered = true;
-          if (FirstSend) Rule.NoteRoundTrip(LinkTicks() - Start);
-        }
-      }
+      const bool Shown = std::memcmp(Seen, FShown, Length) == 0;
+      if (!ClearAnswered && Rule.ClearingReply({Seen, Length, Length, 3, {}, false, Shown}, LinkTicks() - Start))
+        ClearAnswered = true;
       std::memcpy(FShown, Seen, LinkBufferSize);
       FShownLength = Length;
       if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
     }
     if (LinkTicks() - Start > std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout())) {
-      if (!ClearAnswered) Rule.NoteNoReply();
+      if (!ClearAnswered) Rule.NoReply();
       return true;  // stays unclear: no reply will count
     }
     Pacer.Wait();
   }
-}
-
-// Round trips are measured as TCP measures them (RFC 6298): a smoothed time and its mean
-// deviation, from replies proven the answer to a request sent once (a request sent again cannot
-// tell which send its reply answers).
-void TLink::NoteRoundTrip() {
-  if (!FRule.TimeFirstSend || FRule.Doubt > 0) return;
-  FRule.NoteRoundTrip(LinkTicks() - FRule.SentTick);
-}
-
-void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
-  const double R = double(Ticks);
-  Backoff = 1;
-  if (Srtt < 0) {
-    Srtt = R;
-    RttVar = R / 2;
-  } else {
-    RttVar = 0.75 * RttVar + 0.25 * std::abs(Srtt - R);
-    Srtt = 0.875 * Srtt + 0.125 * R;
-  }
-}
-
-// A wait that ended without a reply doubles the next one's, until a reply is measured again (a
-// wire that has slowed down is waited for longer and longer instead of being asked again and again).
-void TReplyRule::NoteNoReply() {
-  Ledger.NoReply();
-  if (Queued()) WireMissed = true;
-  if (Srtt >= 0 && Backoff < MaxBackoff) Backoff *= 2;
-}
-
-uint32_t TReplyRule::RetryTimeout() const {
-  if (Srtt < 0) return 0;
-  const double Rto = (Srtt + std::max(double(PollIntervalMs), 4 * RttVar)) * Backoff;
-  return std::min(uint32_t(Rto + 0.5), ScaledMs(MaxRetryTimeoutMs));
-}
-
-bool TReplyRule::IsBooked(const uint8_t* Report, size_t Length) const {
-  for (const auto& B : Booked)
-    if (B.size() == Length && std::memcmp(B.data(), Report, Length) == 0) return true;
-  return false;
-}
-
-// Judges a new report that carries the newest request's command (see TReplyLedger): true when
-// it is taken as the reply, proven (Doubt 0) or not yet (Doubt > 0: Transact confirms it).
-// A late reply of another request is booked and not taken.
-bool TLink::TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld) {
-  if (FRule.IsBooked(Report, Length)) return false;
-  TReplyLedger::TVerdict V = FRule.Ledger.Judge(Report, Length);
-  if (AfterHeld && V == TReplyLedger::vAnswer) V = {TReplyLedger::vUnproven, TReplyReason::FollowsHeldCopy, 1, V.Of};
-  FRule.Verdict = V;
-  switch (V.Kind) {
-    case TReplyLedger::vStale:
-      if (!FRule.Queued()) FRule.Booked.emplace_back(Report, Report + Length);
-      return false;
-    case TReplyLedger::vUnproven:
-      FRule.Doubt = V.Doubt;
-      break;
-    case TReplyLedger::vAnswer:
-      FRule.Doubt = 0;
-      break;
-  }
-  FRule.TakenLength = Length;
-  FRule.EqualRun = FRule.LastTaken.size() == Length && std::memcmp(FRule.LastTaken.data(), Report, Length) == 0;
-  FRule.LastTaken.assign(Report, Report + Length);
-  // The same request sent before got nothing in its waits: when its answer equals the reply taken
-  // before (the report those sends found shown), their replies may have come unseen, equal to it.
-  // They are owed no more: one that still comes is equal to the answer and is judged as a reply
-  // of a request answered lately.
-  // On the Morvin, such replies came and went unclaimed (see FRule.Unclaimed). With feature reports
-  // none was seen: that they came is a guess, and a reply 400 ms late instead may come after many
-  // more requests, so the request stays among those answered lately for good (see Learn).
-  const bool Guessed = !FRule.Queued();
-  FRule.Unseen = !Guessed         ? FRule.UnclaimedEqual(Report, Length)
-                 : FRule.EqualRun ? FFeature.SilentRepeats()
-                                  : 0;
-  if (V == TReplyLedger::vAnswer) {
-    FRule.Ledger.Learn(Report, Length, 1 + FRule.Unseen, Guessed ? FRule.Unseen : 0);
-    FRule.Unclaimed.clear();
-  }
-  return true;
-}
-
-void TReplyRule::KeepUnclaimed(const std::vector<uint8_t>& Report) {
-  if (Report.size() > 2 && SentRequest.size() > 4 && Report[2] == SentRequest[4] && Unclaimed.size() < 64)
-    Unclaimed.push_back(Report);
-}
-
-int TReplyRule::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
-  int N = 0;
-  for (const auto& U : Unclaimed) N += U.size() == Length && std::memcmp(U.data(), Report, Length) == 0;
-  return N;
 }
 
 // The oldest queued input report (held under FLock), cut to the link's buffer; Again when it
@@ -354,39 +254,38 @@ bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uin
 // from the report before it even if it is equal to the one before that.
 void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
   TReplyRule& Rule = FLink.FRule;
-  const bool Repeated = FPrevRequest == Rule.SentRequest;
-  if (!Repeated) Rule.Unclaimed.clear();
+  const bool Repeated = FPrevRequest == Rule.SentRequest();
+  if (!Repeated) Rule.ForgetUnclaimed();
   {
     std::lock_guard<std::mutex> G(FLock);
     for (auto& R : FQueue) {
       if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
       // never the reply to the request about to leave; a late reply when its bytes say whose
-      TReplyLedger::TSeen Seen{R.data(), R.size(), FInputLength, 2, -1, true};
-      if (Rule.Ledger.Weigh(Seen).Of == 0 && Repeated) Rule.KeepUnclaimed(R);
+      const TReplyRule::TSeen Seen{R.data(), R.size(), FInputLength, 2, {}, true};
+      if (Rule.Weigh(Seen).Of == 0 && Repeated) Rule.KeepUnclaimed(Seen);
       FLastInput = R;
     }
     FQueue.clear();
   }
   // The same request again after its wait skipped a report sent again, or after it took a reply
   // the caller refused (the same wrong reply again must be seen as wrong, not as no reply).
-  bool Clear = Rule.Confirming || (Repeated && (FRepeatSkipped || FPrevTook));
+  bool Clear = Rule.Confirming() || (Repeated && (FRepeatSkipped || FPrevTook));
   FRepeatSkipped = false;
-  FPrevRequest = Rule.SentRequest;
+  FPrevRequest = Rule.SentRequest();
   FPrevTook = false;
   if (!Clear) return;
   TRequestFrame C = ClearingRequest(FLink.RequestBuffer);
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, C.Bytes, C.Length);
-  const TReplyKey Key = ReplyKeyOf(Buffer);
-  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, Key, LinkTicks());
+  Rule.SentClearing(Buffer, Length, LinkTicks());
   uint32_t Written = 0;
-  if (!Key.None()) ++FAsked;
+  if (!ReplyKeyOf(Buffer).None()) ++FAsked;
   if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
   // A reply being confirmed is taken whichever report it follows (it is judged by the ledger, not
   // by the report before it): the clearing request only has to reach the device before the
   // request, so that a device sending its previous report again sends the clearing reply. Its
   // own reply is booked when it comes.
-  if (Rule.Confirming) return;
+  if (Rule.Confirming()) return;
   const uint32_t Start = LinkTicks();
   const uint32_t Timeout = std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout());
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
@@ -395,16 +294,14 @@ void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
     while (!FQueue.empty()) {
       bool Again = false;
       std::vector<uint8_t> R = Pop(Again);
-      if (!Again && R.size() >= FInputLength && R.size() > 3 && R[2] == uint8_t(Key.Command) &&
-          R[3] == uint8_t(Key.Sub) && Rule.Ledger.Judge(R.data(), R.size()) != TReplyLedger::vStale) {
-        Rule.Ledger.Taken(R.data(), R.size());
-        if (FirstSend) Rule.NoteRoundTrip(LinkTicks() - Start);
-        return;
-      }
-      if (!Rule.Ledger.Outside(R.data(), R.size())) Rule.KeepUnclaimed(R);
+      const TReplyRule::TSeen Seen{R.data(), R.size(), FInputLength, 2, {}, false, Again};
+      if (Rule.ClearingReply(Seen, LinkTicks() - Start)) return;
+      // not its reply: a late reply when its bytes say whose
+      const TReplyRule::TSeen Late{R.data(), R.size(), FInputLength, 2, {}, true};
+      if (Rule.Weigh(Late).Of == 0) Rule.KeepUnclaimed(Late);
     }
     if (!Await(G, Start, Timeout, Deadline)) {
-      Rule.NoteNoReply();
+      Rule.NoReply();
       return;
     }
   }
@@ -501,30 +398,14 @@ void TLink::SendRequest() {
   RequestBuffer[0] = 0;
   HIDP_CAPS Caps = D->ReadCapabilities();
   // Nothing a device owed before this claim will come from the device claimed now.
-  if (FRule.LedgerClaim != FSentClaim) {
-    FRule.NewClaim(FSentClaim);
-    FInput.NewClaim();
-  }
-  FRule.Booked.clear();
-  FRule.Doubt = 0;
-  FRule.SentLength = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
-  if (LengthFits(FRule.SentLength)) FRule.SentRequest.assign(RequestBuffer, RequestBuffer + FRule.SentLength);
+  if (FRule.Claim(FSentClaim)) FInput.NewClaim();
+  const uint32_t Length = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
+  FRule.Begin(RequestBuffer, Length);
   if (!FeatureKind(Kind) && Kind != dkMorvin) return;
   bool Ok = false;
-  if (!LengthFits(FRule.SentLength)) SetLastError(ERROR_INVALID_PARAMETER);
-  else Ok = FeatureKind(Kind) ? FFeature.Send(*D, FRule.SentLength) : FInput.Send(*D, FRule.SentLength);
+  if (!LengthFits(Length)) SetLastError(ERROR_INVALID_PARAMETER);
+  else Ok = FeatureKind(Kind) ? FFeature.Send(*D, Length) : FInput.Send(*D, Length);
   if (!Ok) ReportSendFailure(D);
-}
-
-void TReplyRule::NewClaim(uint64_t Claim) {
-  Ledger.Reset();
-  LedgerClaim = Claim;
-  LastTaken.clear();
-  Unclaimed.clear();
-  EqualRun = false;
-  WireRepeats = WireMissed = false;
-  Srtt = -1;
-  Backoff = 1;
 }
 
 void TInputTransport::NewClaim() {
@@ -553,8 +434,7 @@ bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
   FLastRequestLength = Length;
   FLastRequestClaim = FLink.FSentClaim;
   if (!K.None() && !FSentToClearingDevice) Ok = ClearShownReport(D, Length, Request, K, FSilentRepeats, AfterReply);
-  Rule.SentTick = LinkTicks();
-  Rule.TimeFirstSend = Rule.Ledger.Sent(Request, Length, K, Rule.SentTick);
+  Rule.Sent(Request, Length, LinkTicks());
   return Ok && D.SetFeatureReport(FLink.RequestBuffer, Length);
 }
 
@@ -565,10 +445,8 @@ bool TInputTransport::Send(THidDevice& D, uint32_t Length) {
   const uint32_t InputLength = D.ReadCapabilities().InputReportByteLength;
   FInputLength = InputLength > 1 ? InputLength - 1 : 0;  // without the report ID
   Settle(D, Length);
-  Rule.SentTick = LinkTicks();
-  const TReplyKey Key = ReplyKeyOf(FLink.RequestBuffer);
-  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, Key, Rule.SentTick);
-  if (!Key.None()) ++FAsked;
+  Rule.Sent(FLink.RequestBuffer, Length, LinkTicks());
+  if (!ReplyKeyOf(FLink.RequestBuffer).None()) ++FAsked;
   return D.WriteOutputReport(FLink.RequestBuffer, Length, &Written);
 }
 
@@ -581,7 +459,7 @@ bool TLink::PollFeatureReply() {
   uint32_t Given = 0;
   if (!D->GetFeatureReport(Buffer, Length, &Given)) return false;
   if (Given < Length) {
-    FRule.Verdict = {TReplyLedger::vStale, TReplyReason::CutShort};
+    FRule.Weigh({Buffer, Given, Length, 3, {}});  // its missing bytes are not zeros
     return false;
   }
   std::memcpy(ReplyBuffer, Buffer, Length);
@@ -619,16 +497,16 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
     // Another device was claimed since the request: no reply to it will come.
     if (FLink.FClaims.load() != FLink.FSentClaim) return false;
     if (Polled) {
-      const uint32_t Length = Rule.SentLength;
+      const uint32_t Length = Rule.SentLength();
       // A report is new when it differs from the one examined before it (the one shown
       // before the request to begin with; a device that clears its report shows none).
       bool New = FExaminedLength == 0 || (FExaminedLength == Length && std::memcmp(Reply, FExamined, Length) != 0);
       if (Reply[3] == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
         std::memcpy(FExamined, Reply, LinkBufferSize);
         FExaminedLength = Length;
-        if (FLink.TakeReply(Reply, Length)) {
+        if (Rule.Take({Reply, Length, Length, 3, {Command, -1}}, FSilentRepeats)) {
           Pacer.NoteReplyDue();
-          FLink.NoteRoundTrip();
+          Rule.TookAt(LinkTicks());
           FLastWaitTook = true;
           return true;
         }
@@ -637,7 +515,7 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
       if (D && !FSentToClearingDevice) NoteReportAfterSend(*D, Reply, FShown, FShownLength);
     }
     if (LinkTicks() - Start > Timeout) {
-      Rule.NoteNoReply();
+      Rule.NoReply();
       return false;
     }
     Pacer.Wait();
@@ -667,8 +545,8 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
   auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld) {
     std::memset(Reply, 0, LinkBufferSize);
     std::memcpy(Reply, R.data(), R.size());
-    if (!FLink.TakeReply(R.data(), R.size(), AfterHeld)) return false;
-    FLink.NoteRoundTrip();
+    if (!Rule.Take({R.data(), R.size(), FInputLength, 2, {Command, -1}, false, false, AfterHeld})) return false;
+    Rule.TookAt(LinkTicks());
     FPrevTook = true;
     FLink.FReplyDueValid = true;  // due now: input reports are not polled
     FLink.FReplyDueTick = LinkTicks();
@@ -683,15 +561,13 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
       NoteDeliveries();
       // A report shorter than the device's input report was cut short (its missing bytes are not
       // zeros) and answers nothing; one of another command is booked when its bytes say whose.
-      const TReplyLedger::TVerdict V = Rule.Ledger.Weigh({R.data(), R.size(), FInputLength, 2, Command});
-      if (V.Reason == TReplyReason::OtherKey) continue;
-      Rule.Verdict = V;
-      if (V.Reason == TReplyReason::CutShort) continue;
+      const TReplyRule::TVerdict V = Rule.Weigh({R.data(), R.size(), FInputLength, 2, {Command, -1}});
+      if (V.Reason == TReplyReason::OtherKey || V.Reason == TReplyReason::CutShort) continue;
       if (Again) {
         // The previous report sent again, or a late reply equal to it: never this request's on
         // its word. Equal to the answer of another request taken lately, it may be this one's
         // answer all the same (neighbouring log blocks of equal content): it is confirmed.
-        if (V == TReplyLedger::vAnswer) Rule.KeepUnclaimed(R);
+        if (V == TReplyLedger::vAnswer) Rule.KeepUnclaimed({R.data(), R.size(), FInputLength, 2, {}});
         if (V != TReplyLedger::vUnproven) {
           FRepeatSkipped = true;
           continue;
@@ -711,7 +587,7 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
     if (!Await(G, Start, Timeout, Deadline)) break;
   }
   if (!Held.empty() && Take(Held, false)) return true;
-  Rule.NoteNoReply();
+  Rule.NoReply();
   return false;
 }
 
@@ -762,34 +638,20 @@ bool TLink::SendOnly(const TRequestFrame& Request, bool Wait) {
 // request of another key, until Doubt + 1 replies agree (at most Doubt can be another's, so one
 // of the agreeing ones is the answer) or a reply comes that is proven. False when none agree.
 bool TLink::ConfirmReply(int Command, int TimeoutMs) {
-  std::vector<std::vector<uint8_t>> Seen{{ReplyBuffer, ReplyBuffer + FRule.TakenLength}};
-  const int Unseen = FRule.Unseen;
-  int Need = FRule.Doubt + 1;
+  FRule.StartConfirming(ReplyBuffer);
   bool Ok = false;
-  FRule.Confirming = true;
-  for (int Round = 0; Round <= 2 * Need + 1 && !Ok; ++Round) {
-    for (const auto& V : Seen) {
-      if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
+  for (int Reads = 0; FRule.MayReadAgain(Reads) && !Ok; ++Reads) {
+    if (const std::vector<uint8_t>* Agreed = FRule.Agreement()) {
       std::memset(ReplyBuffer, 0, LinkBufferSize);
-      std::memcpy(ReplyBuffer, V.data(), V.size());
-      const bool Guessed = !FRule.Queued();
-      const int Extra = Guessed ? (V == Seen[0] ? Unseen : 0) : FRule.UnclaimedEqual(V.data(), V.size());
-      FRule.Verdict = FRule.Ledger.Agreed(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra,
-                                          Guessed ? Extra : 0);
-      FRule.Unclaimed.clear();
+      std::memcpy(ReplyBuffer, Agreed->data(), Agreed->size());
       Ok = true;
       break;
     }
-    if (Ok) break;
-    std::memcpy(RequestBuffer, FRule.SentRequest.data(), FRule.SentRequest.size());
+    std::memcpy(RequestBuffer, FRule.SentRequest().data(), FRule.SentRequest().size());
     SendRequest();
-    if (!WaitReply(Command, TimeoutMs)) continue;
-    if (FRule.Doubt == 0) Ok = true;  // the ledger took it
-    Seen.emplace_back(ReplyBuffer, ReplyBuffer + FRule.TakenLength);
-    Need = std::max(Need, FRule.Doubt + 1);
+    if (WaitReply(Command, TimeoutMs)) Ok = FRule.ReadAgain(ReplyBuffer);
   }
-  FRule.Confirming = false;
-  FRule.Doubt = 0;
+  FRule.StopConfirming();
   return Ok;
 }
 
@@ -801,15 +663,13 @@ void TLink::AskUnknownAnswers() {
   if (!CurrentDevice.load()) return;
   uint8_t Saved[LinkBufferSize];
   std::memcpy(Saved, RequestBuffer, LinkBufferSize);
-  const std::vector<uint8_t> Wanted(Saved, Saved + LinkBufferSize);
-  const TReplyKey Key = ReplyKeyOf(Saved);
   std::vector<uint8_t> Ask;
-  for (int Tries = 0; Tries < 2 && !Key.None() && FRule.Ledger.UnknownToAsk(Key, Wanted, Ask); ++Tries) {
+  for (int Tries = 0; Tries < 2 && FRule.UnknownToAsk(Saved, Ask); ++Tries) {
     std::memcpy(RequestBuffer, Ask.data(), std::min<size_t>(Ask.size(), LinkBufferSize));
     SendRequest();
-    if (!WaitReply(Ask[4], ClearTimeoutMs) || FRule.Doubt > 0) break;
+    if (!WaitReply(ReplyKeyOf(RequestBuffer).Command, ClearTimeoutMs) || !FRule.Proven()) break;
   }
-  FRule.Doubt = 0;
+  FRule.ForgetDoubt();
   std::memcpy(RequestBuffer, Saved, LinkBufferSize);
 }
 
@@ -835,7 +695,7 @@ bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int Tim
   AskUnknownAnswers();
   SendRequest();
   bool Ok = WaitReply(Command, TimeoutMs);
-  if (Ok && FRule.Doubt > 0) Ok = ConfirmReply(Command, TimeoutMs);
+  if (Ok && !FRule.Proven()) Ok = ConfirmReply(Command, TimeoutMs);
   return Ok;
 }
 

@@ -176,14 +176,14 @@ public:
   bool LastWaitSilent() const { return FLastWaitSilent; }
   // Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
   // it may be the late reply of another request of its key; Transact then reads again).
-  bool ReplyProven() const { return FRule.Doubt == 0; }
+  bool ReplyProven() const { return FRule.Proven(); }
   // Proves the reply the newest WaitReply took: when it may be another request's, the request is
   // sent again until enough replies agree (as Transact does). False when none agree.
   bool ProveReply(int Command, int TimeoutMs) { return ReplyProven() || ConfirmReply(Command, TimeoutMs); }
   // Reads the current device's feature report into ReplyBuffer; false for one cut short.
   bool PollFeatureReply();
   // The rule's verdict on the newest report of the newest request's command, with its reason.
-  TReplyLedger::TVerdict LastVerdict() const { return FRule.Verdict; }
+  TReplyLedger::TVerdict LastVerdict() const { return FRule.Verdict(); }
   // The data handler of the current device: a kind-2 input report (without its ID) waits
   // for WaitReply, which copies it into ReplyBuffer.
   void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
@@ -229,10 +229,7 @@ private:
   class TPollPacer;
 
   void ReportSendFailure(THidDevice* D);
-  // AfterHeld: a report that may be a copy is held, so the report is not taken on its word.
-  bool TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld = false);
   bool ConfirmReply(int Command, int TimeoutMs);
-  void NoteRoundTrip();
   void AskUnknownAnswers();
   bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs);
 

@@ -12,83 +12,12 @@
 #include <vector>
 
 #include "controller/hid_controller.h"
-#include "controller/reply_ledger.h"
+#include "controller/reply_rule.h"
 #include "controller/requests.h"
 
 namespace controller {
 
 class TLink;
-
-// The rule's state between requests (see the controller README): the ledger of owed requests and
-// known answers, what the newest wait took, and how late the wire's replies come. Used under the
-// link's exchange lock.
-struct TReplyRule {
-  // The ledger, for the claim it was kept in.
-  TReplyLedger Ledger;
-  // The verdict on the newest report of the newest request's command (for logs and tests).
-  TReplyLedger::TVerdict Verdict;
-  // The wire the newest request went out on, as its transport tells: queued (input reports: every
-  // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
-  // shows, and one equal to the report before it does not show at all).
-  void SetWire(bool QueuedWire) { Ledger.SetQueued(QueuedWire); }
-  bool Queued() const { return Ledger.Queued(); }
-  uint64_t LedgerClaim = 0;
-  // How many replies of other requests may still come that the newest reply taken could be
-  // (0: it is proven the answer), see TLink::Transact.
-  int Doubt = 0;
-  // The reports of this send booked as late replies of other requests: seen again (a feature
-  // report stays shown; the erase is waited for more than once) they are not booked twice.
-  std::vector<std::vector<uint8_t>> Booked;
-  // The newest request as sent (report length bytes), and its length.
-  std::vector<uint8_t> SentRequest;
-  uint32_t SentLength = 0;
-  // The length of the newest reply taken.
-  size_t TakenLength = 0;
-  // A reply is being confirmed (see TLink::Transact): each read of it again is preceded by a
-  // reading request of another key, so that its reply is seen anew however equal to the one before.
-  bool Confirming = false;
-  // This claim's wire was seen to repeat reports (more delivered than requests sent that owe a
-  // reply: a stack that sends reports twice, or its previous report again). Only then is a report
-  // equal to the answer of a request answered lately distrusted as a copy and held (see
-  // TInputTransport::Wait); a wire that never repeated pays nothing for it. Kept for the claim.
-  bool WireRepeats = false;
-  // A wait on this claim's queued wire gave up: its reply may still come, behind a newer request's,
-  // where it stands as a copy does. Kept for the claim.
-  bool WireMissed = false;
-  // Whether a report equal to a recent answer may be one that is not the newest request's own.
-  bool MayBeCopy() const { return WireRepeats || WireMissed; }
-  void NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
-    if (Delivered > Asked) WireRepeats = true;
-    Ledger.SetRepeats(WireRepeats);
-  }
-  // The last two replies taken were equal byte for byte (answers to different requests): the
-  // next may be equal too, so the shown report is cleared before it is asked.
-  std::vector<uint8_t> LastTaken;
-  bool EqualRun = false;
-  // Sends of the newest reply's request whose replies may have come unseen (see TLink::TakeReply).
-  int Unseen = 0;
-  // Input reports with the newest request's command that came since it was first sent (and sent
-  // again) and were neither taken nor booked to another request: the late replies of its sends
-  // whose waits gave up are among them. Those equal to its answer, once known, are owed no more.
-  std::vector<std::vector<uint8_t>> Unclaimed;
-  // How late the wire's replies come (see NoteRoundTrip): smoothed round trip and its mean
-  // deviation in link ticks (Srtt < 0: none measured since the claim). A wait lasts at least
-  // their RetryTimeout. When the newest request went out, and whether it was owed already.
-  double Srtt = -1, RttVar = 0;
-  int Backoff = 1;
-  uint32_t SentTick = 0;
-  bool TimeFirstSend = false;
-
-  // Another device was claimed: nothing it owed will come from the next.
-  void NewClaim(uint64_t Claim);
-  bool IsBooked(const uint8_t* Report, size_t Length) const;
-  // Keeps an input report of the newest request's command among the unclaimed ones.
-  void KeepUnclaimed(const std::vector<uint8_t>& Report);
-  int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
-  void NoteRoundTrip(uint32_t Ticks);
-  void NoteNoReply();
-  uint32_t RetryTimeout() const;
-};
 
 // Feature reports (the Selka, the bootloader, the radio modem): a request is a feature report
 // set, its reply the feature report the device shows once it is ready, polled. What the device

@@ -83,10 +83,12 @@ public:
   struct TSeen {
     const uint8_t* Report = nullptr;
     size_t Length = 0, ReportLength = 0, KeyAt = 3;
-    int Command = -1;
+    TReplyKey Key;  // the key the reply looked for carries (Sub -1: any)
     bool QueuedBeforeSend = false, StillShown = false;
     bool AfterHeld = false;  // a report that may be a copy is held (see TInputTransport::Wait)
   };
+  // Whether the report carries the key looked for (its length reaches the key's bytes).
+  static bool Carries(const TSeen& Seen);
   // The verdict on a report as the wire showed it: one cut short, of another command, queued
   // before the send or shown still is not the answer (a late reply among them is booked by its
   // bytes); anything else is judged (Judge).
@@ -97,10 +99,6 @@ public:
   // the current request. False when the same request was owed already (a reply to come cannot
   // tell which send it answers).
   bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now);
-  // Judges a report (Length bytes) that carries the current request's key. A stale one is
-  // booked as the late reply it is. Doubt: for an unproven one, how many replies of other
-  // requests of the key may still come.
-  TVerdict Judge(const uint8_t* Report, size_t Length);
   // A wait ended without a reply: it may still come (see Judge).
   void NoReply() { FMissedAt = FNow, FMissed = true; }
   // Whether late replies and copies come behind the replies of newer requests, unseen until then
@@ -141,6 +139,10 @@ public:
   static constexpr uint32_t RecentMs = 3000;
 
 private:
+  // Judges a report (Length bytes) that carries the current request's key, for Weigh. A stale one
+  // is booked as the late reply it is. Doubt: for an unproven one, how many replies of other
+  // requests of the key may still come.
+  TVerdict Judge(const uint8_t* Report, size_t Length);
   struct TEntry {
     std::vector<uint8_t> Question;
     TReplyKey Key;
