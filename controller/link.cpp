@@ -32,11 +32,19 @@ constexpr int ClearTimeoutMs = 200;
 // The longest a report that may be a copy is held for the request's own reply (see TInputTransport::Wait).
 constexpr int MaxHoldMs = 40;
 
+// A feature report (a buffer of the link's size) by what its bytes are.
+static TReplyView FeatureReport(const uint8_t* Report) {
+  TReplyView V;
+  std::memcpy(V.Bytes, Report, LinkBufferSize);
+  return V;
+}
+
 // Notes a report seen after a send: one that answers no command and is not the report shown
 // before the send (Before, BeforeLength bytes; 0: unknown) shows that the device clears.
 void TFeatureTransport::NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before,
                                             uint32_t BeforeLength) {
-  if (BeforeLength && !IsCommandEcho(Report[3]) && std::memcmp(Report, Before, BeforeLength) != 0) FClearingDevice = &D;
+  if (BeforeLength && !IsCommandEcho(FeatureReport(Report).Key()) && std::memcmp(Report, Before, BeforeLength) != 0)
+    FClearingDevice = &D;
 }
 
 const auto gEpoch = std::chrono::steady_clock::now();
@@ -52,19 +60,6 @@ static bool LengthFits(uint32_t Length) { return Length > 0 && Length <= LinkBuf
 // many exchanges follow each other. On the link's own steady clock the grid is kept to the
 // microsecond; on a clock given by SetLinkClock, to the millisecond tick. Used under the
 // exchange lock.
-class TLink::TPollPacer {
-public:
-  explicit TPollPacer(TLink& Link);
-  void Wait();
-  // Notes the time the latest poll was due (the start of the wait for the first poll) as
-  // the newest reply's, for PauseAfterReply.
-  void NoteReplyDue() const;
-
-private:
-  TLink& FLink;
-  uint32_t FNextTick, FDueTick;
-  std::chrono::steady_clock::time_point FNext, FDue;
-};
 
 static void SleepRaw(uint32_t Ms) {
   std::function<void(uint32_t)> S;
@@ -78,23 +73,28 @@ static void SleepRaw(uint32_t Ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 }
 
-TLink::TPollPacer::TPollPacer(TLink& Link)
-    : FLink(Link), FDueTick(LinkTicks()), FDue(std::chrono::steady_clock::now()) {
+TPollPacer::TPollPacer(TPollGrid& Grid) : FGrid(Grid), FDueTick(LinkTicks()), FDue(std::chrono::steady_clock::now()) {
   const auto Interval = std::chrono::milliseconds(PollIntervalMs);
-  FNextTick = FLink.FGridValid && FDueTick - FLink.FGridTick < uint32_t(PollIntervalMs) ? FLink.FGridTick : FDueTick;
-  FNext = FLink.FGridValid && FDue - FLink.FGridPoint < Interval ? FLink.FGridPoint : FDue;
+  FNextTick = FGrid.Valid && FDueTick - FGrid.Tick < uint32_t(PollIntervalMs) ? FGrid.Tick : FDueTick;
+  FNext = FGrid.Valid && FDue - FGrid.Point < Interval ? FGrid.Point : FDue;
 }
 
-void TLink::TPollPacer::NoteReplyDue() const {
-  FLink.FReplyDueValid = true;
-  FLink.FReplyDueTick = FDueTick;
-  FLink.FReplyDue = FDue;
+void TPollPacer::NoteReplyDue() const {
+  FGrid.ReplyDueValid = true;
+  FGrid.ReplyDueTick = FDueTick;
+  FGrid.ReplyDue = FDue;
 }
 
-void TLink::TPollPacer::Wait() {
+void TPollGrid::ReplyDueNow() {
+  ReplyDueValid = true;
+  ReplyDueTick = LinkTicks();
+  ReplyDue = std::chrono::steady_clock::now();
+}
+
+void TPollPacer::Wait() {
   FNextTick += PollIntervalMs;
   FNext += std::chrono::milliseconds(PollIntervalMs);
-  FLink.FGridValid = true;
+  FGrid.Valid = true;
   // A poll that took longer than the interval is followed at once by the next one, and the
   // grid starts again from there (no burst of polls to catch up).
   if (gCustomClock) {
@@ -104,7 +104,7 @@ void TLink::TPollPacer::Wait() {
       SleepRaw(uint32_t(Left));
     else
       FNextTick = Now;
-    FLink.FGridTick = FDueTick = FNextTick;
+    FGrid.Tick = FDueTick = FNextTick;
     return;
   }
   auto Now = std::chrono::steady_clock::now();
@@ -112,14 +112,12 @@ void TLink::TPollPacer::Wait() {
     FNext = Now;
   else
     std::this_thread::sleep_until(FNext);
-  FLink.FGridPoint = FDue = FNext;
+  FGrid.Point = FDue = FNext;
 }
 
 static bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
 
-static bool Matches(const uint8_t* Report, TReplyKey K) {
-  return !K.None() && Report[3] == uint8_t(K.Command) && (K.Sub < 0 || Report[4] == uint8_t(K.Sub));
-}
+static bool Matches(const uint8_t* Report, TReplyKey K) { return FeatureReport(Report).Carries(K); }
 
 // Whether the fresh reply with key K may equal the shown report byte for byte, so that the
 // wait could not tell the two apart. A report that differs from the shown one is a reply (see
@@ -133,12 +131,13 @@ static bool Matches(const uint8_t* Report, TReplyKey K) {
 // key sent again after a reply the caller refused (another block) may get the same wrong reply
 // once more, which the caller must see as such.
 bool TFeatureTransport::MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) const {
-  TReplyRule& Rule = FLink.FRule;
-  if (K.None() || Report[3] != uint8_t(K.Command)) return false;
+  TReplyRule& Rule = FRule;
+  const TReplyView Shown = FeatureReport(Report);
+  if (!Shown.Carries({K.Command, -1})) return false;
   if (Rule.Confirming()) return true;
   // A run of equal replies (erased memory, say): the next one may well be equal again.
   if (K.Sub < 0) return SilentRepeats >= 1 || Rule.EqualRun();
-  return Report[4] == uint8_t(K.Sub) || AfterReply;
+  return Shown.Carries(K) || AfterReply;
 }
 
 // A feature report as long as the device's (one cut short is not read: its missing bytes are
@@ -175,7 +174,7 @@ void TLink::ReportSendFailure(THidDevice* D) {
 // reply (which the caller refused). False when the clearing request could not be sent.
 bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K,
                                          int SilentRepeats, bool AfterReply) {
-  TReplyRule& Rule = FLink.FRule;
+  TReplyRule& Rule = FRule;
   uint8_t Now[LinkBufferSize];
   bool Read = ReadReport(D, Length, Now);
   // The reply to the same request sent before, come after its wait gave up (the report shown
@@ -199,7 +198,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   Rule.SentClearing(Buffer, Length, LinkTicks());
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
-  TLink::TPollPacer Pacer(FLink);
+  TPollPacer Pacer(FGrid);
   uint8_t Seen[LinkBufferSize];
   bool ClearAnswered = false;
   for (;;) {
@@ -252,8 +251,8 @@ bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uin
 // skipped a report sent again for this same request, or a reply is being confirmed, a reading
 // request of another key goes first and its reply is awaited, so that the reply to come differs
 // from the report before it even if it is equal to the one before that.
-void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
-  TReplyRule& Rule = FLink.FRule;
+void TInputTransport::Settle(THidDevice& D, const uint8_t* Request, uint32_t Length) {
+  TReplyRule& Rule = FRule;
   const bool Repeated = FPrevRequest == Rule.SentRequest();
   if (!Repeated) Rule.ForgetUnclaimed();
   {
@@ -274,7 +273,7 @@ void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
   FPrevRequest = Rule.SentRequest();
   FPrevTook = false;
   if (!Clear) return;
-  TRequestFrame C = ClearingRequest(FLink.RequestBuffer);
+  TRequestFrame C = ClearingRequest(Request);
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, C.Bytes, C.Length);
   Rule.SentClearing(Buffer, Length, LinkTicks());
@@ -382,7 +381,7 @@ void TLink::SetSendFailureHandler(std::function<void(const std::string&)> Handle
 }
 
 void TLink::SendRequest() {
-  FSentClaim = FClaims.load();  // before the device is read (see Claim)
+  FClaims.Sent = FClaims.Count.load();  // before the device is read (see Claim)
   FSendRefused = false;
   THidDevice* D = CurrentDevice.load();
   if (!D) return;
@@ -398,13 +397,13 @@ void TLink::SendRequest() {
   RequestBuffer[0] = 0;
   HIDP_CAPS Caps = D->ReadCapabilities();
   // Nothing a device owed before this claim will come from the device claimed now.
-  if (FRule.Claim(FSentClaim)) FInput.NewClaim();
+  if (FRule.Claim(FClaims.Sent)) FInput.NewClaim();
   const uint32_t Length = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
   FRule.Begin(RequestBuffer, Length);
   if (!FeatureKind(Kind) && Kind != dkMorvin) return;
   bool Ok = false;
   if (!LengthFits(Length)) SetLastError(ERROR_INVALID_PARAMETER);
-  else Ok = FeatureKind(Kind) ? FFeature.Send(*D, Length) : FInput.Send(*D, Length);
+  else Ok = FeatureKind(Kind) ? FFeature.Send(*D, RequestBuffer, Length) : FInput.Send(*D, RequestBuffer, Length);
   if (!Ok) ReportSendFailure(D);
 }
 
@@ -416,42 +415,45 @@ void TInputTransport::NewClaim() {
 }
 
 // Tells the rule how many reports came since the claim against the requests that owe one.
-void TInputTransport::NoteDeliveries() { FLink.FRule.NoteDeliveries(FQueued.load() - FQueuedAtClaim, FAsked); }
+void TInputTransport::NoteDeliveries() { FRule.NoteDeliveries(FQueued.load() - FQueuedAtClaim, FAsked); }
 
-bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
-  TReplyRule& Rule = FLink.FRule;
-  const uint8_t* Request = FLink.RequestBuffer;
+bool TFeatureTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Length) {
+  TReplyRule& Rule = FRule;
   bool Ok = true;
   TReplyKey K = ReplyKeyOf(Request);
   FSentToClearingDevice = FClearingDevice.load() == &D;
   Rule.SetWire(false);
-  bool Repeated = FLastRequestClaim == FLink.FSentClaim && FLastRequestLength == Length &&
+  bool Repeated = FLastRequestClaim == FClaims.Sent && FLastRequestLength == Length &&
                   std::memcmp(FLastRequest, Request, Length) == 0;
   FSilentRepeats = Repeated && !FLastWaitTook ? FSilentRepeats + 1 : 0;
   bool AfterReply = Repeated && FLastWaitTook;
   FLastWaitTook = false;
   std::memcpy(FLastRequest, Request, Length);
   FLastRequestLength = Length;
-  FLastRequestClaim = FLink.FSentClaim;
+  FLastRequestClaim = FClaims.Sent;
   if (!K.None() && !FSentToClearingDevice) Ok = ClearShownReport(D, Length, Request, K, FSilentRepeats, AfterReply);
   Rule.Sent(Request, Length, LinkTicks());
-  return Ok && D.SetFeatureReport(FLink.RequestBuffer, Length);
+  uint8_t Out[LinkBufferSize];
+  std::memcpy(Out, Request, Length);
+  return Ok && D.SetFeatureReport(Out, Length);
 }
 
-bool TInputTransport::Send(THidDevice& D, uint32_t Length) {
-  TReplyRule& Rule = FLink.FRule;
+bool TInputTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Length) {
+  TReplyRule& Rule = FRule;
   uint32_t Written = 0;
   Rule.SetWire(true);
   const uint32_t InputLength = D.ReadCapabilities().InputReportByteLength;
   FInputLength = InputLength > 1 ? InputLength - 1 : 0;  // without the report ID
-  Settle(D, Length);
-  Rule.Sent(FLink.RequestBuffer, Length, LinkTicks());
-  if (!ReplyKeyOf(FLink.RequestBuffer).None()) ++FAsked;
-  return D.WriteOutputReport(FLink.RequestBuffer, Length, &Written);
+  Settle(D, Request, Length);
+  Rule.Sent(Request, Length, LinkTicks());
+  if (!ReplyKeyOf(Request).None()) ++FAsked;
+  return D.WriteOutputReport(Request, Length, &Written);
 }
 
-bool TLink::PollFeatureReply() {
-  THidDevice* D = CurrentDevice.load();
+bool TLink::PollFeatureReply() { return FFeature.Poll(ReplyBuffer); }
+
+bool TFeatureTransport::Poll(uint8_t* Reply) {
+  THidDevice* D = FCurrent.load();
   if (!D) return false;
   uint32_t Length = D->ReadCapabilities().FeatureReportByteLength;
   if (!LengthFits(Length)) return false;
@@ -462,7 +464,7 @@ bool TLink::PollFeatureReply() {
     FRule.Weigh({Buffer, Given, Length, 3, {}});  // its missing bytes are not zeros
     return false;
   }
-  std::memcpy(ReplyBuffer, Buffer, Length);
+  std::memcpy(Reply, Buffer, Length);
   return true;
 }
 
@@ -474,34 +476,33 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
     // answers is waited for instead of being asked again.
     const uint32_t Timeout = std::max(ScaledMs(TimeoutMs), FRule.RetryTimeout());
     const uint32_t Start = LinkTicks();
-    if (FeatureKind(Kind)) Took = FFeature.Wait(Command, Start, Timeout);
-    else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout);
+    if (FeatureKind(Kind)) Took = FFeature.Wait(Command, Start, Timeout, ReplyBuffer);
+    else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout, ReplyBuffer);
   }
-  if (!Took) FReplyDueValid = false;
+  if (!Took) FGrid.ReplyDueValid = false;
   FLastWaitSilent = !Took;
   return Took;
 }
 
-bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
-  TReplyRule& Rule = FLink.FRule;
-  uint8_t* const Reply = FLink.ReplyBuffer;
+bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_t* Reply) {
+  TReplyRule& Rule = FRule;
   // What the wait compares with: the report shown before the request (none for a device
   // that clears it). Each wait starts from it: the erase is waited for more than once.
   std::memcpy(FExamined, FShown, LinkBufferSize);
   FExaminedLength = FSentToClearingDevice ? 0 : FShownLength;
-  TLink::TPollPacer Pacer(FLink);
+  TPollPacer Pacer(FGrid);
   for (;;) {
     // A report equal to the one shown before the request is the old one still showing
     // (a device that clears its report shows no old one).
-    bool Polled = FLink.PollFeatureReply();
+    bool Polled = Poll(Reply);
     // Another device was claimed since the request: no reply to it will come.
-    if (FLink.FClaims.load() != FLink.FSentClaim) return false;
+    if (!FClaims.Holds()) return false;
     if (Polled) {
       const uint32_t Length = Rule.SentLength();
       // A report is new when it differs from the one examined before it (the one shown
       // before the request to begin with; a device that clears its report shows none).
       bool New = FExaminedLength == 0 || (FExaminedLength == Length && std::memcmp(Reply, FExamined, Length) != 0);
-      if (Reply[3] == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
+      if (FeatureReport(Reply).Key() == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
         std::memcpy(FExamined, Reply, LinkBufferSize);
         FExaminedLength = Length;
         if (Rule.Take({Reply, Length, Length, 3, {Command, -1}}, FSilentRepeats)) {
@@ -511,7 +512,7 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
           return true;
         }
       }
-      THidDevice* D = FLink.CurrentDevice.load();
+      THidDevice* D = FCurrent.load();
       if (D && !FSentToClearingDevice) NoteReportAfterSend(*D, Reply, FShown, FShownLength);
     }
     if (LinkTicks() - Start > Timeout) {
@@ -522,9 +523,8 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
   }
 }
 
-bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
-  TReplyRule& Rule = FLink.FRule;
-  uint8_t* const Reply = FLink.ReplyBuffer;
+bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_t* Reply) {
+  TReplyRule& Rule = FRule;
   // Input reports come on the device's read thread: on the link's steady clock this wait is
   // on an event with a steady-clock deadline; on a clock given by SetLinkClock it sleeps on
   // that clock, a millisecond at a time, as the polls of feature reports do.
@@ -548,9 +548,7 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
     if (!Rule.Take({R.data(), R.size(), FInputLength, 2, {Command, -1}, false, false, AfterHeld})) return false;
     Rule.TookAt(LinkTicks());
     FPrevTook = true;
-    FLink.FReplyDueValid = true;  // due now: input reports are not polled
-    FLink.FReplyDueTick = LinkTicks();
-    FLink.FReplyDue = std::chrono::steady_clock::now();
+    FGrid.ReplyDueNow();  // input reports are not polled
     return true;
   };
   std::unique_lock<std::mutex> G(FLock);
@@ -599,18 +597,14 @@ void TLink::PauseAfterReply(int Ms) {
   {
     // the pause itself is made without the lock: other windows may exchange meanwhile
     TExchangeLock L(*this);
-    if (!FReplyDueValid) {
-      FReplyDueValid = true;
-      FReplyDueTick = LinkTicks();
-      FReplyDue = std::chrono::steady_clock::now();
-    }
+    if (!FGrid.ReplyDueValid) FGrid.ReplyDueNow();
     // The next pause of the sequence counts from the end of this one, and so do the polls
     // of the next exchange.
-    FReplyDueTick += S;
-    FReplyDue += std::chrono::milliseconds(S);
-    EndTick = FGridTick = FReplyDueTick;
-    End = FGridPoint = FReplyDue;
-    FGridValid = true;
+    FGrid.ReplyDueTick += S;
+    FGrid.ReplyDue += std::chrono::milliseconds(S);
+    EndTick = FGrid.Tick = FGrid.ReplyDueTick;
+    End = FGrid.Point = FGrid.ReplyDue;
+    FGrid.Valid = true;
   }
   if (gCustomClock) {
     int32_t Left = int32_t(EndTick - LinkTicks());
@@ -785,7 +779,7 @@ bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
 
 void TLink::Claim(THidDevice& D) {
   FFeature.Claimed();         // what the link learnt of the device before does not carry over
-  ++FClaims;                  // before the device becomes current: a wait that reads it sees the new claim
+  ++FClaims.Count;            // before the device becomes current: a wait that reads it sees the new claim
   CurrentDevice = &D;
 }
 

@@ -158,7 +158,7 @@ public:
   // report for kind 2); nothing without a current device. A failed send drops the device
   // and re-enumerates (see SetSendFailureHandler).
   //
-  // Which reply answers which request (see reply_ledger.h and the controller README): every
+  // Which reply answers which request (see reply_rule.h): every
   // request owes a reply until one is taken as its answer, also after its wait gave up; a reply
   // is taken only when it is new (a feature report that differs from the one examined before it,
   // an input report that is not the previous one again), carries the request's key and cannot be
@@ -224,9 +224,6 @@ public:
 
 private:
   friend class TLinkJob;
-  friend class TFeatureTransport;
-  friend class TInputTransport;
-  class TPollPacer;
 
   void ReportSendFailure(THidDevice* D);
   bool ConfirmReply(int Command, int TimeoutMs);
@@ -254,29 +251,18 @@ private:
   mutable std::mutex FRefusalLock;
   std::vector<std::string> FRefusals;
 
-  // The rule that matches replies to requests, and the two transports (see link_transports.h).
+  // The rule that matches replies to requests (reply_rule.h), the poll grid and the claims it
+  // shares with its two transports, and the transports (see link_transports.h).
   TReplyRule FRule;
-  TFeatureTransport FFeature{*this};
-  TInputTransport FInput{*this};
-
+  TPollGrid FGrid;
   // Claims so far: a reply is awaited only from the device the request went to, under the
   // claim it was sent in. A wait that outlives its device (unplugged, or another device
   // claimed in between) would otherwise poll the next device and read its first report as a
   // sign that it clears its report, and the shown report kept from the old device would pass
   // the new device's stale replies as fresh.
-  std::atomic<uint64_t> FClaims{0};
-  // The claim the newest request was sent in (used under the exchange lock).
-  uint64_t FSentClaim = 0;
-
-  // The poll that was due last (both clocks), see TPollPacer.
-  bool FGridValid = false;
-  uint32_t FGridTick = 0;
-  std::chrono::steady_clock::time_point FGridPoint;
-  // When the newest reply was due to be polled, for PauseAfterReply; invalid after a wait
-  // that got no reply. Used under the exchange lock.
-  bool FReplyDueValid = false;
-  uint32_t FReplyDueTick = 0;
-  std::chrono::steady_clock::time_point FReplyDue;
+  TClaims FClaims;
+  TFeatureTransport FFeature{FRule, FGrid, FClaims, CurrentDevice};
+  TInputTransport FInput{FRule, FGrid};
 };
 
 // ---- device kinds and the current device ----

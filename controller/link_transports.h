@@ -1,8 +1,10 @@
 #pragma once
-// The parts a link (link.h) holds, one for each concern of its exchange: the rule that matches
-// replies to requests as kept between requests, the feature-report transport (the Selka, the
-// bootloader, the radio modem) and the input-report transport (the Morvin). To change how one
-// kind of device answers, read its transport; what both share is the rule's.
+// The parts a link (link.h) holds beside the rule that matches replies to requests (reply_rule.h):
+// the feature-report transport (the Selka, the bootloader, the radio modem), the input-report
+// transport (the Morvin), and what the link shares with them: the poll grid and the claims. To
+// change how one kind of device answers, read its transport; what both share is the rule's. A
+// transport knows its own wire and is handed the rule, the grid and the request and reply buffers;
+// it reaches nothing else of the link.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +19,43 @@
 
 namespace controller {
 
-class TLink;
+// The grid replies are polled on (the poll that was due last, on both clocks) and when the newest
+// reply was due, for TLink::PauseAfterReply (invalid after a wait that got no reply). Kept by the
+// link, used under its exchange lock.
+struct TPollGrid {
+  bool Valid = false;
+  uint32_t Tick = 0;
+  std::chrono::steady_clock::time_point Point;
+  bool ReplyDueValid = false;
+  uint32_t ReplyDueTick = 0;
+  std::chrono::steady_clock::time_point ReplyDue;
+  // The newest reply was due now (an input report: not polled).
+  void ReplyDueNow();
+};
+
+// Polls on a grid of PollIntervalMs that runs on from one wait to the next (see link.cpp).
+class TPollPacer {
+public:
+  explicit TPollPacer(TPollGrid& Grid);
+  void Wait();
+  // Notes the time the latest poll was due (the start of the wait for the first poll) as the
+  // newest reply's, for TLink::PauseAfterReply.
+  void NoteReplyDue() const;
+
+private:
+  TPollGrid& FGrid;
+  uint32_t FNextTick, FDueTick;
+  std::chrono::steady_clock::time_point FNext, FDue;
+};
+
+// Claims so far, and the claim the newest request was sent in (used under the exchange lock): a
+// reply is awaited only from the device the request went to, under the claim it was sent in.
+struct TClaims {
+  std::atomic<uint64_t> Count{0};
+  uint64_t Sent = 0;
+  // Whether no other device was claimed since the newest request was sent.
+  bool Holds() const { return Count.load() == Sent; }
+};
 
 // Feature reports (the Selka, the bootloader, the radio modem): a request is a feature report
 // set, its reply the feature report the device shows once it is ready, polled. What the device
@@ -25,14 +63,19 @@ class TLink;
 // clearing request goes first (see ClearingRequest). Used under the link's exchange lock.
 class TFeatureTransport {
 public:
-  explicit TFeatureTransport(TLink& Link) : FLink(Link) {}
+  // Current: the link's current device (polled by the waits), Claims: the link's claims.
+  TFeatureTransport(TReplyRule& Rule, TPollGrid& Grid, const TClaims& Claims, const std::atomic<THidDevice*>& Current)
+      : FRule(Rule), FGrid(Grid), FClaims(Claims), FCurrent(Current) {}
   // A device was claimed: what the link learnt of the one before does not carry over.
   void Claimed() { FClearingDevice = nullptr; }
-  // Sends the link's request buffer (Length bytes) to D, after a clearing request where the shown
-  // report could pass for its reply; false when a send failed.
-  bool Send(THidDevice& D, uint32_t Length);
-  // Polls until a reply to Command is taken (true), Timeout ticks after Start or another claim.
-  bool Wait(int Command, uint32_t Start, uint32_t Timeout);
+  // Sends Request (Length bytes) to D, after a clearing request where the shown report could pass
+  // for its reply; false when a send failed.
+  bool Send(THidDevice& D, const uint8_t* Request, uint32_t Length);
+  // Polls until a reply to Command is taken into Reply (true), Timeout ticks after Start or another
+  // claim.
+  bool Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_t* Reply);
+  // Reads the current device's feature report into Reply; false for none or one cut short.
+  bool Poll(uint8_t* Reply);
   // How many times in a row the newest request was sent before without its wait taking a reply.
   int SilentRepeats() const { return FSilentRepeats; }
 
@@ -42,7 +85,10 @@ private:
   bool ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K, int SilentRepeats,
                         bool AfterReply);
 
-  TLink& FLink;
+  TReplyRule& FRule;
+  TPollGrid& FGrid;
+  const TClaims& FClaims;
+  const std::atomic<THidDevice*>& FCurrent;
   // The report a wait examined last (a feature report seen again is the same report still shown).
   uint8_t FExamined[LinkBufferSize] = {};
   uint32_t FExaminedLength = 0;
@@ -72,25 +118,26 @@ private:
 // is never taken for its reply.
 class TInputTransport {
 public:
-  explicit TInputTransport(TLink& Link) : FLink(Link) {}
+  TInputTransport(TReplyRule& Rule, TPollGrid& Grid) : FRule(Rule), FGrid(Grid) {}
   // Another device was claimed.
   void NewClaim();
   // An input report (without its ID) from the device's read thread.
   void Queue(const uint8_t* Data, uint16_t Size);
   uint64_t Queued() const { return FQueued.load(); }
-  // Writes the link's request buffer (Length bytes) to D, after the reports queued before it are
-  // booked and, where needed, a clearing request; false when the write failed.
-  bool Send(THidDevice& D, uint32_t Length);
-  // Waits until a reply to Command is taken (true), Timeout ticks after Start.
-  bool Wait(int Command, uint32_t Start, uint32_t Timeout);
+  // Writes Request (Length bytes) to D, after the reports queued before it are booked and, where
+  // needed, a clearing request; false when the write failed.
+  bool Send(THidDevice& D, const uint8_t* Request, uint32_t Length);
+  // Waits until a reply to Command is taken into Reply (true), Timeout ticks after Start.
+  bool Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_t* Reply);
 
 private:
   std::vector<uint8_t> Pop(bool& Again);
   bool Await(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
              std::chrono::steady_clock::time_point Deadline);
-  void Settle(THidDevice& D, uint32_t Length);
+  void Settle(THidDevice& D, const uint8_t* Request, uint32_t Length);
 
-  TLink& FLink;
+  TReplyRule& FRule;
+  TPollGrid& FGrid;
   std::mutex FLock;
   std::condition_variable FReady;
   std::deque<std::vector<uint8_t>> FQueue;

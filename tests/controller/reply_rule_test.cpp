@@ -128,8 +128,8 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
          Send(R, B1);
          return ReplyTo(B1, 8);
        },
-       [](TReplyRule::TSeen& S) { S.AfterHeld = true; }, false, TReplyLedger::vUnproven,
-       TReplyReason::FollowsHeldCopy, "Unproven: came after a report held as a possible copy 2 (doubt 1)"},
+       [](TReplyRule::TSeen& S) { S.AfterHeld = true; }, false, TReplyLedger::vUnproven, TReplyReason::FollowsHeldCopy,
+       "Unproven: came after a report held as a possible copy 2 (doubt 1)"},
       {"the late reply of an owed request whose answer is known", true,
        [&](TReplyRule& R) {
          Send(R, B0);
