@@ -13,20 +13,28 @@
 // carries no offset, and its CRC belongs to its own data, so nothing in a wrong block shows it is
 // wrong. The verdicts, and why (TReplyReason; Weigh tells them in this order):
 //
-// | Verdict  | Reason                                   | When                                                        |
-// |----------|------------------------------------------|-------------------------------------------------------------|
-// | Stale    | cut short                                | shorter than the device's report: its missing bytes are not zeros (read again; a wait that gets no whole reply fails as any missing reply) |
-// | Stale    | queued before send                       | a report that came before the request left: never its reply (booked as a late reply when its bytes are an owed request's known answer) |
-// | Stale    | another request's key                    | it carries another command (booked likewise) |
-// | Stale    | the report shown before the send         | a feature report equal to the one shown before the request, or examined already |
-// | Stale    | late reply of request N                  | it equals the known answer of owed request N: booked as N's |
-// | Unproven | equals the answer of request N           | it equals the answer of request N taken lately: a copy of that reply, or this request's answer that happens to be equal |
-// | Unproven | equals the known answer of owed request N | a feature report equal to owed N's known answer while this request's is unknown |
-// | Unproven | other requests of its key owe replies    | requests of its key owe replies whose answers are unknown (Doubt: how many) |
-// | Unproven | came after a report held as a possible copy | an input report that would be the answer, come while a report that may be a copy is held (a late reply of a request long forgotten differs from everything known too) |
-// | Answer   | first reply after send                   | none of the above: the first report of its key after the send that no other request can own |
-// | Answer   | proven by agreeing replies               | an unproven reply confirmed (below) |
+// - Stale, cut short: shorter than the device's report; its missing bytes are not zeros (read
+//   again; a wait that gets no whole reply fails as any missing reply).
+// - Stale, queued before send: a report that came before the request left, never its reply (booked
+//   as a late reply when its bytes are an owed request's known answer).
+// - Stale, another request's key: it carries another command (booked likewise).
+// - Stale, the report shown before the send: a feature report equal to the one shown before the
+//   request, or examined already.
+// - Stale, late reply of request N: it equals the known answer of owed request N; booked as N's.
+// - Unproven, equals the answer of request N: it equals the answer of request N taken lately (a
+//   copy of that reply, or this request's answer that happens to be equal).
+// - Unproven, equals the known answer of owed request N: a feature report equal to owed N's known
+//   answer while this request's is unknown.
+// - Unproven, other requests of its key owe replies: requests of its key owe replies whose answers
+//   are unknown (Doubt: how many).
+// - Unproven, came after a report held as a possible copy: an input report that would be the
+//   answer, come while a report that may be a copy is held (a late reply of a request long
+//   forgotten differs from everything known too).
+// - Answer, first reply after send: none of the above; the first report of its key after the send
+//   that no other request can own.
+// - Answer, proven by agreeing replies: an unproven reply confirmed (below).
 //
+// How the rule decides:
 // - Every request owes one reply from the moment it goes out until a reply is taken as its answer.
 //   A wait that ends without one leaves it owed for good: no time bound is trusted. Requests that
 //   ask the same (equal bytes but for byte 2) share one entry, since any of their replies answers
