@@ -3,8 +3,9 @@
 // the feature-report transport (the Selka, the bootloader, the radio modem), the input-report
 // transport (the Morvin), and what the link shares with them: the poll grid and the claims. To
 // change how one kind of device answers, read its transport; what both share is the rule's. A
-// transport knows its own wire and is handed the rule, the grid and the request and reply buffers;
-// it reaches nothing else of the link.
+// transport knows its own wire; it is handed the rule and the poll grid (the feature transport also
+// the claims and the current device) when it is made, the request and reply buffers with each call,
+// and reaches nothing else of the link.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
