@@ -29,18 +29,22 @@ static std::atomic<bool> gCustomClock{false};
 constexpr size_t MaxQueuedReplies = 32;
 // How long a clearing request may take to show its reply (longer on a wire seen to answer later).
 constexpr int ClearTimeoutMs = 200;
-// The longest the link waits for a reply because the wire's replies were seen to come late; the
-// longest a wait grows by backing off after waits that got nothing, and how many times it doubles.
-constexpr int MaxRetryTimeoutMs = 3000;
-constexpr int MaxBackoff = 16;
 // The longest a report that may be a copy is held for the request's own reply (see TInputTransport::Wait).
 constexpr int MaxHoldMs = 40;
+
+// A feature report (a buffer of the link's size) by what its bytes are.
+static TReplyView FeatureReport(const uint8_t* Report) {
+  TReplyView V;
+  std::memcpy(V.Bytes, Report, LinkBufferSize);
+  return V;
+}
 
 // Notes a report seen after a send: one that answers no command and is not the report shown
 // before the send (Before, BeforeLength bytes; 0: unknown) shows that the device clears.
 void TFeatureTransport::NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before,
                                             uint32_t BeforeLength) {
-  if (BeforeLength && !IsCommandEcho(Report[3]) && std::memcmp(Report, Before, BeforeLength) != 0) FClearingDevice = &D;
+  if (BeforeLength && !IsCommandEcho(FeatureReport(Report).Key()) && std::memcmp(Report, Before, BeforeLength) != 0)
+    FClearingDevice = &D;
 }
 
 const auto gEpoch = std::chrono::steady_clock::now();
@@ -56,19 +60,6 @@ static bool LengthFits(uint32_t Length) { return Length > 0 && Length <= LinkBuf
 // many exchanges follow each other. On the link's own steady clock the grid is kept to the
 // microsecond; on a clock given by SetLinkClock, to the millisecond tick. Used under the
 // exchange lock.
-class TLink::TPollPacer {
-public:
-  explicit TPollPacer(TLink& Link);
-  void Wait();
-  // Notes the time the latest poll was due (the start of the wait for the first poll) as
-  // the newest reply's, for PauseAfterReply.
-  void NoteReplyDue() const;
-
-private:
-  TLink& FLink;
-  uint32_t FNextTick, FDueTick;
-  std::chrono::steady_clock::time_point FNext, FDue;
-};
 
 static void SleepRaw(uint32_t Ms) {
   std::function<void(uint32_t)> S;
@@ -82,23 +73,28 @@ static void SleepRaw(uint32_t Ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 }
 
-TLink::TPollPacer::TPollPacer(TLink& Link)
-    : FLink(Link), FDueTick(LinkTicks()), FDue(std::chrono::steady_clock::now()) {
+TPollPacer::TPollPacer(TPollGrid& Grid) : FGrid(Grid), FDueTick(LinkTicks()), FDue(std::chrono::steady_clock::now()) {
   const auto Interval = std::chrono::milliseconds(PollIntervalMs);
-  FNextTick = FLink.FGridValid && FDueTick - FLink.FGridTick < uint32_t(PollIntervalMs) ? FLink.FGridTick : FDueTick;
-  FNext = FLink.FGridValid && FDue - FLink.FGridPoint < Interval ? FLink.FGridPoint : FDue;
+  FNextTick = FGrid.Valid && FDueTick - FGrid.Tick < uint32_t(PollIntervalMs) ? FGrid.Tick : FDueTick;
+  FNext = FGrid.Valid && FDue - FGrid.Point < Interval ? FGrid.Point : FDue;
 }
 
-void TLink::TPollPacer::NoteReplyDue() const {
-  FLink.FReplyDueValid = true;
-  FLink.FReplyDueTick = FDueTick;
-  FLink.FReplyDue = FDue;
+void TPollPacer::NoteReplyDue() const {
+  FGrid.ReplyDueValid = true;
+  FGrid.ReplyDueTick = FDueTick;
+  FGrid.ReplyDue = FDue;
 }
 
-void TLink::TPollPacer::Wait() {
+void TPollGrid::ReplyDueNow() {
+  ReplyDueValid = true;
+  ReplyDueTick = LinkTicks();
+  ReplyDue = std::chrono::steady_clock::now();
+}
+
+void TPollPacer::Wait() {
   FNextTick += PollIntervalMs;
   FNext += std::chrono::milliseconds(PollIntervalMs);
-  FLink.FGridValid = true;
+  FGrid.Valid = true;
   // A poll that took longer than the interval is followed at once by the next one, and the
   // grid starts again from there (no burst of polls to catch up).
   if (gCustomClock) {
@@ -108,7 +104,7 @@ void TLink::TPollPacer::Wait() {
       SleepRaw(uint32_t(Left));
     else
       FNextTick = Now;
-    FLink.FGridTick = FDueTick = FNextTick;
+    FGrid.Tick = FDueTick = FNextTick;
     return;
   }
   auto Now = std::chrono::steady_clock::now();
@@ -116,14 +112,12 @@ void TLink::TPollPacer::Wait() {
     FNext = Now;
   else
     std::this_thread::sleep_until(FNext);
-  FLink.FGridPoint = FDue = FNext;
+  FGrid.Point = FDue = FNext;
 }
 
 static bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
 
-static bool Matches(const uint8_t* Report, TReplyKey K) {
-  return !K.None() && Report[3] == uint8_t(K.Command) && (K.Sub < 0 || Report[4] == uint8_t(K.Sub));
-}
+static bool Matches(const uint8_t* Report, TReplyKey K) { return FeatureReport(Report).Carries(K); }
 
 // Whether the fresh reply with key K may equal the shown report byte for byte, so that the
 // wait could not tell the two apart. A report that differs from the shown one is a reply (see
@@ -137,12 +131,13 @@ static bool Matches(const uint8_t* Report, TReplyKey K) {
 // key sent again after a reply the caller refused (another block) may get the same wrong reply
 // once more, which the caller must see as such.
 bool TFeatureTransport::MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) const {
-  TReplyRule& Rule = FLink.FRule;
-  if (K.None() || Report[3] != uint8_t(K.Command)) return false;
-  if (Rule.Confirming) return true;
+  TReplyRule& Rule = FRule;
+  const TReplyView Shown = FeatureReport(Report);
+  if (!Shown.Carries({K.Command, -1})) return false;
+  if (Rule.Confirming()) return true;
   // A run of equal replies (erased memory, say): the next one may well be equal again.
-  if (K.Sub < 0) return SilentRepeats >= 1 || Rule.EqualRun;
-  return Report[4] == uint8_t(K.Sub) || AfterReply;
+  if (K.Sub < 0) return SilentRepeats >= 1 || Rule.EqualRun();
+  return Shown.Carries(K) || AfterReply;
 }
 
 // A feature report as long as the device's (one cut short is not read: its missing bytes are
@@ -179,7 +174,7 @@ void TLink::ReportSendFailure(THidDevice* D) {
 // reply (which the caller refused). False when the clearing request could not be sent.
 bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K,
                                          int SilentRepeats, bool AfterReply) {
-  TReplyRule& Rule = FLink.FRule;
+  TReplyRule& Rule = FRule;
   uint8_t Now[LinkBufferSize];
   bool Read = ReadReport(D, Length, Now);
   // The reply to the same request sent before, come after its wait gave up (the report shown
@@ -190,7 +185,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
       !Examined)
     return true;
   // A report that came since the last wait looked is a late reply: booked when its bytes say whose.
-  if (Read && FExaminedLength == Length && !Examined) Rule.Ledger.Outside(Now, Length);
+  if (Read && FExaminedLength == Length && !Examined) Rule.Weigh({Now, Length, Length, 3, {}, true});
   if (Read) std::memcpy(FShown, Now, LinkBufferSize);
   FShownLength = Read ? Length : 0;
   if (FShownLength && !MayPassFor(FShown, K, SilentRepeats, AfterReply)) return true;
@@ -200,124 +195,28 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   uint8_t Before[LinkBufferSize];
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
-  const TReplyKey ClearKey = ReplyKeyOf(Buffer);
-  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, ClearKey, LinkTicks());
+  Rule.SentClearing(Buffer, Length, LinkTicks());
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
-  TLink::TPollPacer Pacer(FLink);
+  TPollPacer Pacer(FGrid);
   uint8_t Seen[LinkBufferSize];
   bool ClearAnswered = false;
   for (;;) {
     if (ReadReport(D, Length, Seen)) {
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
-      if (!ClearAnswered && Matches(Seen, ClearKey) && std::memcmp(Seen, FShown, Length) != 0) {
-        if (Rule.Ledger.Judge(Seen, Length) != TReplyLedger::vStale) {
-          Rule.Ledger.Taken(Seen, Length);
-          ClearAnswered = true;
-          if (FirstSend) Rule.NoteRoundTrip(LinkTicks() - Start);
-        }
-      }
+      const bool Shown = std::memcmp(Seen, FShown, Length) == 0;
+      if (!ClearAnswered && Rule.ClearingReply({Seen, Length, Length, 3, {}, false, Shown}, LinkTicks() - Start))
+        ClearAnswered = true;
       std::memcpy(FShown, Seen, LinkBufferSize);
       FShownLength = Length;
       if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
     }
     if (LinkTicks() - Start > std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout())) {
-      if (!ClearAnswered) Rule.NoteNoReply();
+      if (!ClearAnswered) Rule.NoReply();
       return true;  // stays unclear: no reply will count
     }
     Pacer.Wait();
   }
-}
-
-// Round trips are measured as TCP measures them (RFC 6298): a smoothed time and its mean
-// deviation, from replies proven the answer to a request sent once (a request sent again cannot
-// tell which send its reply answers).
-void TLink::NoteRoundTrip() {
-  if (!FRule.TimeFirstSend || FRule.Doubt > 0) return;
-  FRule.NoteRoundTrip(LinkTicks() - FRule.SentTick);
-}
-
-void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
-  const double R = double(Ticks);
-  Backoff = 1;
-  if (Srtt < 0) {
-    Srtt = R;
-    RttVar = R / 2;
-  } else {
-    RttVar = 0.75 * RttVar + 0.25 * std::abs(Srtt - R);
-    Srtt = 0.875 * Srtt + 0.125 * R;
-  }
-}
-
-// A wait that ended without a reply doubles the next one's, until a reply is measured again (a
-// wire that has slowed down is waited for longer and longer instead of being asked again and again).
-void TReplyRule::NoteNoReply() {
-  Ledger.NoReply();
-  if (Queued()) WireMissed = true;
-  if (Srtt >= 0 && Backoff < MaxBackoff) Backoff *= 2;
-}
-
-uint32_t TReplyRule::RetryTimeout() const {
-  if (Srtt < 0) return 0;
-  const double Rto = (Srtt + std::max(double(PollIntervalMs), 4 * RttVar)) * Backoff;
-  return std::min(uint32_t(Rto + 0.5), ScaledMs(MaxRetryTimeoutMs));
-}
-
-bool TReplyRule::IsBooked(const uint8_t* Report, size_t Length) const {
-  for (const auto& B : Booked)
-    if (B.size() == Length && std::memcmp(B.data(), Report, Length) == 0) return true;
-  return false;
-}
-
-// Judges a new report that carries the newest request's command (see TReplyLedger): true when
-// it is taken as the reply, proven (Doubt 0) or not yet (Doubt > 0: Transact confirms it).
-// A late reply of another request is booked and not taken.
-bool TLink::TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld) {
-  if (FRule.IsBooked(Report, Length)) return false;
-  TReplyLedger::TVerdict V = FRule.Ledger.Judge(Report, Length);
-  if (AfterHeld && V == TReplyLedger::vAnswer) V = {TReplyLedger::vUnproven, TReplyReason::FollowsHeldCopy, 1, V.Of};
-  FRule.Verdict = V;
-  switch (V.Kind) {
-    case TReplyLedger::vStale:
-      if (!FRule.Queued()) FRule.Booked.emplace_back(Report, Report + Length);
-      return false;
-    case TReplyLedger::vUnproven:
-      FRule.Doubt = V.Doubt;
-      break;
-    case TReplyLedger::vAnswer:
-      FRule.Doubt = 0;
-      break;
-  }
-  FRule.TakenLength = Length;
-  FRule.EqualRun = FRule.LastTaken.size() == Length && std::memcmp(FRule.LastTaken.data(), Report, Length) == 0;
-  FRule.LastTaken.assign(Report, Report + Length);
-  // The same request sent before got nothing in its waits: when its answer equals the reply taken
-  // before (the report those sends found shown), their replies may have come unseen, equal to it.
-  // They are owed no more: one that still comes is equal to the answer and is judged as a reply
-  // of a request answered lately.
-  // On the Morvin, such replies came and went unclaimed (see FRule.Unclaimed). With feature reports
-  // none was seen: that they came is a guess, and a reply 400 ms late instead may come after many
-  // more requests, so the request stays among those answered lately for good (see Learn).
-  const bool Guessed = !FRule.Queued();
-  FRule.Unseen = !Guessed         ? FRule.UnclaimedEqual(Report, Length)
-                 : FRule.EqualRun ? FFeature.SilentRepeats()
-                                  : 0;
-  if (V == TReplyLedger::vAnswer) {
-    FRule.Ledger.Learn(Report, Length, 1 + FRule.Unseen, Guessed ? FRule.Unseen : 0);
-    FRule.Unclaimed.clear();
-  }
-  return true;
-}
-
-void TReplyRule::KeepUnclaimed(const std::vector<uint8_t>& Report) {
-  if (Report.size() > 2 && SentRequest.size() > 4 && Report[2] == SentRequest[4] && Unclaimed.size() < 64)
-    Unclaimed.push_back(Report);
-}
-
-int TReplyRule::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
-  int N = 0;
-  for (const auto& U : Unclaimed) N += U.size() == Length && std::memcmp(U.data(), Report, Length) == 0;
-  return N;
 }
 
 // The oldest queued input report (held under FLock), cut to the link's buffer; Again when it
@@ -352,41 +251,40 @@ bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uin
 // skipped a report sent again for this same request, or a reply is being confirmed, a reading
 // request of another key goes first and its reply is awaited, so that the reply to come differs
 // from the report before it even if it is equal to the one before that.
-void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
-  TReplyRule& Rule = FLink.FRule;
-  const bool Repeated = FPrevRequest == Rule.SentRequest;
-  if (!Repeated) Rule.Unclaimed.clear();
+void TInputTransport::Settle(THidDevice& D, const uint8_t* Request, uint32_t Length) {
+  TReplyRule& Rule = FRule;
+  const bool Repeated = FPrevRequest == Rule.SentRequest();
+  if (!Repeated) Rule.ForgetUnclaimed();
   {
     std::lock_guard<std::mutex> G(FLock);
     for (auto& R : FQueue) {
       if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
       // never the reply to the request about to leave; a late reply when its bytes say whose
-      TReplyLedger::TSeen Seen{R.data(), R.size(), FInputLength, 2, -1, true};
-      if (Rule.Ledger.Weigh(Seen).Of == 0 && Repeated) Rule.KeepUnclaimed(R);
+      const TReplyRule::TSeen Seen{R.data(), R.size(), FInputLength, 2, {}, true};
+      if (Rule.Weigh(Seen).Of == 0 && Repeated) Rule.KeepUnclaimed(Seen);
       FLastInput = R;
     }
     FQueue.clear();
   }
   // The same request again after its wait skipped a report sent again, or after it took a reply
   // the caller refused (the same wrong reply again must be seen as wrong, not as no reply).
-  bool Clear = Rule.Confirming || (Repeated && (FRepeatSkipped || FPrevTook));
+  bool Clear = Rule.Confirming() || (Repeated && (FRepeatSkipped || FPrevTook));
   FRepeatSkipped = false;
-  FPrevRequest = Rule.SentRequest;
+  FPrevRequest = Rule.SentRequest();
   FPrevTook = false;
   if (!Clear) return;
-  TRequestFrame C = ClearingRequest(FLink.RequestBuffer);
+  TRequestFrame C = ClearingRequest(Request);
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, C.Bytes, C.Length);
-  const TReplyKey Key = ReplyKeyOf(Buffer);
-  const bool FirstSend = Rule.Ledger.Sent(Buffer, Length, Key, LinkTicks());
+  Rule.SentClearing(Buffer, Length, LinkTicks());
   uint32_t Written = 0;
-  if (!Key.None()) ++FAsked;
+  if (!ReplyKeyOf(Buffer).None()) ++FAsked;
   if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
   // A reply being confirmed is taken whichever report it follows (it is judged by the ledger, not
   // by the report before it): the clearing request only has to reach the device before the
   // request, so that a device sending its previous report again sends the clearing reply. Its
   // own reply is booked when it comes.
-  if (Rule.Confirming) return;
+  if (Rule.Confirming()) return;
   const uint32_t Start = LinkTicks();
   const uint32_t Timeout = std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout());
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
@@ -395,16 +293,14 @@ void TInputTransport::Settle(THidDevice& D, uint32_t Length) {
     while (!FQueue.empty()) {
       bool Again = false;
       std::vector<uint8_t> R = Pop(Again);
-      if (!Again && R.size() >= FInputLength && R.size() > 3 && R[2] == uint8_t(Key.Command) &&
-          R[3] == uint8_t(Key.Sub) && Rule.Ledger.Judge(R.data(), R.size()) != TReplyLedger::vStale) {
-        Rule.Ledger.Taken(R.data(), R.size());
-        if (FirstSend) Rule.NoteRoundTrip(LinkTicks() - Start);
-        return;
-      }
-      if (!Rule.Ledger.Outside(R.data(), R.size())) Rule.KeepUnclaimed(R);
+      const TReplyRule::TSeen Seen{R.data(), R.size(), FInputLength, 2, {}, false, Again};
+      if (Rule.ClearingReply(Seen, LinkTicks() - Start)) return;
+      // not its reply: a late reply when its bytes say whose
+      const TReplyRule::TSeen Late{R.data(), R.size(), FInputLength, 2, {}, true};
+      if (Rule.Weigh(Late).Of == 0) Rule.KeepUnclaimed(Late);
     }
     if (!Await(G, Start, Timeout, Deadline)) {
-      Rule.NoteNoReply();
+      Rule.NoReply();
       return;
     }
   }
@@ -522,7 +418,7 @@ void TLink::SetSendFailureHandler(std::function<void(const std::string&)> Handle
 }
 
 void TLink::SendRequest() {
-  FSentClaim = FClaims.load();  // before the device is read (see Claim)
+  FClaims.Sent = FClaims.Count.load();  // before the device is read (see Claim)
   FSendRefused = false;
   THidDevice* D = CurrentDevice.load();
   if (!D) return;
@@ -538,30 +434,14 @@ void TLink::SendRequest() {
   RequestBuffer[0] = 0;
   HIDP_CAPS Caps = D->ReadCapabilities();
   // Nothing a device owed before this claim will come from the device claimed now.
-  if (FRule.LedgerClaim != FSentClaim) {
-    FRule.NewClaim(FSentClaim);
-    FInput.NewClaim();
-  }
-  FRule.Booked.clear();
-  FRule.Doubt = 0;
-  FRule.SentLength = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
-  if (LengthFits(FRule.SentLength)) FRule.SentRequest.assign(RequestBuffer, RequestBuffer + FRule.SentLength);
+  if (FRule.Claim(FClaims.Sent)) FInput.NewClaim();
+  const uint32_t Length = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
+  FRule.Begin(RequestBuffer, Length);
   if (!FeatureKind(Kind) && Kind != dkMorvin) return;
   bool Ok = false;
-  if (!LengthFits(FRule.SentLength)) SetLastError(ERROR_INVALID_PARAMETER);
-  else Ok = FeatureKind(Kind) ? FFeature.Send(*D, FRule.SentLength) : FInput.Send(*D, FRule.SentLength);
+  if (!LengthFits(Length)) SetLastError(ERROR_INVALID_PARAMETER);
+  else Ok = FeatureKind(Kind) ? FFeature.Send(*D, RequestBuffer, Length) : FInput.Send(*D, RequestBuffer, Length);
   if (!Ok) ReportSendFailure(D);
-}
-
-void TReplyRule::NewClaim(uint64_t Claim) {
-  Ledger.Reset();
-  LedgerClaim = Claim;
-  LastTaken.clear();
-  Unclaimed.clear();
-  EqualRun = false;
-  WireRepeats = WireMissed = false;
-  Srtt = -1;
-  Backoff = 1;
 }
 
 void TInputTransport::NewClaim() {
@@ -572,45 +452,45 @@ void TInputTransport::NewClaim() {
 }
 
 // Tells the rule how many reports came since the claim against the requests that owe one.
-void TInputTransport::NoteDeliveries() { FLink.FRule.NoteDeliveries(FQueued.load() - FQueuedAtClaim, FAsked); }
+void TInputTransport::NoteDeliveries() { FRule.NoteDeliveries(FQueued.load() - FQueuedAtClaim, FAsked); }
 
-bool TFeatureTransport::Send(THidDevice& D, uint32_t Length) {
-  TReplyRule& Rule = FLink.FRule;
-  const uint8_t* Request = FLink.RequestBuffer;
+bool TFeatureTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Length) {
+  TReplyRule& Rule = FRule;
   bool Ok = true;
   TReplyKey K = ReplyKeyOf(Request);
   FSentToClearingDevice = FClearingDevice.load() == &D;
   Rule.SetWire(false);
-  bool Repeated = FLastRequestClaim == FLink.FSentClaim && FLastRequestLength == Length &&
+  bool Repeated = FLastRequestClaim == FClaims.Sent && FLastRequestLength == Length &&
                   std::memcmp(FLastRequest, Request, Length) == 0;
   FSilentRepeats = Repeated && !FLastWaitTook ? FSilentRepeats + 1 : 0;
   bool AfterReply = Repeated && FLastWaitTook;
   FLastWaitTook = false;
   std::memcpy(FLastRequest, Request, Length);
   FLastRequestLength = Length;
-  FLastRequestClaim = FLink.FSentClaim;
+  FLastRequestClaim = FClaims.Sent;
   if (!K.None() && !FSentToClearingDevice) Ok = ClearShownReport(D, Length, Request, K, FSilentRepeats, AfterReply);
-  Rule.SentTick = LinkTicks();
-  Rule.TimeFirstSend = Rule.Ledger.Sent(Request, Length, K, Rule.SentTick);
-  return Ok && D.SetFeatureReport(FLink.RequestBuffer, Length);
+  Rule.Sent(Request, Length, LinkTicks());
+  uint8_t Out[LinkBufferSize];
+  std::memcpy(Out, Request, Length);
+  return Ok && D.SetFeatureReport(Out, Length);
 }
 
-bool TInputTransport::Send(THidDevice& D, uint32_t Length) {
-  TReplyRule& Rule = FLink.FRule;
+bool TInputTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Length) {
+  TReplyRule& Rule = FRule;
   uint32_t Written = 0;
   Rule.SetWire(true);
   const uint32_t InputLength = D.ReadCapabilities().InputReportByteLength;
   FInputLength = InputLength > 1 ? InputLength - 1 : 0;  // without the report ID
-  Settle(D, Length);
-  Rule.SentTick = LinkTicks();
-  const TReplyKey Key = ReplyKeyOf(FLink.RequestBuffer);
-  Rule.TimeFirstSend = Rule.Ledger.Sent(FLink.RequestBuffer, Length, Key, Rule.SentTick);
-  if (!Key.None()) ++FAsked;
-  return D.WriteOutputReport(FLink.RequestBuffer, Length, &Written);
+  Settle(D, Request, Length);
+  Rule.Sent(Request, Length, LinkTicks());
+  if (!ReplyKeyOf(Request).None()) ++FAsked;
+  return D.WriteOutputReport(Request, Length, &Written);
 }
 
-bool TLink::PollFeatureReply() {
-  THidDevice* D = CurrentDevice.load();
+bool TLink::PollFeatureReply() { return FFeature.Poll(ReplyBuffer); }
+
+bool TFeatureTransport::Poll(uint8_t* Reply) {
+  THidDevice* D = FCurrent.load();
   if (!D) return false;
   uint32_t Length = D->ReadCapabilities().FeatureReportByteLength;
   if (!LengthFits(Length)) return false;
@@ -618,10 +498,10 @@ bool TLink::PollFeatureReply() {
   uint32_t Given = 0;
   if (!D->GetFeatureReport(Buffer, Length, &Given)) return false;
   if (Given < Length) {
-    FRule.Verdict = {TReplyLedger::vStale, TReplyReason::CutShort};
+    FRule.Weigh({Buffer, Given, Length, 3, {}});  // its missing bytes are not zeros
     return false;
   }
-  std::memcpy(ReplyBuffer, Buffer, Length);
+  std::memcpy(Reply, Buffer, Length);
   return true;
 }
 
@@ -633,57 +513,55 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
     // answers is waited for instead of being asked again.
     const uint32_t Timeout = std::max(ScaledMs(TimeoutMs), FRule.RetryTimeout());
     const uint32_t Start = LinkTicks();
-    if (FeatureKind(Kind)) Took = FFeature.Wait(Command, Start, Timeout);
-    else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout);
+    if (FeatureKind(Kind)) Took = FFeature.Wait(Command, Start, Timeout, ReplyBuffer);
+    else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout, ReplyBuffer);
   }
-  if (!Took) FReplyDueValid = false;
+  if (!Took) FGrid.ReplyDueValid = false;
   FLastWaitSilent = !Took;
   return Took;
 }
 
-bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
-  TReplyRule& Rule = FLink.FRule;
-  uint8_t* const Reply = FLink.ReplyBuffer;
+bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_t* Reply) {
+  TReplyRule& Rule = FRule;
   // What the wait compares with: the report shown before the request (none for a device
   // that clears it). Each wait starts from it: the erase is waited for more than once.
   std::memcpy(FExamined, FShown, LinkBufferSize);
   FExaminedLength = FSentToClearingDevice ? 0 : FShownLength;
-  TLink::TPollPacer Pacer(FLink);
+  TPollPacer Pacer(FGrid);
   for (;;) {
     // A report equal to the one shown before the request is the old one still showing
     // (a device that clears its report shows no old one).
-    bool Polled = FLink.PollFeatureReply();
+    bool Polled = Poll(Reply);
     // Another device was claimed since the request: no reply to it will come.
-    if (FLink.FClaims.load() != FLink.FSentClaim) return false;
+    if (!FClaims.Holds()) return false;
     if (Polled) {
-      const uint32_t Length = Rule.SentLength;
+      const uint32_t Length = Rule.SentLength();
       // A report is new when it differs from the one examined before it (the one shown
       // before the request to begin with; a device that clears its report shows none).
       bool New = FExaminedLength == 0 || (FExaminedLength == Length && std::memcmp(Reply, FExamined, Length) != 0);
-      if (Reply[3] == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
+      if (FeatureReport(Reply).Key() == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
         std::memcpy(FExamined, Reply, LinkBufferSize);
         FExaminedLength = Length;
-        if (FLink.TakeReply(Reply, Length)) {
+        if (Rule.Take({Reply, Length, Length, 3, {Command, -1}}, FSilentRepeats)) {
           Pacer.NoteReplyDue();
-          FLink.NoteRoundTrip();
+          Rule.TookAt(LinkTicks());
           FLastWaitTook = true;
           return true;
         }
       }
-      THidDevice* D = FLink.CurrentDevice.load();
+      THidDevice* D = FCurrent.load();
       if (D && !FSentToClearingDevice) NoteReportAfterSend(*D, Reply, FShown, FShownLength);
     }
     if (LinkTicks() - Start > Timeout) {
-      Rule.NoteNoReply();
+      Rule.NoReply();
       return false;
     }
     Pacer.Wait();
   }
 }
 
-bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
-  TReplyRule& Rule = FLink.FRule;
-  uint8_t* const Reply = FLink.ReplyBuffer;
+bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_t* Reply) {
+  TReplyRule& Rule = FRule;
   // Input reports come on the device's read thread: on the link's steady clock this wait is
   // on an event with a steady-clock deadline; on a clock given by SetLinkClock it sleeps on
   // that clock, a millisecond at a time, as the polls of feature reports do.
@@ -704,12 +582,10 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
   auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld) {
     std::memset(Reply, 0, LinkBufferSize);
     std::memcpy(Reply, R.data(), R.size());
-    if (!FLink.TakeReply(R.data(), R.size(), AfterHeld)) return false;
-    FLink.NoteRoundTrip();
+    if (!Rule.Take({R.data(), R.size(), FInputLength, 2, {Command, -1}, false, false, AfterHeld})) return false;
+    Rule.TookAt(LinkTicks());
     FPrevTook = true;
-    FLink.FReplyDueValid = true;  // due now: input reports are not polled
-    FLink.FReplyDueTick = LinkTicks();
-    FLink.FReplyDue = std::chrono::steady_clock::now();
+    FGrid.ReplyDueNow();  // input reports are not polled
     return true;
   };
   std::unique_lock<std::mutex> G(FLock);
@@ -720,15 +596,13 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
       NoteDeliveries();
       // A report shorter than the device's input report was cut short (its missing bytes are not
       // zeros) and answers nothing; one of another command is booked when its bytes say whose.
-      const TReplyLedger::TVerdict V = Rule.Ledger.Weigh({R.data(), R.size(), FInputLength, 2, Command});
-      if (V.Reason == TReplyReason::OtherKey) continue;
-      Rule.Verdict = V;
-      if (V.Reason == TReplyReason::CutShort) continue;
+      const TReplyRule::TVerdict V = Rule.Weigh({R.data(), R.size(), FInputLength, 2, {Command, -1}});
+      if (V.Reason == TReplyReason::OtherKey || V.Reason == TReplyReason::CutShort) continue;
       if (Again) {
         // The previous report sent again, or a late reply equal to it: never this request's on
         // its word. Equal to the answer of another request taken lately, it may be this one's
         // answer all the same (neighbouring log blocks of equal content): it is confirmed.
-        if (V == TReplyLedger::vAnswer) Rule.KeepUnclaimed(R);
+        if (V == TReplyLedger::vAnswer) Rule.KeepUnclaimed({R.data(), R.size(), FInputLength, 2, {}});
         if (V != TReplyLedger::vUnproven) {
           FRepeatSkipped = true;
           continue;
@@ -748,7 +622,7 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout) {
     if (!Await(G, Start, Timeout, Deadline)) break;
   }
   if (!Held.empty() && Take(Held, false)) return true;
-  Rule.NoteNoReply();
+  Rule.NoReply();
   return false;
 }
 
@@ -760,18 +634,14 @@ void TLink::PauseAfterReply(int Ms) {
   {
     // the pause itself is made without the lock: other windows may exchange meanwhile
     TExchangeLock L(*this);
-    if (!FReplyDueValid) {
-      FReplyDueValid = true;
-      FReplyDueTick = LinkTicks();
-      FReplyDue = std::chrono::steady_clock::now();
-    }
+    if (!FGrid.ReplyDueValid) FGrid.ReplyDueNow();
     // The next pause of the sequence counts from the end of this one, and so do the polls
     // of the next exchange.
-    FReplyDueTick += S;
-    FReplyDue += std::chrono::milliseconds(S);
-    EndTick = FGridTick = FReplyDueTick;
-    End = FGridPoint = FReplyDue;
-    FGridValid = true;
+    FGrid.ReplyDueTick += S;
+    FGrid.ReplyDue += std::chrono::milliseconds(S);
+    EndTick = FGrid.Tick = FGrid.ReplyDueTick;
+    End = FGrid.Point = FGrid.ReplyDue;
+    FGrid.Valid = true;
   }
   if (gCustomClock) {
     int32_t Left = int32_t(EndTick - LinkTicks());
@@ -799,34 +669,20 @@ bool TLink::SendOnly(const TRequestFrame& Request, bool Wait) {
 // request of another key, until Doubt + 1 replies agree (at most Doubt can be another's, so one
 // of the agreeing ones is the answer) or a reply comes that is proven. False when none agree.
 bool TLink::ConfirmReply(int Command, int TimeoutMs) {
-  std::vector<std::vector<uint8_t>> Seen{{ReplyBuffer, ReplyBuffer + FRule.TakenLength}};
-  const int Unseen = FRule.Unseen;
-  int Need = FRule.Doubt + 1;
+  FRule.StartConfirming(ReplyBuffer);
   bool Ok = false;
-  FRule.Confirming = true;
-  for (int Round = 0; Round <= 2 * Need + 1 && !Ok; ++Round) {
-    for (const auto& V : Seen) {
-      if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
+  for (int Reads = 0; FRule.MayReadAgain(Reads) && !Ok; ++Reads) {
+    if (const std::vector<uint8_t>* Agreed = FRule.Agreement()) {
       std::memset(ReplyBuffer, 0, LinkBufferSize);
-      std::memcpy(ReplyBuffer, V.data(), V.size());
-      const bool Guessed = !FRule.Queued();
-      const int Extra = Guessed ? (V == Seen[0] ? Unseen : 0) : FRule.UnclaimedEqual(V.data(), V.size());
-      FRule.Verdict = FRule.Ledger.Agreed(V.data(), V.size(), int(std::count(Seen.begin(), Seen.end(), V)) + Extra,
-                                          Guessed ? Extra : 0);
-      FRule.Unclaimed.clear();
+      std::memcpy(ReplyBuffer, Agreed->data(), Agreed->size());
       Ok = true;
       break;
     }
-    if (Ok) break;
-    std::memcpy(RequestBuffer, FRule.SentRequest.data(), FRule.SentRequest.size());
+    std::memcpy(RequestBuffer, FRule.SentRequest().data(), FRule.SentRequest().size());
     SendRequest();
-    if (!WaitReply(Command, TimeoutMs)) continue;
-    if (FRule.Doubt == 0) Ok = true;  // the ledger took it
-    Seen.emplace_back(ReplyBuffer, ReplyBuffer + FRule.TakenLength);
-    Need = std::max(Need, FRule.Doubt + 1);
+    if (WaitReply(Command, TimeoutMs)) Ok = FRule.ReadAgain(ReplyBuffer);
   }
-  FRule.Confirming = false;
-  FRule.Doubt = 0;
+  FRule.StopConfirming();
   return Ok;
 }
 
@@ -838,15 +694,13 @@ void TLink::AskUnknownAnswers() {
   if (!CurrentDevice.load()) return;
   uint8_t Saved[LinkBufferSize];
   std::memcpy(Saved, RequestBuffer, LinkBufferSize);
-  const std::vector<uint8_t> Wanted(Saved, Saved + LinkBufferSize);
-  const TReplyKey Key = ReplyKeyOf(Saved);
   std::vector<uint8_t> Ask;
-  for (int Tries = 0; Tries < 2 && !Key.None() && FRule.Ledger.UnknownToAsk(Key, Wanted, Ask); ++Tries) {
+  for (int Tries = 0; Tries < 2 && FRule.UnknownToAsk(Saved, Ask); ++Tries) {
     std::memcpy(RequestBuffer, Ask.data(), std::min<size_t>(Ask.size(), LinkBufferSize));
     SendRequest();
-    if (!WaitReply(Ask[4], ClearTimeoutMs) || FRule.Doubt > 0) break;
+    if (!WaitReply(ReplyKeyOf(RequestBuffer).Command, ClearTimeoutMs) || !FRule.Proven()) break;
   }
-  FRule.Doubt = 0;
+  FRule.ForgetDoubt();
   std::memcpy(RequestBuffer, Saved, LinkBufferSize);
 }
 
@@ -872,7 +726,7 @@ bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int Tim
   AskUnknownAnswers();
   SendRequest();
   bool Ok = WaitReply(Command, TimeoutMs);
-  if (Ok && FRule.Doubt > 0) Ok = ConfirmReply(Command, TimeoutMs);
+  if (Ok && !FRule.Proven()) Ok = ConfirmReply(Command, TimeoutMs);
   return Ok;
 }
 
@@ -966,7 +820,7 @@ bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
 
 void TLink::Claim(THidDevice& D) {
   FFeature.Claimed();         // what the link learnt of the device before does not carry over
-  ++FClaims;                  // before the device becomes current: a wait that reads it sees the new claim
+  ++FClaims.Count;            // before the device becomes current: a wait that reads it sees the new claim
   CurrentDevice = &D;
 }
 

@@ -156,7 +156,7 @@ public:
   // report for kind 2); nothing without a current device. A failed send drops the device
   // and re-enumerates (see SetSendFailureHandler).
   //
-  // Which reply answers which request (see reply_ledger.h and the controller README): every
+  // Which reply answers which request (see reply_rule.h): every
   // request owes a reply until one is taken as its answer, also after its wait gave up; a reply
   // is taken only when it is new (a feature report that differs from the one examined before it,
   // an input report that is not the previous one again), carries the request's key and cannot be
@@ -174,14 +174,14 @@ public:
   bool LastWaitSilent() const { return FLastWaitSilent; }
   // Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
   // it may be the late reply of another request of its key; Transact then reads again).
-  bool ReplyProven() const { return FRule.Doubt == 0; }
+  bool ReplyProven() const { return FRule.Proven(); }
   // Proves the reply the newest WaitReply took: when it may be another request's, the request is
   // sent again until enough replies agree (as Transact does). False when none agree.
   bool ProveReply(int Command, int TimeoutMs) { return ReplyProven() || ConfirmReply(Command, TimeoutMs); }
   // Reads the current device's feature report into ReplyBuffer; false for one cut short.
   bool PollFeatureReply();
   // The rule's verdict on the newest report of the newest request's command, with its reason.
-  TReplyLedger::TVerdict LastVerdict() const { return FRule.Verdict; }
+  TReplyLedger::TVerdict LastVerdict() const { return FRule.Verdict(); }
   // The data handler of the current device: a kind-2 input report (without its ID) waits
   // for WaitReply, which copies it into ReplyBuffer.
   void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
@@ -222,15 +222,9 @@ public:
 
 private:
   friend class TLinkJob;
-  friend class TFeatureTransport;
-  friend class TInputTransport;
-  class TPollPacer;
 
   void ReportSendFailure(THidDevice* D);
-  // AfterHeld: a report that may be a copy is held, so the report is not taken on its word.
-  bool TakeReply(const uint8_t* Report, size_t Length, bool AfterHeld = false);
   bool ConfirmReply(int Command, int TimeoutMs);
-  void NoteRoundTrip();
   void AskUnknownAnswers();
   bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs);
 
@@ -268,29 +262,18 @@ private:
   mutable std::mutex FRefusalLock;
   std::vector<std::string> FRefusals;
 
-  // The rule that matches replies to requests, and the two transports (see link_transports.h).
+  // The rule that matches replies to requests (reply_rule.h), the poll grid and the claims it
+  // shares with its two transports, and the transports (see link_transports.h).
   TReplyRule FRule;
-  TFeatureTransport FFeature{*this};
-  TInputTransport FInput{*this};
-
+  TPollGrid FGrid;
   // Claims so far: a reply is awaited only from the device the request went to, under the
   // claim it was sent in. A wait that outlives its device (unplugged, or another device
   // claimed in between) would otherwise poll the next device and read its first report as a
   // sign that it clears its report, and the shown report kept from the old device would pass
   // the new device's stale replies as fresh.
-  std::atomic<uint64_t> FClaims{0};
-  // The claim the newest request was sent in (used under the exchange lock).
-  uint64_t FSentClaim = 0;
-
-  // The poll that was due last (both clocks), see TPollPacer.
-  bool FGridValid = false;
-  uint32_t FGridTick = 0;
-  std::chrono::steady_clock::time_point FGridPoint;
-  // When the newest reply was due to be polled, for PauseAfterReply; invalid after a wait
-  // that got no reply. Used under the exchange lock.
-  bool FReplyDueValid = false;
-  uint32_t FReplyDueTick = 0;
-  std::chrono::steady_clock::time_point FReplyDue;
+  TClaims FClaims;
+  TFeatureTransport FFeature{FRule, FGrid, FClaims, CurrentDevice};
+  TInputTransport FInput{FRule, FGrid};
 };
 
 // ---- device kinds and the current device ----

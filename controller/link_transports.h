@@ -1,8 +1,11 @@
 #pragma once
-// The parts a link (link.h) holds, one for each concern of its exchange: the rule that matches
-// replies to requests as kept between requests, the feature-report transport (the Selka, the
-// bootloader, the radio modem) and the input-report transport (the Morvin). To change how one
-// kind of device answers, read its transport; what both share is the rule's.
+// The parts a link (link.h) holds beside the rule that matches replies to requests (reply_rule.h):
+// the feature-report transport (the Selka, the bootloader, the radio modem), the input-report
+// transport (the Morvin), and what the link shares with them: the poll grid and the claims. To
+// change how one kind of device answers, read its transport; what both share is the rule's. A
+// transport knows its own wire; it is handed the rule and the poll grid (the feature transport also
+// the claims and the current device) when it is made, the request and reply buffers with each call,
+// and reaches nothing else of the link.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,82 +15,47 @@
 #include <vector>
 
 #include "controller/hid_controller.h"
-#include "controller/reply_ledger.h"
+#include "controller/reply_rule.h"
 #include "controller/requests.h"
 
 namespace controller {
 
-class TLink;
+// The grid replies are polled on (the poll that was due last, on both clocks) and when the newest
+// reply was due, for TLink::PauseAfterReply (invalid after a wait that got no reply). Kept by the
+// link, used under its exchange lock.
+struct TPollGrid {
+  bool Valid = false;
+  uint32_t Tick = 0;
+  std::chrono::steady_clock::time_point Point;
+  bool ReplyDueValid = false;
+  uint32_t ReplyDueTick = 0;
+  std::chrono::steady_clock::time_point ReplyDue;
+  // The newest reply was due now (an input report: not polled).
+  void ReplyDueNow();
+};
 
-// The rule's state between requests (see the controller README): the ledger of owed requests and
-// known answers, what the newest wait took, and how late the wire's replies come. Used under the
-// link's exchange lock.
-struct TReplyRule {
-  // The ledger, for the claim it was kept in.
-  TReplyLedger Ledger;
-  // The verdict on the newest report of the newest request's command (for logs and tests).
-  TReplyLedger::TVerdict Verdict;
-  // The wire the newest request went out on, as its transport tells: queued (input reports: every
-  // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
-  // shows, and one equal to the report before it does not show at all).
-  void SetWire(bool QueuedWire) { Ledger.SetQueued(QueuedWire); }
-  bool Queued() const { return Ledger.Queued(); }
-  uint64_t LedgerClaim = 0;
-  // How many replies of other requests may still come that the newest reply taken could be
-  // (0: it is proven the answer), see TLink::Transact.
-  int Doubt = 0;
-  // The reports of this send booked as late replies of other requests: seen again (a feature
-  // report stays shown; the erase is waited for more than once) they are not booked twice.
-  std::vector<std::vector<uint8_t>> Booked;
-  // The newest request as sent (report length bytes), and its length.
-  std::vector<uint8_t> SentRequest;
-  uint32_t SentLength = 0;
-  // The length of the newest reply taken.
-  size_t TakenLength = 0;
-  // A reply is being confirmed (see TLink::Transact): each read of it again is preceded by a
-  // reading request of another key, so that its reply is seen anew however equal to the one before.
-  bool Confirming = false;
-  // This claim's wire was seen to repeat reports (more delivered than requests sent that owe a
-  // reply: a stack that sends reports twice, or its previous report again). Only then is a report
-  // equal to the answer of a request answered lately distrusted as a copy and held (see
-  // TInputTransport::Wait); a wire that never repeated pays nothing for it. Kept for the claim.
-  bool WireRepeats = false;
-  // A wait on this claim's queued wire gave up: its reply may still come, behind a newer request's,
-  // where it stands as a copy does. Kept for the claim.
-  bool WireMissed = false;
-  // Whether a report equal to a recent answer may be one that is not the newest request's own.
-  bool MayBeCopy() const { return WireRepeats || WireMissed; }
-  void NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
-    if (Delivered > Asked) WireRepeats = true;
-    Ledger.SetRepeats(WireRepeats);
-  }
-  // The last two replies taken were equal byte for byte (answers to different requests): the
-  // next may be equal too, so the shown report is cleared before it is asked.
-  std::vector<uint8_t> LastTaken;
-  bool EqualRun = false;
-  // Sends of the newest reply's request whose replies may have come unseen (see TLink::TakeReply).
-  int Unseen = 0;
-  // Input reports with the newest request's command that came since it was first sent (and sent
-  // again) and were neither taken nor booked to another request: the late replies of its sends
-  // whose waits gave up are among them. Those equal to its answer, once known, are owed no more.
-  std::vector<std::vector<uint8_t>> Unclaimed;
-  // How late the wire's replies come (see NoteRoundTrip): smoothed round trip and its mean
-  // deviation in link ticks (Srtt < 0: none measured since the claim). A wait lasts at least
-  // their RetryTimeout. When the newest request went out, and whether it was owed already.
-  double Srtt = -1, RttVar = 0;
-  int Backoff = 1;
-  uint32_t SentTick = 0;
-  bool TimeFirstSend = false;
+// Polls on a grid of PollIntervalMs that runs on from one wait to the next (see link.cpp).
+class TPollPacer {
+public:
+  explicit TPollPacer(TPollGrid& Grid);
+  void Wait();
+  // Notes the time the latest poll was due (the start of the wait for the first poll) as the
+  // newest reply's, for TLink::PauseAfterReply.
+  void NoteReplyDue() const;
 
-  // Another device was claimed: nothing it owed will come from the next.
-  void NewClaim(uint64_t Claim);
-  bool IsBooked(const uint8_t* Report, size_t Length) const;
-  // Keeps an input report of the newest request's command among the unclaimed ones.
-  void KeepUnclaimed(const std::vector<uint8_t>& Report);
-  int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
-  void NoteRoundTrip(uint32_t Ticks);
-  void NoteNoReply();
-  uint32_t RetryTimeout() const;
+private:
+  TPollGrid& FGrid;
+  uint32_t FNextTick, FDueTick;
+  std::chrono::steady_clock::time_point FNext, FDue;
+};
+
+// Claims so far, and the claim the newest request was sent in (used under the exchange lock): a
+// reply is awaited only from the device the request went to, under the claim it was sent in.
+struct TClaims {
+  std::atomic<uint64_t> Count{0};
+  uint64_t Sent = 0;
+  // Whether no other device was claimed since the newest request was sent.
+  bool Holds() const { return Count.load() == Sent; }
 };
 
 // Feature reports (the Selka, the bootloader, the radio modem): a request is a feature report
@@ -96,14 +64,19 @@ struct TReplyRule {
 // clearing request goes first (see ClearingRequest). Used under the link's exchange lock.
 class TFeatureTransport {
 public:
-  explicit TFeatureTransport(TLink& Link) : FLink(Link) {}
+  // Current: the link's current device (polled by the waits), Claims: the link's claims.
+  TFeatureTransport(TReplyRule& Rule, TPollGrid& Grid, const TClaims& Claims, const std::atomic<THidDevice*>& Current)
+      : FRule(Rule), FGrid(Grid), FClaims(Claims), FCurrent(Current) {}
   // A device was claimed: what the link learnt of the one before does not carry over.
   void Claimed() { FClearingDevice = nullptr; }
-  // Sends the link's request buffer (Length bytes) to D, after a clearing request where the shown
-  // report could pass for its reply; false when a send failed.
-  bool Send(THidDevice& D, uint32_t Length);
-  // Polls until a reply to Command is taken (true), Timeout ticks after Start or another claim.
-  bool Wait(int Command, uint32_t Start, uint32_t Timeout);
+  // Sends Request (Length bytes) to D, after a clearing request where the shown report could pass
+  // for its reply; false when a send failed.
+  bool Send(THidDevice& D, const uint8_t* Request, uint32_t Length);
+  // Polls until a reply to Command is taken into Reply (true), Timeout ticks after Start or another
+  // claim.
+  bool Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_t* Reply);
+  // Reads the current device's feature report into Reply; false for none or one cut short.
+  bool Poll(uint8_t* Reply);
   // How many times in a row the newest request was sent before without its wait taking a reply.
   int SilentRepeats() const { return FSilentRepeats; }
 
@@ -113,7 +86,10 @@ private:
   bool ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K, int SilentRepeats,
                         bool AfterReply);
 
-  TLink& FLink;
+  TReplyRule& FRule;
+  TPollGrid& FGrid;
+  const TClaims& FClaims;
+  const std::atomic<THidDevice*>& FCurrent;
   // The report a wait examined last (a feature report seen again is the same report still shown).
   uint8_t FExamined[LinkBufferSize] = {};
   uint32_t FExaminedLength = 0;
@@ -143,25 +119,26 @@ private:
 // is never taken for its reply.
 class TInputTransport {
 public:
-  explicit TInputTransport(TLink& Link) : FLink(Link) {}
+  TInputTransport(TReplyRule& Rule, TPollGrid& Grid) : FRule(Rule), FGrid(Grid) {}
   // Another device was claimed.
   void NewClaim();
   // An input report (without its ID) from the device's read thread.
   void Queue(const uint8_t* Data, uint16_t Size);
   uint64_t Queued() const { return FQueued.load(); }
-  // Writes the link's request buffer (Length bytes) to D, after the reports queued before it are
-  // booked and, where needed, a clearing request; false when the write failed.
-  bool Send(THidDevice& D, uint32_t Length);
-  // Waits until a reply to Command is taken (true), Timeout ticks after Start.
-  bool Wait(int Command, uint32_t Start, uint32_t Timeout);
+  // Writes Request (Length bytes) to D, after the reports queued before it are booked and, where
+  // needed, a clearing request; false when the write failed.
+  bool Send(THidDevice& D, const uint8_t* Request, uint32_t Length);
+  // Waits until a reply to Command is taken into Reply (true), Timeout ticks after Start.
+  bool Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_t* Reply);
 
 private:
   std::vector<uint8_t> Pop(bool& Again);
   bool Await(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
              std::chrono::steady_clock::time_point Deadline);
-  void Settle(THidDevice& D, uint32_t Length);
+  void Settle(THidDevice& D, const uint8_t* Request, uint32_t Length);
 
-  TLink& FLink;
+  TReplyRule& FRule;
+  TPollGrid& FGrid;
   std::mutex FLock;
   std::condition_variable FReady;
   std::deque<std::vector<uint8_t>> FQueue;

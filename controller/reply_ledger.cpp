@@ -68,7 +68,7 @@ TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& S) {
     Outside(S.Report, S.Length, &V.Of);
     return V;
   }
-  if (S.Report[S.KeyAt] != uint8_t(S.Command)) {
+  if (!Carries(S)) {
     V.Reason = TReplyReason::OtherKey;
     Outside(S.Report, S.Length, &V.Of);
     return V;
@@ -82,6 +82,12 @@ TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& S) {
   // report that may be this request's answer is held, neither is taken on its word.
   if (S.AfterHeld && V.Kind == vAnswer) V = {vUnproven, TReplyReason::FollowsHeldCopy, 1, V.Of};
   return V;
+}
+
+bool TReplyLedger::Carries(const TSeen& S) {
+  const TReplyKey& K = S.Key;
+  return !K.None() && S.Length > S.KeyAt && S.Report[S.KeyAt] == uint8_t(K.Command) &&
+         (K.Sub < 0 || (S.Length > S.KeyAt + 1 && S.Report[S.KeyAt + 1] == uint8_t(K.Sub)));
 }
 
 TReplyLedger::TVerdict TReplyLedger::Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed) {

@@ -1,31 +1,13 @@
 #pragma once
-// The rule that matches replies to requests, for every device kind: which requests still owe a
-// reply, and what each of their answers is known to be. A reply that could be the late answer
-// to an earlier, different request is never taken as the answer to a newer one.
+// The ledger of the reply rule (TReplyRule, reply_rule.h, where the rule is written out): which
+// requests still owe a reply and what each of their answers is known to be, and the verdict on one
+// report by them (Weigh), with its reason.
 //
-// A request counts as owed from the moment it goes out until a reply is taken as its answer;
-// a wait that ends without one leaves it owed for good (a reply may come later than any wait).
-// Requests that ask the same (equal bytes but for the report ID and byte 2) share one entry:
-// any of their replies answers each of them. Once an owed request's answer has been taken (a
-// retry that got through), its late replies are recognised by their bytes wherever they come.
-// The answers of the requests answered lately are kept too (RecentAnswers of them): a device or
-// a radio modem may send a reply again after it was taken. A report with the current request's
-// key is judged:
-// - equal to the known answer of another owed request: that request's late reply (stale); but
-//   on feature reports, while the current request's answer is not known, it may as well be the
-//   current one's, equal to it (a run of equal log blocks on a slow wire): unproven, the other's
-//   owed replies in doubt. Once an answer is learnt there, the other requests' owed replies equal
-//   to it are taken as come unseen behind it (a feature report equal to the one shown does not
-//   show), as in Learn;
-// - otherwise, while another request of the same key is owed whose answer is not known, or when
-//   it equals the answer of another request answered lately (a copy of that reply, or the true
-//   answer that happens to be equal): it may be that one's (unproven; the caller reads again
-//   until Doubt + 1 replies agree). On a clean wire one reply in doubt is all an equal answer
-//   can bring. On a wire that queues replies, within RecentMs of a wait that gave up or once it
-//   was seen to repeat reports (SetRepeats), each request answered lately with an equal answer
-//   counts: a reply taken as its own may have been the late reply (or a copy) of another, and
-//   its own reply is then still on its way;
-// - otherwise: the answer.
+// A request counts as owed from the moment it goes out until a reply is taken as its answer; a
+// wait that ends without one leaves it owed for good. Requests that ask the same (equal bytes but
+// for the report ID and byte 2) share one entry: any of their replies answers each of them. The
+// answers of the requests answered lately are kept too (RecentAnswers of them, those sent in the
+// last RecentMs, and those with replies taken as come unseen).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,10 +65,12 @@ public:
   struct TSeen {
     const uint8_t* Report = nullptr;
     size_t Length = 0, ReportLength = 0, KeyAt = 3;
-    int Command = -1;
+    TReplyKey Key;  // the key the reply looked for carries (Sub -1: any)
     bool QueuedBeforeSend = false, StillShown = false;
     bool AfterHeld = false;  // a report that may be a copy is held (see TInputTransport::Wait)
   };
+  // Whether the report carries the key looked for (its length reaches the key's bytes).
+  static bool Carries(const TSeen& Seen);
   // The verdict on a report as the wire showed it: one cut short, of another command, queued
   // before the send or shown still is not the answer (a late reply among them is booked by its
   // bytes); anything else is judged (Judge).
@@ -97,10 +81,6 @@ public:
   // the current request. False when the same request was owed already (a reply to come cannot
   // tell which send it answers).
   bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now);
-  // Judges a report (Length bytes) that carries the current request's key. A stale one is
-  // booked as the late reply it is. Doubt: for an unproven one, how many replies of other
-  // requests of the key may still come.
-  TVerdict Judge(const uint8_t* Report, size_t Length);
   // A wait ended without a reply: it may still come (see Judge).
   void NoReply() { FMissedAt = FNow, FMissed = true; }
   // Whether late replies and copies come behind the replies of newer requests, unseen until then
@@ -108,7 +88,7 @@ public:
   // newer one and seen by the next poll.
   void SetQueued(bool Queued) { FQueued = Queued; }
   bool Queued() const { return FQueued; }
-  // The queued wire was seen to repeat reports (see TReplyRule::WireRepeats): any request answered
+  // The queued wire was seen to repeat reports (see TReplyRule::NoteDeliveries): any request answered
   // lately may be delivered again, so each with an equal answer counts, as after a wait gave up.
   void SetRepeats(bool Repeats) { FRepeats = Repeats; }
   // The report is taken as the current request's answer.
@@ -141,6 +121,10 @@ public:
   static constexpr uint32_t RecentMs = 3000;
 
 private:
+  // Judges a report (Length bytes) that carries the current request's key, for Weigh. A stale one
+  // is booked as the late reply it is. Doubt: for an unproven one, how many replies of other
+  // requests of the key may still come.
+  TVerdict Judge(const uint8_t* Report, size_t Length);
   struct TEntry {
     std::vector<uint8_t> Question;
     TReplyKey Key;

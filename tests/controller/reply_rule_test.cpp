@@ -1,12 +1,13 @@
 // The reply rule alone (no device, no link): one row per reason a verdict can name, each from
-// the shortest history of requests and replies that leads to it.
+// the shortest history of requests and replies that leads to it, told to the rule as a transport
+// tells it.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "controller/reply_ledger.h"
+#include "controller/reply_rule.h"
 #include "controller/requests.h"
 
 using namespace controller;
@@ -14,10 +15,6 @@ using namespace controller;
 namespace {
 constexpr size_t Len = 65;
 
-std::vector<uint8_t> Bytes(const TRequestFrame& R) {
-  std::vector<uint8_t> B(R.Bytes, R.Bytes + Len);
-  return B;
-}
 // A feature reply to R (command echo in byte 3, the sub-key in byte 4) whose data start with D.
 std::vector<uint8_t> ReplyTo(const TRequestFrame& R, uint8_t D) {
   std::vector<uint8_t> B(Len, 0);
@@ -28,186 +25,177 @@ std::vector<uint8_t> ReplyTo(const TRequestFrame& R, uint8_t D) {
   return B;
 }
 
+TReplyRule::TSeen SeenOf(const std::vector<uint8_t>& Report) {
+  TReplyRule::TSeen S;
+  S.Report = Report.data();
+  S.Length = Report.size();
+  S.ReportLength = Len;
+  S.KeyAt = 3;
+  S.Key = {7, -1};  // a log block's
+  return S;
+}
+
 struct TRow {
   const char* Name;
   bool Queued;
   // the history before the report judged, the report, and how the transport saw it
-  std::function<std::vector<uint8_t>(TReplyLedger&)> History;
-  TReplyLedger::TSeen Seen;
+  std::function<std::vector<uint8_t>(TReplyRule&)> History;
+  std::function<void(TReplyRule::TSeen&)> Saw;
+  // the report is taken and confirmed by reading the request again (the verdict is the confirmation's)
+  bool Confirmed;
   TReplyLedger::TKind Kind;
   TReplyReason Reason;
   std::string Text;
 };
 
-void Send(TReplyLedger& L, const TRequestFrame& R, uint32_t Now = 0) {
-  const auto B = Bytes(R);
-  L.Sent(B.data(), B.size(), R.Reply(), Now);
+void Send(TReplyRule& Rule, const TRequestFrame& R) {
+  Rule.Begin(R.Bytes, Len);
+  Rule.Sent(R.Bytes, Len, 0);
 }
-void Answer(TReplyLedger& L, const TRequestFrame& R, uint8_t D) {
-  Send(L, R);
+// The request is sent, its reply D taken, and confirmed as the link confirms it where unproven.
+void Answer(TReplyRule& Rule, const TRequestFrame& R, uint8_t D) {
+  Send(Rule, R);
   const auto A = ReplyTo(R, D);
-  L.Taken(A.data(), A.size());
+  ASSERT_TRUE(Rule.Take(SeenOf(A)));
+  if (Rule.Proven()) return;
+  Rule.StartConfirming(A.data());
+  for (int Reads = 0; Rule.MayReadAgain(Reads) && !Rule.Agreement(); ++Reads) {
+    Send(Rule, R);
+    if (Rule.Take(SeenOf(A))) Rule.ReadAgain(A.data());
+  }
+  Rule.StopConfirming();
 }
 }  // namespace
 
 TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
   const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
+  const auto Plain = [](TReplyRule::TSeen&) {};
   const TRow Rows[] = {
-      {"the first reply of its key after the send",
-       false,
-       [&](TReplyLedger& L) {
-         Send(L, B0);
+      {"the first reply of its key after the send", false,
+       [&](TReplyRule& R) {
+         Send(R, B0);
          return ReplyTo(B0, 1);
        },
-       {},
-       TReplyLedger::vAnswer,
-       TReplyReason::FirstReplyAfterSend,
-       "Answer: first reply after send 1"},
-      {"equal to the answer of a request taken lately (a copy, or an equal block)",
-       true,
-       [&](TReplyLedger& L) {
-         Answer(L, B0, 7);
-         Send(L, B1);
+       Plain, false, TReplyLedger::vAnswer, TReplyReason::FirstReplyAfterSend, "Answer: first reply after send 1"},
+      {"replies to distinct sends that agree", false,
+       [&](TReplyRule& R) {
+         Send(R, B0);  // its wait gave up: its reply may be any that comes
+         R.NoReply();
+         Send(R, B2);
+         return ReplyTo(B2, 9);
+       },
+       Plain, true, TReplyLedger::vAnswer, TReplyReason::ProvenByAgreement, "Answer: proven by agreeing replies 2"},
+      {"equal to the answer of a request taken lately (a copy, or an equal block)", true,
+       [&](TReplyRule& R) {
+         Answer(R, B0, 7);
+         Send(R, B1);
          return ReplyTo(B0, 7);
        },
-       {},
-       TReplyLedger::vUnproven,
-       TReplyReason::EqualsRecentAnswer,
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::EqualsRecentAnswer,
        "Unproven: equals the answer of request 1 (doubt 1)"},
-      {"equal to the answers of two requests taken lately, on a wire seen to repeat (either may come again)",
-       true,
-       [&](TReplyLedger& L) {
-         Answer(L, B0, 7);
-         Answer(L, B1, 7);
-         L.SetRepeats(true);
-         Send(L, B2);
+      {"equal to the answers of two requests taken lately, on a wire seen to repeat (either may come again)", true,
+       [&](TReplyRule& R) {
+         Answer(R, B0, 7);
+         Answer(R, B1, 7);
+         R.NoteDeliveries(4, 3);  // a report more than asked for
+         Send(R, B2);
          return ReplyTo(B0, 7);
        },
-       {},
-       TReplyLedger::vUnproven,
-       TReplyReason::EqualsRecentAnswer,
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::EqualsRecentAnswer,
        "Unproven: equals the answer of request 2 (doubt 2)"},
-      {"equal to the known answer of a request still owed, this one's unknown",
-       false,
-       [&](TReplyLedger& L) {
-         Send(L, B0);  // its wait gave up
-         L.NoReply();
-         Answer(L, B0, 7);  // the retry's reply: B0 still owes the first send's
-         Send(L, B1);
+      {"equal to the known answer of a request still owed, this one's unknown", false,
+       [&](TReplyRule& R) {
+         Send(R, B0);  // its wait gave up
+         R.NoReply();
+         Answer(R, B0, 7);  // the retry's reply: B0 still owes the first send's
+         Send(R, B1);
          return ReplyTo(B0, 7);
        },
-       {},
-       TReplyLedger::vUnproven,
-       TReplyReason::EqualsOwedAnswer,
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::EqualsOwedAnswer,
        "Unproven: equals the known answer of owed request 1 (doubt 1)"},
-      {"another request of its key owes a reply whose answer is unknown",
-       false,
-       [&](TReplyLedger& L) {
-         Send(L, B0);
-         L.NoReply();
-         Send(L, B1);
+      {"another request of its key owes a reply whose answer is unknown", false,
+       [&](TReplyRule& R) {
+         Send(R, B0);
+         R.NoReply();
+         Send(R, B1);
          return ReplyTo(B1, 3);
        },
-       {},
-       TReplyLedger::vUnproven,
-       TReplyReason::OthersOwed,
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::OthersOwed,
        "Unproven: other requests of its key owe replies (doubt 1)"},
-      {"a new report while one that may be a copy is held",
-       true,
-       [&](TReplyLedger& L) {
-         Answer(L, B0, 7);
-         Send(L, B1);
+      {"a new report while one that may be a copy is held", true,
+       [&](TReplyRule& R) {
+         Answer(R, B0, 7);
+         Send(R, B1);
          return ReplyTo(B1, 8);
        },
-       {.AfterHeld = true},
-       TReplyLedger::vUnproven,
-       TReplyReason::FollowsHeldCopy,
+       [](TReplyRule::TSeen& S) { S.AfterHeld = true; }, false, TReplyLedger::vUnproven, TReplyReason::FollowsHeldCopy,
        "Unproven: came after a report held as a possible copy 2 (doubt 1)"},
-      {"the late reply of an owed request whose answer is known",
-       true,
-       [&](TReplyLedger& L) {
-         Send(L, B0);
-         L.NoReply();
-         Answer(L, B0, 7);
-         Send(L, B1);
+      {"the late reply of an owed request whose answer is known", true,
+       [&](TReplyRule& R) {
+         Send(R, B0);
+         R.NoReply();
+         Answer(R, B0, 7);
+         Send(R, B1);
          return ReplyTo(B0, 7);
        },
-       {},
-       TReplyLedger::vStale,
-       TReplyReason::LateReplyOf,
-       "Stale: late reply of request 1"},
-      {"queued before the request left",
-       true,
-       [&](TReplyLedger& L) {
-         Send(L, B0);
-         L.NoReply();
-         Answer(L, B0, 7);
+       Plain, false, TReplyLedger::vStale, TReplyReason::LateReplyOf, "Stale: late reply of request 1"},
+      {"queued before the request left", true,
+       [&](TReplyRule& R) {
+         Send(R, B0);
+         R.NoReply();
+         Answer(R, B0, 7);
          return ReplyTo(B0, 7);
        },
-       {.QueuedBeforeSend = true},
-       TReplyLedger::vStale,
-       TReplyReason::QueuedBeforeSend,
-       "Stale: queued before send 1"},
-      {"the report shown before the send, shown still",
-       false,
-       [&](TReplyLedger& L) {
-         Answer(L, B0, 7);
-         Send(L, B1);
+       [](TReplyRule::TSeen& S) { S.QueuedBeforeSend = true; }, false, TReplyLedger::vStale,
+       TReplyReason::QueuedBeforeSend, "Stale: queued before send 1"},
+      {"the report shown before the send, shown still", false,
+       [&](TReplyRule& R) {
+         Answer(R, B0, 7);
+         Send(R, B1);
          return ReplyTo(B0, 7);
        },
-       {.StillShown = true},
-       TReplyLedger::vStale,
-       TReplyReason::StillShown,
+       [](TReplyRule::TSeen& S) { S.StillShown = true; }, false, TReplyLedger::vStale, TReplyReason::StillShown,
        "Stale: the report shown before the send"},
-      {"cut short",
-       false,
-       [&](TReplyLedger& L) {
-         Send(L, B0);
-         auto R = ReplyTo(B0, 1);
-         R.resize(21);
-         return R;
+      {"cut short", false,
+       [&](TReplyRule& R) {
+         Send(R, B0);
+         auto Short = ReplyTo(B0, 1);
+         Short.resize(21);
+         return Short;
        },
-       {},
-       TReplyLedger::vStale,
-       TReplyReason::CutShort,
-       "Stale: cut short"},
-      {"another request's key",
-       false,
-       [&](TReplyLedger& L) {
-         Send(L, B0);
+       Plain, false, TReplyLedger::vStale, TReplyReason::CutShort, "Stale: cut short"},
+      {"another request's key", false,
+       [&](TReplyRule& R) {
+         Send(R, B0);
          return ReplyTo(PingRequest(4), 1);
        },
-       {},
-       TReplyLedger::vStale,
-       TReplyReason::OtherKey,
-       "Stale: another request's key"},
+       Plain, false, TReplyLedger::vStale, TReplyReason::OtherKey, "Stale: another request's key"},
   };
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Name);
-    TReplyLedger L;
-    L.SetQueued(R.Queued);
-    const std::vector<uint8_t> Report = R.History(L);
-    TReplyLedger::TSeen Seen = R.Seen;
-    Seen.Report = Report.data();
-    Seen.Length = Report.size();
-    Seen.ReportLength = Len;
-    Seen.KeyAt = 3;
-    Seen.Command = 7;
-    const TReplyLedger::TVerdict V = L.Weigh(Seen);
+    TReplyRule Rule;
+    Rule.SetWire(R.Queued);
+    const std::vector<uint8_t> Report = R.History(Rule);
+    TReplyRule::TSeen Seen = SeenOf(Report);
+    R.Saw(Seen);
+    TReplyRule::TVerdict V = Rule.Weigh(Seen);
+    if (R.Confirmed) {
+      // taken unproven, then read again until enough replies to distinct sends agree
+      ASSERT_TRUE(Rule.Take(Seen));
+      ASSERT_FALSE(Rule.Proven());
+      Rule.StartConfirming(Report.data());
+      for (int Reads = 0; Rule.MayReadAgain(Reads) && !Rule.Agreement(); ++Reads) {
+        Send(Rule, B2);
+        if (Rule.Take(Seen)) Rule.ReadAgain(Report.data());
+      }
+      Rule.StopConfirming();
+      V = Rule.Verdict();
+      EXPECT_EQ(Rule.Owed(), 1);  // B0's reply is still owed
+    }
     EXPECT_EQ(V.Kind, R.Kind);
     EXPECT_EQ(V.Reason, R.Reason);
     EXPECT_EQ(V.Text(), R.Text);
   }
-  // Replies to distinct sends that agree prove the answer.
-  TReplyLedger L;
-  Send(L, B0);
-  L.NoReply();
-  Send(L, B2);
-  const auto A = ReplyTo(B2, 9);
-  const TReplyLedger::TVerdict V = L.Agreed(A.data(), A.size(), 2);
-  EXPECT_EQ(V.Reason, TReplyReason::ProvenByAgreement);
-  EXPECT_EQ(V.Text(), "Answer: proven by agreeing replies 2");
-  EXPECT_EQ(L.Owed(), 1);  // B0's reply is still owed
 }
 
 // The request kinds stand in one table: what only reads, and the key each reply carries.

@@ -1,0 +1,194 @@
+#include "controller/reply_rule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "controller/link.h"
+
+namespace controller {
+
+// The longest the link waits for a reply because the wire's replies were seen to come late; how
+// many times a wait doubles after waits that got nothing.
+constexpr int MaxRetryTimeoutMs = 3000;
+constexpr int MaxBackoff = 16;
+
+bool TReplyRule::Claim(uint64_t Claim) {
+  if (Claim == FLedgerClaim) return false;
+  FLedger.Reset();
+  FLedgerClaim = Claim;
+  FLastTaken.clear();
+  FUnclaimed.clear();
+  FEqualRun = false;
+  FWireRepeats = FWireMissed = false;
+  FSrtt = -1;
+  FBackoff = 1;
+  return true;
+}
+
+void TReplyRule::SetWire(bool Queued) { FLedger.SetQueued(Queued); }
+
+void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
+  FBooked.clear();
+  FDoubt = 0;
+  FSentLength = Length;
+  if (Length > 0 && Length <= uint32_t(LinkBufferSize)) {
+    FSentRequest.assign(Request, Request + Length);
+    FSentKey = ReplyKeyOf(Request);
+  }
+}
+
+void TReplyRule::Sent(const uint8_t* Request, size_t Length, uint32_t Now) {
+  FSentTick = Now;
+  FTimeFirstSend = FLedger.Sent(Request, Length, ReplyKeyOf(Request), Now);
+}
+
+void TReplyRule::SentClearing(const uint8_t* Request, size_t Length, uint32_t Now) {
+  FClearKey = ReplyKeyOf(Request);
+  FClearFirstSend = FLedger.Sent(Request, Length, FClearKey, Now);
+}
+
+// A wait that ended without a reply doubles the next one's, until a reply is measured again (a
+// wire that has slowed down is waited for longer and longer instead of being asked again and again).
+void TReplyRule::NoReply() {
+  FLedger.NoReply();
+  if (Queued()) FWireMissed = true;
+  if (FSrtt >= 0 && FBackoff < MaxBackoff) FBackoff *= 2;
+}
+
+void TReplyRule::NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
+  if (Delivered > Asked) FWireRepeats = true;
+  FLedger.SetRepeats(FWireRepeats);
+}
+
+TReplyRule::TVerdict TReplyRule::Weigh(const TSeen& Seen) {
+  const TVerdict V = FLedger.Weigh(Seen);
+  if (V.Reason != TReplyReason::OtherKey && V.Reason != TReplyReason::QueuedBeforeSend) FVerdict = V;
+  return V;
+}
+
+bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
+  const uint8_t* Report = Seen.Report;
+  const size_t Length = Seen.Length;
+  if (IsBooked(Report, Length)) return false;
+  const TVerdict V = Weigh(Seen);
+  if (V == TReplyLedger::vStale) {
+    if (!Queued()) FBooked.emplace_back(Report, Report + Length);
+    return false;
+  }
+  FDoubt = V == TReplyLedger::vUnproven ? V.Doubt : 0;
+  FTakenLength = Length;
+  FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
+  FLastTaken.assign(Report, Report + Length);
+  // The same request sent before got nothing in its waits: when its answer equals the reply taken
+  // before (the report those sends found shown), their replies may have come unseen, equal to it.
+  // They are owed no more: one that still comes is equal to the answer and is judged as a reply
+  // of a request answered lately.
+  // On a queued wire such replies came and went unclaimed (see KeepUnclaimed). With feature reports
+  // none was seen: that they came is a guess, and a reply 400 ms late instead may come after many
+  // more requests, so the request stays among those answered lately for good (see Learn).
+  const bool Guessed = !Queued();
+  FUnseen = !Guessed ? UnclaimedEqual(Report, Length) : FEqualRun ? SilentSends : 0;
+  if (V == TReplyLedger::vAnswer) {
+    FLedger.Learn(Report, Length, 1 + FUnseen, Guessed ? FUnseen : 0);
+    FUnclaimed.clear();
+  }
+  return true;
+}
+
+// Round trips are measured as TCP measures them (RFC 6298): a smoothed time and its mean
+// deviation, from replies proven the answer to a request sent once (a request sent again cannot
+// tell which send its reply answers).
+void TReplyRule::TookAt(uint32_t Now) {
+  if (!FTimeFirstSend || FDoubt > 0) return;
+  NoteRoundTrip(Now - FSentTick);
+}
+
+bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed) {
+  TSeen S = Seen;
+  S.Key = FClearKey;
+  if (S.Length < S.ReportLength || S.Length <= S.KeyAt + 1 || S.StillShown || S.QueuedBeforeSend ||
+      !TReplyLedger::Carries(S))
+    return false;
+  if (FLedger.Weigh(S) == TReplyLedger::vStale) return false;
+  FLedger.Taken(S.Report, S.Length);
+  if (FClearFirstSend) NoteRoundTrip(Elapsed);
+  return true;
+}
+
+void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
+  const double R = double(Ticks);
+  FBackoff = 1;
+  if (FSrtt < 0) {
+    FSrtt = R;
+    FRttVar = R / 2;
+  } else {
+    FRttVar = 0.75 * FRttVar + 0.25 * std::abs(FSrtt - R);
+    FSrtt = 0.875 * FSrtt + 0.125 * R;
+  }
+}
+
+uint32_t TReplyRule::RetryTimeout() const {
+  if (FSrtt < 0) return 0;
+  const double Rto = (FSrtt + std::max(double(PollIntervalMs), 4 * FRttVar)) * FBackoff;
+  return std::min(uint32_t(Rto + 0.5), ScaledMs(MaxRetryTimeoutMs));
+}
+
+bool TReplyRule::IsBooked(const uint8_t* Report, size_t Length) const {
+  for (const auto& B : FBooked)
+    if (B.size() == Length && std::memcmp(B.data(), Report, Length) == 0) return true;
+  return false;
+}
+
+void TReplyRule::KeepUnclaimed(const TSeen& Seen) {
+  if (Seen.Length > Seen.KeyAt && !FSentRequest.empty() && Seen.Report[Seen.KeyAt] == uint8_t(FSentKey.Command) &&
+      FUnclaimed.size() < 64)
+    FUnclaimed.emplace_back(Seen.Report, Seen.Report + Seen.Length);
+}
+
+int TReplyRule::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
+  int N = 0;
+  for (const auto& U : FUnclaimed) N += U.size() == Length && std::memcmp(U.data(), Report, Length) == 0;
+  return N;
+}
+
+bool TReplyRule::UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask) {
+  const TReplyKey Key = ReplyKeyOf(Request);
+  return !Key.None() && FLedger.UnknownToAsk(Key, std::vector<uint8_t>(Request, Request + LinkBufferSize), Ask);
+}
+
+void TReplyRule::StartConfirming(const uint8_t* Reply) {
+  FReads.assign(1, std::vector<uint8_t>(Reply, Reply + FTakenLength));
+  FConfirmUnseen = FUnseen;
+  FNeed = FDoubt + 1;
+  FConfirming = true;
+}
+
+const std::vector<uint8_t>* TReplyRule::Agreement() {
+  for (const auto& V : FReads) {
+    const int Agree = int(std::count(FReads.begin(), FReads.end(), V));
+    if (Agree < FNeed) continue;
+    // Replies that came unseen behind the first one (a feature wire: guessed) or unclaimed (a
+    // queued wire: seen) are replies of the request's sends as well.
+    const bool Guessed = !Queued();
+    const int Extra = Guessed ? (V == FReads[0] ? FConfirmUnseen : 0) : UnclaimedEqual(V.data(), V.size());
+    FVerdict = FLedger.Agreed(V.data(), V.size(), Agree + Extra, Guessed ? Extra : 0);
+    FUnclaimed.clear();
+    return &V;
+  }
+  return nullptr;
+}
+
+bool TReplyRule::ReadAgain(const uint8_t* Reply) {
+  FReads.emplace_back(Reply, Reply + FTakenLength);
+  FNeed = std::max(FNeed, FDoubt + 1);
+  return FDoubt == 0;  // the ledger took it
+}
+
+void TReplyRule::StopConfirming() {
+  FConfirming = false;
+  FDoubt = 0;
+  FReads.clear();
+}
+
+}  // namespace controller

@@ -1,0 +1,216 @@
+#pragma once
+// The rule that matches replies to requests, one object for every device kind (TReplyRule). The
+// link's transports tell it what they did (a request sent, a wait that gave up, how many reports
+// the wire delivered) and what the wire showed of each report (TReplyLedger::TSeen); it answers a
+// verdict that names its reason and the few facts they act on (how long to wait, whether the reply
+// taken is proven, whether a reply is being confirmed). It owns its state: the ledger of owed
+// requests and known answers (reply_ledger.h), the doubt of the newest reply, the run of equal
+// replies, what the wire was seen to do and its round-trip estimate. It knows no device kind: the
+// transport tells it which wire it is (SetWire).
+//
+// A reply can come later than any wait (a radio link, a busy device), after the replies to newer
+// requests, more than once, or a device can send its previous report again; a log block's reply
+// carries no offset, and its CRC belongs to its own data, so nothing in a wrong block shows it is
+// wrong. The verdicts, and why (TReplyReason; Weigh tells them in this order):
+//
+// - Stale, cut short: shorter than the device's report; its missing bytes are not zeros (read
+//   again; a wait that gets no whole reply fails as any missing reply).
+// - Stale, queued before send: a report that came before the request left, never its reply (booked
+//   as a late reply when its bytes are an owed request's known answer).
+// - Stale, another request's key: it carries another command (booked likewise).
+// - Stale, the report shown before the send: a feature report equal to the one shown before the
+//   request, or examined already.
+// - Stale, late reply of request N: it equals the known answer of owed request N; booked as N's.
+// - Unproven, equals the answer of request N: it equals the answer of request N taken lately (a
+//   copy of that reply, or this request's answer that happens to be equal).
+// - Unproven, equals the known answer of owed request N: a feature report equal to owed N's known
+//   answer while this request's is unknown.
+// - Unproven, other requests of its key owe replies: requests of its key owe replies whose answers
+//   are unknown (Doubt: how many).
+// - Unproven, came after a report held as a possible copy: an input report that would be the
+//   answer, come while a report that may be a copy is held (a late reply of a request long
+//   forgotten differs from everything known too).
+// - Answer, first reply after send: none of the above; the first report of its key after the send
+//   that no other request can own.
+// - Answer, proven by agreeing replies: an unproven reply confirmed (below).
+//
+// How the rule decides:
+// - Every request owes one reply from the moment it goes out until a reply is taken as its answer.
+//   A wait that ends without one leaves it owed for good: no time bound is trusted. Requests that
+//   ask the same (equal bytes but for byte 2) share one entry, since any of their replies answers
+//   each.
+// - Once an owed request's answer is known, its late replies are recognised by their bytes wherever
+//   they come and booked; they are never taken for another request. The answers of the last
+//   requests answered (TReplyLedger::RecentAnswers) are kept too: a device or a radio modem may send
+//   a reply again after it was taken.
+// - On a queued wire that has shown it repeats reports (since the claim, more reports delivered than
+//   requests sent that owe a reply) or that a wait gave up on (its reply may come behind a newer
+//   request's, as a copy does), the evidence kept for the claim (MayBeCopy), an input report equal
+//   to the answer of a request answered lately is held by its transport while the wire is not quiet
+//   (the round-trip estimate, at least twice the poll interval), on a wire whose round trip is at
+//   most 40 ms (elsewhere it is confirmed at once): a stack that sends every reply twice, or its
+//   previous report before each reply, puts such a copy in front of the request's own reply, which
+//   is taken instead when it differs, unproven. Only when none comes is the held report taken,
+//   unproven. On a wire that never showed either, such a report is confirmed at once (a run of
+//   equal log blocks costs no hold). On a wire that repeats, every request answered lately with an
+//   equal answer counts towards its doubt, as within TReplyLedger::RecentMs of a wait that gave up:
+//   any of them may be delivered again, so copies of them that agree prove nothing.
+// - An unproven reply is confirmed: the link reads the request again, each time after a reading
+//   request of another key, until Doubt + 1 replies to distinct sends agree (a reply and its own
+//   copy are one reply: the copy is held as above, and a reply that differs from the held one ends
+//   the confirmation as proven). At most Doubt of them can be another's, so the agreeing value is
+//   the answer. Before a request whose key others owe with unknown answers, the link first asks such
+//   a request again when it only reads (UnknownToAsk), so its late replies are told by their bytes
+//   from then on.
+// - The rule reads requests only through the table of request kinds (RequestKindOf in requests.h):
+//   which only read (may be asked again or clear a report) and the key each reply carries.
+// - Nothing a device owed is carried over to another claim.
+//
+// How long a wait lasts (RetryTimeout): round trips are measured as TCP measures them (a smoothed
+// time and its mean deviation, from proven replies to requests sent once: a request sent again
+// cannot tell which send its reply answers), and a wait lasts their sum with four deviations; a wait
+// that gets no reply doubles the next one's until a reply is measured again (at most 16 times, at
+// most 3 s).
+//
+// Used under the link's exchange lock.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "controller/reply_ledger.h"
+#include "controller/requests.h"
+
+namespace controller {
+
+class TReplyRule {
+public:
+  using TVerdict = TReplyLedger::TVerdict;
+  using TSeen = TReplyLedger::TSeen;
+
+  // ---- the claim and the wire
+  // A request is about to go out in claim Claim: true when that is another claim than the one the
+  // rule was kept for, which it then forgets (nothing a device owed will come from the next).
+  bool Claim(uint64_t Claim);
+  // The wire the newest request goes out on, as its transport tells: queued (input reports: every
+  // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
+  // shows, and one equal to the report before it does not show at all).
+  void SetWire(bool Queued);
+  bool Queued() const { return FLedger.Queued(); }
+
+  // ---- what the link and its transports did
+  // The newest request, as it is about to be sent (Length bytes of its report; a length that does
+  // not fit the link's buffers keeps none): what is known of the reply before it starts afresh.
+  void Begin(const uint8_t* Request, uint32_t Length);
+  const std::vector<uint8_t>& SentRequest() const { return FSentRequest; }
+  uint32_t SentLength() const { return FSentLength; }
+  // The newest request (Length bytes) went out at link tick Now; it now owes a reply.
+  void Sent(const uint8_t* Request, size_t Length, uint32_t Now);
+  // A clearing request went out at Now (see ClearingReply).
+  void SentClearing(const uint8_t* Request, size_t Length, uint32_t Now);
+  // A wait ended without a reply: the reply may still come; the next wait lasts longer.
+  void NoReply();
+  // The queued wire delivered Delivered reports since the claim for Asked requests that owe one:
+  // more than asked shows a wire that repeats reports.
+  void NoteDeliveries(uint64_t Delivered, uint64_t Asked);
+
+  // ---- what the wire showed
+  // The verdict on a report as the wire showed it (see the table above). A late reply among the
+  // stale ones is booked by its bytes. Reports of the newest request's key are remembered as the
+  // newest verdict (Verdict).
+  TVerdict Weigh(const TSeen& Seen);
+  // A new report of the newest request's key, weighed, and taken as its reply unless stale (true):
+  // proven (Proven) or to be confirmed. SilentSends: how many sends of the request before it got
+  // nothing in their waits (on a feature wire their replies may have come unseen, equal to this one).
+  bool Take(const TSeen& Seen, int SilentSends = 0);
+  // The reply taken was seen at link tick Now: a proven one to a request sent once times the wire.
+  void TookAt(uint32_t Now);
+  // A new report seen after a clearing request: taken as its reply (true) when it carries the
+  // clearing request's key and is not stale; Elapsed: the ticks since the clearing request left.
+  bool ClearingReply(const TSeen& Seen, uint32_t Elapsed);
+  // A report of the queued wire that no known answer claims while the newest request is sent again
+  // (ForgetUnclaimed when it is another): once its answer is known, those equal to it were its own
+  // late replies and are owed no more.
+  void KeepUnclaimed(const TSeen& Seen);
+  void ForgetUnclaimed() { FUnclaimed.clear(); }
+
+  // ---- what the rule answers
+  // The verdict on the newest report of the newest request's key, with its reason.
+  const TVerdict& Verdict() const { return FVerdict; }
+  // Whether the reply taken last is proven the answer (else it may be another request's reply).
+  bool Proven() const { return FDoubt == 0; }
+  // The link is done with the newest reply's doubt (it gave up proving it, or asks another request).
+  void ForgetDoubt() { FDoubt = 0; }
+  // The last two replies taken were equal byte for byte (answers to different requests): the next
+  // may be equal too, so a shown report is cleared before it is asked.
+  bool EqualRun() const { return FEqualRun; }
+  // Whether a report equal to a recent answer may be one that is not the newest request's own (the
+  // wire repeats reports, or a wait on it gave up): its transport holds it a while.
+  bool MayBeCopy() const { return FWireRepeats || FWireMissed; }
+  // How long a wait lasts at least, from the wire's round trips (0: none measured since the claim).
+  uint32_t RetryTimeout() const;
+  // An owed request of Request's key whose answer is not known, other than Request and one that
+  // only reads (so it may be asked again), not offered before: its bytes as first sent.
+  bool UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask);
+  // Replies still owed (for tests).
+  int Owed() const { return FLedger.Owed(); }
+
+  // ---- confirming an unproven reply (TLink::ConfirmReply reads, the rule decides)
+  // Starts from the reply taken (Reply: its bytes as taken).
+  void StartConfirming(const uint8_t* Reply);
+  bool Confirming() const { return FConfirming; }
+  // Whether another read may be made after Reads reads.
+  bool MayReadAgain(int Reads) const { return Reads <= 2 * FNeed + 1; }
+  // The value Doubt + 1 replies to distinct sends agree on, learnt as the answer (the verdict:
+  // proven by agreement); null while none agree.
+  const std::vector<uint8_t>* Agreement();
+  // A read again took Reply: true when it is proven on its own.
+  bool ReadAgain(const uint8_t* Reply);
+  void StopConfirming();
+
+private:
+  bool IsBooked(const uint8_t* Report, size_t Length) const;
+  int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
+  void NoteRoundTrip(uint32_t Ticks);
+
+  TReplyLedger FLedger;
+  uint64_t FLedgerClaim = 0;
+  TVerdict FVerdict;
+  // How many replies of other requests may still come that the newest reply taken could be (0: it
+  // is proven the answer).
+  int FDoubt = 0;
+  // The reports of this send booked as late replies of other requests: seen again (a feature report
+  // stays shown; the erase is waited for more than once) they are not booked twice.
+  std::vector<std::vector<uint8_t>> FBooked;
+  // The newest request as sent (report length bytes), its length, and the key its reply carries.
+  std::vector<uint8_t> FSentRequest;
+  uint32_t FSentLength = 0;
+  TReplyKey FSentKey;
+  // The length of the newest reply taken, the one before, and whether the two were equal.
+  size_t FTakenLength = 0;
+  std::vector<uint8_t> FLastTaken;
+  bool FEqualRun = false;
+  // Sends of the newest reply's request whose replies may have come unseen (see Take).
+  int FUnseen = 0;
+  // Input reports with the newest request's key that came since it was first sent (and sent again)
+  // and were neither taken nor booked to another request (see KeepUnclaimed).
+  std::vector<std::vector<uint8_t>> FUnclaimed;
+  // This claim's wire was seen to repeat reports (more delivered than requests sent that owe a
+  // reply), or a wait on its queued wire gave up. Kept for the claim.
+  bool FWireRepeats = false, FWireMissed = false;
+  // The round-trip estimate in link ticks (FSrtt < 0: none measured since the claim), the back-off
+  // of waits that got nothing; when the newest request went out and whether it was owed already.
+  double FSrtt = -1, FRttVar = 0;
+  int FBackoff = 1;
+  uint32_t FSentTick = 0;
+  bool FTimeFirstSend = false;
+  // The newest clearing request's key, and whether it was owed already.
+  TReplyKey FClearKey;
+  bool FClearFirstSend = false;
+  // The reply being confirmed: the replies read so far, how many must agree, and the sends of it
+  // that may have come unseen when it was taken.
+  bool FConfirming = false;
+  std::vector<std::vector<uint8_t>> FReads;
+  int FNeed = 0, FConfirmUnseen = 0;
+};
+
+}  // namespace controller
