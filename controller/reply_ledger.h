@@ -11,6 +11,9 @@
 // The answers of the requests answered lately are kept too (RecentAnswers of them): a device or
 // a radio modem may send a reply again after it was taken. A report with the current request's
 // key is judged:
+// - of a sub-key other than the current request's (the byte after the command echo, where the
+//   key has one) and equal to another request's answer: that one's reply, late or sent again
+//   (stale: booked when it is owed), never a doubt on the current one's;
 // - equal to the known answer of another owed request: that request's late reply (stale); but
 //   on feature reports, while the current request's answer is not known, it may as well be the
 //   current one's, equal to it (a run of equal log blocks on a slow wire): unproven, the other's

@@ -52,6 +52,7 @@ void Answer(TReplyLedger& L, const TRequestFrame& R, uint8_t D) {
 
 TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
   const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
+  const uint8_t Packet[32] = {};
   const TRow Rows[] = {
       {"the first reply of its key after the send",
        false,
@@ -136,6 +137,21 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
        TReplyLedger::vStale,
        TReplyReason::LateReplyOf,
        "Stale: late reply of request 1"},
+      {"equal to the known answer of an owed request of another sub-key (a firmware packet's wait sees the "
+       "status the clearing asked): that one's late reply, no doubt on this one's",
+       false,
+       [&](TReplyLedger& L) {
+         const TRequestFrame Status = BootStatusRequest(42);
+         Send(L, Status);
+         L.NoReply();
+         Answer(L, Status, 0);  // the retry's reply: the status still owes the first send's
+         Send(L, BootPacketRequest(0, 0, Packet));
+         return ReplyTo(Status, 0);
+       },
+       {.Command = 50},
+       TReplyLedger::vStale,
+       TReplyReason::LateReplyOf,
+       "Stale: late reply of request 1"},
       {"queued before the request left",
        true,
        [&](TReplyLedger& L) {
@@ -192,7 +208,7 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
     Seen.Length = Report.size();
     Seen.ReportLength = Len;
     Seen.KeyAt = 3;
-    Seen.Command = 7;
+    Seen.Command = R.Seen.Command >= 0 ? R.Seen.Command : 7;
     const TReplyLedger::TVerdict V = L.Weigh(Seen);
     EXPECT_EQ(V.Kind, R.Kind);
     EXPECT_EQ(V.Reason, R.Reason);
