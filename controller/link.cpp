@@ -235,9 +235,10 @@ std::vector<uint8_t> TInputTransport::Pop(bool& Again) {
 bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
                             std::chrono::steady_clock::time_point Deadline) {
   if (gCustomClock) {
-    // A moment for the read thread to hand a report on, then a millisecond of the clock.
+    // A millisecond of the clock: a test's clock ends its sleep once the reports due by then have
+    // come through, so no moment of real time is waited for them (it would be most of a long
+    // job's real time).
     if (LinkTicks() - Start > Timeout) return false;
-    if (FReady.wait_for(G, std::chrono::microseconds(100), [this] { return !FQueue.empty(); })) return true;
     G.unlock();
     SleepRaw(1);
     G.lock();

@@ -150,10 +150,22 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length)
   TVerdict V;
   const TEntry* Cur = Current();
   const bool EachCounts = FQueued && (FRepeats || (FMissed && FNow - FMissedAt <= RecentMs));
+  // A report whose sub-key is not the current request's cannot be its answer: equal to another
+  // request's answer, it is that one's reply come late or sent again, and casts no doubt on the
+  // current one's (its owed replies would, and every confirming read adds to them).
+  const size_t SubAt = FQueued ? 3 : 4;
+  const bool OtherSub = Cur && Cur->Key.Sub >= 0 && Length > SubAt && Report[SubAt] != uint8_t(Cur->Key.Sub);
   int EqualOwed = 0, Doubt = 0;
   for (size_t i = 0; i < FEntries.size(); ++i) {
     TEntry& E = FEntries[i];
     if (E.Question == FCurrent || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
+    if (OtherSub) {
+      V.Kind = vStale;
+      V.Reason = E.Count > 0 ? TReplyReason::LateReplyOf : TReplyReason::OtherKey;
+      V.Of = E.Number;
+      if (E.Count > 0 && --E.Count == 0) Answered(i, Report, Length);
+      return V;
+    }
     if (E.Count == 0) {
       // Another request's answer, taken already: sent again, or this request's answer is equal.
       Doubt = EachCounts ? Doubt + 1 : 1;

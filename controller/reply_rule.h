@@ -21,6 +21,11 @@
 // - Stale, the report shown before the send: a feature report equal to the one shown before the
 //   request, or examined already.
 // - Stale, late reply of request N: it equals the known answer of owed request N; booked as N's.
+//   Also a report whose sub-key (the byte after the command echo) is not the current request's and
+//   that equals another request's answer: it cannot be this one's answer (the waits take replies by
+//   their command, so that a wrong block echo is seen as such), so it casts no doubt on it (a
+//   firmware packet's wait sees the status its clearing requests ask for). Answered already, it is
+//   Stale for another request's key.
 // - Unproven, equals the answer of request N: it equals the answer of request N taken lately (a
 //   copy of that reply, or this request's answer that happens to be equal).
 // - Unproven, equals the known answer of owed request N: a feature report equal to owed N's known

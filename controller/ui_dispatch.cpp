@@ -1,5 +1,6 @@
 #include "controller/ui_dispatch.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -8,6 +9,7 @@ namespace {
 std::mutex gLock;
 std::deque<TUiCall> gQueue;
 std::function<void(TUiCall)> gQueueFn, gSyncFn;
+std::atomic<int> gWaiting{0};  // queued calls that have not run to their end
 }  // namespace
 
 void SetUiDispatcher(std::function<void(TUiCall)> Queue, std::function<void(TUiCall)> Synchronize) {
@@ -17,15 +19,21 @@ void SetUiDispatcher(std::function<void(TUiCall)> Queue, std::function<void(TUiC
 }
 
 void QueueToUi(TUiCall Call) {
+  ++gWaiting;
   std::unique_lock<std::mutex> G(gLock);
   if (gQueueFn) {
     auto F = gQueueFn;
     G.unlock();
-    F(std::move(Call));
+    F([Call = std::move(Call)] {
+      Call();
+      --gWaiting;
+    });
     return;
   }
   gQueue.push_back(std::move(Call));
 }
+
+int UiCallsWaiting() { return gWaiting.load(); }
 
 void SynchronizeWithUi(TUiCall Call) {
   std::unique_lock<std::mutex> G(gLock);
@@ -48,6 +56,7 @@ int PumpUiQueue() {
       gQueue.pop_front();
     }
     C();
+    --gWaiting;
     ++N;
   }
 }

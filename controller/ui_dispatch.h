@@ -18,6 +18,10 @@ void SetUiDispatcher(std::function<void(TUiCall)> Queue, std::function<void(TUiC
 void QueueToUi(TUiCall Call);
 void SynchronizeWithUi(TUiCall Call);
 
+// How many calls QueueToUi queued have not run to their end (a test clock gives the UI thread a
+// moment to serve them before it moves on).
+int UiCallsWaiting();
+
 // Runs the calls queued so far in the local queue (and those they queue); returns how
 // many ran.
 int PumpUiQueue();

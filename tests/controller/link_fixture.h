@@ -83,8 +83,9 @@ private:
       }
       std::this_thread::yield();
     }
-    // Device changes reach the link through the UI thread: a moment for it to serve them.
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // Device changes reach the link through the UI thread: a moment for it to serve them, when
+    // there are any (a moment at every sleep would be most of a long job's real time).
+    if (controller::UiCallsWaiting() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   const controller::TLink* FLink = nullptr;
   std::thread::id FUiThread;

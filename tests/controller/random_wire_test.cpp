@@ -5,8 +5,10 @@
 // that says so: never a wrong byte under a final name, never "read" or "written" for what was not.
 //
 // ORVALIN_RANDOM_WIRE_SEEDS=N runs N seeds (from ORVALIN_RANDOM_WIRE_FIRST, 1 when unset) instead
-// of the minute's worth a CI run affords.
+// of the fixed seeds a CI run affords (see CiSeeds).
 #include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "controller/crc.h"
 #include "controller/firmware_image.h"
@@ -248,33 +252,70 @@ protected:
 
 const char* const KindNames[] = {"Selka", "Tarvo", "Morvin", "bootloader", "Tarvo's bootloader"};
 
-// A few seeds in CI (about a minute); thousands by hand (see the top of the file).
-// Disabled until thousands of seeds have run clean and a seed's cost fits CI (seeds 1-12 end exact
-// or in a named failure, none wrong; a seed takes 1-70 s under the sanitizer); run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(RandomWireTest, DISABLED_EveryJobEndsExactOrSaysItFailed) {
-  const uint32_t First = EnvNumber("ORVALIN_RANDOM_WIRE_FIRST", 1);
-  // By hand: that many seeds. In CI: seeds from the first on until about a minute has passed.
-  const uint32_t Count = EnvNumber("ORVALIN_RANDOM_WIRE_SEEDS", 0);
-  const auto Budget = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  TResults R;
-  std::string FailedSeeds;
-  uint32_t Seed = First;
-  for (; Count ? Seed < First + Count : Seed == First || std::chrono::steady_clock::now() < Budget; ++Seed) {
-    SCOPED_TRACE("seed " + std::to_string(Seed));
-    TearDown();
-    SetUp();
-    const int Before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-    const bool Ok = RunSeed(Seed);
-    const int After = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-    if (After != Before) std::printf("seed %u: WRONG\n", Seed);
-    Ok ? ++R.Exact : ++R.Failed;
-    if (!Ok) FailedSeeds += " " + std::to_string(Seed);
-    if (!Ok) std::printf("seed %u (%s):%s\n", Seed, KindNames[Seed % 5], Note.c_str());
-    Note.clear();
+// The seeds CI runs: the first hundred (each model and the two updates twenty times) and seed
+// 1008, whose update took 41 minutes of the clock while the rule let the bootloader's status cast
+// doubt on a packet's reply. Each seed runs the same on every machine (the simulated clock).
+std::vector<uint32_t> CiSeeds() {
+  std::vector<uint32_t> S;
+  for (uint32_t i = 1; i <= 100; ++i) S.push_back(i);
+  S.push_back(1008);
+  return S;
+}
+
+// Seeds the rule still gets wrong (issue 68), left out of the CI run until it is mended; a run by
+// hand (ORVALIN_RANDOM_WIRE_SEEDS) runs them with the rest, and DISABLED_TheSeedsTheRuleStillGetsWrong
+// runs them alone. Feature reports (Selka, Tarvo): copies of one earlier reply (delivered two or
+// three times, or late) agree with each other in a confirmation and are taken as the block's
+// answer. Morvin: the previous report sent again, and copies of replies a confirmation's sends
+// drew, taken as the next blocks' answers.
+const uint32_t StillWrong[] = {36, 41};
+
+class RandomWireSeeds : public RandomWireTest {
+protected:
+  // Runs the seeds, each on a fresh bench; every check of a seed must hold, and no job may run
+  // longer on the clock than a user would wait for it (the wire's longest silence is 8 s).
+  void RunSeeds(const std::vector<uint32_t>& Seeds) {
+    TResults R;
+    std::string FailedSeeds;
+    for (uint32_t Seed : Seeds) {
+      SCOPED_TRACE("seed " + std::to_string(Seed));
+      TearDown();
+      SetUp();
+      const int Before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+      const uint64_t Start = Clock.Now();
+      const bool Ok = RunSeed(Seed);
+      EXPECT_LT(Clock.Now() - Start, 600000u) << "the jobs ran " << (Clock.Now() - Start) / 1000 << " s of the clock";
+      const int After = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+      if (After != Before) std::printf("seed %u: WRONG\n", Seed);
+      Ok ? ++R.Exact : ++R.Failed;
+      if (!Ok) FailedSeeds += " " + std::to_string(Seed);
+      if (!Ok) std::printf("seed %u (%s):%s\n", Seed, KindNames[Seed % 5], Note.c_str());
+      Note.clear();
+    }
+    std::printf("random wire: %zu seeds (%u..%u): %d exact, %d ended as failures (seeds:%s)\n", Seeds.size(),
+                Seeds.empty() ? 0 : Seeds.front(), Seeds.empty() ? 0 : Seeds.back(), R.Exact, R.Failed,
+                FailedSeeds.c_str());
   }
-  std::printf("random wire: seeds %u..%u: %d exact, %d ended as failures (seeds:%s)\n", First, Seed - 1, R.Exact,
-              R.Failed, FailedSeeds.c_str());
+};
+
+// CI: the seeds above but those the rule still gets wrong (15-40 s under the sanitizer by the
+// machine's load, 5-10 s in Release). By hand: ORVALIN_RANDOM_WIRE_SEEDS=N seeds from
+// ORVALIN_RANDOM_WIRE_FIRST (1 when unset), all of them; thousands take minutes in Release (about
+// 0.05 s a seed, 0.5 s a Morvin's).
+TEST_F(RandomWireSeeds, EveryJobEndsExactOrSaysItFailed) {
+  std::vector<uint32_t> Seeds;
+  if (const uint32_t Count = EnvNumber("ORVALIN_RANDOM_WIRE_SEEDS", 0)) {
+    const uint32_t First = EnvNumber("ORVALIN_RANDOM_WIRE_FIRST", 1);
+    for (uint32_t i = 0; i < Count; ++i) Seeds.push_back(First + i);
+  } else {
+    for (uint32_t Seed : CiSeeds())
+      if (std::find(std::begin(StillWrong), std::end(StillWrong), Seed) == std::end(StillWrong)) Seeds.push_back(Seed);
+  }
+  RunSeeds(Seeds);
+}
+
+TEST_F(RandomWireSeeds, DISABLED_TheSeedsTheRuleStillGetsWrong) {
+  RunSeeds(std::vector<uint32_t>(std::begin(StillWrong), std::end(StillWrong)));
 }
 
 // A whole 1,460-block log from each model through a stack that sends every reply twice (the

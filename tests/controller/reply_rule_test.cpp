@@ -25,13 +25,14 @@ std::vector<uint8_t> ReplyTo(const TRequestFrame& R, uint8_t D) {
   return B;
 }
 
-TReplyRule::TSeen SeenOf(const std::vector<uint8_t>& Report) {
+// How a transport sees Report; Key: the key its wait takes (a log block's unless told).
+TReplyRule::TSeen SeenOf(const std::vector<uint8_t>& Report, TReplyKey Key = {7, -1}) {
   TReplyRule::TSeen S;
   S.Report = Report.data();
   S.Length = Report.size();
   S.ReportLength = Len;
   S.KeyAt = 3;
-  S.Key = {7, -1};  // a log block's
+  S.Key = Key;
   return S;
 }
 
@@ -53,15 +54,15 @@ void Send(TReplyRule& Rule, const TRequestFrame& R) {
   Rule.Sent(R.Bytes, Len, 0);
 }
 // The request is sent, its reply D taken, and confirmed as the link confirms it where unproven.
-void Answer(TReplyRule& Rule, const TRequestFrame& R, uint8_t D) {
+void Answer(TReplyRule& Rule, const TRequestFrame& R, uint8_t D, TReplyKey Key = {7, -1}) {
   Send(Rule, R);
   const auto A = ReplyTo(R, D);
-  ASSERT_TRUE(Rule.Take(SeenOf(A)));
+  ASSERT_TRUE(Rule.Take(SeenOf(A, Key)));
   if (Rule.Proven()) return;
   Rule.StartConfirming(A.data());
   for (int Reads = 0; Rule.MayReadAgain(Reads) && !Rule.Agreement(); ++Reads) {
     Send(Rule, R);
-    if (Rule.Take(SeenOf(A))) Rule.ReadAgain(A.data());
+    if (Rule.Take(SeenOf(A, Key))) Rule.ReadAgain(A.data());
   }
   Rule.StopConfirming();
 }
@@ -70,6 +71,7 @@ void Answer(TReplyRule& Rule, const TRequestFrame& R, uint8_t D) {
 TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
   const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
   const auto Plain = [](TReplyRule::TSeen&) {};
+  const uint8_t Packet[32] = {};
   const TRow Rows[] = {
       {"the first reply of its key after the send", false,
        [&](TReplyRule& R) {
@@ -139,6 +141,19 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
          return ReplyTo(B0, 7);
        },
        Plain, false, TReplyLedger::vStale, TReplyReason::LateReplyOf, "Stale: late reply of request 1"},
+      {"equal to the known answer of an owed request of another sub-key (a firmware packet's wait sees the "
+       "status a clearing request asked for): that one's late reply, no doubt on this one's",
+       false,
+       [&](TReplyRule& R) {
+         const TRequestFrame Status = BootStatusRequest(42);
+         Send(R, Status);
+         R.NoReply();
+         Answer(R, Status, 0, {50, -1});  // the retry's reply: the status still owes the first send's
+         Send(R, BootPacketRequest(0, 0, Packet));
+         return ReplyTo(Status, 0);
+       },
+       [](TReplyRule::TSeen& S) { S.Key = {50, -1}; }, false, TReplyLedger::vStale, TReplyReason::LateReplyOf,
+       "Stale: late reply of request 1"},
       {"queued before the request left", true,
        [&](TReplyRule& R) {
          Send(R, B0);

@@ -115,16 +115,21 @@ void SimSleep(uint64_t Ms) {
 }
 
 bool SimEventsDue() {
-  if (gSending.load() > 0) return true;
   const uint64_t Now = SimNow();
   {
     std::lock_guard<std::mutex> L(gStepsLock);
     if (!gStepsDue.empty() && *gStepsDue.begin() <= Now) return true;
   }
-  std::lock_guard<std::mutex> L(gDevicesLock);
-  for (TSimDevice* D : gDevices)
-    if (D->InputReportDue()) return true;
-  return false;
+  {
+    std::lock_guard<std::mutex> L(gDevicesLock);
+    for (TSimDevice* D : gDevices)
+      if (D->InputReportDue()) return true;
+  }
+  // Asked after the devices: a report a sender takes from its device's list once that was looked
+  // at is counted here (it counts before it leaves the list, and stays counted until it is in
+  // InputReportsSent). Asked first, a report taken between the two questions would be seen nowhere,
+  // and the clock would move on before it reached the link.
+  return gSending.load() > 0;
 }
 
 uint64_t InputReportsSent() { return gSent.load(); }
