@@ -24,6 +24,11 @@ TrptPreviewPagesFactory& PreviewPagesFactory() {
   return F;
 }
 
+std::function<void()>& ReportScriptBindings() {
+  static std::function<void()> F;
+  return F;
+}
+
 // ---- expression cache
 
 namespace {

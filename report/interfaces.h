@@ -171,6 +171,9 @@ using TrptEngineFactory = std::function<std::unique_ptr<TrptCustomEngine>(TrptRe
 using TrptPreviewPagesFactory = std::function<std::unique_ptr<TrptCustomPreviewPages>(TrptReport*)>;
 TrptEngineFactory& EngineFactory();
 TrptPreviewPagesFactory& PreviewPagesFactory();
+// What every new report calls before its script takes the binding modules: the script bindings of
+// the engine's classes, installed (as the two makers) by ReportStartup; nothing while none is.
+std::function<void()>& ReportScriptBindings();
 
 // Compiles each expression text once into a function "evlf<N>" of a script of its own, whose
 // parent is the report script, and evaluates it.

@@ -7,7 +7,6 @@
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "platform/core/files.h"
-#include "report/report_bindings.h"
 #include "report/resources.h"
 #include "report/utils.h"
 #include "report/xml_serializer.h"
@@ -41,7 +40,7 @@ TrptReport::TrptReport(TComponent* AOwner)
     : TrptComponent(AOwner), DataSets(this), Styles(this), Timer(nullptr) {
   Script = std::make_unique<TscScript>();
   Script->ExtendedIdentifiers = true;
-  RegisterReportScriptBindings();
+  if (ReportScriptBindings()) ReportScriptBindings()();
   // the binding modules are entered when the report's script is first used: windows that hold a
   // report are made at start-up and most never prepare one
   Script->AddRTTIOnFirstUse();

@@ -11,6 +11,7 @@
 #include "report/prepared_pages.h"
 #include "report/preview.h"
 #include "report/report.h"
+#include "report/report_bindings.h"
 #include "report/report_windows.h"
 #include "report/resources.h"
 #include "report/variables.h"
@@ -106,9 +107,10 @@ void ReportStartup() {
     RegisterPreviewControl();  // form layouts may place a preview control
     ReportResources()->ApplyScriptMessages();
     LegacyInstance() = std::make_unique<TrptLegacyEvents>();
-    // The layout engine and prepared pages, unless a program installed its own.
+    // The layout engine, prepared pages and script bindings, unless a program installed its own.
     if (!EngineFactory()) EngineFactory() = [](TrptReport* R) { return std::make_unique<TrptEngine>(R); };
     if (!PreviewPagesFactory()) RegisterPreparedPages();
+    if (!ReportScriptBindings()) ReportScriptBindings() = RegisterReportScriptBindings;
     // In a program with windows: the progress window, the password prompt, the print dialog.
     if (Application) InstallReportWindows();
   });

@@ -17,7 +17,9 @@ TrptLegacyEvents* LegacyEvents();
 
 // In this order: the global data-set list and variables, the hidden parent form (made when first
 // asked for), the three cursors (when there is a screen), the report classes, the script
-// messages from the string table, the legacy hooks. Runs once; later calls do nothing.
+// messages from the string table, the legacy hooks, then the engine, prepared pages and script
+// bindings of every report made afterwards (unless a program installed its own) and, with an
+// Application, the report windows. Runs once; later calls do nothing.
 void ReportStartup();
 // Frees the hidden parent form (its controls detached first) and the legacy hooks.
 void ReportShutdown();
