@@ -73,6 +73,12 @@ public:
   bool SecondScriptCall = false;
 };
 
+// Screen cursors of the report windows (ReportStartup makes their pictures): the hand over links
+// and drill-down groups, the zoom glass of the preview and the format painter.
+constexpr TCursor crHand = 150;
+constexpr TCursor crZoom = 151;
+constexpr TCursor crFormat = 152;
+
 // The mouse data the prepared pages answer in HandlePointer.
 // In: the point, the button and shift state, the page's scale and the device position of its
 // paper corner, whether it is a click (button released) or a move. Out: the cursor, the status
@@ -164,6 +170,11 @@ public:
   TrptReport* Report = nullptr;
   bool UseReportHints = true;
 };
+
+// The most pages one run makes (each pass of a double pass counts on its own), so also the page
+// indexes a prepared report may name. 100,000 pages are 50 reams of paper, ten times a listing
+// of the longest flight log. Past it the run stops with an error naming the page.
+constexpr int MaxPreparedPages = 100000;
 
 // Makers of the concrete engine and prepared pages of every new report, installed by the units
 // that build them; the report has neither while none is installed.

@@ -1,6 +1,7 @@
 #include "report/startup.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -10,6 +11,8 @@
 #include "report/engine.h"
 #include "report/prepared_pages.h"
 #include "report/preview.h"
+#include "report/preview_window.h"
+#include "report/print_dialog.h"
 #include "report/report.h"
 #include "report/report_bindings.h"
 #include "report/report_windows.h"
@@ -95,6 +98,40 @@ HCURSOR MakeCursor(const TCursorArt& Art) {
 }  // namespace
 
 TrptLegacyEvents* LegacyEvents() { return LegacyInstance().get(); }
+
+void InstallReportWindows() {
+  static std::map<TrptReport*, TrptProgress*> Open;
+  TrptWindowHooks& H = ReportWindowHooks();
+  H.OpenProgress = [](TrptReport* Report) {
+    auto& W = Open[Report];
+    if (!W) W = new TrptProgress(Application);
+    W->Execute(0, "", true, false);
+  };
+  H.SetProgressMessage = [](TrptReport* Report, const std::string& Text) {
+    auto it = Open.find(Report);
+    if (it != Open.end()) it->second->SetMessage(Text);
+  };
+  H.ProgressCancelled = [](TrptReport* Report) {
+    auto it = Open.find(Report);
+    if (it == Open.end()) return false;
+    if (Application) Application->ProcessMessages();  // a Cancel click waiting in the queue
+    return it->second->Terminated();
+  };
+  H.CloseProgress = [](TrptReport* Report) {
+    auto it = Open.find(Report);
+    if (it == Open.end()) return;
+    delete it->second;
+    Open.erase(it);
+  };
+  H.ShowPrintDialog = ExecutePrintDialog;
+  InstallPreviewWindow();
+  PasswordPrompt() = [](std::string& Entered) {
+    TrptPasswordForm Form(Application);
+    if (Form.ShowModal() != mrOk) return false;
+    Entered = Form.PasswordE->Text();
+    return true;
+  };
+}
 
 void ReportStartup() {
   static std::once_flag Once;
