@@ -11,9 +11,10 @@
 #include "classlib/filer.h"
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
+#include "report/message_boxes.h"
 #include "report/picture_utils.h"
 #include "report/report.h"
-#include "report/message_boxes.h"
+#include "report/resources.h"
 #include "report/xml_serializer.h"
 #include "test_watchdog.h"
 
