@@ -359,5 +359,6 @@ TForm* ParentForm();
 // Frees the hidden form when it exists (its controls are detached first).
 void FreeParentForm();
 
-// Makes the report classes known to the class registry, so templates can create them by name.
+// Makes the report classes known to the class registry, so templates can create them by name
+// (defined with the object classes' properties, in object_classes.cpp, where every class is known).
 void RegisterReportClasses();

@@ -5,14 +5,7 @@
 
 #include "report/resources.h"
 #include "report/utils.h"
-#include "report/report.h"
 #include "script/script.h"
-
-void TrptCustomEngine::StopReport() {
-  if (OwnerReport) OwnerReport->SetTerminated(true);
-}
-
-bool TrptCustomEngine::DoublePass() const { return OwnerReport && OwnerReport->EngineOptions()->DoublePass; }
 
 TrptEngineFactory& EngineFactory() {
   static TrptEngineFactory F;

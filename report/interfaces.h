@@ -47,7 +47,8 @@ public:
   // Builds the prepared report; false when it was stopped or failed.
   virtual bool Run() = 0;
 
-  // Sets the report's Terminated flag.
+  // Sets the report's Terminated flag. These two ask the report, so they are defined with it
+  // (report.cpp).
   void StopReport();
   bool DoublePass() const;
 

@@ -29,6 +29,14 @@ struct TFlagGuard {
 
 }  // namespace
 
+// ---- what the abstract engine asks of its report
+
+void TrptCustomEngine::StopReport() {
+  if (OwnerReport) OwnerReport->SetTerminated(true);
+}
+
+bool TrptCustomEngine::DoublePass() const { return OwnerReport && OwnerReport->EngineOptions()->DoublePass; }
+
 TrptWindowHooks& ReportWindowHooks() {
   static TrptWindowHooks Hooks;
   return Hooks;
