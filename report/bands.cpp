@@ -5,7 +5,6 @@
 #include "classlib/system.h"
 #include "classlib/typinfo.h"
 #include "report/dataset.h"
-#include "report/dmp.h"
 #include "report/printer.h"
 #include "report/report.h"
 #include "report/report_windows.h"
@@ -292,7 +291,8 @@ void TrptBand::SetChild(TrptChild* Value) {
 namespace {
 // On dot-matrix pages bands stand on the character grid.
 bool OnCharacterGrid(const TrptBand* B) {
-  return dynamic_cast<const TrptDMPPage*>(B->Parent()) != nullptr;
+  auto* Page = dynamic_cast<const TrptReportPage*>(B->Parent());
+  return Page && Page->OnCharacterGrid();
 }
 }  // namespace
 

@@ -53,6 +53,8 @@ public:
   virtual void SetPaperSize(int32_t Value);
   // Margins of 10 mm and the current printer's default paper and orientation.
   virtual void ApplyPrinterDefaults();
+  // Whether the page's bands stand on a character grid (a dot-matrix page).
+  virtual bool OnCharacterGrid() const { return false; }
 
   TPrinterOrientation Orientation() const { return FOrientation; }
   void SetOrientation(TPrinterOrientation Value);

@@ -7,14 +7,13 @@
 #include "classlib/controls.h"
 #include "classlib/filer.h"
 #include "classlib/forms.h"
-#include "platform/gdi/gdi.h"
 #include "classlib/typinfo.h"
+#include "platform/gdi/gdi.h"
 #include "report/dataset.h"
 #include "report/registries.h"
 #include "report/report.h"
-#include "report/view.h"
+#include "report/xml_document.h"
 #include "report/xml_serializer.h"
-#include "report/utils.h"
 
 bool FloatDiffers(long double A, long double B) { return std::fabs(A - B) > 0.0001L; }
 
@@ -356,21 +355,6 @@ void TrptReportComponent::RestoreAfterPrint() {
 
 TrptExtRect TrptReportComponent::GetAbsRect() const {
   return {AbsLeft(), AbsTop(), AbsLeft() + Width(), AbsTop() + Height()};
-}
-
-// ---- registration
-
-void RegisterReportClasses() {
-  static std::once_flag Once;
-  std::call_once(Once, [] {
-    RegisterVisualClasses();
-    DefineClass<TrptComponent, TComponent>("TrptComponent").NoFactory();
-    DefineClass<TrptReportComponent, TrptComponent>("TrptReportComponent")
-        .NoFactory()
-        .Field("Description", &TrptReportComponent::Description);
-    RegisterReportFacade();
-    RegisterReportObjectClasses();
-  });
 }
 
 // ---- dialog components

@@ -16,6 +16,7 @@
 #include "classlib/sets.h"
 #include "classlib/streams.h"
 #include "classlib/strings.h"
+#include "report/utils.h"
 
 class TrptReport;
 
@@ -33,10 +34,6 @@ constexpr TrptRestriction rfDontSize = TrptRestriction::rfDontSize;
 constexpr TrptRestriction rfDontMove = TrptRestriction::rfDontMove;
 constexpr TrptRestriction rfDontDelete = TrptRestriction::rfDontDelete;
 constexpr TrptRestriction rfDontEdit = TrptRestriction::rfDontEdit;
-
-struct TrptExtRect {
-  long double Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
 
 // How a view places itself inside its parent (LayoutAlignedChildren).
 enum TrptBandAlign { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient };
@@ -362,5 +359,6 @@ TForm* ParentForm();
 // Frees the hidden form when it exists (its controls are detached first).
 void FreeParentForm();
 
-// Makes the report classes known to the class registry, so templates can create them by name.
+// Makes the report classes known to the class registry, so templates can create them by name
+// (defined with the object classes' properties, in object_classes.cpp, where every class is known).
 void RegisterReportClasses();

@@ -23,6 +23,7 @@ public:
   void SetPaperWidth(long double Value) override;
   void SetPaperHeight(long double Value) override;
   void SetPaperSize(int32_t Value) override;
+  bool OnCharacterGrid() const override { return true; }
 
   TrptDMPFontStyles FontStyle() const { return FFontStyle; }
   // The page font follows, and every object that takes its parent's font takes it again.

@@ -23,13 +23,11 @@ struct TrptHeaderListItem {
   bool InKeep = false;
 };
 
-// The most pages one run makes (each pass of a double pass counts on its own), and the most
-// pages or columns one band is split over. A split band needs a page per page height: on A4 the
-// tallest band a template may give (MaxReportExtent, 1,000,000 units) takes about 900, so only a
-// band taller than the page can show, or a page with almost no room, goes past 1,000. 100,000
-// pages are 50 reams of paper, ten times a listing of the longest flight log. Past either the run
-// stops with an error naming the page or band.
-constexpr int MaxPreparedPages = 100000;
+// The most pages or columns one band is split over (the most pages of a run, MaxPreparedPages, is
+// in interfaces.h). A split band needs a page per page height: on A4 the tallest band a template
+// may give (MaxReportExtent, 1,000,000 units) takes about 900, so only a band taller than the page
+// can show, or a page with almost no room, goes past 1,000. Past it the run stops with an error
+// naming the band.
 constexpr int MaxBandParts = 1000;
 
 // Headers to print again at the top of every new page or column, in the order they came.

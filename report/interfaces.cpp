@@ -5,14 +5,7 @@
 
 #include "report/resources.h"
 #include "report/utils.h"
-#include "report/report.h"
 #include "script/script.h"
-
-void TrptCustomEngine::StopReport() {
-  if (OwnerReport) OwnerReport->SetTerminated(true);
-}
-
-bool TrptCustomEngine::DoublePass() const { return OwnerReport && OwnerReport->EngineOptions()->DoublePass; }
 
 TrptEngineFactory& EngineFactory() {
   static TrptEngineFactory F;
@@ -21,6 +14,11 @@ TrptEngineFactory& EngineFactory() {
 
 TrptPreviewPagesFactory& PreviewPagesFactory() {
   static TrptPreviewPagesFactory F;
+  return F;
+}
+
+std::function<void()>& ReportScriptBindings() {
+  static std::function<void()> F;
   return F;
 }
 

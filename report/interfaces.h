@@ -47,7 +47,8 @@ public:
   // Builds the prepared report; false when it was stopped or failed.
   virtual bool Run() = 0;
 
-  // Sets the report's Terminated flag.
+  // Sets the report's Terminated flag. These two ask the report, so they are defined with it
+  // (report.cpp).
   void StopReport();
   bool DoublePass() const;
 
@@ -72,6 +73,12 @@ public:
   std::function<void(TrptDialogPage* Page)> RunDialogHook;
   bool SecondScriptCall = false;
 };
+
+// Screen cursors of the report windows (ReportStartup makes their pictures): the hand over links
+// and drill-down groups, the zoom glass of the preview and the format painter.
+constexpr TCursor crHand = 150;
+constexpr TCursor crZoom = 151;
+constexpr TCursor crFormat = 152;
 
 // The mouse data the prepared pages answer in HandlePointer.
 // In: the point, the button and shift state, the page's scale and the device position of its
@@ -165,12 +172,20 @@ public:
   bool UseReportHints = true;
 };
 
+// The most pages one run makes (each pass of a double pass counts on its own), so also the page
+// indexes a prepared report may name. 100,000 pages are 50 reams of paper, ten times a listing
+// of the longest flight log. Past it the run stops with an error naming the page.
+constexpr int MaxPreparedPages = 100000;
+
 // Makers of the concrete engine and prepared pages of every new report, installed by the units
 // that build them; the report has neither while none is installed.
 using TrptEngineFactory = std::function<std::unique_ptr<TrptCustomEngine>(TrptReport*)>;
 using TrptPreviewPagesFactory = std::function<std::unique_ptr<TrptCustomPreviewPages>(TrptReport*)>;
 TrptEngineFactory& EngineFactory();
 TrptPreviewPagesFactory& PreviewPagesFactory();
+// What every new report calls before its script takes the binding modules: the script bindings of
+// the engine's classes, installed (as the two makers) by ReportStartup; nothing while none is.
+std::function<void()>& ReportScriptBindings();
 
 // Compiles each expression text once into a function "evlf<N>" of a script of its own, whose
 // parent is the report script, and evaluates it.

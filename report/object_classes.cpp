@@ -1,11 +1,14 @@
-// The published properties of the objects on a report page, in the order templates store them.
+// The published properties of the objects on a report page, in the order templates store them,
+// and RegisterReportClasses, which makes every report class known by name.
 #include <mutex>
 
+#include "classlib/controls.h"
 #include "classlib/typinfo.h"
 #include "report/bands.h"
 #include "report/dataset.h"
 #include "report/dmp.h"
 #include "report/memo_view.h"
+#include "report/report.h"
 #include "report/shapes.h"
 #include "report/view.h"
 
@@ -396,5 +399,20 @@ void RegisterReportObjectClasses() {
     RegisterPages();
     RegisterBands();
     RegisterDotMatrixClasses();
+  });
+}
+
+// ---- registration
+
+void RegisterReportClasses() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    RegisterVisualClasses();
+    DefineClass<TrptComponent, TComponent>("TrptComponent").NoFactory();
+    DefineClass<TrptReportComponent, TrptComponent>("TrptReportComponent")
+        .NoFactory()
+        .Field("Description", &TrptReportComponent::Description);
+    RegisterReportFacade();
+    RegisterReportObjectClasses();
   });
 }

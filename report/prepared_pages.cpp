@@ -8,7 +8,6 @@
 #include "classlib/streams.h"
 #include "classlib/sysutils.h"
 #include "report/bands.h"
-#include "report/engine.h"
 #include "report/memo_view.h"
 #include "report/report.h"
 #include "report/shapes.h"

@@ -11,7 +11,6 @@
 #include "report/interfaces.h"
 #include "report/preview.h"
 #include "report/resources.h"
-#include "report/startup.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "platform/core/files.h"
-#include "report/report_bindings.h"
 #include "report/resources.h"
 #include "report/utils.h"
 #include "report/xml_serializer.h"
@@ -30,6 +29,14 @@ struct TFlagGuard {
 
 }  // namespace
 
+// ---- what the abstract engine asks of its report
+
+void TrptCustomEngine::StopReport() {
+  if (OwnerReport) OwnerReport->SetTerminated(true);
+}
+
+bool TrptCustomEngine::DoublePass() const { return OwnerReport && OwnerReport->EngineOptions()->DoublePass; }
+
 TrptWindowHooks& ReportWindowHooks() {
   static TrptWindowHooks Hooks;
   return Hooks;
@@ -41,7 +48,7 @@ TrptReport::TrptReport(TComponent* AOwner)
     : TrptComponent(AOwner), DataSets(this), Styles(this), Timer(nullptr) {
   Script = std::make_unique<TscScript>();
   Script->ExtendedIdentifiers = true;
-  RegisterReportScriptBindings();
+  if (ReportScriptBindings()) ReportScriptBindings()();
   // the binding modules are entered when the report's script is first used: windows that hold a
   // report are made at start-up and most never prepare one
   Script->AddRTTIOnFirstUse();

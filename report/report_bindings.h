@@ -5,4 +5,5 @@
 //
 // The binding module joins the script engine's module list once (after the drawing classes, which
 // it names as ancestors), so every report script gets it when the report creates its script.
+// ReportStartup installs it as ReportScriptBindings(), which every new report calls.
 void RegisterReportScriptBindings();

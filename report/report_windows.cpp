@@ -1,13 +1,9 @@
 #include "report/report_windows.h"
 
-#include <map>
 #include <mutex>
 
 #include "classlib/comctrls.h"
 #include "classlib/streaming.h"
-#include "report/preview_window.h"
-#include "report/print_dialog.h"
-#include "report/report.h"
 #include "report/resources.h"
 
 void RegisterReportLayouts() {
@@ -192,40 +188,4 @@ void TrptDialogForm::WndProc(TMessage& Message) {
   }
   TForm::WndProc(Message);
   if (Message.Msg == WM_EXITSIZEMOVE && OnEdited) OnEdited(this);
-}
-
-// ---- hooks
-
-void InstallReportWindows() {
-  static std::map<TrptReport*, TrptProgress*> Open;
-  TrptWindowHooks& H = ReportWindowHooks();
-  H.OpenProgress = [](TrptReport* Report) {
-    auto& W = Open[Report];
-    if (!W) W = new TrptProgress(Application);
-    W->Execute(0, "", true, false);
-  };
-  H.SetProgressMessage = [](TrptReport* Report, const std::string& Text) {
-    auto it = Open.find(Report);
-    if (it != Open.end()) it->second->SetMessage(Text);
-  };
-  H.ProgressCancelled = [](TrptReport* Report) {
-    auto it = Open.find(Report);
-    if (it == Open.end()) return false;
-    if (Application) Application->ProcessMessages();  // a Cancel click waiting in the queue
-    return it->second->Terminated();
-  };
-  H.CloseProgress = [](TrptReport* Report) {
-    auto it = Open.find(Report);
-    if (it == Open.end()) return;
-    delete it->second;
-    Open.erase(it);
-  };
-  H.ShowPrintDialog = ExecutePrintDialog;
-  InstallPreviewWindow();
-  PasswordPrompt() = [](std::string& Entered) {
-    TrptPasswordForm Form(Application);
-    if (Form.ShowModal() != mrOk) return false;
-    Entered = Form.PasswordE->Text();
-    return true;
-  };
 }

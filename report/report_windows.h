@@ -1,8 +1,8 @@
 #pragma once
 // The report's small windows: the progress window shown while a report prepares, prints or
 // exports, the password prompt, and the host window of a report's dialog page. Each is laid out
-// from its layout under assets/reports. InstallReportWindows plugs the first two into the
-// report's window hooks and password prompt.
+// from its layout under assets/reports. InstallReportWindows (startup.h) plugs the first two into
+// the report's window hooks and password prompt.
 #include <string>
 
 #include "classlib/extctrls.h"
@@ -84,8 +84,3 @@ private:
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   bool FThreadSafe = false;
 };
-
-// Puts the progress window, the print dialog and the preview window behind ReportWindowHooks(),
-// the password prompt behind PasswordPrompt() and the preview's find and page settings dialogs
-// behind PreviewDialogHooks(). One progress window per report at a time.
-void InstallReportWindows();

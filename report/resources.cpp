@@ -205,3 +205,22 @@ TrptResources* ReportResources() {
 std::string LookupById(int Id) { return ReportResources()->Lookup(std::to_string(Id)); }
 
 bool OpenHelpTopic(void*, const std::string&) { return false; }
+
+// ---- errors
+
+void ErrorBox(const std::string& Message) {
+  std::string Caption = ReportResources()->Lookup("mbError");
+  if (Application) Application->MessageBox(Message, Caption, MB_OK | MB_ICONERROR);
+}
+
+void ReportError(TrptSilentMode Mode, const std::string& Message) {
+  switch (Mode) {
+    case simMessageBoxes:
+      ErrorBox(Message);
+      break;
+    case simSilent:
+      break;
+    case simReThrow:
+      throw Exception(Message);
+  }
+}

@@ -13,6 +13,7 @@
 class TCustomImageList;
 class TBitmap;
 class TWinControl;
+enum class TrptSilentMode;
 
 ORVALIN_EXCEPTION(EResNotFound, Exception);
 
@@ -76,3 +77,9 @@ std::string LookupById(int Id);
 bool OpenHelpTopic(void* Window, const std::string& Path);
 // The built-in table and packed pictures the engine carries ("strings.xml", "PreviewButtons.gz").
 std::string_view ReportBuiltinResource(std::string_view Name);
+
+// The engine's one way to report an error: a message box, nothing, or an Exception, by Mode (a
+// report passes its EngineOptions.NewSilentMode).
+void ReportError(TrptSilentMode Mode, const std::string& Message);
+// The application's error box (caption Lookup("mbError"), OK only).
+void ErrorBox(const std::string& Message);

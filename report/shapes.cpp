@@ -10,6 +10,7 @@
 #include "report/report.h"
 #include "report/resources.h"
 #include "report/utils.h"
+#include "report/xml_document.h"
 
 namespace {
 

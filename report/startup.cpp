@@ -1,6 +1,7 @@
 #include "report/startup.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -10,7 +11,10 @@
 #include "report/engine.h"
 #include "report/prepared_pages.h"
 #include "report/preview.h"
+#include "report/preview_window.h"
+#include "report/print_dialog.h"
 #include "report/report.h"
+#include "report/report_bindings.h"
 #include "report/report_windows.h"
 #include "report/resources.h"
 #include "report/variables.h"
@@ -95,6 +99,40 @@ HCURSOR MakeCursor(const TCursorArt& Art) {
 
 TrptLegacyEvents* LegacyEvents() { return LegacyInstance().get(); }
 
+void InstallReportWindows() {
+  static std::map<TrptReport*, TrptProgress*> Open;
+  TrptWindowHooks& H = ReportWindowHooks();
+  H.OpenProgress = [](TrptReport* Report) {
+    auto& W = Open[Report];
+    if (!W) W = new TrptProgress(Application);
+    W->Execute(0, "", true, false);
+  };
+  H.SetProgressMessage = [](TrptReport* Report, const std::string& Text) {
+    auto it = Open.find(Report);
+    if (it != Open.end()) it->second->SetMessage(Text);
+  };
+  H.ProgressCancelled = [](TrptReport* Report) {
+    auto it = Open.find(Report);
+    if (it == Open.end()) return false;
+    if (Application) Application->ProcessMessages();  // a Cancel click waiting in the queue
+    return it->second->Terminated();
+  };
+  H.CloseProgress = [](TrptReport* Report) {
+    auto it = Open.find(Report);
+    if (it == Open.end()) return;
+    delete it->second;
+    Open.erase(it);
+  };
+  H.ShowPrintDialog = ExecutePrintDialog;
+  InstallPreviewWindow();
+  PasswordPrompt() = [](std::string& Entered) {
+    TrptPasswordForm Form(Application);
+    if (Form.ShowModal() != mrOk) return false;
+    Entered = Form.PasswordE->Text();
+    return true;
+  };
+}
+
 void ReportStartup() {
   static std::once_flag Once;
   std::call_once(Once, [] {
@@ -106,9 +144,10 @@ void ReportStartup() {
     RegisterPreviewControl();  // form layouts may place a preview control
     ReportResources()->ApplyScriptMessages();
     LegacyInstance() = std::make_unique<TrptLegacyEvents>();
-    // The layout engine and prepared pages, unless a program installed its own.
+    // The layout engine, prepared pages and script bindings, unless a program installed its own.
     if (!EngineFactory()) EngineFactory() = [](TrptReport* R) { return std::make_unique<TrptEngine>(R); };
     if (!PreviewPagesFactory()) RegisterPreparedPages();
+    if (!ReportScriptBindings()) ReportScriptBindings() = RegisterReportScriptBindings;
     // In a program with windows: the progress window, the password prompt, the print dialog.
     if (Application) InstallReportWindows();
   });

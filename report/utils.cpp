@@ -11,27 +11,18 @@
 #include <vector>
 
 #include "classlib/collection.h"
-#include "classlib/filer.h"
 #include "classlib/forms.h"
-#include "report/xml_document.h"
 #include "classlib/sysutils.h"
 #include "classlib/typinfo.h"
 #include "platform/core/codepage.h"
 #include "platform/core/files.h"
 #include "platform/user/user.h"
-#include "report/component.h"
-#include "report/report.h"
-#include "report/resources.h"
-#include "report/xml_serializer.h"
 
 namespace {
 constexpr long double kTouch = 0.0001L;
 }
 
 // ---- rectangles
-
-TrptRectArea::TrptRectArea(const TrptComponent* C)
-    : Left(C->AbsLeft()), Top(C->AbsTop()), Right(C->AbsLeft() + C->Width()), Bottom(C->AbsTop() + C->Height()) {}
 
 bool TrptRectArea::OverlapsHorizontally(const TrptRectArea& Other) const {
   return Other.Left < Right - kTouch && Other.Right > Left + kTouch;
@@ -99,52 +90,6 @@ void HexToStream(const std::string& Text, TStream& Stream) {
   }
   Stream.SetPosition(0);
   if (!Bytes.empty()) Stream.WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
-}
-
-// ---- component paths
-
-namespace {
-TComponent* FindForm(const std::string& Name) {
-  if (!Screen) return nullptr;
-  for (int i = 0; i < Screen->FormCount(); ++i)
-    if (SameText(Screen->Forms(i)->Name(), Name)) return Screen->Forms(i);
-  return nullptr;
-}
-
-std::string Segment(const std::string& S) { return S.substr(0, 255); }
-}  // namespace
-
-TComponent* FindComponentByPath(TComponent* Root, const std::string& Name) {
-  try {
-    size_t Dot = Name.find('.');
-    if (Dot == std::string::npos) {
-      if (!Root) return nullptr;
-      TComponent* Found = Root->FindComponent(Name);
-      if (!Found && dynamic_cast<TrptReport*>(Root) && Root->Owner()) Found = Root->Owner()->FindComponent(Name);
-      return Found;
-    }
-    TComponent* Form = FindForm(Name.substr(0, Dot));
-    if (!Form) return nullptr;
-    std::string Rest = Segment(Name.substr(Dot + 1));
-    size_t Dot2 = Rest.find('.');
-    if (Dot2 == std::string::npos) return Form->FindComponent(Rest);
-    TComponent* Frame = Form->FindComponent(Rest.substr(0, Dot2));
-    return Frame ? Frame->FindComponent(Segment(Rest.substr(Dot2 + 1))) : nullptr;
-  } catch (const std::exception&) {
-    throw EClassNotFound("Missing " + Name);
-  }
-}
-
-std::string ComponentPath(TComponent* Root, TComponent* Ref) {
-  if (!Ref) return "";
-  TComponent* Owner = Ref->Owner();
-  if (!Owner || Owner == Root || (dynamic_cast<TrptReport*>(Root) && Owner == Root->Owner())) return Ref->Name();
-  if (dynamic_cast<TCustomForm*>(Owner)) return Owner->Name() + "." + Ref->Name();
-  if (dynamic_cast<TCustomFrame*>(Owner)) {
-    if (Owner->Owner()) return Owner->Owner()->Name() + "." + Owner->Name() + "." + Ref->Name();
-    return Owner->Name() + "." + Ref->Name();
-  }
-  return "";
 }
 
 // ---- strings and numbers
@@ -314,73 +259,7 @@ std::u16string ReplaceBracketedW(const std::u16string& Text, const std::u16strin
   return ReplaceBracketedT(Text, OpenMark, CloseMark, Eval);
 }
 
-// ---- errors
-
-void ErrorBox(const std::string& Message) {
-  std::string Caption = ReportResources()->Lookup("mbError");
-  if (Application) Application->MessageBox(Message, Caption, MB_OK | MB_ICONERROR);
-}
-
-void ReportError(TrptSilentMode Mode, const std::string& Message) {
-  switch (Mode) {
-    case simMessageBoxes: ErrorBox(Message); break;
-    case simSilent: break;
-    case simReThrow: throw Exception(Message);
-  }
-}
-
 // ---- collections of the report's defined properties
-
-void WriteCollectionData(TCollection* Collection, TWriter& Writer, TComponent* Report, TrptXMLSerializer* Serializer) {
-  if (!Serializer) {
-    Writer.WriteCollection(Collection);
-    return;
-  }
-  TrptXMLSerializer Attributes(nullptr);
-  Attributes.Owner = dynamic_cast<TrptComponent*>(Report);
-  Writer.WriteListBegin();
-  struct TCloseList {
-    TWriter& W;
-    ~TCloseList() { W.WriteListEnd(); }
-  } Close{Writer};
-  for (int i = 0; i < Collection->Count(); ++i) {
-    std::string Text = Attributes.GetPropsString(Collection->Items(i), "");
-    Writer.WriteListBegin();
-    Writer.WriteValue(TValueType::vaLString);
-    uint8_t Len[4] = {uint8_t(Text.size()), uint8_t(Text.size() >> 8), uint8_t(Text.size() >> 16),
-                      uint8_t(Text.size() >> 24)};
-    Writer.Write(Len, 4);
-    if (!Text.empty()) Writer.Write(Text.data(), int32_t(Text.size()));
-    Writer.WriteListEnd();
-  }
-}
-
-void ReadCollectionData(TCollection* Collection, TReader& Reader, TrptComponent* Report, TrptXMLSerializer* Serializer) {
-  // A collection read a second time frees the items of the first reading, references and all.
-  if (Serializer)
-    for (int i = 0; i < Collection->Count(); ++i) Serializer->ForgetFixupsOf(Collection->Items(i));
-  if (Reader.NextValue() == TValueType::vaCollection) {
-    Reader.ReadCollection(Collection);
-    for (int i = 0; i < Collection->Count(); ++i) DecodeItemStrings(Collection->Items(i));
-    return;
-  }
-  std::unique_ptr<TrptXMLSerializer> Own;
-  if (!Serializer) {
-    Own = std::make_unique<TrptXMLSerializer>(nullptr);
-    Own->Owner = Report;
-  }
-  Collection->Clear();
-  Reader.ReadListBegin();
-  while (!Reader.EndOfList()) {
-    Reader.ReadListBegin();
-    TCollectionItem* Item = Collection->Add();
-    std::string Text = Reader.ReadString();
-    if (Serializer) Serializer->ReadProperties(Text, Item);
-    else Own->ReadPersistent(Report, Item, Text);
-    Reader.ReadListEnd();
-  }
-  Reader.ReadListEnd();
-}
 
 void DecodeItemStrings(TCollectionItem* Item) {
   auto Decode = [](const std::string& S) {
@@ -461,8 +340,6 @@ std::function<void(const std::string& Url)>& UrlOpener() {
   };
   return Opener;
 }
-
-std::string XmlNum(long double V) { return VariantToXml(Variant(double(V))); }
 
 void ProcessPendingMessages() {
   if (Application) Application->ProcessMessages();

@@ -1,8 +1,8 @@
 #pragma once
-// Free helpers shared by the whole report engine: overlap tests on report rectangles, stream
-// checksums and hexadecimal text, dotted component paths, tolerant number parsing, bracketed
-// expressions inside text, page ranges, error reporting by the report's silent mode, the
-// streaming of the report's collections and temporary files. None keeps state between calls.
+// Free helpers shared by the whole report engine, below its report objects: overlap tests on
+// report rectangles, stream checksums and hexadecimal text, tolerant number parsing, bracketed
+// expressions inside text, page ranges, the report's silent modes and temporary files. None keeps
+// state between calls.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,21 +10,18 @@
 #include "classlib/persistent.h"
 #include "classlib/streams.h"
 #include "classlib/strings.h"
-#include "report/component.h"
 
-class TrptXMLSerializer;
-class TCollection;
 class TCollectionItem;
-class TReader;
-class TWriter;
 
 // A rectangle in report coordinates (Left, Top, Right, Bottom in that order).
 class TrptRectArea : public TObject {
 public:
   TrptRectArea(long double ALeft, long double ATop, long double ARight, long double ABottom)
       : Left(ALeft), Top(ATop), Right(ARight), Bottom(ABottom) {}
-  // The component's absolute rectangle.
-  explicit TrptRectArea(const TrptComponent* C);
+  // The absolute rectangle of a report object (TrptComponent), made where its class is known.
+  template <class TObjectWithBounds>
+  explicit TrptRectArea(const TObjectWithBounds* C)
+      : Left(C->AbsLeft()), Top(C->AbsTop()), Right(C->AbsLeft() + C->Width()), Bottom(C->AbsTop() + C->Height()) {}
 
   // Strict overlap with a tolerance of 0.0001: rectangles that only touch do not overlap.
   bool OverlapsHorizontally(const TrptRectArea& Other) const;
@@ -33,6 +30,11 @@ public:
   TrptRectArea* HorizontalOverlap(const TrptRectArea& Other) const;
 
   long double Left, Top, Right, Bottom;
+};
+
+// The same four values as a plain record (the saved bounds of a report object).
+struct TrptExtRect {
+  long double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
 TrptExtRect MakeExtRect(long double Left, long double Top, long double Right, long double Bottom);
@@ -44,13 +46,6 @@ std::string StreamToHex(TStream& Stream);
 // Writes Length(Text) div 2 decoded bytes at position 0 (the stream is not truncated); an odd
 // last digit is ignored. Decoding stops at the first pair that is not hexadecimal.
 void HexToStream(const std::string& Text, TStream& Stream);
-
-// "Name" is looked up in Root (and in the owner of a report root); "Form.Name" and
-// "Form.Frame.Name" among the application's forms. Nil when nothing is found; a failure while
-// resolving raises EClassNotFound "Missing <Name>".
-TComponent* FindComponentByPath(TComponent* Root, const std::string& Name);
-// The path FindComponentByPath reads back; empty for nil or an owner it cannot name.
-std::string ComponentPath(TComponent* Root, TComponent* Ref);
 
 // Items between delimiters, empty ones included; a trailing delimiter adds no empty item.
 void SplitByChar(const std::string& Text, TStrings& List, char Delimiter);
@@ -101,20 +96,7 @@ enum class TrptSilentMode { simMessageBoxes, simSilent, simReThrow };
 constexpr TrptSilentMode simMessageBoxes = TrptSilentMode::simMessageBoxes;
 constexpr TrptSilentMode simSilent = TrptSilentMode::simSilent;
 constexpr TrptSilentMode simReThrow = TrptSilentMode::simReThrow;
-// The engine's one way to report an error: a message box, nothing, or an Exception, by Mode (a
-// report passes its EngineOptions.NewSilentMode).
-void ReportError(TrptSilentMode Mode, const std::string& Message);
-// The application's error box (caption Lookup("mbError"), OK only).
-void ErrorBox(const std::string& Message);
 
-// The collections behind a report's defined properties ("Datasets", "Variables", "Style").
-// Writing: when Serializer is the template serializer writing the report, a list of one long
-// string per item (the item's attribute text); else the class library's collection format.
-void WriteCollectionData(TCollection* Collection, TWriter& Writer, TComponent* Report,
-                         TrptXMLSerializer* Serializer);
-// Reading takes both forms; Serializer is the one reading the report, if any.
-void ReadCollectionData(TCollection* Collection, TReader& Reader, TrptComponent* Report,
-                        TrptXMLSerializer* Serializer);
 // In every string property of Item, 0x01 followed by c becomes c + 128 (an older encoding of
 // 8-bit texts in collection streams).
 void DecodeItemStrings(TCollectionItem* Item);
@@ -135,11 +117,6 @@ std::function<void(const std::string& Url)>& UrlOpener();
 
 // A length in device pixels, rounded half to even.
 inline int32_t RoundPx(long double X) { return int32_t(Round(X)); }
-
-// Attribute text of the objects' XML writers: ` Name="Value"`, numbers, Booleans as 1 and 0.
-inline std::string XmlAttr(const std::string& Name, const std::string& Value) { return " " + Name + "=\"" + Value + "\""; }
-std::string XmlNum(long double V);
-inline std::string XmlBool(bool V) { return V ? "1" : "0"; }
 
 // Lets the application handle its pending messages (repaints, Cancel) during long work.
 void ProcessPendingMessages();

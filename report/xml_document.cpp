@@ -670,3 +670,5 @@ int64_t TrptSpoolStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   FPosition = std::min(std::max<int64_t>(Pos, 0), FSize);
   return FPosition;
 }
+
+std::string XmlNum(long double V) { return VariantToXml(Variant(double(V))); }

@@ -26,6 +26,12 @@ std::string XmlUnescape(const std::string& S);
 // Integers as decimals, reals and dates in the locale's form, texts escaped, Booleans "1"/"0",
 // everything else empty.
 std::string VariantToXml(const Variant& V);
+// Attribute text of the objects' XML writers: ` Name="Value"`, numbers, Booleans as 1 and 0.
+inline std::string XmlAttr(const std::string& Name, const std::string& Value) {
+  return " " + Name + "=\"" + Value + "\"";
+}
+std::string XmlNum(long double V);
+inline std::string XmlBool(bool V) { return V ? "1" : "0"; }
 
 class TrptXMLDocument;
 

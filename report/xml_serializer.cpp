@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "classlib/collection.h"
 #include "classlib/filer.h"
+#include "classlib/forms.h"
 #include "classlib/widestrings.h"
 #include "platform/core/codepage.h"
 #include "report/report.h"
@@ -823,4 +825,104 @@ void TrptComponent::CopyTreeFrom(TrptComponent* Source, bool WithChildren) {
   Reader.CopyTree(Writer, Source, this, WithChildren);
   if (TrptReport* R = Report())
     for (int I = 0; I < Reader.Errors.Count(); ++I) R->Errors.Add(Reader.Errors[I]);
+}
+
+// ---- component paths
+
+namespace {
+TComponent* FindForm(const std::string& Name) {
+  if (!Screen) return nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (SameText(Screen->Forms(i)->Name(), Name)) return Screen->Forms(i);
+  return nullptr;
+}
+
+std::string Segment(const std::string& S) { return S.substr(0, 255); }
+}  // namespace
+
+TComponent* FindComponentByPath(TComponent* Root, const std::string& Name) {
+  try {
+    size_t Dot = Name.find('.');
+    if (Dot == std::string::npos) {
+      if (!Root) return nullptr;
+      TComponent* Found = Root->FindComponent(Name);
+      if (!Found && dynamic_cast<TrptReport*>(Root) && Root->Owner()) Found = Root->Owner()->FindComponent(Name);
+      return Found;
+    }
+    TComponent* Form = FindForm(Name.substr(0, Dot));
+    if (!Form) return nullptr;
+    std::string Rest = Segment(Name.substr(Dot + 1));
+    size_t Dot2 = Rest.find('.');
+    if (Dot2 == std::string::npos) return Form->FindComponent(Rest);
+    TComponent* Frame = Form->FindComponent(Rest.substr(0, Dot2));
+    return Frame ? Frame->FindComponent(Segment(Rest.substr(Dot2 + 1))) : nullptr;
+  } catch (const std::exception&) {
+    throw EClassNotFound("Missing " + Name);
+  }
+}
+
+std::string ComponentPath(TComponent* Root, TComponent* Ref) {
+  if (!Ref) return "";
+  TComponent* Owner = Ref->Owner();
+  if (!Owner || Owner == Root || (dynamic_cast<TrptReport*>(Root) && Owner == Root->Owner())) return Ref->Name();
+  if (dynamic_cast<TCustomForm*>(Owner)) return Owner->Name() + "." + Ref->Name();
+  if (dynamic_cast<TCustomFrame*>(Owner)) {
+    if (Owner->Owner()) return Owner->Owner()->Name() + "." + Owner->Name() + "." + Ref->Name();
+    return Owner->Name() + "." + Ref->Name();
+  }
+  return "";
+}
+
+// ---- collections of the report's defined properties
+
+void WriteCollectionData(TCollection* Collection, TWriter& Writer, TComponent* Report, TrptXMLSerializer* Serializer) {
+  if (!Serializer) {
+    Writer.WriteCollection(Collection);
+    return;
+  }
+  TrptXMLSerializer Attributes(nullptr);
+  Attributes.Owner = dynamic_cast<TrptComponent*>(Report);
+  Writer.WriteListBegin();
+  struct TCloseList {
+    TWriter& W;
+    ~TCloseList() { W.WriteListEnd(); }
+  } Close{Writer};
+  for (int i = 0; i < Collection->Count(); ++i) {
+    std::string Text = Attributes.GetPropsString(Collection->Items(i), "");
+    Writer.WriteListBegin();
+    Writer.WriteValue(TValueType::vaLString);
+    uint8_t Len[4] = {uint8_t(Text.size()), uint8_t(Text.size() >> 8), uint8_t(Text.size() >> 16),
+                      uint8_t(Text.size() >> 24)};
+    Writer.Write(Len, 4);
+    if (!Text.empty()) Writer.Write(Text.data(), int32_t(Text.size()));
+    Writer.WriteListEnd();
+  }
+}
+
+void ReadCollectionData(TCollection* Collection, TReader& Reader, TrptComponent* Report,
+                        TrptXMLSerializer* Serializer) {
+  // A collection read a second time frees the items of the first reading, references and all.
+  if (Serializer)
+    for (int i = 0; i < Collection->Count(); ++i) Serializer->ForgetFixupsOf(Collection->Items(i));
+  if (Reader.NextValue() == TValueType::vaCollection) {
+    Reader.ReadCollection(Collection);
+    for (int i = 0; i < Collection->Count(); ++i) DecodeItemStrings(Collection->Items(i));
+    return;
+  }
+  std::unique_ptr<TrptXMLSerializer> Own;
+  if (!Serializer) {
+    Own = std::make_unique<TrptXMLSerializer>(nullptr);
+    Own->Owner = Report;
+  }
+  Collection->Clear();
+  Reader.ReadListBegin();
+  while (!Reader.EndOfList()) {
+    Reader.ReadListBegin();
+    TCollectionItem* Item = Collection->Add();
+    std::string Text = Reader.ReadString();
+    if (Serializer) Serializer->ReadProperties(Text, Item);
+    else Own->ReadPersistent(Report, Item, Text);
+    Reader.ReadListEnd();
+  }
+  Reader.ReadListEnd();
 }

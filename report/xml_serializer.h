@@ -13,6 +13,10 @@
 #include "report/component.h"
 #include "report/xml_document.h"
 
+class TCollection;
+class TReader;
+class TWriter;
+
 // A reference property to be set once the whole tree is read.
 struct TrptFixupItem {
   TObject* Obj = nullptr;
@@ -132,3 +136,16 @@ private:
   std::vector<std::pair<TPersistent*, std::string>> FPendingPropData;
 };
 
+// "Name" is looked up in Root (and in the owner of a report root); "Form.Name" and
+// "Form.Frame.Name" among the application's forms. Nil when nothing is found; a failure while
+// resolving raises EClassNotFound "Missing <Name>".
+TComponent* FindComponentByPath(TComponent* Root, const std::string& Name);
+// The path FindComponentByPath reads back; empty for nil or an owner it cannot name.
+std::string ComponentPath(TComponent* Root, TComponent* Ref);
+
+// The collections behind a report's defined properties ("Datasets", "Variables", "Style").
+// Writing: when Serializer is the template serializer writing the report, a list of one long
+// string per item (the item's attribute text); else the class library's collection format.
+void WriteCollectionData(TCollection* Collection, TWriter& Writer, TComponent* Report, TrptXMLSerializer* Serializer);
+// Reading takes both forms; Serializer is the one reading the report, if any.
+void ReadCollectionData(TCollection* Collection, TReader& Reader, TrptComponent* Report, TrptXMLSerializer* Serializer);

@@ -5,6 +5,7 @@
 #include "platform/controls/controls.h"
 #include "report/report.h"
 #include "report/utils.h"
+#include "report/xml_serializer.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace {

@@ -11,9 +11,12 @@
 #include "classlib/filer.h"
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
+#include "report/bands.h"
+#include "report/memo_view.h"
+#include "report/message_boxes.h"
 #include "report/picture_utils.h"
 #include "report/report.h"
-#include "report/message_boxes.h"
+#include "report/resources.h"
 #include "report/xml_serializer.h"
 #include "test_watchdog.h"
 
@@ -50,6 +53,22 @@ TEST(RectAreaTest, TouchingAreasDoNotOverlapAndTheCommonStretchIsCut) {
   EXPECT_EQ(Common->Top, 0);
   EXPECT_EQ(Common->Bottom, 0);
   EXPECT_EQ(A.HorizontalOverlap(TrptRectArea(50, 0, 60, 0)), nullptr);
+}
+
+// An object's area is its place on the page: a text object inside a band is offset by the band.
+TEST(RectAreaTest, AReportObjectsAreaIsWhereItStandsOnThePage) {
+  RegisterReportClasses();
+  TrptReport Report;
+  auto* Page = new TrptReportPage(&Report);
+  auto* Band = new TrptMasterData(Page);
+  Band->SetBounds(0, 100, 700, 40);
+  auto* Memo = new TrptMemoView(Band);
+  Memo->SetBounds(10, 5, 40, 20);
+  TrptRectArea Area(Memo);
+  EXPECT_EQ(Area.Left, 10);
+  EXPECT_EQ(Area.Top, 105);
+  EXPECT_EQ(Area.Right, 50);
+  EXPECT_EQ(Area.Bottom, 125);
 }
 
 TEST(StreamTextTest, Crc32AndHexRoundTrip) {

@@ -6,6 +6,7 @@
 #include "report/bands.h"
 #include "report/memo_view.h"
 #include "report/report.h"
+#include "report/report_bindings.h"
 #include "script/script.h"
 
 namespace {
@@ -15,6 +16,7 @@ class BindingsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterReportClasses();
+    RegisterReportScriptBindings();  // what ReportStartup installs for every report
     Build();
   }
   // A fresh report: a script's own declarations live as long as its report.
