@@ -40,13 +40,17 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
       {"selka:late=400:copies=5:lateping=3:lateone=4", "selka", ""},
       {"morvin:late=x:slow=3", "morvin",
        "неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N, "
-       "lateone=N): morvin: late=x, slow=3."},
+       "lateone=N, twice=мс, previous=1, wire=N, log=блоков): morvin: late=x, slow=3."},
+      {"morvin:twice=2:previous=1:wire=4294967295:log=1460", "morvin", ""},
+      // a seed of 0 is no random wire, a log must fill a page and fit in the memory
+      {"morvin:previous=2:wire=0:wire=4294967296:log=5:log=99999:twice=-1", "morvin",
+       "morvin: previous=2, wire=0, wire=4294967296, log=5, log=99999, twice=-1."},
       {"", "", ""},
       // what the program does not know is told in a line a terminal shows: bytes that are no UTF-8
       // escaped, a long value cut with its size, a long list with how many more it holds
       {"selka,sel\xFF\xC3ka", "selka", "неизвестное устройство sel\\xFF\\xC3ka (известны:"},
       {"selka,morvin:" + std::string(120000, 'z'), "selka",
-       "помехи на линии (известны: late=мс, copies=N, lateping=N, lateone=N): morvin: zzzz"},
+       "lateone=N, twice=мс, previous=1, wire=N, log=блоков): morvin: zzzz"},
       {"selka," + std::string(120000, 'x'), "selka", "xxxx… (всего 120000 байт) (известны:"},
       {"selka,a,b,c,d,e,f,g,h,i,j", "selka", "неизвестные устройства a, b, c, d, e, f, g, h и ещё 2 (известны:"},
   };
@@ -65,6 +69,21 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
       EXPECT_EQ(Faulty->CopyTimes, 5);
       EXPECT_EQ(Faulty->LatePingEvery, 3);
       EXPECT_EQ(Faulty->LateOneIn, 4);
+    }
+    if (C.List.find("twice=2") != std::string::npos) {
+      const auto Faulty = L.Devices.at(0)->Controller();
+      EXPECT_EQ(Faulty->EchoMs, 2);
+      EXPECT_TRUE(Faulty->PreviousBeforeEach);
+      EXPECT_EQ(Faulty->Wire.Seed, 4294967295u);
+      ASSERT_EQ(Faulty->Logs.size(), 1u);
+      EXPECT_EQ(Faulty->Logs[0].Bytes.size(), 285u * 256) << "1,460 blocks";
+    }
+    if (C.List.find("twice=-1") != std::string::npos) {
+      const auto Faulty = L.Devices.at(0)->Controller();
+      EXPECT_EQ(Faulty->EchoMs, -1);
+      EXPECT_FALSE(Faulty->PreviousBeforeEach);
+      EXPECT_EQ(Faulty->Wire.Seed, 0u);
+      EXPECT_TRUE(Faulty->Logs.empty());
     }
     for (auto& D : L.Devices) Bench->Unplug(D);
     Settle();
