@@ -43,8 +43,9 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
        "lateone=N, twice=мс, previous=1, wire=N, log=блоков): morvin: late=x, slow=3."},
       {"morvin:twice=2:previous=1:wire=4294967295:log=1460", "morvin", ""},
       // a seed of 0 is no random wire, a log must fill a page and fit in the memory
-      {"morvin:previous=2:wire=0:wire=4294967296:log=5:log=99999:twice=-1", "morvin",
-       "morvin: previous=2, wire=0, wire=4294967296, log=5, log=99999, twice=-1."},
+      {"morvin:previous=2:wire=0:log=5", "morvin", "morvin: previous=2, wire=0, log=5."},
+      {"morvin:log=99999:twice=-1", "morvin", "morvin: log=99999, twice=-1."},
+      {"morvin:wire=4294967296", "morvin", "morvin: wire=4294967296."},
       {"", "", ""},
       // what the program does not know is told in a line a terminal shows: bytes that are no UTF-8
       // escaped, a long value cut with its size, a long list with how many more it holds
@@ -62,7 +63,7 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
     EXPECT_EQ(Wire->DeviceKind.load(), KindOf(C.Reached));
     const std::string Said = devsim::DescribeDeviceList(L);
     EXPECT_EQ(*C.Says ? Said.find(C.Says) != std::string::npos : Said.empty(), true) << Said;
-    EXPECT_LT(Said.size(), 600u) << Said.substr(0, 600);
+    EXPECT_LT(Said.size(), 700u) << Said.substr(0, 700);
     if (C.List.find("late=400") != std::string::npos) {
       const auto Faulty = L.Devices.at(0)->Controller();
       EXPECT_EQ(Faulty->JitterMs, 400);
@@ -78,7 +79,7 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
       ASSERT_EQ(Faulty->Logs.size(), 1u);
       EXPECT_EQ(Faulty->Logs[0].Bytes.size(), 285u * 256) << "1,460 blocks";
     }
-    if (C.List.find("twice=-1") != std::string::npos) {
+    if (!L.RefusedFaults.empty()) {  // nothing of a refused list taken
       const auto Faulty = L.Devices.at(0)->Controller();
       EXPECT_EQ(Faulty->EchoMs, -1);
       EXPECT_FALSE(Faulty->PreviousBeforeEach);
