@@ -338,7 +338,7 @@ TEST_F(LogWindowTest, DownloadOverAFaultyWireIsExactOrNamesTheBlock) {
 // through the window's buttons over an input-report stack that sends every reply twice (the copy
 // 2 ms later) and one that sends the previous report again before every reply: the file under the
 // log's name is the controller's bytes, and the window says the download ended. The Morvin, whose
-// input reports these stacks repeat, under both (each about 45 s of real time under the sanitizer);
+// input reports these stacks repeat, under both (each 40-70 s of real time under the sanitizer);
 // the Selka and the Tarvo, on feature reports, under the previous report shown before each reply,
 // the one of the two that could show a poll an older block.
 TEST_F(LogWindowTest, AWholeLogOverAStackThatRepeatsReportsIsSavedByteForByte) {
@@ -374,7 +374,7 @@ TEST_F(LogWindowTest, AWholeLogOverAStackThatRepeatsReportsIsSavedByteForByte) {
     f->Button6->Click();
     if (c.Model == 4) Tick(300);  // the modem's jobs start on the timer's tick
     // A whole log on the Morvin's input reports costs about as much real time as simulated under
-    // the sanitizer on a loaded machine (45 s): more than the usual bound.
+    // the sanitizer on a loaded machine (40-70 s): more than the usual bound.
     PumpUntil([f] { return !f->WorkerRunning(); }, std::chrono::seconds(300));
     Tick(50);  // the status panel's timer
     const std::string name = controller::LogFileShortName(1, c.Model == 4);
