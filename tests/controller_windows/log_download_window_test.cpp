@@ -1,11 +1,14 @@
 // The log download window against simulated controllers: listing, download into a folder,
 // erase, the modem's pings, and the faults of a download (missing reply, bad CRC, unplug).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "classlib/sysutils.h"
 #include "controller/windows/log_download_window.h"
+#include "support/devsim/device_list.h"
 #include "window_fixture.h"
 
 namespace {
@@ -324,6 +327,68 @@ TEST_F(LogWindowTest, DownloadOverAFaultyWireIsExactOrNamesTheBlock) {
     ctl->RepeatPrevious = nullptr;
     ctl->Ignore = nullptr;
     Bench->Unplug(dev);
+    Pump();
+    Link->Hooks.LogLinkUp = Link->Hooks.LogLinkDown = nullptr;
+    Link->Hooks.LogPanel = nullptr;
+    delete f;
+  }
+}
+
+// A whole 1,460-block log as the simulator switch gives it ("morvin:twice=2:log=1460"), downloaded
+// through the window's buttons over an input-report stack that sends every reply twice (the copy
+// 2 ms later) and one that sends the previous report again before every reply: the file under the
+// log's name is the controller's bytes, and the window says the download ended. The Morvin, whose
+// input reports these stacks repeat, under both (each 40-70 s of real time under the sanitizer);
+// the Selka and the Tarvo, on feature reports, under the previous report shown before each reply,
+// the one of the two that could show a poll an older block.
+TEST_F(LogWindowTest, AWholeLogOverAStackThatRepeatsReportsIsSavedByteForByte) {
+  struct TCase {
+    const char* List;
+    int Model;  // 1 Selka, 4 Tarvo through the modem, 2 Morvin
+  } cases[] = {
+      {"morvin:twice=2:log=1460", 2},
+      {"morvin:previous=1:log=1460", 2},
+      {"selka:previous=1:log=1460", 1},
+      {"tarvo:previous=1:log=1460", 4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.List);
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    const devsim::TDeviceList plugged = devsim::PlugDeviceList(*Bench, c.List, 0);
+    ASSERT_TRUE(plugged.RefusedFaults.empty());
+    const auto ctl = plugged.Devices.at(0)->Controller();
+    TForm5* f = Open();
+    Settle();
+    f->Show();
+    Settle(f);
+    // Through the modem the window pings from its timer: four answers connect, the next tick lists.
+    for (int tick = 0; tick < 6 && c.Model == 4 && Items(f).empty(); ++tick) {
+      Tick(300);
+      Settle(f);
+    }
+    ASSERT_EQ(Items(f).size(), 1u);
+    const uint64_t simStart = Clock.Now();
+    const auto realStart = std::chrono::steady_clock::now();
+    f->ListView1->Items()->Item(0)->SetSelected(true);
+    f->Button6->Click();
+    if (c.Model == 4) Tick(300);  // the modem's jobs start on the timer's tick
+    // A whole log on the Morvin's input reports costs about as much real time as simulated under
+    // the sanitizer on a loaded machine (40-70 s): more than the usual bound.
+    PumpUntil([f] { return !f->WorkerRunning(); }, std::chrono::seconds(300));
+    Tick(50);  // the status panel's timer
+    const std::string name = controller::LogFileShortName(1, c.Model == 4);
+    const auto full = Expected(*ctl, 0);
+    ASSERT_EQ(full.size(), 1460u * 50);
+    EXPECT_EQ(ReadAll(Dir / name), full);
+    EXPECT_TRUE(MemoHas(f, "Загрузка закончена"));
+    EXPECT_EQ(f->Label1->Caption(), "Загрузка файлов закончена!");
+    // nothing beside it: no partial or incomplete file
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+    std::printf("%-28s 1,460 blocks: %6.1f s simulated, %5.1f s real\n", c.List, double(Clock.Now() - simStart) / 1000,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count());
+    PumpUntil([f] { return !f->WorkerRunning(); });
+    for (auto& dev : plugged.Devices) Bench->Unplug(dev);
     Pump();
     Link->Hooks.LogLinkUp = Link->Hooks.LogLinkDown = nullptr;
     Link->Hooks.LogPanel = nullptr;

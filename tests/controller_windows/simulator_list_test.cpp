@@ -40,13 +40,18 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
       {"selka:late=400:copies=5:lateping=3:lateone=4", "selka", ""},
       {"morvin:late=x:slow=3", "morvin",
        "неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N, "
-       "lateone=N): morvin: late=x, slow=3."},
+       "lateone=N, twice=мс, previous=1, wire=N, log=блоков): morvin: late=x, slow=3."},
+      {"morvin:twice=2:previous=1:wire=4294967295:log=1460", "morvin", ""},
+      // a seed of 0 is no random wire, a log must fill a page and fit in the memory
+      {"morvin:previous=2:wire=0:log=5", "morvin", "morvin: previous=2, wire=0, log=5."},
+      {"morvin:log=99999:twice=-1", "morvin", "morvin: log=99999, twice=-1."},
+      {"morvin:wire=4294967296", "morvin", "morvin: wire=4294967296."},
       {"", "", ""},
       // what the program does not know is told in a line a terminal shows: bytes that are no UTF-8
       // escaped, a long value cut with its size, a long list with how many more it holds
       {"selka,sel\xFF\xC3ka", "selka", "неизвестное устройство sel\\xFF\\xC3ka (известны:"},
       {"selka,morvin:" + std::string(120000, 'z'), "selka",
-       "помехи на линии (известны: late=мс, copies=N, lateping=N, lateone=N): morvin: zzzz"},
+       "lateone=N, twice=мс, previous=1, wire=N, log=блоков): morvin: zzzz"},
       {"selka," + std::string(120000, 'x'), "selka", "xxxx… (всего 120000 байт) (известны:"},
       {"selka,a,b,c,d,e,f,g,h,i,j", "selka", "неизвестные устройства a, b, c, d, e, f, g, h и ещё 2 (известны:"},
   };
@@ -58,13 +63,28 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
     EXPECT_EQ(Wire->DeviceKind.load(), KindOf(C.Reached));
     const std::string Said = devsim::DescribeDeviceList(L);
     EXPECT_EQ(*C.Says ? Said.find(C.Says) != std::string::npos : Said.empty(), true) << Said;
-    EXPECT_LT(Said.size(), 600u) << Said.substr(0, 600);
+    EXPECT_LT(Said.size(), 700u) << Said.substr(0, 700);
     if (C.List.find("late=400") != std::string::npos) {
       const auto Faulty = L.Devices.at(0)->Controller();
       EXPECT_EQ(Faulty->JitterMs, 400);
       EXPECT_EQ(Faulty->CopyTimes, 5);
       EXPECT_EQ(Faulty->LatePingEvery, 3);
       EXPECT_EQ(Faulty->LateOneIn, 4);
+    }
+    if (C.List.find("twice=2") != std::string::npos) {
+      const auto Faulty = L.Devices.at(0)->Controller();
+      EXPECT_EQ(Faulty->EchoMs, 2);
+      EXPECT_TRUE(Faulty->PreviousBeforeEach);
+      EXPECT_EQ(Faulty->Wire.Seed, 4294967295u);
+      ASSERT_EQ(Faulty->Logs.size(), 1u);
+      EXPECT_EQ(Faulty->Logs[0].Bytes.size(), 285u * 256) << "1,460 blocks";
+    }
+    if (!L.RefusedFaults.empty()) {  // nothing of a refused list taken
+      const auto Faulty = L.Devices.at(0)->Controller();
+      EXPECT_EQ(Faulty->EchoMs, -1);
+      EXPECT_FALSE(Faulty->PreviousBeforeEach);
+      EXPECT_EQ(Faulty->Wire.Seed, 0u);
+      EXPECT_TRUE(Faulty->Logs.empty());
     }
     for (auto& D : L.Devices) Bench->Unplug(D);
     Settle();

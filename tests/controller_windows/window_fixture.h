@@ -97,7 +97,7 @@ protected:
   // Serves the UI thread until Done holds (a window's worker has ended, say); gives up with a
   // message after a bound far beyond any worker's time.
   template <class F>
-  static void PumpUntil(F Done) {
+  static void PumpUntil(F Done, std::chrono::seconds Limit = std::chrono::seconds(60)) {
     orvalin_test::SpinUntil(
         "a window's worker to end", [&] { return bool(Done()); },
         [] {
@@ -105,7 +105,8 @@ protected:
           controller::RunDeferredUiCalls();
           Application->ProcessMessages();
           PumpMessagesUntilIdle();
-        });
+        },
+        Limit);
     Pump();
   }
   // Device changes, then the device-search timer, as the main window runs them.

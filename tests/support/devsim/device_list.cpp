@@ -1,5 +1,7 @@
 #include "support/devsim/device_list.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -12,11 +14,46 @@ std::string Trimmed(const std::string& S) {
   return S.substr(B, S.find_last_not_of(" \t") - B + 1);
 }
 
+// A long log as the wire rule meets one: a header of zeros, runs of ten equal 50-byte blocks,
+// seeded data, and the erased 0xFF flash it ends in; as many whole 256-byte pages as Blocks blocks
+// hold (1,460 blocks: 285 pages, downloaded in 1,460 blocks; at most five blocks fewer for others).
+size_t LongLogSize(uint32_t Blocks) { return size_t(Blocks) * 50 / 256 * 256; }
+std::vector<uint8_t> LongLog(uint32_t Blocks) {
+  std::vector<uint8_t> Bytes(LongLogSize(Blocks));
+  uint32_t X = 7;
+  for (auto& B : Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+  const size_t Header = std::min<size_t>(1000, Bytes.size());
+  std::fill(Bytes.begin(), Bytes.begin() + long(Header), uint8_t(0));
+  for (size_t Run = 1500; Run + 500 <= Bytes.size() / 2; Run += 2000)
+    for (size_t I = 0; I < 500; ++I) Bytes[Run + I] = uint8_t(0x30 + I % 50);
+  std::fill(Bytes.end() - long(std::min<size_t>(1500, Bytes.size() - Header)), Bytes.end(), uint8_t(0xFF));
+  return Bytes;
+}
+
+// Whether a log of Blocks blocks (a page at least) fits in the memory the controller's logs and the tail after them
+// leave free.
+bool FitsInMemory(const TSimController& C, uint32_t Blocks) {
+  uint64_t Used = C.LogTail.size() + LongLogSize(Blocks);
+  for (const TSimLogFile& F : C.Logs) Used += F.Bytes.size();
+  return LongLogSize(Blocks) > 0 && Used <= C.CapacityBytes;
+}
+
+// The digits of a number no greater than Max, or -1.
+int64_t Number(const std::string& Digits, int64_t Max) {
+  if (Digits.empty() || Digits.size() > 10 || Digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int64_t N = std::stoll(Digits);
+  return N <= Max ? N : -1;
+}
+
 // A device's name may carry a faulty wire after colons: "late=400:copies=5:lateping=3:lateone=4"
 // makes every reply up to 400 ms late (seeded), sends the first five replies again two requests
 // later, makes every third ping reply 900 ms late and about one reply in four 400 ms late
-// (seeded). Returns the options it did not take (all of them for a device without a controller).
-std::string TakeWireFaults(const std::string& Options, TSimController* C) {
+// (seeded); "twice=2" sends every reply again 2 ms after it, "previous=1" the previous report
+// before every reply, and "wire=7" draws every reply anew on the random wire of seed 7 (lost,
+// sent two or three times, late, after later requests, cut short, the previous report before it,
+// the device pausing for seconds). "log=1460" adds a log of 1,460 blocks after the controller's
+// flights. Returns the options it did not take (all of them for a device without a controller).
+std::string TakeWireFaults(const std::string& Options, TSimController* C, bool Tlog) {
   std::string Refused;
   std::stringstream List(Options);
   std::string Option;
@@ -29,11 +66,15 @@ std::string TakeWireFaults(const std::string& Options, TSimController* C) {
                  : Key == "copies"   ? &C->CopyTimes
                  : Key == "lateping" ? &C->LatePingEvery
                  : Key == "lateone"  ? &C->LateOneIn
+                 : Key == "twice"    ? &C->EchoMs
                                      : nullptr;
-    if (Field && !Digits.empty() && Digits.size() <= 5 && Digits.find_first_not_of("0123456789") == std::string::npos)
-      *Field = std::stoi(Digits);
-    else
-      Refused += (Refused.empty() ? "" : ", ") + Trimmed(Option);
+    const int64_t N = Number(Digits, Key == "wire" ? UINT32_MAX : Key == "previous" ? 1 : 99999);
+    if (N >= 0 && Field) *Field = int(N);
+    else if (N >= 0 && C && Key == "previous") C->PreviousBeforeEach = N == 1;
+    else if (N > 0 && C && Key == "wire") C->Wire.Seed = uint32_t(N);
+    else if (N > 0 && C && Key == "log" && FitsInMemory(*C, uint32_t(N)))
+      C->Logs.push_back({int(C->Logs.size()) + 1, Tlog, LongLog(uint32_t(N))});
+    else Refused += (Refused.empty() ? "" : ", ") + Trimmed(Option);
   }
   return Refused;
 }
@@ -102,7 +143,7 @@ TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flight
     Name = Trimmed(Name.substr(0, Colon));
     const int Model = Name == "tarvo" ? 4 : Name == "selka" ? 1 : Name == "morvin" ? 2 : 0;
     const auto C = Model ? MakeControllerWithFlights(Model, Flights) : nullptr;
-    const std::string Refused = TakeWireFaults(Options, C.get());
+    const std::string Refused = TakeWireFaults(Options, C.get(), Model == 4);
     if (!Refused.empty()) L.RefusedFaults.push_back(Name + ": " + Refused);
     std::shared_ptr<TSimDevice> D;
     if (Name == "tarvo") D = Bench.PlugModem(C);
@@ -136,8 +177,10 @@ std::string DescribeDeviceList(const TDeviceList& L) {
             Joined(L.Unknown) + " (известны: tarvo, selka, morvin, bootloader); " +
             (ManyUnknown ? "вместо них" : "вместо него") + " ничего не подключено.\n";
   if (!L.RefusedFaults.empty())
-    Text += "ORVALIN_SIMULATOR: неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N, lateone=N): " +
-            Joined(L.RefusedFaults) + ".\n";
+    Text +=
+        "ORVALIN_SIMULATOR: неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N, lateone=N, twice=мс, "
+        "previous=1, wire=N, log=блоков): " +
+        Joined(L.RefusedFaults) + ".\n";
   if (!L.Unreached.empty())
     Text += "ORVALIN_SIMULATOR: программа работает с одним устройством за раз, здесь с " + L.Reached +
             (L.Reached == "tarvo" ? " (радиомодем всегда перехватывает связь)" : " (первым в списке)") + "; " +

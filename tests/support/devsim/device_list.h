@@ -24,7 +24,8 @@ struct TDeviceList {
 
 // Plugs the listed devices into Bench in the list's order, each controller holding Flights flight
 // logs of its model. Blanks around a name are ignored, and so are empty names. A controller's name
-// may carry wire faults after colons ("selka:late=400:copies=5:lateping=3").
+// may carry wire faults after colons ("selka:late=400:copies=5:lateping=3", "morvin:twice=2",
+// "morvin:previous=1", "tarvo:wire=7") and a long log after its flights ("morvin:log=1460").
 TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flights);
 
 // What the program reaches of the list, for the user who asked for it: the device it talks to,
