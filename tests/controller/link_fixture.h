@@ -37,6 +37,11 @@ public:
   // Moves the clock on without waiting for what falls due: for a test that serves the UI thread
   // itself meanwhile.
   void Advance(uint32_t Ms) { FNow += Ms; }
+  // A sleep gives the UI thread a moment of real time to serve device changes and the windows'
+  // messages. A test with no window whose device changes all come through QueueToUi may have the
+  // moment only while such calls wait: a long job then costs a fraction of the real time (the
+  // window tests need the moment at every sleep, as their messages are not counted there).
+  void MomentsOnlyForQueuedCalls(bool Only) { FOnlyQueued = Only; }
   // Link: the link whose queue the input reports reach.
   void Install(const controller::TLink& Link) {
     FLink = &Link;
@@ -83,15 +88,16 @@ private:
       }
       std::this_thread::yield();
     }
-    // Device changes reach the link through the UI thread: a moment for it to serve them, when
-    // there are any (a moment at every sleep would be most of a long job's real time).
-    if (controller::UiCallsWaiting() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // Device changes reach the link through the UI thread: a moment for it to serve them (see
+    // MomentsOnlyForQueuedCalls).
+    if (!FOnlyQueued || controller::UiCallsWaiting() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   const controller::TLink* FLink = nullptr;
   std::thread::id FUiThread;
   std::atomic<uint64_t> FNow{0};
   std::atomic<uint64_t> FSentBase{0}, FQueuedBase{0};
   std::atomic<int64_t> FLost{0};
+  std::atomic<bool> FOnlyQueued{false};
 };
 
 // A user-interface thread as the program has one: queued calls run there in order, and a

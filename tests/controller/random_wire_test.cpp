@@ -61,6 +61,7 @@ class RandomWireTest : public LinkFixture {
 protected:
   void SetUp() override {
     LinkFixture::SetUp();
+    Clock.MomentsOnlyForQueuedCalls(true);  // no window here: seeds cost a fraction of the time
     Dir = fs::temp_directory_path() / ("orvalin-wire-" + std::to_string(getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(Dir);
