@@ -19,6 +19,8 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FLedgerClaim = Claim;
   FLastTaken.clear();
   FUnclaimed.clear();
+  FSuspects.clear();
+  FWireCopies = false;
   FEqualRun = false;
   FWireRepeats = FWireMissed = false;
   FSrtt = -1;
@@ -31,6 +33,8 @@ void TReplyRule::SetWire(bool Queued) { FLedger.SetQueued(Queued); }
 void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
   FBooked.clear();
   FDoubt = 0;
+  if (FSentLength != Length || FSentRequest.size() != Length || std::memcmp(FSentRequest.data(), Request, Length) != 0)
+    FSuspects.clear();
   FSentLength = Length;
   if (Length > 0 && Length <= uint32_t(LinkBufferSize)) {
     FSentRequest.assign(Request, Request + Length);
@@ -77,6 +81,10 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
     return false;
   }
   FDoubt = V == TReplyLedger::vUnproven ? V.Doubt : 0;
+  FTakenLate = false;
+  if (!Queued() && (V.Reason == TReplyReason::EqualsRecentAnswer || V.Reason == TReplyReason::EqualsOwedAnswer) &&
+      FSuspects.size() < 64)
+    FSuspects.emplace_back(Report, Report + Length);
   FTakenLength = Length;
   FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
   FLastTaken.assign(Report, Report + Length);
@@ -91,6 +99,7 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   FUnseen = !Guessed ? UnclaimedEqual(Report, Length) : FEqualRun ? SilentSends : 0;
   if (V == TReplyLedger::vAnswer) {
     FLedger.Learn(Report, Length, 1 + FUnseen, Guessed ? FUnseen : 0);
+    NoteCopies(Report, Length);
     FUnclaimed.clear();
   }
   return true;
@@ -100,6 +109,12 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
 // deviation, from replies proven the answer to a request sent once (a request sent again cannot
 // tell which send its reply answers).
 void TReplyRule::TookAt(uint32_t Now) {
+  // A copy of another request's reply, once the wire is known to bring them, when it comes after
+  // this send's own reply was due (see Agreement).
+  FTakenLate =
+      FWireCopies && !Queued() && FSrtt >= 0 && FDoubt > 0 &&
+      (FVerdict.Reason == TReplyReason::EqualsRecentAnswer || FVerdict.Reason == TReplyReason::EqualsOwedAnswer) &&
+      Now - FSentTick > uint32_t(FSrtt + std::max(double(PollIntervalMs), 4 * FRttVar) + 0.5);
   if (!FTimeFirstSend || FDoubt > 0) return;
   NoteRoundTrip(Now - FSentTick);
 }
@@ -134,6 +149,12 @@ uint32_t TReplyRule::RetryTimeout() const {
   return std::min(uint32_t(Rto + 0.5), ScaledMs(MaxRetryTimeoutMs));
 }
 
+void TReplyRule::NoteCopies(const uint8_t* Answer, size_t Length) {
+  for (const auto& Report : FSuspects)
+    if (Report.size() != Length || std::memcmp(Report.data(), Answer, Length) != 0) FWireCopies = true;
+  FSuspects.clear();
+}
+
 bool TReplyRule::IsBooked(const uint8_t* Report, size_t Length) const {
   for (const auto& B : FBooked)
     if (B.size() == Length && std::memcmp(B.data(), Report, Length) == 0) return true;
@@ -159,6 +180,7 @@ bool TReplyRule::UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask)
 
 void TReplyRule::StartConfirming(const uint8_t* Reply) {
   FReads.assign(1, std::vector<uint8_t>(Reply, Reply + FTakenLength));
+  FReadLate.assign(1, FTakenLate);
   FConfirmUnseen = FUnseen;
   FNeed = FDoubt + 1;
   FConfirming = true;
@@ -166,13 +188,16 @@ void TReplyRule::StartConfirming(const uint8_t* Reply) {
 
 const std::vector<uint8_t>* TReplyRule::Agreement() {
   for (const auto& V : FReads) {
-    const int Agree = int(std::count(FReads.begin(), FReads.end(), V));
-    if (Agree < FNeed) continue;
+    const int Equal = int(std::count(FReads.begin(), FReads.end(), V));
+    int Agree = 0;
+    for (size_t i = 0; i < FReads.size(); ++i) Agree += FReads[i] == V && !FReadLate[i];
+    if (Agree < FNeed + (Queued() ? 0 : int(FReads.size()) - Equal)) continue;
     // Replies that came unseen behind the first one (a feature wire: guessed) or unclaimed (a
     // queued wire: seen) are replies of the request's sends as well.
     const bool Guessed = !Queued();
     const int Extra = Guessed ? (V == FReads[0] ? FConfirmUnseen : 0) : UnclaimedEqual(V.data(), V.size());
-    FVerdict = FLedger.Agreed(V.data(), V.size(), Agree + Extra, Guessed ? Extra : 0);
+    FVerdict = FLedger.Agreed(V.data(), V.size(), Equal + Extra, Guessed ? Extra : 0);
+    NoteCopies(V.data(), V.size());
     FUnclaimed.clear();
     return &V;
   }
@@ -181,8 +206,15 @@ const std::vector<uint8_t>* TReplyRule::Agreement() {
 
 bool TReplyRule::ReadAgain(const uint8_t* Reply) {
   FReads.emplace_back(Reply, Reply + FTakenLength);
+  FReadLate.push_back(FTakenLate);
   FNeed = std::max(FNeed, FDoubt + 1);
   return FDoubt == 0;  // the ledger took it
+}
+
+// Late reads do not agree: each allows one more, within a bound.
+bool TReplyRule::MayReadAgain(int Reads) const {
+  const int Late = int(std::count(FReadLate.begin(), FReadLate.end(), true));
+  return Reads <= 2 * FNeed + 1 + Late && Reads <= 4 * FNeed + 3;
 }
 
 void TReplyRule::StopConfirming() {

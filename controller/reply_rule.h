@@ -64,7 +64,16 @@
 //   request of another key, until Doubt + 1 replies to distinct sends agree (a reply and its own
 //   copy are one reply: the copy is held as above, and a reply that differs from the held one ends
 //   the confirmation as proven). At most Doubt of them can be another's, so the agreeing value is
-//   the answer. Before a request whose key others owe with unknown answers, the link first asks such
+//   the answer. On a feature wire that counts requests, not deliveries: a reply may be delivered
+//   two or three times, and copies of one earlier reply could agree. There a confirmation counts
+//   deliveries as it sees them: each reply in it that differs from a value adds one to the replies
+//   that value needs (the wire is bringing other requests' replies into the waits, and as many may
+//   be among the agreeing ones); and once the wire has shown another request's reply taken in a wait
+//   (a reply equal to another request's answer that proved not the answer), a reply equal to
+//   another request's known answer that comes later than the round trip (the estimate and four
+//   deviations, at least the poll interval) after its send does not agree: that send's own reply was
+//   due before it, so it is as likely a copy. Such late replies allow one read more each.
+//   Before a request whose key others owe with unknown answers, the link first asks such
 //   a request again when it only reads (UnknownToAsk), so its late replies are told by their bytes
 //   from then on.
 // - The rule reads requests only through the table of request kinds (RequestKindOf in requests.h):
@@ -163,10 +172,12 @@ public:
   // Starts from the reply taken (Reply: its bytes as taken).
   void StartConfirming(const uint8_t* Reply);
   bool Confirming() const { return FConfirming; }
-  // Whether another read may be made after Reads reads.
-  bool MayReadAgain(int Reads) const { return Reads <= 2 * FNeed + 1; }
-  // The value Doubt + 1 replies to distinct sends agree on, learnt as the answer (the verdict:
-  // proven by agreement); null while none agree.
+  // Whether another read may be made after Reads reads (2 Doubt + 3, one more for each late reply
+  // that does not agree, at most 4 Doubt + 7).
+  bool MayReadAgain(int Reads) const;
+  // The value Doubt + 1 replies to distinct sends agree on (on a feature wire, one more for each
+  // reply that differs from it, late ones not counted; see above), learnt as the answer (the
+  // verdict: proven by agreement); null while none agree.
   const std::vector<uint8_t>* Agreement();
   // A read again took Reply: true when it is proven on its own.
   bool ReadAgain(const uint8_t* Reply);
@@ -176,6 +187,8 @@ private:
   bool IsBooked(const uint8_t* Report, size_t Length) const;
   int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
   void NoteRoundTrip(uint32_t Ticks);
+  // The newest request's answer is known: whether the wire brought other requests' replies.
+  void NoteCopies(const uint8_t* Answer, size_t Length);
 
   TReplyLedger FLedger;
   uint64_t FLedgerClaim = 0;
@@ -186,6 +199,11 @@ private:
   // The reports of this send booked as late replies of other requests: seen again (a feature report
   // stays shown; the erase is waited for more than once) they are not booked twice.
   std::vector<std::vector<uint8_t>> FBooked;
+  // Reports taken for the newest request (over its sends) that equal another request's known
+  // answer: when its answer proves to differ, they were other requests' replies taken in a wait,
+  // and the claim's feature wire is known to bring them (FWireCopies).
+  std::vector<std::vector<uint8_t>> FSuspects;
+  bool FWireCopies = false;
   // The newest request as sent (report length bytes), its length, and the key its reply carries.
   std::vector<uint8_t> FSentRequest;
   uint32_t FSentLength = 0;
@@ -215,6 +233,9 @@ private:
   // that may have come unseen when it was taken.
   bool FConfirming = false;
   std::vector<std::vector<uint8_t>> FReads;
+  // Which reads came late (see Agreement), and whether the reply taken last did.
+  std::vector<bool> FReadLate;
+  bool FTakenLate = false;
   int FNeed = 0, FConfirmUnseen = 0;
 };
 

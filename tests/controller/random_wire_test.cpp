@@ -266,10 +266,12 @@ std::vector<uint32_t> CiSeeds() {
 // Seeds the rule still gets wrong (issue 68), left out of the CI run until it is mended; a run by
 // hand (ORVALIN_RANDOM_WIRE_SEEDS) runs them with the rest, and DISABLED_TheSeedsTheRuleStillGetsWrong
 // runs them alone. Feature reports (Selka, Tarvo): copies of one earlier reply (delivered two or
-// three times, or late) agree with each other in a confirmation and are taken as the block's
-// answer. Morvin: the previous report sent again, and copies of replies a confirmation's sends
-// drew, taken as the next blocks' answers.
-const uint32_t StillWrong[] = {36, 41};
+// three times, or late) that come within a confirmation's round trips, before the wire has shown
+// another request's reply taken in a wait, agree with each other and are taken as the block's
+// answer (seed 36: a block sent twice, its first reply late and its retry's reply delivered
+// three times). Morvin: the previous report sent again, and copies of replies a confirmation's
+// sends drew, taken as the next blocks' answers.
+const uint32_t StillWrong[] = {36};
 
 class RandomWireSeeds : public RandomWireTest {
 protected:

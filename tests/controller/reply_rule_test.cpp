@@ -252,3 +252,67 @@ TEST(ReplyRuleTest, RequestKindsComeFromOneTable) {
     }
   }
 }
+
+// A confirmation on a feature wire: copies of another request's reply (a reply delivered two or
+// three times) must not agree into the answer. Each row: the reads of block 2 after blocks 0 and 1
+// were answered, as (the first data byte, ms after the read's send); the value agreed on (-1: none
+// yet).
+TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
+  struct TCopyRow {
+    const char* Name;
+    bool WireShowedCopies;
+    std::vector<std::pair<uint8_t, uint32_t>> Reads;
+    int Agreed;
+  };
+  const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
+  const TCopyRow Rows[] = {
+      {"replies equal to other requests' answers that differ: each adds one to the agreement needed",
+       false,
+       {{7, 5}, {9, 5}, {7, 5}},
+       -1},
+      {"... and enough agree after all", false, {{7, 5}, {9, 5}, {7, 5}, {7, 5}}, 7},
+      {"copies come late on a wire that showed copies: they do not count", true, {{7, 90}, {7, 70}}, -1},
+      {"... replies in the round trip do", true, {{7, 90}, {7, 70}, {7, 5}, {7, 5}}, 7},
+      {"a late reply counts on a wire that showed no copy", false, {{7, 90}, {7, 70}}, 7},
+  };
+  for (const TCopyRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TReplyRule Rule;
+    Rule.SetWire(false);
+    uint32_t Now = 0;
+    // Sends R at Now and takes its reply D Ms later: whether taken.
+    auto Read = [&](const TRequestFrame& R, uint8_t D, uint32_t Ms) {
+      Rule.Begin(R.Bytes, Len);
+      Rule.Sent(R.Bytes, Len, Now);
+      Now += Ms;
+      const auto A = ReplyTo(R, D);
+      const bool Took = Rule.Take(SeenOf(A));
+      if (Took) Rule.TookAt(Now);
+      Now += 5;
+      return Took;
+    };
+    ASSERT_TRUE(Read(B0, 7, 5));
+    ASSERT_TRUE(Read(B1, 9, 5));
+    if (Row.WireShowedCopies) {
+      // block 1's answer taken for another block, whose own reply proves it a copy
+      const TRequestFrame B3 = LogDataBlockRequest(0, 150);
+      ASSERT_TRUE(Read(B3, 9, 5));
+      Rule.StartConfirming(ReplyTo(B3, 9).data());
+      ASSERT_TRUE(Read(B3, 3, 5));
+      EXPECT_TRUE(Rule.ReadAgain(ReplyTo(B3, 3).data()));
+      Rule.StopConfirming();
+    }
+    ASSERT_TRUE(Read(B2, Row.Reads[0].first, Row.Reads[0].second));
+    ASSERT_FALSE(Rule.Proven());
+    Rule.StartConfirming(ReplyTo(B2, Row.Reads[0].first).data());
+    const std::vector<uint8_t>* Agreed = nullptr;
+    for (size_t i = 1; i < Row.Reads.size(); ++i) {
+      ASSERT_TRUE(Rule.MayReadAgain(int(i) - 1));
+      ASSERT_TRUE(Read(B2, Row.Reads[i].first, Row.Reads[i].second));
+      ASSERT_FALSE(Rule.ReadAgain(ReplyTo(B2, Row.Reads[i].first).data()));
+    }
+    Agreed = Rule.Agreement();
+    EXPECT_EQ(Agreed ? int((*Agreed)[5]) : -1, Row.Agreed);
+    Rule.StopConfirming();
+  }
+}
