@@ -316,27 +316,64 @@ TLinkJob::TLinkJob(TLink& Link, TDeviceKind For, TJobWait Wait)
 }
 
 void TLinkJob::Take(TJobWait Wait, int Kind) {
-  if (Wait == TJobWait::Always) {
-    FLock.lock();
-  } else {
-    // Behind a poll: a poll holds the link for a few exchanges and the next one comes only
-    // after its period, so the job gets the link when the poll ends; a job proper refuses it.
-    while (!FLock.try_lock() && Wait == TJobWait::BehindPolls && FLink.FJobPolls.load())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (Wait == TJobWait::Always) FLock.lock();
+  else if (Wait == TJobWait::IfFree) FLock.try_lock();
+  else FLink.TakeBehindPolls(FLock);
   if (!FLock.owns_lock()) return;
   // the outermost job of the thread counts
   if (FLink.FJobDepth++ == 0) {
     FLink.FJobKind = Kind;
-    FLink.FJobPolls = Wait == TJobWait::IfFree;
     FLink.FJobThread = std::this_thread::get_id();
+    FLink.DeclareJobHolder(Wait == TJobWait::IfFree ? TLink::TJobHolder::Poll : TLink::TJobHolder::Job);
   }
 }
 
 bool TLinkJob::Reaches() const { return Held() && (FFor == dkNone || FLink.DeviceKind.load() == FFor); }
 
 TLinkJob::~TLinkJob() {
-  if (FLock.owns_lock() && --FLink.FJobDepth == 0) FLink.FJobThread = std::thread::id();
+  if (!FLock.owns_lock()) return;
+  if (--FLink.FJobDepth > 0) return;
+  FLink.FJobThread = std::thread::id();
+  FLink.ReleaseJob(FLock);
+}
+
+void TLink::DeclareJobHolder(TJobHolder H) {
+  std::lock_guard<std::mutex> S(FJobStateLock);
+  FJobHolder = H;
+  ++FJobGeneration;
+  FJobChanged.notify_all();
+}
+
+void TLink::ReleaseJob(std::unique_lock<std::recursive_mutex>& Job) {
+  {
+    // cleared while the lock is still held: a job proper is never seen holding a free link
+    std::lock_guard<std::mutex> S(FJobStateLock);
+    FJobHolder = TJobHolder::None;
+  }
+  Job.unlock();
+  // counted after the unlock: a waiter that found the lock taken before it wakes
+  std::lock_guard<std::mutex> S(FJobStateLock);
+  ++FJobGeneration;
+  FJobChanged.notify_all();
+}
+
+// Behind a poll: a poll holds the link for a few exchanges and the next one comes only after its
+// period, so the job gets the link when the poll ends; a job proper refuses it. The job lock is
+// only tried here, never waited for under the state lock, so the locks keep their one order (the
+// job lock before the state lock).
+void TLink::TakeBehindPolls(std::unique_lock<std::recursive_mutex>& Job) {
+  for (;;) {
+    uint64_t Seen;
+    {
+      std::lock_guard<std::mutex> S(FJobStateLock);
+      Seen = FJobGeneration;
+    }
+    if (Job.try_lock()) return;
+    std::unique_lock<std::mutex> S(FJobStateLock);
+    // None: the holder has the lock and has not said yet what it is; it says so next
+    FJobChanged.wait(S, [&] { return FJobGeneration != Seen || FJobHolder == TJobHolder::Job; });
+    if (FJobHolder == TJobHolder::Job) return;
+  }
 }
 
 TExchangeLock::TExchangeLock(TLink& Link) : FJob(Link), FExchange(Link.ExchangeMutex()) { FExchange.lock(); }
@@ -707,7 +744,10 @@ void TInputTransport::Queue(const uint8_t* Data, uint16_t Size) {
 
 TDeviceLink::TDeviceLink(THidDeviceController& Hid, TLink& Link) : FHid(Hid), FLink(Link) {
   FHid.OnEnumerate = [this](THidDevice& D, int Idx) { return HIDEnumerate(D, Idx); };
-  FHid.OnArrival = [this](THidDevice&) { DeviceListChanged(); };
+  FHid.OnArrival = [this](THidDevice& D) {
+    DeviceListChanged();
+    if (ReadProductString(D) == ProductModem) FModemArrived = true;
+  };
   FHid.OnRemoval = [this](THidDevice&) { DeviceListChanged(); };
   FHid.SetOnDeviceUnplug([this](THidDevice& D) { HIDDeviceUnplug(D); });
   FLink.SetSendFailureHandler([this](const std::string& Line) {
@@ -716,6 +756,7 @@ TDeviceLink::TDeviceLink(THidDeviceController& Hid, TLink& Link) : FHid(Hid), FL
     // reached this thread yet: the list is brought up to date first, so that only a device
     // still present is claimed again.
     FHid.DeviceChange();
+    FModemArrived = false;
     FHid.EnumerateDevices();
   });
 }
@@ -888,7 +929,19 @@ void TDeviceLink::TellLinkDown(bool SelkaGone) {
 }
 
 void TDeviceLink::tmrFindDeviceTimer() {
-  if (FLink.CurrentDevice.load() == nullptr) FHid.EnumerateDevices();
+  if (FLink.CurrentDevice.load() == nullptr) {
+    FModemArrived = false;
+    FHid.EnumerateDevices();
+    return;
+  }
+  if (!FModemArrived) return;
+  // The modem takes over from the device claimed before it, whenever it is plugged in, as it does
+  // when both are found by one search; but not while a job holds the link: the search is made at
+  // the first tick after that job, and holds the link meanwhile so that none starts.
+  TLinkJob Search(FLink, false, false);
+  if (!Search.Held()) return;
+  FModemArrived = false;
+  FHid.EnumerateDevices();
 }
 
 }  // namespace controller

@@ -146,8 +146,6 @@ public:
   // Held for one whole exchange (request, wait, reading of the reply). Recursive, so a job may
   // hold it across several exchanges that must not be interleaved.
   std::recursive_mutex& ExchangeMutex() { return FExchangeMutex; }
-  // Held by a job (TLinkJob) from its start to its end.
-  std::recursive_mutex& LinkJobMutex() { return FJobMutex; }
 
   // Makes D the current device, claimed anew: what the link learnt of the device before does
   // not carry over, and a wait that outlives the claim before gets no reply. Its input reports
@@ -230,14 +228,27 @@ private:
   void AskUnknownAnswers();
   bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs);
 
+  // FJobMutex is held by a job (TLinkJob) from its start to its end, and taken only through
+  // TLinkJob: a job waiting behind polls learns from the holder what it is and when it ends.
   std::recursive_mutex FExchangeMutex, FJobMutex;
   // The job that holds the link: its thread, its depth and the device kind it talks to (0: none
   // yet, -1: it follows the current device). Depth and kind are used by that thread only.
   std::atomic<std::thread::id> FJobThread{};
   int FJobDepth = 0;
   int FJobKind = 0;
-  // The job that holds the link only polls (taken with TJobWait::IfFree).
-  std::atomic<bool> FJobPolls{false};
+  // What holds the link, for the jobs that wait only behind polls (TJobWait::BehindPolls): the
+  // outermost job of the holding thread says so once it holds the job lock and clears it before
+  // it lets go; each change counts a generation and wakes those waiting, so a job waiting behind a
+  // poll sleeps until the poll ends instead of trying the lock over and over.
+  enum class TJobHolder { None, Poll, Job };
+  void DeclareJobHolder(TJobHolder H);
+  void ReleaseJob(std::unique_lock<std::recursive_mutex>& Job);
+  // Takes Job behind a poll; gives up while a job proper holds the link.
+  void TakeBehindPolls(std::unique_lock<std::recursive_mutex>& Job);
+  std::mutex FJobStateLock;
+  std::condition_variable FJobChanged;
+  TJobHolder FJobHolder = TJobHolder::None;  // under FJobStateLock
+  uint64_t FJobGeneration = 0;               // under FJobStateLock
   // The newest request was not sent: it belongs to a job that talks to another kind of device.
   bool FSendRefused = false;  // used under the exchange lock
   bool FLastWaitSilent = false;
@@ -300,7 +311,9 @@ public:
   // The handlers the main window gives its controller.
   bool HIDEnumerate(THidDevice& HidDev, int Idx);
   void HIDDeviceUnplug(THidDevice& HidDev);
-  // The device-search timer (every 1000 ms): enumerate while no device is current.
+  // The device-search timer (every 1000 ms): enumerate while no device is current, and once after
+  // a radio modem arrived beside the current device, which it takes over from; that search waits
+  // while a job holds the link (a download is not cut off by plugging the modem in).
   void tmrFindDeviceTimer();
 
   static std::string ReadProductString(THidDevice& HidDev);
@@ -324,6 +337,8 @@ private:
   bool Usable(THidDevice& D, const std::string& Product);
   THidDeviceController& FHid;
   TLink& FLink;
+  // A radio modem arrived since the last search (on the UI thread only).
+  bool FModemArrived = false;
   std::map<std::string, std::string> FRefused;  // device paths reported as refused, and what was said
 };
 

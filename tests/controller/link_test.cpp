@@ -1,5 +1,6 @@
 // Device kinds, the current device and the request/reply exchange against simulated devices.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -32,16 +33,33 @@ TEST_F(LinkTest, ClassifiesAndClaimsDevices) {
     std::vector<TSimDevice::TRole> Plugged;
     int Kind;
     std::vector<std::string> Messages;
+    bool OneByOne = false;  // each plugged and searched for in turn, as the user plugs them
   };
   const TCase Cases[] = {
       {"selka", {TSimDevice::Selka}, dkSelka, {"Подключено: Fendrola"}},
       {"morvin", {TSimDevice::Morvin}, dkMorvin, {"Подключено: Morkesh"}},
       {"modem", {TSimDevice::Modem}, dkModem, {"Подключено: Quelmar"}},
       {"bootloader", {TSimDevice::Bootloader}, dkBootloader, {}},
-      {"modem takes over", {TSimDevice::Selka, TSimDevice::Modem}, dkModem,
+      {"modem takes over",
+       {TSimDevice::Selka, TSimDevice::Modem},
+       dkModem,
        {"Подключено: Fendrola", "Подключено: Quelmar"}},
-      {"first controller wins", {TSimDevice::Selka, TSimDevice::Morvin}, dkSelka,
-       {"Подключено: Fendrola"}},
+      {"first controller wins", {TSimDevice::Selka, TSimDevice::Morvin}, dkSelka, {"Подключено: Fendrola"}},
+      {"modem plugged beside a claimed Selka",
+       {TSimDevice::Selka, TSimDevice::Modem},
+       dkModem,
+       {"Подключено: Fendrola", "Подключено: Quelmar"},
+       true},
+      {"Selka plugged beside the modem",
+       {TSimDevice::Modem, TSimDevice::Selka},
+       dkModem,
+       {"Подключено: Quelmar"},
+       true},
+      {"Morvin plugged beside a claimed Selka",
+       {TSimDevice::Selka, TSimDevice::Morvin},
+       dkSelka,
+       {"Подключено: Fendrola"},
+       true},
   };
   for (const auto& C : Cases) {
     TearDown();
@@ -52,6 +70,7 @@ TEST_F(LinkTest, ClassifiesAndClaimsDevices) {
       if (R == TSimDevice::Morvin) Bench->PlugMorvin();
       if (R == TSimDevice::Modem) Bench->PlugModem();
       if (R == TSimDevice::Bootloader) Bench->PlugBootloader();
+      if (C.OneByOne) Settle();
     }
     Settle();
     EXPECT_EQ(Wire->DeviceKind.load(), C.Kind) << C.Name;
@@ -73,6 +92,31 @@ TEST_F(LinkTest, OtherDevicesAreNeverClaimed) {
   Settle();
   EXPECT_EQ(Wire->CurrentDevice.load(), nullptr);
   EXPECT_EQ(Wire->DeviceKind.load(), dkNone);
+}
+
+// The radio modem plugged beside a claimed Selka takes the link over at the device search, but
+// not in the middle of a job that holds the link (a download, a settings write): the search that
+// claims it waits for the job to end.
+TEST_F(LinkTest, ModemPluggedDuringAJobTakesOverOnceTheJobEnds) {
+  Bench->PlugSelka();
+  Settle();
+  ASSERT_EQ(Wire->DeviceKind.load(), dkSelka);
+  std::atomic<bool> Held{false}, Done{false};
+  std::thread Job([&] {
+    TLinkJob J(*Wire, dkSelka);
+    Held = true;
+    while (!Done) std::this_thread::yield();
+  });
+  orvalin_test::SpinUntil("the job to hold the link", [&] { return Held.load(); });
+  Bench->PlugModem();
+  Settle();
+  Settle();
+  EXPECT_EQ(Wire->DeviceKind.load(), dkSelka) << "taken over in the middle of the job";
+  Done = true;
+  Job.join();
+  Settle();
+  EXPECT_EQ(Wire->DeviceKind.load(), dkModem);
+  EXPECT_EQ(Messages, (std::vector<std::string>{"Подключено: Fendrola", "Подключено: Quelmar"}));
 }
 
 TEST_F(LinkTest, UnplugEndsOnlyTheCurrentDevicesLink) {

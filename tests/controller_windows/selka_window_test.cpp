@@ -257,15 +257,16 @@ TEST_F(SelkaWindowTest, AClickDuringAReadIsAnsweredInWords) {
   EXPECT_EQ(double(Field("kDecimalSpinEdit13")->Value()), 0.37);
 }
 
-// The window talks to its Selka only. With a Selka on USB and the radio modem plugged in, the
-// modem takes the link over (the Selka stays plugged in): the window shows its Selka not
-// connected, and a read or a write that comes all the same (a click that raced the device
-// search) sends nothing to the Tarvo behind the modem and says the controller is not connected.
+// The window talks to its Selka only. With a Selka on USB and the radio modem plugged in beside
+// it, the modem takes the link over at the next device search (the Selka stays plugged in): the
+// window shows its Selka not connected, and a read or a write that comes all the same (a click
+// that raced the device search) sends nothing to the Tarvo behind the modem and says the
+// controller is not connected.
 TEST_F(SelkaWindowTest, WithTheModemTakingOverTheWindowTalksToNoTarvo) {
   auto Tarvo = ControllerWith(4, &controller::TarvoBlock, 3, {});
   const auto TarvoBlocks = Tarvo->Blocks;
-  Window->Show();
-  Selka = Bench->PlugSelka(SelkaWith({}));
+  ASSERT_NO_FATAL_FAILURE(Plug(SelkaWith({})));
+  ASSERT_EQ(Window->lblUsbState->Caption(), "ПОДКЛЮЧЕН");
   Bench->PlugModem(Tarvo);
   Settle();
   ASSERT_EQ(Wire->DeviceKind.load(), controller::dkModem);
