@@ -114,17 +114,24 @@ void SimSleep(uint64_t Ms) {
   SimSleepUnless(Ms, Never);
 }
 
+// The devices' due reports are looked at before the reports being sent: a sender takes a due report
+// and counts it as being sent in one step under its device's lock, so a report the look at the
+// devices missed is counted by the time gSending is read (and, once sent, by InputReportsSent).
+// The other order could miss a report taken between the two looks, and a test clock would then
+// let its time pass before the report reached the link, a moment later or not, as the machine ran
+// the threads.
 bool SimEventsDue() {
-  if (gSending.load() > 0) return true;
   const uint64_t Now = SimNow();
   {
     std::lock_guard<std::mutex> L(gStepsLock);
     if (!gStepsDue.empty() && *gStepsDue.begin() <= Now) return true;
   }
-  std::lock_guard<std::mutex> L(gDevicesLock);
-  for (TSimDevice* D : gDevices)
-    if (D->InputReportDue()) return true;
-  return false;
+  {
+    std::lock_guard<std::mutex> L(gDevicesLock);
+    for (TSimDevice* D : gDevices)
+      if (D->InputReportDue()) return true;
+  }
+  return gSending.load() > 0;
 }
 
 uint64_t InputReportsSent() { return gSent.load(); }
