@@ -108,8 +108,16 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed) {
   TSeen S = Seen;
   S.Key = FClearKey;
   if (S.Length < S.ReportLength || S.Length <= S.KeyAt + 1 || S.StillShown || S.QueuedBeforeSend ||
-      !TReplyLedger::Carries(S))
+      !TReplyLedger::Carries(S)) {
+    // not its reply, nor the newest request's (it has not left yet): a late reply when its bytes
+    // say whose
+    TSeen Late = Seen;
+    Late.Key = {};
+    Late.QueuedBeforeSend = true;
+    if (Weigh(Late).Of == 0) KeepUnclaimed(Late);
     return false;
+  }
+  // weighed once: a stale one is a late reply of the clearing request's key, booked
   if (FLedger.Weigh(S) == TReplyLedger::vStale) return false;
   FLedger.Taken(S.Report, S.Length);
   if (FClearFirstSend) NoteRoundTrip(Elapsed);
