@@ -294,7 +294,12 @@ void TInputTransport::Settle(THidDevice& D, const uint8_t* Request, uint32_t Len
       bool Again = false;
       std::vector<uint8_t> R = Pop(Again);
       const TReplyRule::TSeen Seen{R.data(), R.size(), FInputLength, 2, {}, false, Again};
-      if (Rule.ClearingReply(Seen, LinkTicks() - Start)) return;
+      bool Booked = false;
+      if (Rule.ClearingReply(Seen, LinkTicks() - Start, &Booked)) return;
+      if (Booked) continue;  // a late reply, booked once
+      // not its reply: a late reply when its bytes say whose
+      const TReplyRule::TSeen Late{R.data(), R.size(), FInputLength, 2, {}, true};
+      if (Rule.Weigh(Late).Of == 0) Rule.KeepUnclaimed(Late);
     }
     if (!Await(G, Start, Timeout, Deadline)) {
       Rule.NoReply();

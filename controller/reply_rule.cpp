@@ -104,21 +104,18 @@ void TReplyRule::TookAt(uint32_t Now) {
   NoteRoundTrip(Now - FSentTick);
 }
 
-bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed) {
+bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked) {
   TSeen S = Seen;
   S.Key = FClearKey;
+  if (Booked) *Booked = false;
   if (S.Length < S.ReportLength || S.Length <= S.KeyAt + 1 || S.StillShown || S.QueuedBeforeSend ||
-      !TReplyLedger::Carries(S)) {
-    // not its reply, nor the newest request's (it has not left yet): a late reply when its bytes
-    // say whose
-    TSeen Late = Seen;
-    Late.Key = {};
-    Late.QueuedBeforeSend = true;
-    if (Weigh(Late).Of == 0) KeepUnclaimed(Late);
+      !TReplyLedger::Carries(S))
+    return false;
+  if (FLedger.Weigh(S) == TReplyLedger::vStale) {
+    // weighed: a late reply of the clearing request's key, booked
+    if (Booked) *Booked = true;
     return false;
   }
-  // weighed once: a stale one is a late reply of the clearing request's key, booked
-  if (FLedger.Weigh(S) == TReplyLedger::vStale) return false;
   FLedger.Taken(S.Report, S.Length);
   if (FClearFirstSend) NoteRoundTrip(Elapsed);
   return true;

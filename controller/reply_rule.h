@@ -130,9 +130,8 @@ public:
   void TookAt(uint32_t Now);
   // A new report seen after a clearing request: taken as its reply (true) when it carries the
   // clearing request's key and is not stale; Elapsed: the ticks since the clearing request left.
-  // Any other report is weighed as one queued before the newest request (a late reply is booked,
-  // one no known answer claims kept as by KeepUnclaimed).
-  bool ClearingReply(const TSeen& Seen, uint32_t Elapsed);
+  // Booked: set when it was weighed stale and booked as a late reply (it is not weighed again).
+  bool ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked = nullptr);
   // A report of the queued wire that no known answer claims while the newest request is sent again
   // (ForgetUnclaimed when it is another): once its answer is known, those equal to it were its own
   // late replies and are owed no more.
