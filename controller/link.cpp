@@ -295,7 +295,9 @@ void TInputTransport::Settle(THidDevice& D, const uint8_t* Request, uint32_t Len
       bool Again = false;
       std::vector<uint8_t> R = Pop(Again);
       const TReplyRule::TSeen Seen{R.data(), R.size(), FInputLength, 2, {}, false, Again};
-      if (Rule.ClearingReply(Seen, LinkTicks() - Start)) return;
+      bool Booked = false;
+      if (Rule.ClearingReply(Seen, LinkTicks() - Start, &Booked)) return;
+      if (Booked) continue;  // a late reply, booked once
       // not its reply: a late reply when its bytes say whose
       const TReplyRule::TSeen Late{R.data(), R.size(), FInputLength, 2, {}, true};
       if (Rule.Weigh(Late).Of == 0) Rule.KeepUnclaimed(Late);
@@ -609,6 +611,9 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
           continue;
         }
       }
+      // A stale report is done with: a late reply among them is booked already, and weighed again
+      // it would be booked twice, or taken for this request once its own request owes no more.
+      if (V == TReplyLedger::vStale) continue;
       if (V == TReplyLedger::vUnproven && V.Reason == TReplyReason::EqualsRecentAnswer && Hold()) {
         if (Held.empty()) Held = R;
         HeldUntil = LinkTicks() + Quiet;

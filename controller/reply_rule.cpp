@@ -119,13 +119,18 @@ void TReplyRule::TookAt(uint32_t Now) {
   NoteRoundTrip(Now - FSentTick);
 }
 
-bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed) {
+bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked) {
   TSeen S = Seen;
   S.Key = FClearKey;
+  if (Booked) *Booked = false;
   if (S.Length < S.ReportLength || S.Length <= S.KeyAt + 1 || S.StillShown || S.QueuedBeforeSend ||
       !TReplyLedger::Carries(S))
     return false;
-  if (FLedger.Weigh(S) == TReplyLedger::vStale) return false;
+  if (FLedger.Weigh(S) == TReplyLedger::vStale) {
+    // weighed: a late reply of the clearing request's key, booked
+    if (Booked) *Booked = true;
+    return false;
+  }
   FLedger.Taken(S.Report, S.Length);
   if (FClearFirstSend) NoteRoundTrip(Elapsed);
   return true;

@@ -45,7 +45,8 @@
 //   ask the same (equal bytes but for byte 2) share one entry, since any of their replies answers
 //   each.
 // - Once an owed request's answer is known, its late replies are recognised by their bytes wherever
-//   they come and booked; they are never taken for another request. The answers of the last
+//   they come and booked, each once (a report is weighed once); they are never taken for another
+//   request. The answers of the last
 //   requests answered (TReplyLedger::RecentAnswers) are kept too: a device or a radio modem may send
 //   a reply again after it was taken.
 // - On a queued wire that has shown it repeats reports (since the claim, more reports delivered than
@@ -135,12 +136,16 @@ public:
   // A new report of the newest request's key, weighed, and taken as its reply unless stale (true):
   // proven (Proven) or to be confirmed. SilentSends: how many sends of the request before it got
   // nothing in their waits (on a feature wire their replies may have come unseen, equal to this one).
+  // A report weighed stale already is never handed to Take: Weigh has booked it if it is a late
+  // reply, and weighed again it would be booked twice, or, once its request owes nothing more,
+  // pass for a copy of that request's answer and be taken.
   bool Take(const TSeen& Seen, int SilentSends = 0);
   // The reply taken was seen at link tick Now: a proven one to a request sent once times the wire.
   void TookAt(uint32_t Now);
   // A new report seen after a clearing request: taken as its reply (true) when it carries the
   // clearing request's key and is not stale; Elapsed: the ticks since the clearing request left.
-  bool ClearingReply(const TSeen& Seen, uint32_t Elapsed);
+  // Booked: set when it was weighed stale and booked as a late reply (it is not weighed again).
+  bool ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked = nullptr);
   // A report of the queued wire that no known answer claims while the newest request is sent again
   // (ForgetUnclaimed when it is another): once its answer is known, those equal to it were its own
   // late replies and are owed no more.

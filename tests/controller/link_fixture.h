@@ -59,9 +59,11 @@ public:
 
 private:
   // Input reports sent and not yet queued by the link (none lost on the way).
+  // (The queued count is read first: a report queued between the two reads is then counted as still
+  // on its way, never as one more queued than sent.)
   int64_t InFlight() const {
-    return int64_t(devsim::InputReportsSent() - FSentBase) - int64_t(FLink->InputReportsQueued() - FQueuedBase) -
-           FLost.load();
+    const int64_t Queued = int64_t(FLink->InputReportsQueued() - FQueuedBase);
+    return int64_t(devsim::InputReportsSent() - FSentBase) - Queued - FLost.load();
   }
   void AwaitDueEvents() {
     // Only a report that was lost keeps this wait from ending by itself; it is written off after

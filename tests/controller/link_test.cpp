@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -657,4 +658,46 @@ TEST_F(LinkTest, EachTransportTakesOnlyARequestsOwnReplyOnAFaultyWire) {
       Ctl->LateBy = nullptr;
     }
   }
+}
+
+// A Morvin block whose first three sends got no reply in their waits (each comes 400 ms late) and
+// whose fourth is answered: its three late replies, known by their bytes, come in the waits of the
+// next blocks, whose own replies are late too. Each is booked once, as the late reply it is, and
+// none is taken for another block (weighed twice, the first was booked twice and the next two
+// agreed as block 6's answer).
+TEST_F(LinkTest, LateRepliesOfAnAnsweredBlockAreNeverTakenForTheNextOnInputReports) {
+  auto Ctl = devsim::MakeController(2, {8});
+  uint32_t X = 5;
+  for (auto& B : Ctl->Logs[0].Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+  Bench->PlugMorvin(Ctl);
+  Settle();
+  ASSERT_NE(Wire->CurrentDevice.load(), nullptr);
+  std::map<int, int> Sends;
+  Ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 7 && Q[5] == 3) ++Sends[(Q[9] << 8 | Q[10]) / 50];
+  };
+  Ctl->LateBy = [&](const uint8_t* Q) {
+    if (Q[4] != 7 || Q[5] != 3) return 0;
+    const int B = (Q[9] << 8 | Q[10]) / 50, N = Sends[B];
+    return (B == 3 && N <= 3) || (B == 5 && N == 1) || (B == 6 && N <= 2) ? 400 : 0;
+  };
+  const std::string Wrong = Worker([&] {
+    std::string W;
+    for (int B : {3, 4, 5, 6, 7}) {
+      bool Got = false;
+      const std::vector<uint8_t> Want(Ctl->Logs[0].Bytes.begin() + B * 50, Ctl->Logs[0].Bytes.begin() + B * 50 + 50);
+      for (int Try = 0; Try < 12; ++Try) {
+        TReplyView Reply;
+        if (!Wire->Transact(Block(B), 100, &Reply)) continue;
+        if (!std::equal(Want.begin(), Want.end(), Reply.Data())) W += " " + std::to_string(B);
+        Got = true;
+        break;
+      }
+      if (!Got) W += " " + std::to_string(B) + " (none)";
+    }
+    return W;
+  });
+  EXPECT_EQ(Wrong, "") << "blocks that took another block's reply";
+  Ctl->OnRequest = nullptr;
+  Ctl->LateBy = nullptr;
 }

@@ -114,6 +114,12 @@ void SimSleep(uint64_t Ms) {
   SimSleepUnless(Ms, Never);
 }
 
+// The devices' due reports are looked at before the reports being sent: a sender takes a due report
+// and counts it as being sent in one step under its device's lock, so a report the look at the
+// devices missed is counted by the time gSending is read (and, once sent, by InputReportsSent).
+// The other order could miss a report taken between the two looks, and a test clock would then
+// let its time pass before the report reached the link, a moment later or not, as the machine ran
+// the threads.
 bool SimEventsDue() {
   const uint64_t Now = SimNow();
   {
@@ -125,10 +131,6 @@ bool SimEventsDue() {
     for (TSimDevice* D : gDevices)
       if (D->InputReportDue()) return true;
   }
-  // Asked after the devices: a report a sender takes from its device's list once that was looked
-  // at is counted here (it counts before it leaves the list, and stays counted until it is in
-  // InputReportsSent). Asked first, a report taken between the two questions would be seen nowhere,
-  // and the clock would move on before it reached the link.
   return gSending.load() > 0;
 }
 
