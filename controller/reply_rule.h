@@ -46,9 +46,8 @@
 //   each.
 // - Once an owed request's answer is known, its late replies are recognised by their bytes wherever
 //   they come and booked, each once (a report is weighed once); they are never taken for another
-//   request. The answers of the last
-//   requests answered (TReplyLedger::RecentAnswers) are kept too: a device or a radio modem may send
-//   a reply again after it was taken.
+//   request. The answers of the last requests answered (TReplyLedger::RecentAnswers) are kept too:
+//   a device or a radio modem may send a reply again after it was taken.
 // - On a queued wire that has shown it repeats reports (since the claim, more reports delivered than
 //   requests sent that owe a reply) or that a wait gave up on (its reply may come behind a newer
 //   request's, as a copy does), the evidence kept for the claim (MayBeCopy), an input report equal
@@ -73,10 +72,9 @@
 //   (a reply equal to another request's answer that proved not the answer), a reply equal to
 //   another request's known answer that comes later than the round trip (the estimate and four
 //   deviations, at least the poll interval) after its send does not agree: that send's own reply was
-//   due before it, so it is as likely a copy. Such late replies allow one read more each.
-//   Before a request whose key others owe with unknown answers, the link first asks such
-//   a request again when it only reads (UnknownToAsk), so its late replies are told by their bytes
-//   from then on.
+//   due before it, so it is as likely a copy. Such late replies allow one read more each. Before a
+//   request whose key others owe with unknown answers, the link first asks such a request again
+//   when it only reads (UnknownToAsk), so its late replies are told by their bytes from then on.
 // - The rule reads requests only through the table of request kinds (RequestKindOf in requests.h):
 //   which only read (may be asked again or clear a report) and the key each reply carries.
 // - Nothing a device owed is carried over to another claim.
