@@ -77,7 +77,7 @@ TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& S) {
     V.Reason = TReplyReason::StillShown;
     return V;
   }
-  V = Judge(S.Report, S.Length);
+  V = Judge(S.Report, S.Length, S.KeyAt + 1);
   // A late reply of a request forgotten long ago differs from everything known as well: while a
   // report that may be this request's answer is held, neither is taken on its word.
   if (S.AfterHeld && V.Kind == vAnswer) V = {vUnproven, TReplyReason::FollowsHeldCopy, 1, V.Of};
@@ -146,14 +146,13 @@ bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, ui
   return true;
 }
 
-TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length) {
+TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length, size_t SubAt) {
   TVerdict V;
   const TEntry* Cur = Current();
   const bool EachCounts = FQueued && (FRepeats || (FMissed && FNow - FMissedAt <= RecentMs));
   // A report whose sub-key is not the current request's cannot be its answer: equal to another
   // request's answer, it is that one's reply come late or sent again, and casts no doubt on the
   // current one's (its owed replies would, and every confirming read adds to them).
-  const size_t SubAt = FQueued ? 3 : 4;
   const bool OtherSub = Cur && Cur->Key.Sub >= 0 && Length > SubAt && Report[SubAt] != uint8_t(Cur->Key.Sub);
   int EqualOwed = 0, Doubt = 0;
   for (size_t i = 0; i < FEntries.size(); ++i) {

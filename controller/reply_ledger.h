@@ -123,8 +123,9 @@ public:
 private:
   // Judges a report (Length bytes) that carries the current request's key, for Weigh. A stale one
   // is booked as the late reply it is. Doubt: for an unproven one, how many replies of other
-  // requests of the key may still come.
-  TVerdict Judge(const uint8_t* Report, size_t Length);
+  // requests of the key may still come. SubAt: where the report's sub-key stands (after the
+  // command echo, as the transport saw it).
+  TVerdict Judge(const uint8_t* Report, size_t Length, size_t SubAt);
   struct TEntry {
     std::vector<uint8_t> Question;
     TReplyKey Key;
