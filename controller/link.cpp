@@ -569,24 +569,27 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
   // on an event with a steady-clock deadline; on a clock given by SetLinkClock it sleeps on
   // that clock, a millisecond at a time, as the polls of feature reports do.
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
-  // A report equal to the answer of a request answered lately may be a copy of that reply (a
-  // stack that sends every report twice, or its previous report before each reply): it is held
-  // while the wire is not quiet, and the request's own reply, should it differ, is taken instead.
-  // Only when none comes is the held one taken, to be confirmed.
+  // A report equal to another request's answer may be a copy of that reply (a stack that sends
+  // every report twice, or its previous report before each reply, or a reply held back until a
+  // newer request pushed it out): it is held, and the request's own reply, should it differ, is
+  // taken instead. It is held while this send's own reply cannot have come yet (sooner than the
+  // wire's fastest round trip: see TReplyRule::InTime), and then for as long as the wire is not
+  // quiet (the round-trip estimate) on a wire that repeats or left a wait without its reply and
+  // answers within MaxHoldMs: there a stack's copies come within milliseconds of the reply and the
+  // request's own reply within the hold; on a slower wire the report is confirmed at once, as any
+  // unproven one. Of equal reports, one that came as the send's own reply would is the one held.
+  // Only when nothing else comes is the held one taken, to be confirmed (one that came as a copy
+  // does not count towards the agreement).
   std::vector<uint8_t> Held;
-  uint32_t HeldUntil = 0;
-  // (the round-trip estimate). Only on a wire that answers within MaxHoldMs: there a stack's copies
-  // come within milliseconds of the reply and the request's own reply within the hold; on a slower
-  // wire the report is confirmed at once, as any unproven one.
+  uint32_t HeldUntil = 0, HeldAt = 0;
+  bool HeldAgain = false, HeldInTime = false;
   const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, Rule.RetryTimeout());
-  // On a wire not seen to repeat nor to leave a wait without its reply, such a report is this
-  // request's answer equal to that one (a run of equal log blocks): it is confirmed at once.
   auto Hold = [&] { return Rule.MayBeCopy() && Rule.RetryTimeout() <= ScaledMs(MaxHoldMs); };
-  auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld) {
+  auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld, bool Again, uint32_t Came) {
     std::memset(Reply, 0, LinkBufferSize);
     std::memcpy(Reply, R.data(), R.size());
-    if (!Rule.Take({R.data(), R.size(), FInputLength, 2, {Command, -1}, false, false, AfterHeld})) return false;
-    Rule.TookAt(LinkTicks());
+    if (!Rule.Take({R.data(), R.size(), FInputLength, 2, {Command, -1}, false, false, AfterHeld, Again})) return false;
+    Rule.TookAt(Came);
     FPrevTook = true;
     FGrid.ReplyDueNow();  // input reports are not polled
     return true;
@@ -614,20 +617,26 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
       // A stale report is done with: a late reply among them is booked already, and weighed again
       // it would be booked twice, or taken for this request once its own request owes no more.
       if (V == TReplyLedger::vStale) continue;
-      if (V == TReplyLedger::vUnproven && V.Reason == TReplyReason::EqualsRecentAnswer && Hold()) {
-        if (Held.empty()) Held = R;
-        HeldUntil = LinkTicks() + Quiet;
+      const bool EqualToAnother = V == TReplyLedger::vUnproven && (V.Reason == TReplyReason::EqualsRecentAnswer ||
+                                                                   V.Reason == TReplyReason::EqualsOwedAnswer);
+      const uint32_t Now = LinkTicks();
+      const bool Soon = EqualToAnother && Rule.TooSoon(Now);
+      if (Soon || (EqualToAnother && Hold())) {
+        const uint32_t Until = Soon ? Rule.InTimeUntil() : Now + Quiet;
+        if (Held.empty() || int32_t(Until - HeldUntil) > 0) HeldUntil = Until;
+        const bool InTime = !Again && Rule.InTime(Now);
+        if (Held.empty() || (InTime && !HeldInTime)) Held = R, HeldAt = Now, HeldAgain = Again, HeldInTime = InTime;
         continue;
       }
-      if (Take(R, !Held.empty())) return true;
+      if (Take(R, !Held.empty(), Again, Now)) return true;
     }
     if (!Held.empty() && int32_t(LinkTicks() - HeldUntil) >= 0) {
-      if (Take(Held, false)) return true;
+      if (Take(Held, false, HeldAgain, HeldAt)) return true;
       Held.clear();
     }
     if (!Await(G, Start, Timeout, Deadline)) break;
   }
-  if (!Held.empty() && Take(Held, false)) return true;
+  if (!Held.empty() && Take(Held, false, HeldAgain, HeldAt)) return true;
   Rule.NoReply();
   return false;
 }

@@ -167,7 +167,7 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
     }
     if (E.Count == 0) {
       // Another request's answer, taken already: sent again, or this request's answer is equal.
-      Doubt = EachCounts ? Doubt + 1 : 1;
+      Doubt = EachCounts ? std::min(Doubt + 1, MaxEqualDoubt) : 1;
       V.Reason = TReplyReason::EqualsRecentAnswer;
       V.Of = E.Number;
       continue;

@@ -68,6 +68,7 @@ public:
     TReplyKey Key;  // the key the reply looked for carries (Sub -1: any)
     bool QueuedBeforeSend = false, StillShown = false;
     bool AfterHeld = false;  // a report that may be a copy is held (see TInputTransport::Wait)
+    bool SameAsBefore = false;  // equal to the report just before it on the queued wire
   };
   // Whether the report carries the key looked for (its length reaches the key's bytes).
   static bool Carries(const TSeen& Seen);
@@ -118,6 +119,12 @@ public:
   // requests on a slow wire) and those with replies taken as come unseen.
   static constexpr size_t MaxEntries = 4096;
   static constexpr int RecentAnswers = 8;
+  // On a queued wire that repeats, requests answered lately with an answer equal to a report count
+  // towards its doubt, at most this many: their copies that come as copies do are told by how they
+  // come (TReplyRule::InTime) and do not agree, so only the few that come as a send's own reply
+  // would (a reply held back until a newer request pushes it out) can, and a long run of equal log
+  // blocks would otherwise owe more agreeing reads than any confirmation makes.
+  static constexpr int MaxEqualDoubt = 2;
   static constexpr uint32_t RecentMs = 3000;
 
 private:

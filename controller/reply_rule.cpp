@@ -24,6 +24,7 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FEqualRun = false;
   FWireRepeats = FWireMissed = false;
   FSrtt = -1;
+  FMinRtt = -1;
   FBackoff = 1;
   return true;
 }
@@ -34,7 +35,7 @@ void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
   FBooked.clear();
   FDoubt = 0;
   if (FSentLength != Length || FSentRequest.size() != Length || std::memcmp(FSentRequest.data(), Request, Length) != 0)
-    FSuspects.clear();
+    FSuspects.clear(), FCutShort.clear();
   FSentLength = Length;
   if (Length > 0 && Length <= uint32_t(LinkBufferSize)) {
     FSentRequest.assign(Request, Request + Length);
@@ -67,6 +68,7 @@ void TReplyRule::NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
 
 TReplyRule::TVerdict TReplyRule::Weigh(const TSeen& Seen) {
   const TVerdict V = FLedger.Weigh(Seen);
+  if (V.Reason == TReplyReason::CutShort) NoteCutShort(Seen);
   if (V.Reason != TReplyReason::OtherKey && V.Reason != TReplyReason::QueuedBeforeSend) FVerdict = V;
   return V;
 }
@@ -81,7 +83,8 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
     return false;
   }
   FDoubt = V == TReplyLedger::vUnproven ? V.Doubt : 0;
-  FTakenLate = false;
+  FTakenAsCopy = false;
+  FTakenSameAsBefore = Queued() && Seen.SameAsBefore && FWireRepeats;
   if (!Queued() && (V.Reason == TReplyReason::EqualsRecentAnswer || V.Reason == TReplyReason::EqualsOwedAnswer) &&
       FSuspects.size() < 64)
     FSuspects.emplace_back(Report, Report + Length);
@@ -109,12 +112,14 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
 // deviation, from replies proven the answer to a request sent once (a request sent again cannot
 // tell which send its reply answers).
 void TReplyRule::TookAt(uint32_t Now) {
-  // A copy of another request's reply, once the wire is known to bring them, when it comes after
-  // this send's own reply was due (see Agreement).
-  FTakenLate =
-      FWireCopies && !Queued() && FSrtt >= 0 && FDoubt > 0 &&
-      (FVerdict.Reason == TReplyReason::EqualsRecentAnswer || FVerdict.Reason == TReplyReason::EqualsOwedAnswer) &&
-      Now - FSentTick > uint32_t(FSrtt + std::max(double(PollIntervalMs), 4 * FRttVar) + 0.5);
+  // Equal to another request's answer, once the wire is known to bring such replies into waits, it
+  // came as a copy does rather than as this send's own reply: out of that reply's time (InTime), or
+  // equal to the report just before it on a queued wire seen to repeat reports, where a stack may be
+  // sending its previous report again (see Agreement).
+  const bool AsCopy = FTakenSameAsBefore || !InTime(Now);
+  FTakenAsCopy =
+      BringsCopies() && FDoubt > 0 && AsCopy &&
+      (FVerdict.Reason == TReplyReason::EqualsRecentAnswer || FVerdict.Reason == TReplyReason::EqualsOwedAnswer);
   if (!FTimeFirstSend || FDoubt > 0) return;
   NoteRoundTrip(Now - FSentTick);
 }
@@ -136,7 +141,19 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked
   return true;
 }
 
+// A report cut short answers nothing, but its bytes are the true beginning of some reply of its
+// key: one that begins no value read shows a reply that differs (see Agreement). A feature report
+// stays shown: one equal to the last cut short is the same delivery seen again.
+void TReplyRule::NoteCutShort(const TSeen& Seen) {
+  if (FSentRequest.empty() || Seen.Length <= Seen.KeyAt + 1 || Seen.Report[Seen.KeyAt] != uint8_t(FSentKey.Command) ||
+      FCutShort.size() >= 64)
+    return;
+  std::vector<uint8_t> Part(Seen.Report, Seen.Report + Seen.Length);
+  if (FCutShort.empty() || FCutShort.back() != Part) FCutShort.push_back(std::move(Part));
+}
+
 void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
+  if (FMinRtt < 0 || Ticks < uint32_t(FMinRtt)) FMinRtt = int(Ticks);
   const double R = double(Ticks);
   FBackoff = 1;
   if (FSrtt < 0) {
@@ -146,6 +163,18 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
     FRttVar = 0.75 * FRttVar + 0.25 * std::abs(FSrtt - R);
     FSrtt = 0.875 * FSrtt + 0.125 * R;
   }
+}
+
+bool TReplyRule::TooSoon(uint32_t Now) const { return FMinRtt >= 0 && Now - FSentTick < uint32_t(FMinRtt); }
+
+bool TReplyRule::InTime(uint32_t Now) const { return !TooSoon(Now) && int32_t(Now - InTimeUntil()) <= 0; }
+
+uint32_t TReplyRule::InTimeUntil() const {
+  // On a wire that brings copies, one can come at any moment: a reply counts as the send's own only
+  // when it comes as the wire's fastest replies do. Elsewhere the replies' own spread is allowed
+  // (the round-trip estimate and four deviations).
+  const double Spread = BringsCopies() || FSrtt < 0 ? 0.0 : FSrtt - FMinRtt + 4 * FRttVar;
+  return FSentTick + uint32_t(std::max(FMinRtt, 0) + 2 * PollIntervalMs + Spread + 0.5);
 }
 
 uint32_t TReplyRule::RetryTimeout() const {
@@ -185,7 +214,7 @@ bool TReplyRule::UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask)
 
 void TReplyRule::StartConfirming(const uint8_t* Reply) {
   FReads.assign(1, std::vector<uint8_t>(Reply, Reply + FTakenLength));
-  FReadLate.assign(1, FTakenLate);
+  FReadAsCopy.assign(1, FTakenAsCopy);
   FConfirmUnseen = FUnseen;
   FNeed = FDoubt + 1;
   FConfirming = true;
@@ -195,8 +224,11 @@ const std::vector<uint8_t>* TReplyRule::Agreement() {
   for (const auto& V : FReads) {
     const int Equal = int(std::count(FReads.begin(), FReads.end(), V));
     int Agree = 0;
-    for (size_t i = 0; i < FReads.size(); ++i) Agree += FReads[i] == V && !FReadLate[i];
-    if (Agree < FNeed + (Queued() ? 0 : int(FReads.size()) - Equal)) continue;
+    for (size_t i = 0; i < FReads.size(); ++i) Agree += FReads[i] == V && !FReadAsCopy[i];
+    int Differing = int(FReads.size()) - Equal;
+    for (const auto& Part : FCutShort)
+      Differing += Part.size() > V.size() || !std::equal(Part.begin(), Part.end(), V.begin());
+    if (Agree < FNeed + Differing) continue;
     // Replies that came unseen behind the first one (a feature wire: guessed) or unclaimed (a
     // queued wire: seen) are replies of the request's sends as well.
     const bool Guessed = !Queued();
@@ -211,15 +243,15 @@ const std::vector<uint8_t>* TReplyRule::Agreement() {
 
 bool TReplyRule::ReadAgain(const uint8_t* Reply) {
   FReads.emplace_back(Reply, Reply + FTakenLength);
-  FReadLate.push_back(FTakenLate);
+  FReadAsCopy.push_back(FTakenAsCopy);
   FNeed = std::max(FNeed, FDoubt + 1);
   return FDoubt == 0;  // the ledger took it
 }
 
-// Late reads do not agree: each allows one more, within a bound.
+// Reads that came as copies do not agree: each allows one more, within a bound.
 bool TReplyRule::MayReadAgain(int Reads) const {
-  const int Late = int(std::count(FReadLate.begin(), FReadLate.end(), true));
-  return Reads <= 2 * FNeed + 1 + Late && Reads <= 4 * FNeed + 3;
+  const int Copies = int(std::count(FReadAsCopy.begin(), FReadAsCopy.end(), true));
+  return Reads <= 2 * FNeed + 1 + Copies && Reads <= 4 * FNeed + 3 && Reads < MaxConfirmingReads;
 }
 
 void TReplyRule::StopConfirming() {

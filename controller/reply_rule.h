@@ -48,31 +48,34 @@
 //   they come and booked, each once (a report is weighed once); they are never taken for another
 //   request. The answers of the last requests answered (TReplyLedger::RecentAnswers) are kept too:
 //   a device or a radio modem may send a reply again after it was taken.
-// - On a queued wire that has shown it repeats reports (since the claim, more reports delivered than
-//   requests sent that owe a reply) or that a wait gave up on (its reply may come behind a newer
-//   request's, as a copy does), the evidence kept for the claim (MayBeCopy), an input report equal
-//   to the answer of a request answered lately is held by its transport while the wire is not quiet
-//   (the round-trip estimate, at least twice the poll interval), on a wire whose round trip is at
-//   most 40 ms (elsewhere it is confirmed at once): a stack that sends every reply twice, or its
-//   previous report before each reply, puts such a copy in front of the request's own reply, which
-//   is taken instead when it differs, unproven. Only when none comes is the held report taken,
-//   unproven. On a wire that never showed either, such a report is confirmed at once (a run of
-//   equal log blocks costs no hold). On a wire that repeats, every request answered lately with an
-//   equal answer counts towards its doubt, as within TReplyLedger::RecentMs of a wait that gave up:
-//   any of them may be delivered again, so copies of them that agree prove nothing.
+// - A reply comes as its own send's reply does, or as a copy does (InTime): a send's own reply
+//   comes no sooner than the wire's fastest round trip since the claim and no later than two poll
+//   intervals after it (on a wire not seen to bring copies, below, the replies' own spread is
+//   allowed too: the round-trip estimate and four deviations). A report sooner than that, later
+//   than that, or (on a queued wire seen to repeat) equal to the report just before it, which a
+//   stack may be sending again, came as a copy does.
+// - An input report equal to another request's answer is held by its transport while the send's
+//   own reply cannot have come yet, and then, on a queued wire that has shown it repeats reports
+//   (since the claim, more reports delivered than requests sent that owe a reply) or that a wait
+//   gave up on (MayBeCopy), while the wire is not quiet (the round-trip estimate, at least twice the
+//   poll interval) on a wire whose round trip is at most 40 ms (elsewhere it is confirmed at once):
+//   a stack that sends every reply twice, or its previous report before each reply, puts such a
+//   copy in front of the request's own reply, which is taken instead when it differs, unproven. Of
+//   equal reports the one that came in time is kept. Only when nothing else comes is the held report
+//   taken, unproven. On a wire that repeats, every request answered lately with an equal answer
+//   counts towards its doubt, as within TReplyLedger::RecentMs of a wait that gave up, up to
+//   TReplyLedger::MaxEqualDoubt.
 // - An unproven reply is confirmed: the link reads the request again, each time after a reading
-//   request of another key, until Doubt + 1 replies to distinct sends agree (a reply and its own
-//   copy are one reply: the copy is held as above, and a reply that differs from the held one ends
-//   the confirmation as proven). At most Doubt of them can be another's, so the agreeing value is
-//   the answer. On a feature wire that counts requests, not deliveries: a reply may be delivered
-//   two or three times, and copies of one earlier reply could agree. There a confirmation counts
-//   deliveries as it sees them: each reply in it that differs from a value adds one to the replies
+//   request of another key, until Doubt + 1 replies agree. A reply counts only as it comes: once the
+//   wire has shown it brings other requests' replies into waits (a queued wire that repeats; a
+//   feature wire where a reply equal to another request's answer proved not the answer), a reply
+//   equal to another request's known answer that came as a copy does (above) does not agree, and
+//   allows one read more: a reply delivered two or three times, a previous report sent again or a
+//   reply pushed out late cannot prove a value by their number. A confirmation counts what it sees
+//   besides: each reply in it that differs from a value, and each reply cut short whose bytes do
+//   not begin the value (its bytes are the true beginning of some reply), adds one to the replies
 //   that value needs (the wire is bringing other requests' replies into the waits, and as many may
-//   be among the agreeing ones); and once the wire has shown another request's reply taken in a wait
-//   (a reply equal to another request's answer that proved not the answer), a reply equal to
-//   another request's known answer that comes later than the round trip (the estimate and four
-//   deviations, at least the poll interval) after its send does not agree: that send's own reply was
-//   due before it, so it is as likely a copy. Such late replies allow one read more each. Before a
+//   be among the agreeing ones). A confirmation makes at most MaxConfirmingReads reads. Before a
 //   request whose key others owe with unknown answers, the link first asks such a request again
 //   when it only reads (UnknownToAsk), so its late replies are told by their bytes from then on.
 // - The rule reads requests only through the table of request kinds (RequestKindOf in requests.h):
@@ -163,6 +166,13 @@ public:
   // Whether a report equal to a recent answer may be one that is not the newest request's own (the
   // wire repeats reports, or a wait on it gave up): its transport holds it a while.
   bool MayBeCopy() const { return FWireRepeats || FWireMissed; }
+  // Whether a report seen at link tick Now came sooner than any reply of the wire has come after
+  // its send (so it is not the newest send's own reply), or as that reply would: from the wire's
+  // fastest round trip since the claim to InTimeUntil (two poll intervals later). Before any round
+  // trip is measured every report is in time.
+  bool TooSoon(uint32_t Now) const;
+  bool InTime(uint32_t Now) const;
+  uint32_t InTimeUntil() const;
   // How long a wait lasts at least, from the wire's round trips (0: none measured since the claim).
   uint32_t RetryTimeout() const;
   // An owed request of Request's key whose answer is not known, other than Request and one that
@@ -175,12 +185,13 @@ public:
   // Starts from the reply taken (Reply: its bytes as taken).
   void StartConfirming(const uint8_t* Reply);
   bool Confirming() const { return FConfirming; }
-  // Whether another read may be made after Reads reads (2 Doubt + 3, one more for each late reply
-  // that does not agree, at most 4 Doubt + 7).
+  // Whether another read may be made after Reads reads (2 Doubt + 3, one more for each reply that
+  // came as a copy, at most 4 Doubt + 7 and MaxConfirmingReads).
+  static constexpr int MaxConfirmingReads = 24;
   bool MayReadAgain(int Reads) const;
-  // The value Doubt + 1 replies to distinct sends agree on (on a feature wire, one more for each
-  // reply that differs from it, late ones not counted; see above), learnt as the answer (the
-  // verdict: proven by agreement); null while none agree.
+  // The value Doubt + 1 replies agree on (replies that came as copies not counted; one more for each
+  // reply or reply cut short that differs from it: see above), learnt as the answer (the verdict:
+  // proven by agreement); null while none agree.
   const std::vector<uint8_t>* Agreement();
   // A read again took Reply: true when it is proven on its own.
   bool ReadAgain(const uint8_t* Reply);
@@ -190,6 +201,10 @@ private:
   bool IsBooked(const uint8_t* Report, size_t Length) const;
   int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
   void NoteRoundTrip(uint32_t Ticks);
+  void NoteCutShort(const TSeen& Seen);
+  // The wire was seen to bring other requests' replies into waits: a queued wire that repeats
+  // reports, a feature wire where a reply equal to another request's answer proved not the answer.
+  bool BringsCopies() const { return Queued() ? FWireRepeats : FWireCopies; }
   // The newest request's answer is known: whether the wire brought other requests' replies.
   void NoteCopies(const uint8_t* Answer, size_t Length);
 
@@ -226,6 +241,9 @@ private:
   // The round-trip estimate in link ticks (FSrtt < 0: none measured since the claim), the back-off
   // of waits that got nothing; when the newest request went out and whether it was owed already.
   double FSrtt = -1, FRttVar = 0;
+  int FMinRtt = -1;
+  // The beginnings of the newest request's replies cut short (see NoteCutShort).
+  std::vector<std::vector<uint8_t>> FCutShort;
   int FBackoff = 1;
   uint32_t FSentTick = 0;
   bool FTimeFirstSend = false;
@@ -236,9 +254,10 @@ private:
   // that may have come unseen when it was taken.
   bool FConfirming = false;
   std::vector<std::vector<uint8_t>> FReads;
-  // Which reads came late (see Agreement), and whether the reply taken last did.
-  std::vector<bool> FReadLate;
-  bool FTakenLate = false;
+  // Which reads came as copies do (see InTime), and whether the reply taken last did (and whether
+  // it was equal to the report just before it).
+  std::vector<bool> FReadAsCopy;
+  bool FTakenAsCopy = false, FTakenSameAsBefore = false;
   int FNeed = 0, FConfirmUnseen = 0;
 };
 

@@ -87,8 +87,9 @@ TRequestFrame ClearingRequest(const uint8_t* Request) {
   // state when the status is to come; both only read.
   if (Request[4] == 50) return Request[5] == 0 ? BootInstallStateRequest() : BootStatusRequest(10);
   // A controller (on USB, or a Tarvo through the modem): a ping, or the reading of settings
-  // block 3 (the shortest) when a ping is to come; both only read.
-  return Kind == TRequestKind::Ping ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
+  // block 2 when a ping is to come (every model has a block 2: a Morvin or a Selka has no block 3
+  // and would leave the clearing request unanswered); both only read.
+  return Kind == TRequestKind::Ping ? ReadSettingsBlockRequest(2) : PingRequest(4);
 }
 
 TReplyKey TRequestFrame::Reply() const { return ReplyKeyOf(Bytes); }

@@ -510,7 +510,7 @@ TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
     std::vector<std::array<uint8_t, 3>> Extras;  // b2, command, sub-command, in order
   };
   const TCase Cases[] = {
-      {"Tarvo pings", TSimDevice::Modem, std::vector<F>(4, PingRequest(3)), {{10, 1, 3}, {10, 1, 3}, {10, 1, 3}}},
+      {"Tarvo pings", TSimDevice::Modem, std::vector<F>(4, PingRequest(3)), {{42, 1, 2}, {42, 1, 2}, {42, 1, 2}}},
       {"Selka status polls", TSimDevice::Selka, std::vector<F>(3, TestStatusRequest(0)), {{4, 8, 1}, {4, 8, 1}}},
       {"settings blocks",
        TSimDevice::Selka,

@@ -258,58 +258,93 @@ TEST(ReplyRuleTest, RequestKindsComeFromOneTable) {
 // were answered, as (the first data byte, ms after the read's send); the value agreed on (-1: none
 // yet).
 TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
+  // A read of block 2: its reply's data byte, how long after its send it came, whether it was equal
+  // to the report just before it on the wire, and the data byte of a reply cut short seen before it.
+  struct TRead {
+    uint8_t D;
+    uint32_t Ms;
+    bool SameAsBefore = false;
+    int CutShort = -1;
+  };
   struct TCopyRow {
     const char* Name;
-    bool WireShowedCopies;
-    std::vector<std::pair<uint8_t, uint32_t>> Reads;
+    bool Queued, WireShowedCopies;
+    std::vector<TRead> Reads;
     int Agreed;
   };
   const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
   const TCopyRow Rows[] = {
       {"replies equal to other requests' answers that differ: each adds one to the agreement needed",
        false,
+       false,
        {{7, 5}, {9, 5}, {7, 5}},
        -1},
-      {"... and enough agree after all", false, {{7, 5}, {9, 5}, {7, 5}, {7, 5}}, 7},
-      {"copies come late on a wire that showed copies: they do not count", true, {{7, 90}, {7, 70}}, -1},
-      {"... replies in the round trip do", true, {{7, 90}, {7, 70}, {7, 5}, {7, 5}}, 7},
-      {"a late reply counts on a wire that showed no copy", false, {{7, 90}, {7, 70}}, 7},
+      {"... and enough agree after all", false, false, {{7, 5}, {9, 5}, {7, 5}, {7, 5}}, 7},
+      {"copies come late on a wire that showed copies: they do not count", false, true, {{7, 90}, {7, 70}}, -1},
+      {"... replies in the round trip do", false, true, {{7, 90}, {7, 70}, {7, 5}, {7, 5}}, 7},
+      {"a late reply counts on a wire that showed no copy", false, false, {{7, 90}, {7, 70}}, 7},
+      {"a reply cut short that begins no value read adds one to the agreement needed",
+       false,
+       false,
+       {{7, 5}, {7, 5, false, 3}},
+       -1},
+      {"... one that begins the value does not", false, false, {{7, 5}, {7, 5, false, 7}}, 7},
+      {"input reports that repeat: a reply sooner than the wire's fastest round trip does not count",
+       true,
+       true,
+       {{7, 5}, {7, 1}, {7, 1}},
+       -1},
+      {"... one in the round trip does", true, true, {{7, 5}, {7, 1}, {7, 5}}, 7},
+      {"... one equal to the report just before it does not", true, true, {{7, 5}, {7, 5, true}}, -1},
+      {"input reports not seen to repeat: one equal to the report before it counts",
+       true,
+       false,
+       {{7, 5}, {7, 5, true}},
+       7},
   };
   for (const TCopyRow& Row : Rows) {
     SCOPED_TRACE(Row.Name);
     TReplyRule Rule;
-    Rule.SetWire(false);
+    Rule.SetWire(Row.Queued);
     uint32_t Now = 0;
     // Sends R at Now and takes its reply D Ms later: whether taken.
-    auto Read = [&](const TRequestFrame& R, uint8_t D, uint32_t Ms) {
+    auto Read = [&](const TRequestFrame& R, const TRead& X) {
       Rule.Begin(R.Bytes, Len);
       Rule.Sent(R.Bytes, Len, Now);
-      Now += Ms;
-      const auto A = ReplyTo(R, D);
-      const bool Took = Rule.Take(SeenOf(A));
+      if (X.CutShort >= 0) {
+        auto Part = ReplyTo(R, uint8_t(X.CutShort));
+        Part.resize(12);
+        EXPECT_EQ(Rule.Weigh(SeenOf(Part)).Reason, TReplyReason::CutShort);
+      }
+      Now += X.Ms;
+      const auto A = ReplyTo(R, X.D);
+      auto Seen = SeenOf(A);
+      Seen.SameAsBefore = X.SameAsBefore;
+      const bool Took = Rule.Take(Seen);
       if (Took) Rule.TookAt(Now);
       Now += 5;
       return Took;
     };
-    ASSERT_TRUE(Read(B0, 7, 5));
-    ASSERT_TRUE(Read(B1, 9, 5));
-    if (Row.WireShowedCopies) {
+    ASSERT_TRUE(Read(B0, {7, 5}));
+    ASSERT_TRUE(Read(B1, {9, 5}));
+    if (Row.WireShowedCopies && Row.Queued) Rule.NoteDeliveries(4, 3);  // a report delivered twice
+    if (Row.WireShowedCopies && !Row.Queued) {
       // block 1's answer taken for another block, whose own reply proves it a copy
       const TRequestFrame B3 = LogDataBlockRequest(0, 150);
-      ASSERT_TRUE(Read(B3, 9, 5));
+      ASSERT_TRUE(Read(B3, {9, 5}));
       Rule.StartConfirming(ReplyTo(B3, 9).data());
-      ASSERT_TRUE(Read(B3, 3, 5));
+      ASSERT_TRUE(Read(B3, {3, 5}));
       EXPECT_TRUE(Rule.ReadAgain(ReplyTo(B3, 3).data()));
       Rule.StopConfirming();
     }
-    ASSERT_TRUE(Read(B2, Row.Reads[0].first, Row.Reads[0].second));
+    ASSERT_TRUE(Read(B2, Row.Reads[0]));
     ASSERT_FALSE(Rule.Proven());
-    Rule.StartConfirming(ReplyTo(B2, Row.Reads[0].first).data());
+    Rule.StartConfirming(ReplyTo(B2, Row.Reads[0].D).data());
     const std::vector<uint8_t>* Agreed = nullptr;
     for (size_t i = 1; i < Row.Reads.size(); ++i) {
       ASSERT_TRUE(Rule.MayReadAgain(int(i) - 1));
-      ASSERT_TRUE(Read(B2, Row.Reads[i].first, Row.Reads[i].second));
-      ASSERT_FALSE(Rule.ReadAgain(ReplyTo(B2, Row.Reads[i].first).data()));
+      ASSERT_TRUE(Read(B2, Row.Reads[i]));
+      ASSERT_FALSE(Rule.ReadAgain(ReplyTo(B2, Row.Reads[i].D).data()));
     }
     Agreed = Rule.Agreement();
     EXPECT_EQ(Agreed ? int((*Agreed)[5]) : -1, Row.Agreed);
