@@ -573,7 +573,8 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
   // every report twice, or its previous report before each reply, or a reply held back until a
   // newer request pushed it out): it is held, and the request's own reply, should it differ, is
   // taken instead. It is held while this send's own reply cannot have come yet (sooner than the
-  // wire's fastest round trip: see TReplyRule::InTime), and then for as long as the wire is not
+  // wire's fastest round trip: see TReplyRule::InTime), in a confirming read on a wire that may
+  // bring copies until that reply is no longer due, and then for as long as the wire is not
   // quiet (the round-trip estimate) on a wire that repeats or left a wait without its reply and
   // answers within MaxHoldMs: there a stack's copies come within milliseconds of the reply and the
   // request's own reply within the hold; on a slower wire the report is confirmed at once, as any
@@ -620,9 +621,12 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
       const bool EqualToAnother = V == TReplyLedger::vUnproven && (V.Reason == TReplyReason::EqualsRecentAnswer ||
                                                                    V.Reason == TReplyReason::EqualsOwedAnswer);
       const uint32_t Now = LinkTicks();
-      const bool Soon = EqualToAnother && Rule.TooSoon(Now);
-      if (Soon || (EqualToAnother && Hold())) {
-        const uint32_t Until = Soon ? Rule.InTimeUntil() : Now + Quiet;
+      // Held while this send's own reply is still to come; a confirming read waits out the whole of
+      // its send's time, so that a reply that differs, come in it, is seen (see above).
+      const bool Due = Rule.TooSoon(Now) || (Rule.Confirming() && Rule.MayBeCopy() && Rule.InTime(Now));
+      if (EqualToAnother && (Due || Hold())) {
+        uint32_t Until = Due ? Rule.InTimeUntil() : Now;
+        if (Hold() && int32_t(Now + Quiet - Until) > 0) Until = Now + Quiet;
         if (Held.empty() || int32_t(Until - HeldUntil) > 0) HeldUntil = Until;
         const bool InTime = !Again && Rule.InTime(Now);
         if (Held.empty() || (InTime && !HeldInTime)) Held = R, HeldAt = Now, HeldAgain = Again, HeldInTime = InTime;

@@ -55,7 +55,8 @@
 //   than that, or (on a queued wire seen to repeat) equal to the report just before it, which a
 //   stack may be sending again, came as a copy does.
 // - An input report equal to another request's answer is held by its transport while the send's
-//   own reply cannot have come yet, and then, on a queued wire that has shown it repeats reports
+//   own reply cannot have come yet (in a confirming read, on a wire that may bring copies, until
+//   that reply is no longer due), and then, on a queued wire that has shown it repeats reports
 //   (since the claim, more reports delivered than requests sent that owe a reply) or that a wait
 //   gave up on (MayBeCopy), while the wire is not quiet (the round-trip estimate, at least twice the
 //   poll interval) on a wire whose round trip is at most 40 ms (elsewhere it is confirmed at once):
