@@ -638,7 +638,14 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
       if (Take(Held, false, HeldAgain, HeldAt)) return true;
       Held.clear();
     }
-    if (!Await(G, Start, Timeout, Deadline)) break;
+    // A report held wakes the wait when its hold ends, whether or not another report comes.
+    auto Until = Deadline;
+    if (!Held.empty()) {
+      const int32_t Left = std::max<int32_t>(0, int32_t(HeldUntil - LinkTicks()));
+      Until = std::min(Deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(Left + 1));
+    }
+    if (!Await(G, Start, Timeout, Until) && (gCustomClock || Until == Deadline || std::chrono::steady_clock::now() >= Deadline))
+      break;
   }
   if (!Held.empty() && Take(Held, false, HeldAgain, HeldAt)) return true;
   Rule.NoReply();
