@@ -639,13 +639,13 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
       Held.clear();
     }
     // A report held wakes the wait when its hold ends, whether or not another report comes.
-    auto Until = Deadline;
+    auto WakeAt = Deadline;
     if (!Held.empty()) {
       const int32_t Left = std::max<int32_t>(0, int32_t(HeldUntil - LinkTicks()));
-      Until = std::min(Deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(Left + 1));
+      WakeAt = std::min(Deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(Left + 1));
     }
-    if (!Await(G, Start, Timeout, Until) && (gCustomClock || Until == Deadline || std::chrono::steady_clock::now() >= Deadline))
-      break;
+    const bool Over = gCustomClock || WakeAt == Deadline || std::chrono::steady_clock::now() >= Deadline;
+    if (!Await(G, Start, Timeout, WakeAt) && Over) break;
   }
   if (!Held.empty() && Take(Held, false, HeldAgain, HeldAt)) return true;
   Rule.NoReply();
