@@ -28,6 +28,26 @@ protected:
     f->ConfirmErase = [] { return true; };
     return f;
   }
+  // Opens the window on Model's controller (1 Selka, 4 Tarvo through the modem, 2 Morvin) and waits
+  // for its logs listed.
+  TForm5* OpenListed(int Model) {
+    TForm5* f = Open();
+    Settle();
+    f->Show();
+    Settle(f);
+    // Through the modem the window pings from its timer: four answers connect, the next tick lists.
+    for (int tick = 0; tick < 6 && Model == 4 && Items(f).empty(); ++tick) {
+      Tick(300);
+      Settle(f);
+    }
+    return f;
+  }
+  // Starts the download of the first log listed with the window's button.
+  static void DownloadFirst(TForm5* F, int Model) {
+    F->ListView1->Items()->Item(0)->SetSelected(true);
+    F->Button6->Click();
+    if (Model == 4) Tick(300);  // the modem's jobs start on the timer's tick
+  }
   std::vector<std::string> Starts;  // the folders the folder dialog started in
   using ControllerWindowTest::Settle;
   // The window's worker ended and its status panel up to date.
@@ -294,19 +314,9 @@ TEST_F(LogWindowTest, DownloadOverAFaultyWireIsExactOrNamesTheBlock) {
     ctl->RepeatPrevious = [&](const uint8_t* Q) { return isBlock(Q) && block(Q) == 120 && asked[120] == 1; };
     ctl->Ignore = [&](const uint8_t* Q) { return isBlock(Q) && c.SilentFrom >= 0 && block(Q) >= c.SilentFrom; };
     auto dev = c.Model == 1 ? Bench->PlugSelka(ctl) : c.Model == 4 ? Bench->PlugModem(ctl) : Bench->PlugMorvin(ctl);
-    TForm5* f = Open();
-    Settle();
-    f->Show();
-    Settle(f);
-    // Through the modem the window pings from its timer: four answers connect, the next tick lists.
-    for (int tick = 0; tick < 6 && c.Model == 4 && Items(f).empty(); ++tick) {
-      Tick(300);
-      Settle(f);
-    }
+    TForm5* f = OpenListed(c.Model);
     ASSERT_EQ(Items(f).size(), 1u);
-    f->ListView1->Items()->Item(0)->SetSelected(true);
-    f->Button6->Click();
-    if (c.Model == 4) Tick(300);  // the modem's jobs start on the timer's tick
+    DownloadFirst(f, c.Model);
     Settle(f);
     const std::string name = controller::LogFileShortName(1, c.Model == 4);
     auto full = Expected(*ctl, 0);
@@ -358,21 +368,11 @@ TEST_F(LogWindowTest, AWholeLogOverAStackThatRepeatsReportsIsSavedByteForByte) {
     const devsim::TDeviceList plugged = devsim::PlugDeviceList(*Bench, c.List, 0);
     ASSERT_TRUE(plugged.RefusedFaults.empty());
     const auto ctl = plugged.Devices.at(0)->Controller();
-    TForm5* f = Open();
-    Settle();
-    f->Show();
-    Settle(f);
-    // Through the modem the window pings from its timer: four answers connect, the next tick lists.
-    for (int tick = 0; tick < 6 && c.Model == 4 && Items(f).empty(); ++tick) {
-      Tick(300);
-      Settle(f);
-    }
+    TForm5* f = OpenListed(c.Model);
     ASSERT_EQ(Items(f).size(), 1u);
     const uint64_t simStart = Clock.Now();
     const auto realStart = std::chrono::steady_clock::now();
-    f->ListView1->Items()->Item(0)->SetSelected(true);
-    f->Button6->Click();
-    if (c.Model == 4) Tick(300);  // the modem's jobs start on the timer's tick
+    DownloadFirst(f, c.Model);
     // A whole log on the Morvin's input reports costs about as much real time as simulated under
     // the sanitizer on a loaded machine (40-70 s): more than the usual bound.
     PumpUntil([f] { return !f->WorkerRunning(); }, std::chrono::seconds(300));
