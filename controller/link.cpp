@@ -618,8 +618,7 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
       // A stale report is done with: a late reply among them is booked already, and weighed again
       // it would be booked twice, or taken for this request once its own request owes no more.
       if (V == TReplyLedger::vStale) continue;
-      const bool EqualToAnother = V == TReplyLedger::vUnproven && (V.Reason == TReplyReason::EqualsRecentAnswer ||
-                                                                   V.Reason == TReplyReason::EqualsOwedAnswer);
+      const bool EqualToAnother = V == TReplyLedger::vUnproven && V.EqualsAnother();
       const uint32_t Now = LinkTicks();
       // Held while this send's own reply is still to come; a confirming read waits out the whole of
       // its send's time, so that a reply that differs, come in it, is seen (see above).

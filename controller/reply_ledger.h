@@ -54,6 +54,10 @@ public:
     int Of = 0;
     bool operator==(TKind K) const { return Kind == K; }
     bool operator!=(TKind K) const { return Kind != K; }
+    // Unproven because it equals another request's answer (taken lately, or known and owed).
+    bool EqualsAnother() const {
+      return Reason == TReplyReason::EqualsRecentAnswer || Reason == TReplyReason::EqualsOwedAnswer;
+    }
     // "Answer: first reply after send", "Unproven: equals the answer of request 12" ...
     std::string Text() const;
   };

@@ -85,9 +85,7 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   FDoubt = V == TReplyLedger::vUnproven ? V.Doubt : 0;
   FTakenAsCopy = false;
   FTakenSameAsBefore = Queued() && Seen.SameAsBefore && FWireRepeats;
-  if (!Queued() && (V.Reason == TReplyReason::EqualsRecentAnswer || V.Reason == TReplyReason::EqualsOwedAnswer) &&
-      FSuspects.size() < 64)
-    FSuspects.emplace_back(Report, Report + Length);
+  if (!Queued() && V.EqualsAnother() && FSuspects.size() < 64) FSuspects.emplace_back(Report, Report + Length);
   FTakenLength = Length;
   FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
   FLastTaken.assign(Report, Report + Length);
@@ -117,9 +115,7 @@ void TReplyRule::TookAt(uint32_t Now) {
   // equal to the report just before it on a queued wire seen to repeat reports, where a stack may be
   // sending its previous report again (see Agreement).
   const bool AsCopy = FTakenSameAsBefore || !InTime(Now);
-  FTakenAsCopy =
-      BringsCopies() && FDoubt > 0 && AsCopy &&
-      (FVerdict.Reason == TReplyReason::EqualsRecentAnswer || FVerdict.Reason == TReplyReason::EqualsOwedAnswer);
+  FTakenAsCopy = BringsCopies() && FDoubt > 0 && AsCopy && FVerdict.EqualsAnother();
   if (!FTimeFirstSend || FDoubt > 0) return;
   NoteRoundTrip(Now - FSentTick);
 }
