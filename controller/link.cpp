@@ -185,7 +185,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
       !Examined)
     return true;
   // A report that came since the last wait looked is a late reply: booked when its bytes say whose.
-  if (Read && FExaminedLength == Length && !Examined) Rule.Weigh({Now, Length, Length, 3, {}, true});
+  if (Read && FExaminedLength == Length && !Examined) Rule.SeenBefore({Now, Length, Length, 3, {}});
   if (Read) std::memcpy(FShown, Now, LinkBufferSize);
   FShownLength = Read ? Length : 0;
   if (FShownLength && !MayPassFor(FShown, K, SilentRepeats, AfterReply)) return true;
@@ -204,9 +204,13 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   for (;;) {
     if (ReadReport(D, Length, Seen)) {
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
+      // Other reports shown meanwhile came before the request: late replies, or copies.
       const bool Shown = std::memcmp(Seen, FShown, Length) == 0;
-      if (!ClearAnswered && Rule.ClearingReply({Seen, Length, Length, 3, {}, false, Shown}, LinkTicks() - Start))
+      bool Booked = false;
+      if (!ClearAnswered &&
+          Rule.ClearingReply({Seen, Length, Length, 3, {}, false, Shown}, LinkTicks() - Start, &Booked))
         ClearAnswered = true;
+      else if (!Shown && !Booked) Rule.SeenBefore({Seen, Length, Length, 3, {}});
       std::memcpy(FShown, Seen, LinkBufferSize);
       FShownLength = Length;
       if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
@@ -530,7 +534,26 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
   // that clears it). Each wait starts from it: the erase is waited for more than once.
   std::memcpy(FExamined, FShown, LinkBufferSize);
   FExaminedLength = FSentToClearingDevice ? 0 : FShownLength;
+  const uint32_t Length = Rule.SentLength();
+  // A report equal to another request's answer may be a copy of that reply (delivered again, or
+  // late): it is held until this send's own reply is no longer due (TReplyRule::InTimeUntil, and
+  // two polls at least), and should the shown report change to another of the key meanwhile, that
+  // one is taken instead, unproven: one send shows one reply of its own. Only when none comes is
+  // the held one taken, to be confirmed.
+  uint8_t Held[LinkBufferSize];
+  bool Holding = false;
+  uint32_t HeldAt = 0, HeldUntil = 0;
   TPollPacer Pacer(FGrid);
+  auto Take = [&](const uint8_t* R, uint32_t Came) {
+    if (R != Reply) std::memcpy(Reply, R, LinkBufferSize);
+    const TReplyRule::TSeen Seen{Reply, Length, Length, 3, {Command, -1}, false, false, Holding && R == Reply};
+    if (!Rule.Take(Seen, FSilentRepeats)) return false;
+    if (Holding && R == Reply) Rule.PassedOver({Held, Length, Length, 3, {Command, -1}});
+    Pacer.NoteReplyDue();
+    Rule.TookAt(Came);
+    FLastWaitTook = true;
+    return true;
+  };
   for (;;) {
     // A report equal to the one shown before the request is the old one still showing
     // (a device that clears its report shows no old one).
@@ -538,24 +561,33 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
     // Another device was claimed since the request: no reply to it will come.
     if (!FClaims.Holds()) return false;
     if (Polled) {
-      const uint32_t Length = Rule.SentLength();
       // A report is new when it differs from the one examined before it (the one shown
       // before the request to begin with; a device that clears its report shows none).
       bool New = FExaminedLength == 0 || (FExaminedLength == Length && std::memcmp(Reply, FExamined, Length) != 0);
       if (FeatureReport(Reply).Key() == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
         std::memcpy(FExamined, Reply, LinkBufferSize);
         FExaminedLength = Length;
-        if (Rule.Take({Reply, Length, Length, 3, {Command, -1}}, FSilentRepeats)) {
-          Pacer.NoteReplyDue();
-          Rule.TookAt(LinkTicks());
-          FLastWaitTook = true;
+        const TReplyRule::TVerdict V = Rule.WeighNew({Reply, Length, Length, 3, {Command, -1}, false, false, Holding});
+        const uint32_t Now = LinkTicks();
+        if (V != TReplyLedger::vStale && !Holding && V.EqualsAnother()) {
+          std::memcpy(Held, Reply, LinkBufferSize);
+          Holding = true;
+          HeldAt = Now;
+          HeldUntil = Rule.InTimeUntil();
+          if (int32_t(Now + 2 * PollIntervalMs - HeldUntil) > 0) HeldUntil = Now + 2 * PollIntervalMs;
+        } else if (V != TReplyLedger::vStale && Take(Reply, Now)) {
           return true;
         }
       }
       THidDevice* D = FCurrent.load();
       if (D && !FSentToClearingDevice) NoteReportAfterSend(*D, Reply, FShown, FShownLength);
     }
-    if (LinkTicks() - Start > Timeout) {
+    const bool Over = LinkTicks() - Start > Timeout;
+    if (Holding && (Over || int32_t(LinkTicks() - HeldUntil) >= 0)) {
+      if (Take(Held, HeldAt)) return true;
+      Holding = false;
+    }
+    if (Over) {
       Rule.NoReply();
       return false;
     }

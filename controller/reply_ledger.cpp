@@ -188,6 +188,9 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
     return V;
   }
   Doubt += EqualOwed;
+  // A feature wire that brings copies: copies that come out of time do not agree, and those that
+  // come in time cannot be told from the answer; as many as on a queued wire may.
+  if (!FQueued && FRepeats && Doubt > 0) Doubt = MaxEqualDoubt;
   int Others = 0;
   for (const TEntry& E : FEntries)
     if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Others += E.Count;

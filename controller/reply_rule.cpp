@@ -35,7 +35,7 @@ void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
   FBooked.clear();
   FDoubt = 0;
   if (FSentLength != Length || FSentRequest.size() != Length || std::memcmp(FSentRequest.data(), Request, Length) != 0)
-    FSuspects.clear(), FCutShort.clear();
+    FSuspects.clear(), FBeside.clear();
   FSentLength = Length;
   if (Length > 0 && Length <= uint32_t(LinkBufferSize)) {
     FSentRequest.assign(Request, Request + Length);
@@ -63,25 +63,32 @@ void TReplyRule::NoReply() {
 
 void TReplyRule::NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
   if (Delivered > Asked) FWireRepeats = true;
-  FLedger.SetRepeats(FWireRepeats);
+  FLedger.SetRepeats(BringsCopies());
 }
 
 TReplyRule::TVerdict TReplyRule::Weigh(const TSeen& Seen) {
   const TVerdict V = FLedger.Weigh(Seen);
-  if (V.Reason == TReplyReason::CutShort) NoteCutShort(Seen);
+  if (V.Reason == TReplyReason::CutShort) NoteBeside(Seen);
   if (V.Reason != TReplyReason::OtherKey && V.Reason != TReplyReason::QueuedBeforeSend) FVerdict = V;
   return V;
+}
+
+TReplyRule::TVerdict TReplyRule::WeighNew(const TSeen& Seen) {
+  if (IsBooked(Seen.Report, Seen.Length)) return {TReplyLedger::vStale, TReplyReason::StillShown};
+  const TVerdict V = Weigh(Seen);
+  if (V == TReplyLedger::vStale && !Queued()) FBooked.emplace_back(Seen.Report, Seen.Report + Seen.Length);
+  return V;
+}
+
+void TReplyRule::PassedOver(const TSeen& Seen) {
+  if (FSuspects.size() < 64) FSuspects.emplace_back(Seen.Report, Seen.Report + Seen.Length);
 }
 
 bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   const uint8_t* Report = Seen.Report;
   const size_t Length = Seen.Length;
-  if (IsBooked(Report, Length)) return false;
-  const TVerdict V = Weigh(Seen);
-  if (V == TReplyLedger::vStale) {
-    if (!Queued()) FBooked.emplace_back(Report, Report + Length);
-    return false;
-  }
+  const TVerdict V = WeighNew(Seen);
+  if (V == TReplyLedger::vStale) return false;
   FDoubt = V == TReplyLedger::vUnproven ? V.Doubt : 0;
   FTakenAsCopy = false;
   FTakenSameAsBefore = Queued() && Seen.SameAsBefore && FWireRepeats;
@@ -138,14 +145,23 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked
 }
 
 // A report cut short answers nothing, but its bytes are the true beginning of some reply of its
-// key: one that begins no value read shows a reply that differs (see Agreement). A feature report
-// stays shown: one equal to the last cut short is the same delivery seen again.
-void TReplyRule::NoteCutShort(const TSeen& Seen) {
+// key: one that begins no value read shows a reply that differs (see Agreement). One whose
+// sub-key is another's (a status asked to clear the shown report has the same command) is that
+// request's. A feature report stays shown: one equal to the last noted is the same delivery seen
+// again.
+void TReplyRule::NoteBeside(const TSeen& Seen) {
   if (FSentRequest.empty() || Seen.Length <= Seen.KeyAt + 1 || Seen.Report[Seen.KeyAt] != uint8_t(FSentKey.Command) ||
-      FCutShort.size() >= 64)
+      (FSentKey.Sub >= 0 && Seen.Report[Seen.KeyAt + 1] != uint8_t(FSentKey.Sub)) || FBeside.size() >= 64)
     return;
   std::vector<uint8_t> Part(Seen.Report, Seen.Report + Seen.Length);
-  if (FCutShort.empty() || FCutShort.back() != Part) FCutShort.push_back(std::move(Part));
+  if (FBeside.empty() || FBeside.back() != Part) FBeside.push_back(std::move(Part));
+}
+
+void TReplyRule::SeenBefore(const TSeen& Seen) {
+  TSeen S = Seen;
+  S.QueuedBeforeSend = true;
+  const TVerdict V = FLedger.Weigh(S);
+  if (V.Reason == TReplyReason::CutShort || (V.Of == 0 && FConfirming)) NoteBeside(S);
 }
 
 void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
@@ -182,6 +198,7 @@ uint32_t TReplyRule::RetryTimeout() const {
 void TReplyRule::NoteCopies(const uint8_t* Answer, size_t Length) {
   for (const auto& Report : FSuspects)
     if (Report.size() != Length || std::memcmp(Report.data(), Answer, Length) != 0) FWireCopies = true;
+  FLedger.SetRepeats(BringsCopies());
   FSuspects.clear();
 }
 
@@ -222,7 +239,7 @@ const std::vector<uint8_t>* TReplyRule::Agreement() {
     int Agree = 0;
     for (size_t i = 0; i < FReads.size(); ++i) Agree += FReads[i] == V && !FReadAsCopy[i];
     int Differing = int(FReads.size()) - Equal;
-    for (const auto& Part : FCutShort)
+    for (const auto& Part : FBeside)
       Differing += Part.size() > V.size() || !std::equal(Part.begin(), Part.end(), V.begin());
     if (Agree < FNeed + Differing) continue;
     // Replies that came unseen behind the first one (a feature wire: guessed) or unclaimed (a

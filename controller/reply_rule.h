@@ -66,6 +66,13 @@
 //   taken, unproven. On a wire that repeats, every request answered lately with an equal answer
 //   counts towards its doubt, as within TReplyLedger::RecentMs of a wait that gave up, up to
 //   TReplyLedger::MaxEqualDoubt.
+// - A feature report equal to another request's answer is held likewise, until the send's own
+//   reply is no longer due (InTimeUntil, two polls at least): one send shows one reply of its own,
+//   so should the shown report change to another of the key meanwhile, that one is taken instead,
+//   unproven, and the one passed over is a copy taken in a wait should the answer prove to differ
+//   (PassedOver). On a feature wire seen to bring copies, a reply equal to other requests' answers
+//   has a doubt of TReplyLedger::MaxEqualDoubt: copies that come out of time do not agree (below),
+//   and more than one may come in time.
 // - An unproven reply is confirmed: the link reads the request again, each time after a reading
 //   request of another key, until Doubt + 1 replies agree. A reply counts only as it comes: once the
 //   wire has shown it brings other requests' replies into waits (a queued wire that repeats; a
@@ -73,10 +80,12 @@
 //   equal to another request's known answer that came as a copy does (above) does not agree, and
 //   allows one read more: a reply delivered two or three times, a previous report sent again or a
 //   reply pushed out late cannot prove a value by their number. A confirmation counts what it sees
-//   besides: each reply in it that differs from a value, and each reply cut short whose bytes do
-//   not begin the value (its bytes are the true beginning of some reply), adds one to the replies
-//   that value needs (the wire is bringing other requests' replies into the waits, and as many may
-//   be among the agreeing ones). A confirmation makes at most MaxConfirmingReads reads. Before a
+//   besides: each reply in it that differs from a value, each reply of its key cut short whose
+//   bytes do not begin the value (its bytes are the true beginning of some reply), and each feature
+//   report of its key shown before a read's send (while the shown report is cleared) that no owed
+//   request's known answer explains and that differs from the value (SeenBefore), adds one to the
+//   replies that value needs (the wire is bringing other requests' replies into the waits, and as
+//   many may be among the agreeing ones). A confirmation makes at most MaxConfirmingReads reads. Before a
 //   request whose key others owe with unknown answers, the link first asks such a request again
 //   when it only reads (UnknownToAsk), so its late replies are told by their bytes from then on.
 // - The rule reads requests only through the table of request kinds (RequestKindOf in requests.h):
@@ -135,6 +144,12 @@ public:
   // stale ones is booked by its bytes. Reports of the newest request's key are remembered as the
   // newest verdict (Verdict).
   TVerdict Weigh(const TSeen& Seen);
+  // A new report of the newest request's key, weighed: on the feature wire a stale one is booked
+  // once for the send (shown again, it is the same delivery: stale, examined already).
+  TVerdict WeighNew(const TSeen& Seen);
+  // A feature report that may be a copy was held and passed over for one that came after it in the
+  // same send: should the request's answer prove to differ from it, the wire brings copies.
+  void PassedOver(const TSeen& Seen);
   // A new report of the newest request's key, weighed, and taken as its reply unless stale (true):
   // proven (Proven) or to be confirmed. SilentSends: how many sends of the request before it got
   // nothing in their waits (on a feature wire their replies may have come unseen, equal to this one).
@@ -148,6 +163,10 @@ public:
   // clearing request's key and is not stale; Elapsed: the ticks since the clearing request left.
   // Booked: set when it was weighed stale and booked as a late reply (it is not weighed again).
   bool ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked = nullptr);
+  // A feature report shown before the newest request went out (while the shown report is cleared,
+  // or come since the last wait looked): booked when it is an owed request's known answer; else,
+  // while a reply is confirmed, one of its key counts as a reply that differs from a value does.
+  void SeenBefore(const TSeen& Seen);
   // A report of the queued wire that no known answer claims while the newest request is sent again
   // (ForgetUnclaimed when it is another): once its answer is known, those equal to it were its own
   // late replies and are owed no more.
@@ -202,7 +221,7 @@ private:
   bool IsBooked(const uint8_t* Report, size_t Length) const;
   int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
   void NoteRoundTrip(uint32_t Ticks);
-  void NoteCutShort(const TSeen& Seen);
+  void NoteBeside(const TSeen& Seen);
   // The wire was seen to bring other requests' replies into waits: a queued wire that repeats
   // reports, a feature wire where a reply equal to another request's answer proved not the answer.
   bool BringsCopies() const { return Queued() ? FWireRepeats : FWireCopies; }
@@ -243,8 +262,10 @@ private:
   // of waits that got nothing; when the newest request went out and whether it was owed already.
   double FSrtt = -1, FRttVar = 0;
   int FMinRtt = -1;
-  // The beginnings of the newest request's replies cut short (see NoteCutShort).
-  std::vector<std::vector<uint8_t>> FCutShort;
+  // Replies of the newest request's key seen besides the reads: the beginnings of those cut short,
+  // and, while a reply is confirmed, those shown before a send that no owed request's known answer
+  // explains (see SeenBefore).
+  std::vector<std::vector<uint8_t>> FBeside;
   int FBackoff = 1;
   uint32_t FSentTick = 0;
   bool FTimeFirstSend = false;

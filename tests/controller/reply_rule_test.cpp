@@ -255,16 +255,17 @@ TEST(ReplyRuleTest, RequestKindsComeFromOneTable) {
 
 // A confirmation on a feature wire: copies of another request's reply (a reply delivered two or
 // three times) must not agree into the answer. Each row: the reads of block 2 after blocks 0 and 1
-// were answered, as (the first data byte, ms after the read's send); the value agreed on (-1: none
-// yet).
+// were answered, as (the first data byte, ms after the read's send, ...); the value agreed on (-1:
+// none yet).
 TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
   // A read of block 2: its reply's data byte, how long after its send it came, whether it was equal
-  // to the report just before it on the wire, and the data byte of a reply cut short seen before it.
+  // to the report just before it on the wire, the data byte of a reply cut short seen before it,
+  // and that of a whole reply of its key shown before its send (while the shown report was cleared).
   struct TRead {
     uint8_t D;
     uint32_t Ms;
     bool SameAsBefore = false;
-    int CutShort = -1;
+    int CutShort = -1, ShownBefore = -1;
   };
   struct TCopyRow {
     const char* Name;
@@ -281,7 +282,12 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        -1},
       {"... and enough agree after all", false, false, {{7, 5}, {9, 5}, {7, 5}, {7, 5}}, 7},
       {"copies come late on a wire that showed copies: they do not count", false, true, {{7, 90}, {7, 70}}, -1},
-      {"... replies in the round trip do", false, true, {{7, 90}, {7, 70}, {7, 5}, {7, 5}}, 7},
+      {"... two replies in the round trip do not: copies may come in it as well",
+       false,
+       true,
+       {{7, 90}, {7, 70}, {7, 5}, {7, 5}},
+       -1},
+      {"... three do", false, true, {{7, 90}, {7, 70}, {7, 5}, {7, 5}, {7, 5}}, 7},
       {"a late reply counts on a wire that showed no copy", false, false, {{7, 90}, {7, 70}}, 7},
       {"a reply cut short that begins no value read adds one to the agreement needed",
        false,
@@ -289,6 +295,12 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        {{7, 5}, {7, 5, false, 3}},
        -1},
       {"... one that begins the value does not", false, false, {{7, 5}, {7, 5, false, 7}}, 7},
+      {"a reply of its key shown before a read's send that differs adds one to the agreement needed",
+       false,
+       false,
+       {{7, 5}, {7, 5, false, -1, 3}},
+       -1},
+      {"... one equal to the value does not", false, false, {{7, 5}, {7, 5, false, -1, 7}}, 7},
       {"input reports that repeat: a reply sooner than the wire's fastest round trip does not count",
        true,
        true,
@@ -310,6 +322,7 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
     // Sends R at Now and takes its reply D Ms later: whether taken.
     auto Read = [&](const TRequestFrame& R, const TRead& X) {
       Rule.Begin(R.Bytes, Len);
+      if (X.ShownBefore >= 0) Rule.SeenBefore(SeenOf(ReplyTo(R, uint8_t(X.ShownBefore))));
       Rule.Sent(R.Bytes, Len, Now);
       if (X.CutShort >= 0) {
         auto Part = ReplyTo(R, uint8_t(X.CutShort));
