@@ -25,6 +25,7 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FWireRepeats = FWireMissed = false;
   FSrtt = -1;
   FMinRtt = -1;
+  FTimesHold = false;
   FBackoff = 1;
   return true;
 }
@@ -122,9 +123,8 @@ void TReplyRule::TookAt(uint32_t Now) {
   // equal to the report just before it on a queued wire seen to repeat reports, where a stack may be
   // sending its previous report again (see Agreement).
   const bool AsCopy = FTakenSameAsBefore || !InTime(Now);
-  FTakenAsCopy = BringsCopies() && FDoubt > 0 && AsCopy && FVerdict.EqualsAnother();
-  if (!FTimeFirstSend || FDoubt > 0) return;
-  NoteRoundTrip(Now - FSentTick);
+  FTakenAsCopy = (BringsCopies() || (!Queued() && FTimesHold)) && FDoubt > 0 && AsCopy && FVerdict.EqualsAnother();
+  if (FDoubt == 0) NoteProven(Now - FSentTick, FTimeFirstSend);
 }
 
 bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked) {
@@ -140,7 +140,7 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked
     return false;
   }
   FLedger.Taken(S.Report, S.Length);
-  if (FClearFirstSend) NoteRoundTrip(Elapsed);
+  NoteProven(Elapsed, FClearFirstSend);
   return true;
 }
 
@@ -164,6 +164,15 @@ void TReplyRule::SeenBefore(const TSeen& Seen) {
   if (V.Reason == TReplyReason::CutShort || (V.Of == 0 && FConfirming)) NoteBeside(S);
 }
 
+// A reply proven its request's came Elapsed ticks after its send (FirstSend: the request's only
+// send): out of the wire's time, the round trips measured no longer hold for it (a wire that has
+// slowed down) until a reply to a request sent once comes in time again.
+void TReplyRule::NoteProven(uint32_t Elapsed, bool FirstSend) {
+  if (!InWindow(Elapsed)) FTimesHold = false;
+  else if (FirstSend) FTimesHold = true;
+  if (FirstSend) NoteRoundTrip(Elapsed);
+}
+
 void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
   if (FMinRtt < 0 || Ticks < uint32_t(FMinRtt)) FMinRtt = int(Ticks);
   const double R = double(Ticks);
@@ -179,14 +188,20 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
 
 bool TReplyRule::TooSoon(uint32_t Now) const { return FMinRtt >= 0 && Now - FSentTick < uint32_t(FMinRtt); }
 
-bool TReplyRule::InTime(uint32_t Now) const { return !TooSoon(Now) && int32_t(Now - InTimeUntil()) <= 0; }
+bool TReplyRule::InTime(uint32_t Now) const { return InWindow(Now - FSentTick); }
 
-uint32_t TReplyRule::InTimeUntil() const {
+bool TReplyRule::InWindow(uint32_t Elapsed) const {
+  return (FMinRtt < 0 || Elapsed >= uint32_t(FMinRtt)) && Elapsed <= Window();
+}
+
+uint32_t TReplyRule::InTimeUntil() const { return FSentTick + Window(); }
+
+uint32_t TReplyRule::Window() const {
   // On a wire that brings copies, one can come at any moment: a reply counts as the send's own only
   // when it comes as the wire's fastest replies do. Elsewhere the replies' own spread is allowed
   // (the round-trip estimate and four deviations).
   const double Spread = BringsCopies() || FSrtt < 0 ? 0.0 : FSrtt - FMinRtt + 4 * FRttVar;
-  return FSentTick + uint32_t(std::max(FMinRtt, 0) + 2 * PollIntervalMs + Spread + 0.5);
+  return uint32_t(std::max(FMinRtt, 0) + 2 * PollIntervalMs + Spread + 0.5);
 }
 
 uint32_t TReplyRule::RetryTimeout() const {

@@ -78,8 +78,11 @@
 //   wire has shown it brings other requests' replies into waits (a queued wire that repeats; a
 //   feature wire where a reply equal to another request's answer proved not the answer), a reply
 //   equal to another request's known answer that came as a copy does (above) does not agree, and
-//   allows one read more: a reply delivered two or three times, a previous report sent again or a
-//   reply pushed out late cannot prove a value by their number. A confirmation counts what it sees
+//   allows one read more (on a feature wire also while the round trips measured hold for it: the
+//   newest reply proven its request's, a clearing request's reply among them, came in time; one
+//   that came late shows a wire that has slowed, whose own replies come late as well): a reply
+//   delivered two or three times, a previous report sent again or a reply pushed out late cannot
+//   prove a value by their number. A confirmation counts what it sees
 //   besides: each reply in it that differs from a value, each reply of its key cut short whose
 //   bytes do not begin the value (its bytes are the true beginning of some reply), and each feature
 //   report of its key shown before a read's send (while the shown report is cleared) that no owed
@@ -221,6 +224,10 @@ private:
   bool IsBooked(const uint8_t* Report, size_t Length) const;
   int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
   void NoteRoundTrip(uint32_t Ticks);
+  void NoteProven(uint32_t Elapsed, bool FirstSend);
+  // How long after its send a reply comes as the send's own (see InTime), and whether Elapsed is.
+  uint32_t Window() const;
+  bool InWindow(uint32_t Elapsed) const;
   void NoteBeside(const TSeen& Seen);
   // The wire was seen to bring other requests' replies into waits: a queued wire that repeats
   // reports, a feature wire where a reply equal to another request's answer proved not the answer.
@@ -262,6 +269,9 @@ private:
   // of waits that got nothing; when the newest request went out and whether it was owed already.
   double FSrtt = -1, FRttVar = 0;
   int FMinRtt = -1;
+  // The round trips measured hold for the wire: the newest reply proven its request's came in time,
+  // and no wait gave up since (see NoteProven).
+  bool FTimesHold = false;
   // Replies of the newest request's key seen besides the reads: the beginnings of those cut short,
   // and, while a reply is confirmed, those shown before a send that no owed request's known answer
   // explains (see SeenBefore).

@@ -272,6 +272,7 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
     bool Queued, WireShowedCopies;
     std::vector<TRead> Reads;
     int Agreed;
+    uint32_t ProvenMs = 5;  // how long block 1's reply, proven on its own, took
   };
   const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
   const TCopyRow Rows[] = {
@@ -288,7 +289,17 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        {{7, 90}, {7, 70}, {7, 5}, {7, 5}},
        -1},
       {"... three do", false, true, {{7, 90}, {7, 70}, {7, 5}, {7, 5}, {7, 5}}, 7},
-      {"a late reply counts on a wire that showed no copy", false, false, {{7, 90}, {7, 70}}, 7},
+      {"copies come late on a wire whose replies come in time: they do not count",
+       false,
+       false,
+       {{7, 90}, {7, 70}},
+       -1},
+      {"a late reply counts once a reply proven on its own came late (the wire has slowed)",
+       false,
+       false,
+       {{7, 300}, {7, 250}},
+       7,
+       90},
       {"a reply cut short that begins no value read adds one to the agreement needed",
        false,
        false,
@@ -339,7 +350,7 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
       return Took;
     };
     ASSERT_TRUE(Read(B0, {7, 5}));
-    ASSERT_TRUE(Read(B1, {9, 5}));
+    ASSERT_TRUE(Read(B1, {9, Row.ProvenMs}));
     if (Row.WireShowedCopies && Row.Queued) Rule.NoteDeliveries(4, 3);  // a report delivered twice
     if (Row.WireShowedCopies && !Row.Queued) {
       // block 1's answer taken for another block, whose own reply proves it a copy
