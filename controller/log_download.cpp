@@ -87,6 +87,8 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
   TReplyView Reply;
   if (!Link.Transact(LogSummaryRequest(), 5000, &Reply)) {
     CallIfSet(C.Message, "Log info timeout");
+    // as after a file's info: the window's buttons come back, so the list can be asked again
+    CallIfSet(C.HideStatus);
     return false;
   }
   int Files = Reply.Data(0);

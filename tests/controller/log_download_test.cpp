@@ -18,9 +18,10 @@ struct TLogRecorder {
   std::vector<std::string> Lines, Items;
   std::vector<std::pair<bool, std::string>> Statuses;
   std::vector<int> Gauges, Progress;
-  int Connects = 0, Disconnects = 0;
+  int Connects = 0, Disconnects = 0, Hides = 0;
   TLogCallbacks Callbacks() {
     TLogCallbacks C;
+    C.HideStatus = [this] { ++Hides; };
     C.Message = [this](const std::string& S) { Lines.push_back(S); };
     C.ShowStatus = [this](bool Ok, const std::string& S) { Statuses.push_back({Ok, S}); };
     C.Gauge = [this](int V) { Gauges.push_back(V); };
@@ -228,14 +229,23 @@ TEST_F(LogDownloadTest, ListingStatusesAndFailures) {
     std::vector<std::string> Lines;
     std::string LastStatus;
     int Gauge;
+    bool Hidden;  // the status without an OK button is taken down at the end (the buttons come back)
   };
   const TCase Cases[] = {
-      {"no files", {}, 25600, 0, 0, true, {}, "Нет записанных файлов!", 0},
-      {"integrity", {1}, 25600, 1, 0, true, {"Ошибка целостности файлов!"}, "Ошибка целостности файлов!", 1},
-      {"limit", {1}, 25600, 2, 0, true, {"Достигнут лимит к-ва файлов (30шт)!"},
-       "Достигнут лимит к-ва файлов (30шт)!", 1},
-      {"no capacity", {1}, 0, 0, 0, true, {}, "Загрузка списка файлов", 0},
-      {"silent", {1}, 25600, 0, 1000, false, {"Log info timeout"}, "Загрузка списка файлов", -1},
+      {"no files", {}, 25600, 0, 0, true, {}, "Нет записанных файлов!", 0, false},
+      {"integrity", {1}, 25600, 1, 0, true, {"Ошибка целостности файлов!"}, "Ошибка целостности файлов!", 1, true},
+      {"limit",
+       {1},
+       25600,
+       2,
+       0,
+       true,
+       {"Достигнут лимит к-ва файлов (30шт)!"},
+       "Достигнут лимит к-ва файлов (30шт)!",
+       1,
+       true},
+      {"no capacity", {1}, 0, 0, 0, true, {}, "Загрузка списка файлов", 0, true},
+      {"silent", {1}, 25600, 0, 1000, false, {"Log info timeout"}, "Загрузка списка файлов", -1, true},
   };
   for (const auto& C : Cases) {
     TearDown();
@@ -253,6 +263,7 @@ TEST_F(LogDownloadTest, ListingStatusesAndFailures) {
     EXPECT_EQ(R.Lines, C.Lines) << C.Name;
     ASSERT_FALSE(R.Statuses.empty());
     EXPECT_EQ(R.Statuses.back().second, C.LastStatus) << C.Name;
+    EXPECT_EQ(R.Hides > 0, C.Hidden) << C.Name;
     if (C.Gauge >= 0) {
       EXPECT_EQ(R.Gauges, std::vector<int>{C.Gauge}) << C.Name;
     }
