@@ -93,8 +93,9 @@ public:
   // newer one and seen by the next poll.
   void SetQueued(bool Queued) { FQueued = Queued; }
   bool Queued() const { return FQueued; }
-  // The queued wire was seen to repeat reports (see TReplyRule::NoteDeliveries): any request answered
-  // lately may be delivered again, so each with an equal answer counts, as after a wait gave up.
+  // The wire was seen to bring copies (TReplyRule::BringsCopies): any request answered lately may be
+  // delivered again. On a queued wire each with an equal answer counts, as after a wait gave up; on
+  // a feature wire a reply equal to other requests' answers counts as MaxEqualDoubt of them.
   void SetRepeats(bool Repeats) { FRepeats = Repeats; }
   // The report is taken as the current request's answer.
   void Taken(const uint8_t* Report, size_t Length);
