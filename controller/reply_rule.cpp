@@ -186,13 +186,13 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
   }
 }
 
-bool TReplyRule::TooSoon(uint32_t Now) const { return FMinRtt >= 0 && Now - FSentTick < uint32_t(FMinRtt); }
+bool TReplyRule::TooSoon(uint32_t Now) const { return SoonerThanAny(Now - FSentTick); }
+
+bool TReplyRule::SoonerThanAny(uint32_t Elapsed) const { return FMinRtt >= 0 && Elapsed < uint32_t(FMinRtt); }
 
 bool TReplyRule::InTime(uint32_t Now) const { return InWindow(Now - FSentTick); }
 
-bool TReplyRule::InWindow(uint32_t Elapsed) const {
-  return (FMinRtt < 0 || Elapsed >= uint32_t(FMinRtt)) && Elapsed <= Window();
-}
+bool TReplyRule::InWindow(uint32_t Elapsed) const { return !SoonerThanAny(Elapsed) && Elapsed <= Window(); }
 
 uint32_t TReplyRule::InTimeUntil() const { return FSentTick + Window(); }
 

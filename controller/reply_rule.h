@@ -228,6 +228,8 @@ private:
   // How long after its send a reply comes as the send's own (see InTime), and whether Elapsed is.
   uint32_t Window() const;
   bool InWindow(uint32_t Elapsed) const;
+  // Sooner than the wire's fastest round trip since the claim.
+  bool SoonerThanAny(uint32_t Elapsed) const;
   void NoteBeside(const TSeen& Seen);
   // The wire was seen to bring other requests' replies into waits: a queued wire that repeats
   // reports, a feature wire where a reply equal to another request's answer proved not the answer.
