@@ -545,10 +545,11 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
   uint32_t HeldAt = 0, HeldUntil = 0;
   TPollPacer Pacer(FGrid);
   auto Take = [&](const uint8_t* R, uint32_t Came) {
+    const bool AfterHeld = Holding && R == Reply;
     if (R != Reply) std::memcpy(Reply, R, LinkBufferSize);
-    const TReplyRule::TSeen Seen{Reply, Length, Length, 3, {Command, -1}, false, false, Holding && R == Reply};
+    const TReplyRule::TSeen Seen{Reply, Length, Length, 3, {Command, -1}, false, false, AfterHeld};
     if (!Rule.Take(Seen, FSilentRepeats)) return false;
-    if (Holding && R == Reply) Rule.PassedOver({Held, Length, Length, 3, {Command, -1}});
+    if (AfterHeld) Rule.PassedOver({Held, Length, Length, 3, {Command, -1}});
     Pacer.NoteReplyDue();
     Rule.TookAt(Came);
     FLastWaitTook = true;
@@ -569,7 +570,7 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
         FExaminedLength = Length;
         const TReplyRule::TVerdict V = Rule.WeighNew({Reply, Length, Length, 3, {Command, -1}, false, false, Holding});
         const uint32_t Now = LinkTicks();
-        if (V != TReplyLedger::vStale && !Holding && V.EqualsAnother()) {
+        if (!Holding && V.EqualsAnother()) {  // (unproven: never stale)
           std::memcpy(Held, Reply, LinkBufferSize);
           Holding = true;
           HeldAt = Now;

@@ -82,13 +82,13 @@
 //   newest reply proven its request's, a clearing request's reply among them, came in time; one
 //   that came late shows a wire that has slowed, whose own replies come late as well): a reply
 //   delivered two or three times, a previous report sent again or a reply pushed out late cannot
-//   prove a value by their number. A confirmation counts what it sees
-//   besides: each reply in it that differs from a value, each reply of its key cut short whose
-//   bytes do not begin the value (its bytes are the true beginning of some reply), and each feature
-//   report of its key shown before a read's send (while the shown report is cleared) that no owed
-//   request's known answer explains and that differs from the value (SeenBefore), adds one to the
-//   replies that value needs (the wire is bringing other requests' replies into the waits, and as
-//   many may be among the agreeing ones). A confirmation makes at most MaxConfirmingReads reads. Before a
+//   prove a value by their number. A confirmation counts what it sees besides: each reply in it
+//   that differs from a value, each reply of its key cut short whose bytes do not begin the value
+//   (its bytes are the true beginning of some reply), and each feature report of its key shown
+//   before a read's send (while the shown report is cleared) that no owed request's known answer
+//   explains and that differs from the value (SeenBefore), adds one to the replies that value needs
+//   (the wire is bringing other requests' replies into the waits, and as many may be among the
+//   agreeing ones). A confirmation makes at most MaxConfirmingReads reads. Before a
 //   request whose key others owe with unknown answers, the link first asks such a request again
 //   when it only reads (UnknownToAsk), so its late replies are told by their bytes from then on.
 // - The rule reads requests only through the table of request kinds (RequestKindOf in requests.h):
@@ -271,8 +271,8 @@ private:
   // of waits that got nothing; when the newest request went out and whether it was owed already.
   double FSrtt = -1, FRttVar = 0;
   int FMinRtt = -1;
-  // The round trips measured hold for the wire: the newest reply proven its request's came in time,
-  // and no wait gave up since (see NoteProven).
+  // The round trips measured hold for the wire: the newest reply proven its request's came in time
+  // (see NoteProven).
   bool FTimesHold = false;
   // Replies of the newest request's key seen besides the reads: the beginnings of those cut short,
   // and, while a reply is confirmed, those shown before a send that no owed request's known answer
