@@ -36,6 +36,14 @@ while [ \$tries -lt 120 ] && kill -0 \$pid 2>/dev/null; do
   sleep 0.5
 done
 echo "screenshot $out: window shown: \$shown, colour spread \$spread, caption pixel \$caption"
+if [ \$shown = no ] && kill -0 \$pid 2>/dev/null; then
+  # a program alive with nothing on the screen: what the server holds, and where each thread waits
+  # (state, kernel wait channel, system call number and its first argument)
+  xwininfo -root -tree 2>&1 | head -30
+  for task in /proc/\$pid/task/*; do
+    echo "thread \$(cat \$task/comm): state \$(cut -d' ' -f3 \$task/stat), waits in \$(cat \$task/wchan 2>/dev/null), syscall \$(cut -d' ' -f1,2 \$task/syscall 2>/dev/null)"
+  done
+fi
 kill \$pid 2>/dev/null || true
 wait \$pid 2>/dev/null || true
 test \$shown = yes
