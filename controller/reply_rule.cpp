@@ -83,6 +83,7 @@ TReplyRule::TVerdict TReplyRule::WeighNew(const TSeen& Seen) {
 
 void TReplyRule::PassedOver(const TSeen& Seen) {
   if (FSuspects.size() < 64) FSuspects.emplace_back(Seen.Report, Seen.Report + Seen.Length);
+  if (FConfirming) NoteBeside(Seen);
 }
 
 bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {

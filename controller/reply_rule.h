@@ -86,9 +86,10 @@
 //   that differs from a value, each reply of its key cut short whose bytes do not begin the value
 //   (its bytes are the true beginning of some reply), and each feature report of its key shown
 //   before a read's send (while the shown report is cleared) that no owed request's known answer
-//   explains and that differs from the value (SeenBefore), adds one to the replies that value needs
-//   (the wire is bringing other requests' replies into the waits, and as many may be among the
-//   agreeing ones). A confirmation makes at most MaxConfirmingReads reads. Before a
+//   explains and that differs from the value (SeenBefore), and each report held in a confirming read
+//   and passed over for one after it (PassedOver) that differs from the value, adds one to the
+//   replies that value needs (the wire is bringing other requests' replies into the waits, and as
+//   many may be among the agreeing ones). A confirmation makes at most MaxConfirmingReads reads. Before a
 //   request whose key others owe with unknown answers, the link first asks such a request again
 //   when it only reads (UnknownToAsk), so its late replies are told by their bytes from then on.
 // - The rule reads requests only through the table of request kinds (RequestKindOf in requests.h):
@@ -151,7 +152,9 @@ public:
   // once for the send (shown again, it is the same delivery: stale, examined already).
   TVerdict WeighNew(const TSeen& Seen);
   // A feature report that may be a copy was held and passed over for one that came after it in the
-  // same send: should the request's answer prove to differ from it, the wire brings copies.
+  // same send: should the request's answer prove to differ from it, the wire brings copies. While a
+  // reply is confirmed it counts against the value as a differing read does (one of the two reports
+  // the send showed is not its own, and either may be).
   void PassedOver(const TSeen& Seen);
   // A new report of the newest request's key, weighed, and taken as its reply unless stale (true):
   // proven (Proven) or to be confirmed. SilentSends: how many sends of the request before it got

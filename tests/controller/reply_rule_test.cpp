@@ -260,12 +260,14 @@ TEST(ReplyRuleTest, RequestKindsComeFromOneTable) {
 TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
   // A read of block 2: its reply's data byte, how long after its send it came, whether it was equal
   // to the report just before it on the wire, the data byte of a reply cut short seen before it,
-  // and that of a whole reply of its key shown before its send (while the shown report was cleared).
+  // that of a whole reply of its key shown before its send (while the shown report was cleared),
+  // and that of a report equal to another request's answer, held in the same send and passed over
+  // for the reply.
   struct TRead {
     uint8_t D;
     uint32_t Ms;
     bool SameAsBefore = false;
-    int CutShort = -1, ShownBefore = -1;
+    int CutShort = -1, ShownBefore = -1, PassedOver = -1;
   };
   struct TCopyRow {
     const char* Name;
@@ -312,6 +314,12 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        {{7, 5}, {7, 5, false, -1, 3}},
        -1},
       {"... one equal to the value does not", false, false, {{7, 5}, {7, 5, false, -1, 7}}, 7},
+      {"a report held and passed over for the reply after it in one send adds one to the agreement needed",
+       false,
+       false,
+       {{7, 5}, {7, 5, false, -1, -1, 9}},
+       -1},
+      {"... and enough agree after all", false, false, {{7, 5}, {7, 5, false, -1, -1, 9}, {7, 5}}, 7},
       {"input reports that repeat: a reply sooner than the wire's fastest round trip does not count",
        true,
        true,
@@ -341,10 +349,14 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
         EXPECT_EQ(Rule.Weigh(SeenOf(Part)).Reason, TReplyReason::CutShort);
       }
       Now += X.Ms;
+      const auto Held = ReplyTo(R, uint8_t(X.PassedOver));
+      if (X.PassedOver >= 0) EXPECT_TRUE(Rule.WeighNew(SeenOf(Held)).EqualsAnother());
       const auto A = ReplyTo(R, X.D);
       auto Seen = SeenOf(A);
       Seen.SameAsBefore = X.SameAsBefore;
+      Seen.AfterHeld = X.PassedOver >= 0;
       const bool Took = Rule.Take(Seen);
+      if (Took && X.PassedOver >= 0) Rule.PassedOver(SeenOf(Held));
       if (Took) Rule.TookAt(Now);
       Now += 5;
       return Took;
