@@ -257,12 +257,13 @@ const char* const KindNames[] = {"Selka", "Tarvo", "Morvin", "bootloader", "Tarv
 // whose update took 41 minutes of the clock while the rule let the bootloader's status cast doubt
 // on a packet's reply; seed 605, whose Selka block was saved as the run of equal blocks before it
 // (a copy taken, the block's own reply shown only while the next read cleared the report); seed
-// 10023, whose update failed while statuses cut short counted against every packet's
+// 7796, whose Tarvo block was saved as the zeros of a late copy that came twice, once after the
+// block's own reply in one send; seed 10023, whose update failed while statuses cut short counted against every packet's
 // acknowledgement. Each seed runs the same on every machine (the simulated clock).
 std::vector<uint32_t> CiSeeds() {
   std::vector<uint32_t> S;
   for (uint32_t i = 1; i <= 100; ++i) S.push_back(i);
-  for (uint32_t Seed : {605u, 1008u, 10023u}) S.push_back(Seed);
+  for (uint32_t Seed : {605u, 1008u, 7796u, 10023u}) S.push_back(Seed);
   return S;
 }
 
