@@ -12,6 +12,8 @@ namespace controller {
 // many times a wait doubles after waits that got nothing.
 constexpr int MaxRetryTimeoutMs = 3000;
 constexpr int MaxBackoff = 16;
+// How many proven replies in a row that came late show a wire that has slowed (see NoteProven).
+constexpr int LateToSlow = 2;
 
 bool TReplyRule::Claim(uint64_t Claim) {
   if (Claim == FLedgerClaim) return false;
@@ -26,6 +28,7 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FSrtt = -1;
   FMinRtt = -1;
   FTimesHold = false;
+  FLateProven = 0;
   FBackoff = 1;
   return true;
 }
@@ -166,11 +169,17 @@ void TReplyRule::SeenBefore(const TSeen& Seen) {
 }
 
 // A reply proven its request's came Elapsed ticks after its send (FirstSend: the request's only
-// send): out of the wire's time, the round trips measured no longer hold for it (a wire that has
-// slowed down) until a reply to a request sent once comes in time again.
+// send). Once LateToSlow of them in a row came out of the wire's time, the round trips measured no
+// longer hold for it (a wire that has slowed down: its own replies come late as well) until a reply
+// to a request sent once comes in time again. One late reply alone is the device's delay of a
+// single reply (a late delivery), as common on a wire that brings copies as on one that is slow.
 void TReplyRule::NoteProven(uint32_t Elapsed, bool FirstSend) {
-  if (!InWindow(Elapsed)) FTimesHold = false;
-  else if (FirstSend) FTimesHold = true;
+  if (!InWindow(Elapsed)) {
+    if (++FLateProven >= LateToSlow) FTimesHold = false;
+  } else {
+    FLateProven = 0;
+    if (FirstSend) FTimesHold = true;
+  }
   if (FirstSend) NoteRoundTrip(Elapsed);
 }
 

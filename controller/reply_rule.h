@@ -78,9 +78,10 @@
 //   wire has shown it brings other requests' replies into waits (a queued wire that repeats; a
 //   feature wire where a reply equal to another request's answer proved not the answer), a reply
 //   equal to another request's known answer that came as a copy does (above) does not agree, and
-//   allows one read more (on a feature wire also while the round trips measured hold for it: the
-//   newest reply proven its request's, a clearing request's reply among them, came in time; one
-//   that came late shows a wire that has slowed, whose own replies come late as well): a reply
+//   allows one read more (on a feature wire also while the round trips measured hold for it: of the
+//   replies proven their requests', a clearing request's among them, the newest came in time or
+//   only one came late; two late in a row show a wire that has slowed, whose own replies come late
+//   as well, while one alone may be a single reply delayed): a reply
 //   delivered two or three times, a previous report sent again or a reply pushed out late cannot
 //   prove a value by their number. A confirmation counts what it sees besides: each reply in it
 //   that differs from a value, each reply of its key cut short whose bytes do not begin the value
@@ -274,9 +275,10 @@ private:
   // of waits that got nothing; when the newest request went out and whether it was owed already.
   double FSrtt = -1, FRttVar = 0;
   int FMinRtt = -1;
-  // The round trips measured hold for the wire: the newest reply proven its request's came in time
-  // (see NoteProven).
+  // The round trips measured hold for the wire: no two replies proven their requests' came late in
+  // a row since one to a request sent once came in time (see NoteProven).
   bool FTimesHold = false;
+  int FLateProven = 0;  // proven replies in a row that came out of the wire's time
   // Replies of the newest request's key seen besides the reads: the beginnings of those cut short,
   // and, while a reply is confirmed, those shown before a send that no owed request's known answer
   // explains (see SeenBefore).

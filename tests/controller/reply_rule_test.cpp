@@ -274,7 +274,8 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
     bool Queued, WireShowedCopies;
     std::vector<TRead> Reads;
     int Agreed;
-    uint32_t ProvenMs = 5;  // how long block 1's reply, proven on its own, took
+    // how long the replies proven on their own before block 2's took (block 1's, then blocks after it)
+    std::vector<uint32_t> ProvenMs = {5};
   };
   const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
   const TCopyRow Rows[] = {
@@ -296,12 +297,13 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        false,
        {{7, 90}, {7, 70}},
        -1},
-      {"a late reply counts once a reply proven on its own came late (the wire has slowed)",
+      {"a late reply counts once two replies proven on their own came late (the wire has slowed)",
        false,
        false,
        {{7, 300}, {7, 250}},
        7,
-       90},
+       {90, 180}},
+      {"... one alone does not (a single reply the device delayed)", false, false, {{7, 300}, {7, 250}}, -1, {90}},
       {"a reply cut short that begins no value read adds one to the agreement needed",
        false,
        false,
@@ -362,7 +364,9 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
       return Took;
     };
     ASSERT_TRUE(Read(B0, {7, 5}));
-    ASSERT_TRUE(Read(B1, {9, Row.ProvenMs}));
+    ASSERT_TRUE(Read(B1, {9, Row.ProvenMs[0]}));
+    for (size_t i = 1; i < Row.ProvenMs.size(); ++i)
+      ASSERT_TRUE(Read(LogDataBlockRequest(0, uint32_t(1000 + 50 * i)), {uint8_t(20 + i), Row.ProvenMs[i]}));
     if (Row.WireShowedCopies && Row.Queued) Rule.NoteDeliveries(4, 3);  // a report delivered twice
     if (Row.WireShowedCopies && !Row.Queued) {
       // block 1's answer taken for another block, whose own reply proves it a copy
