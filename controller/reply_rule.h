@@ -74,25 +74,25 @@
 //   has a doubt of TReplyLedger::MaxEqualDoubt: copies that come out of time do not agree (below),
 //   and more than one may come in time.
 // - An unproven reply is confirmed: the link reads the request again, each time after a reading
-//   request of another key, until Doubt + 1 replies agree. A reply counts only as it comes: once the
-//   wire has shown it brings other requests' replies into waits (a queued wire that repeats; a
+//   request of another key, until Doubt + 1 replies agree. A reply counts only as it comes: once
+//   the wire has shown it brings other requests' replies into waits (a queued wire that repeats; a
 //   feature wire where a reply equal to another request's answer proved not the answer), a reply
 //   equal to another request's known answer that came as a copy does (above) does not agree, and
 //   allows one read more (on a feature wire also while the round trips measured hold for it: of the
 //   replies proven their requests', a clearing request's among them, the newest came in time or
 //   only one came late; two late in a row show a wire that has slowed, whose own replies come late
-//   as well, while one alone may be a single reply delayed): a reply
-//   delivered two or three times, a previous report sent again or a reply pushed out late cannot
-//   prove a value by their number. A confirmation counts what it sees besides: each reply in it
-//   that differs from a value, each reply of its key cut short whose bytes do not begin the value
-//   (its bytes are the true beginning of some reply), and each feature report of its key shown
-//   before a read's send (while the shown report is cleared) that no owed request's known answer
-//   explains and that differs from the value (SeenBefore), and each report held in a confirming read
-//   and passed over for one after it (PassedOver) that differs from the value, adds one to the
-//   replies that value needs (the wire is bringing other requests' replies into the waits, and as
-//   many may be among the agreeing ones). A confirmation makes at most MaxConfirmingReads reads. Before a
-//   request whose key others owe with unknown answers, the link first asks such a request again
-//   when it only reads (UnknownToAsk), so its late replies are told by their bytes from then on.
+//   as well, while one alone may be a single reply delayed): a reply delivered two or three times,
+//   a previous report sent again or a reply pushed out late cannot prove a value by their number. A
+//   confirmation counts what it sees besides: each reply in it that differs from a value, each
+//   reply of its key cut short whose bytes do not begin the value (its bytes are the true beginning
+//   of some reply), and each feature report of its key shown before a read's send (while the shown
+//   report is cleared) that no owed request's known answer explains and that differs from the value
+//   (SeenBefore), and each report held in a confirming read and passed over for one after it
+//   (PassedOver) that differs from the value, adds one to the replies that value needs (the wire is
+//   bringing other requests' replies into the waits, and as many may be among the agreeing ones). A
+//   confirmation makes at most MaxConfirmingReads reads. Before a request whose key others owe with
+//   unknown answers, the link first asks such a request again when it only reads (UnknownToAsk), so
+//   its late replies are told by their bytes from then on.
 // - The rule reads requests only through the table of request kinds (RequestKindOf in requests.h):
 //   which only read (may be asked again or clear a report) and the key each reply carries.
 // - Nothing a device owed is carried over to another claim.
