@@ -140,14 +140,17 @@ bool TFeatureTransport::MayPassFor(const uint8_t* Report, TReplyKey K, int Silen
   return Shown.Carries(K) || AfterReply;
 }
 
-// A feature report as long as the device's (one cut short is not read: its missing bytes are
-// not zeros).
-static bool ReadReport(THidDevice& D, uint32_t Length, uint8_t* Out) {
+// A feature report as long as the device's (true). One cut short is not read as a report (its
+// missing bytes are not zeros); when Short is given, its length goes there (else 0) and its bytes
+// to Out, for what the device shows.
+static bool ReadReport(THidDevice& D, uint32_t Length, uint8_t* Out, uint32_t* Short = nullptr) {
   uint8_t Buffer[LinkBufferSize] = {};
   uint32_t Given = 0;
-  if (!D.GetFeatureReport(Buffer, Length, &Given) || Given < Length) return false;
+  if (Short) *Short = 0;
+  if (!D.GetFeatureReport(Buffer, Length, &Given) || Given == 0 || (Given < Length && !Short)) return false;
   std::memcpy(Out, Buffer, LinkBufferSize);
-  return true;
+  if (Given < Length) *Short = Given;
+  return Given == Length;
 }
 
 // The UI part of a failed send runs later on the UI thread: the worker may hold the
@@ -202,7 +205,16 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   uint8_t Seen[LinkBufferSize];
   bool ClearAnswered = false;
   for (;;) {
-    if (ReadReport(D, Length, Seen)) {
+    uint32_t Short = 0;
+    const bool Whole = ReadReport(D, Length, Seen, &Short);
+    if (Short) {
+      // A report cut short shows (the clearing request's reply, or another): it passes for no
+      // reply, and the whole reply to come after the request differs from it (see Wait).
+      std::memcpy(FShown, Seen, LinkBufferSize);
+      FShownLength = Short;
+      return true;
+    }
+    if (Whole) {
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
       // Other reports shown meanwhile came before the request: late replies, or copies.
       const bool Shown = std::memcmp(Seen, FShown, Length) == 0;
@@ -563,8 +575,9 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
     if (!FClaims.Holds()) return false;
     if (Polled) {
       // A report is new when it differs from the one examined before it (the one shown
-      // before the request to begin with; a device that clears its report shows none).
-      bool New = FExaminedLength == 0 || (FExaminedLength == Length && std::memcmp(Reply, FExamined, Length) != 0);
+      // before the request to begin with, which may be one cut short; a device that clears its
+      // report shows none).
+      bool New = FExaminedLength == 0 || FExaminedLength != Length || std::memcmp(Reply, FExamined, Length) != 0;
       if (FeatureReport(Reply).Key() == uint8_t(Command) && New && (FSentToClearingDevice || FShownLength)) {
         std::memcpy(FExamined, Reply, LinkBufferSize);
         FExaminedLength = Length;

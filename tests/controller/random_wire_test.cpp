@@ -255,13 +255,13 @@ const char* const KindNames[] = {"Selka", "Tarvo", "Morvin", "bootloader", "Tarv
 
 // The seeds CI runs: the first hundred (each model and the two updates twenty times); seed 185,
 // whose Selka block was saved as two late copies that agreed once a single late reply had been
-// taken for the wire slowing down; seed 1008,
-// whose update took 41 minutes of the clock while the rule let the bootloader's status cast doubt
-// on a packet's reply; seed 605, whose Selka block was saved as the run of equal blocks before it
-// (a copy taken, the block's own reply shown only while the next read cleared the report); seed
-// 7796, whose Tarvo block was saved as the zeros of a late copy that came twice, once after the
-// block's own reply in one send; seed 10023, whose update failed while statuses cut short counted against every
-// packet's acknowledgement. Each seed runs the same on every machine (the simulated clock).
+// taken for the wire slowing down; seed 1008, whose update took 41 minutes of the clock while the
+// rule let the bootloader's status cast doubt on a packet's reply; seed 605, whose Selka block was
+// saved as the run of equal blocks before it (a copy taken, the block's own reply shown only while
+// the next read cleared the report); seed 7796, whose Tarvo block was saved as the zeros of a late
+// copy that came twice, once after the block's own reply in one send; seed 10023, whose update
+// failed while statuses cut short counted against every packet's acknowledgement. Each seed runs
+// the same on every machine (the simulated clock).
 std::vector<uint32_t> CiSeeds() {
   std::vector<uint32_t> S;
   for (uint32_t i = 1; i <= 100; ++i) S.push_back(i);
@@ -271,12 +271,12 @@ std::vector<uint32_t> CiSeeds() {
 
 // Seeds the rule still gets wrong (issue 68), left out of the CI run until it is mended; a run by
 // hand (ORVALIN_RANDOM_WIRE_SEEDS) runs them with the rest, and DISABLED_TheSeedsTheRuleStillGetsWrong
-// runs them alone. Feature reports (Selka, Tarvo; seed 7975): copies of the run of equal blocks
-// before the block, each come in a read's own round trip on a wire not yet shown to bring copies,
-// agree with each other and are taken as the block's answer. Morvin (seed 23407): the previous
+// runs them alone. Feature reports (Selka, Tarvo; seed 2596): copies of an earlier block's reply,
+// each come in a read's own round trip on a wire not yet shown to bring copies, agree with each
+// other and are taken as the block's answer. Morvin (seed 23407): the previous
 // report sent again, and copies of replies a confirmation's sends drew, taken as the next blocks'
 // answers.
-const uint32_t StillWrong[] = {7975, 23407};
+const uint32_t StillWrong[] = {2596, 23407};
 
 class RandomWireSeeds : public RandomWireTest {
 protected:
@@ -324,6 +324,19 @@ TEST_F(RandomWireSeeds, EveryJobEndsExactOrSaysItFailed) {
 
 TEST_F(RandomWireSeeds, DISABLED_TheSeedsTheRuleStillGetsWrong) {
   RunSeeds(std::vector<uint32_t>(std::begin(StillWrong), std::end(StillWrong)));
+}
+
+// A report cut short is one the device shows: it passes for no reply, and the whole reply that
+// comes after the next request differs from it. These updates failed "не отвечает (3)" while a
+// status cut short, shown after the request that clears the shown report, hid every packet's
+// acknowledgement; they install.
+TEST_F(RandomWireSeeds, AReportCutShortBeforeARequestHidesNoReply) {
+  for (uint32_t Seed : {43u, 63u, 73u}) {
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    TearDown();
+    SetUp();
+    EXPECT_TRUE(RunSeed(Seed)) << Note;
+  }
 }
 
 // A whole 1,460-block log from each model through a stack that sends every reply twice (the
