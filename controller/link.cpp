@@ -198,6 +198,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   uint8_t Before[LinkBufferSize];
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
+  const TReplyKey ClearKey = ReplyKeyOf(Buffer);
   Rule.SentClearing(Buffer, Length, LinkTicks());
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
@@ -207,9 +208,10 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   for (;;) {
     uint32_t Short = 0;
     const bool Whole = ReadReport(D, Length, Seen, &Short);
-    if (Short) {
-      // A report cut short shows (the clearing request's reply, or another): it passes for no
-      // reply, and the whole reply to come after the request differs from it (see Wait).
+    if (Short > 4 && FeatureReport(Seen).Carries(ClearKey)) {
+      // The clearing request's reply, cut short, shows: it passes for no reply, and the whole
+      // reply to come after the request differs from it (see Wait). (Another cut short, the one
+      // shown before say, leaves the clearing request's reply to come.)
       std::memcpy(FShown, Seen, LinkBufferSize);
       FShownLength = Short;
       return true;
