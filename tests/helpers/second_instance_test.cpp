@@ -68,12 +68,15 @@ protected:
 };
 
 // With no window of the running program to bring forward (the lock's holder here is no program),
-// the second start says only that the program runs already.
+// the second start says only that the program runs already. It starts on the headless display:
+// on the X server the tests share, another test's main window would be the one it brings forward.
 TEST_F(SecondInstance, EndsAtOnceAndSaysSoWhileAnotherHoldsTheLock) {
   HANDLE holder = CreateMutexA(nullptr, FALSE, "ZqvDurUrudiz");
   ASSERT_NE(holder, nullptr);
   ASSERT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
+  setenv("ORVALIN_DISPLAY", "headless", 1);
   TRun run = Start();
+  unsetenv("ORVALIN_DISPLAY");
   int status = 0;
   bool ended = WaitEnd(run, 10000, status);
   if (!ended) kill(run.Pid, SIGKILL), waitpid(run.Pid, &status, 0);
