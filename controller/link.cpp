@@ -208,7 +208,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   for (;;) {
     uint32_t Short = 0;
     const bool Whole = ReadReport(D, Length, Seen, &Short);
-    if (Short > 4 && FeatureReport(Seen).Carries(ClearKey)) {  // (long enough to carry its key)
+    if (Short && TReplyLedger::Carries({Seen, Short, Length, 3, ClearKey})) {
       // The clearing request's reply, cut short, shows: it passes for no reply, and the whole
       // reply to come after the request differs from it (see Wait). (Another cut short, the one
       // shown before say, leaves the clearing request's reply to come.)

@@ -281,7 +281,7 @@ private:
   int FLateProven = 0;  // proven replies in a row that came out of the wire's time
   // Replies of the newest request's key seen besides the reads: the beginnings of those cut short,
   // and, while a reply is confirmed, those shown before a send that no owed request's known answer
-  // explains (see SeenBefore).
+  // explains (see SeenBefore) and those held and passed over in a send (see PassedOver).
   std::vector<std::vector<uint8_t>> FBeside;
   int FBackoff = 1;
   uint32_t FSentTick = 0;

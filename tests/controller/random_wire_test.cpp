@@ -270,12 +270,12 @@ std::vector<uint32_t> CiSeeds() {
 }
 
 // Seeds the rule still gets wrong (issue 68), left out of the CI run until it is mended; a run by
-// hand (ORVALIN_RANDOM_WIRE_SEEDS) runs them with the rest, and DISABLED_TheSeedsTheRuleStillGetsWrong
-// runs them alone. Feature reports (Selka, Tarvo; seed 7975): copies of an earlier block's reply,
-// each come in a read's own round trip on a wire not yet shown to bring copies, agree with each
-// other and are taken as the block's answer. Morvin (seed 23407): the previous
-// report sent again, and copies of replies a confirmation's sends drew, taken as the next blocks'
-// answers.
+// hand (ORVALIN_RANDOM_WIRE_SEEDS) runs them with the rest, and
+// DISABLED_TheSeedsTheRuleStillGetsWrong runs them alone. Feature reports (Selka, Tarvo; seed
+// 7975): copies of an earlier block's reply, each come in a read's own round trip on a wire not yet
+// shown to bring copies, agree with each other and are taken as the block's answer. Morvin (seed
+// 23407): the previous report sent again, and copies of replies a confirmation's sends drew, taken
+// as the next blocks' answers.
 const uint32_t StillWrong[] = {7975, 23407};
 
 class RandomWireSeeds : public RandomWireTest {
