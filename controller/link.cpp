@@ -550,10 +550,12 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
   FExaminedLength = FSentToClearingDevice ? 0 : FShownLength;
   const uint32_t Length = Rule.SentLength();
   // A report equal to another request's answer may be a copy of that reply (delivered again, or
-  // late): it is held until this send's own reply is no longer due (TReplyRule::InTimeUntil, and
-  // two polls at least), and should the shown report change to another of the key meanwhile, that
-  // one is taken instead, unproven: one send shows one reply of its own. Only when none comes is
-  // the held one taken, to be confirmed.
+  // late). Such a reply is confirmed: taken at once, its confirming reads tell. In a confirming
+  // read it is held until this send's own reply is no longer due (TReplyRule::InTimeUntil, and two
+  // polls at least), and should the shown report change to another of the key meanwhile, that one
+  // is taken instead: one send shows one reply of its own. Only when none comes is the held one
+  // taken. (Outside a confirmation the reply the copy hid shows later, in the clearing before the
+  // first confirming read, and counts against the copy there.)
   uint8_t Held[LinkBufferSize];
   bool Holding = false;
   uint32_t HeldAt = 0, HeldUntil = 0;
@@ -585,7 +587,7 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
         FExaminedLength = Length;
         const TReplyRule::TVerdict V = Rule.WeighNew({Reply, Length, Length, 3, {Command, -1}, false, false, Holding});
         const uint32_t Now = LinkTicks();
-        if (!Holding && V.EqualsAnother()) {  // (unproven: never stale)
+        if (!Holding && V.EqualsAnother() && Rule.Confirming()) {  // (unproven: never stale)
           std::memcpy(Held, Reply, LinkBufferSize);
           Holding = true;
           HeldAt = Now;

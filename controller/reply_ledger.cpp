@@ -188,9 +188,18 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
     return V;
   }
   Doubt += EqualOwed;
-  // A feature wire that brings copies: copies that come out of time do not agree, and those that
-  // come in time cannot be told from the answer; as many as on a queued wire may.
-  if (!FQueued && FRepeats && Doubt > 0) Doubt = MaxEqualDoubt;
+  // A feature wire never shows how often it delivered a report: a copy equal to the report shown
+  // does not show at all, so a wire that brings copies cannot be told from one that does not until
+  // it is too late (two copies of a run's last log block, each come in a read's own round trip,
+  // agreed on a wire that had shown none). A reply to a request that only reads, equal to other
+  // requests' answers, counts as MaxEqualDoubt of them on every feature wire (confirming it costs
+  // reads; copies that come out of time do not agree once the wire is seen to bring them, and as
+  // many as on a queued wire may come in time). A request that changes the device is confirmed by
+  // sending it again: it keeps that doubt only on a wire seen to bring copies (what it changed is
+  // checked by the job's own step, a firmware image by its checksum).
+  if (!FQueued && Doubt > 0 &&
+      (FRepeats || (Cur && Cur->Request.size() >= 6 && RequestKindOf(Cur->Request.data()).OnlyReads)))
+    Doubt = MaxEqualDoubt;
   int Others = 0;
   for (const TEntry& E : FEntries)
     if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Others += E.Count;

@@ -66,13 +66,17 @@
 //   taken, unproven. On a wire that repeats, every request answered lately with an equal answer
 //   counts towards its doubt, as within TReplyLedger::RecentMs of a wait that gave up, up to
 //   TReplyLedger::MaxEqualDoubt.
-// - A feature report equal to another request's answer is held likewise, until the send's own
-//   reply is no longer due (InTimeUntil, two polls at least): one send shows one reply of its own,
-//   so should the shown report change to another of the key meanwhile, that one is taken instead,
-//   unproven, and the one passed over is a copy taken in a wait should the answer prove to differ
-//   (PassedOver). On a feature wire seen to bring copies, a reply equal to other requests' answers
-//   has a doubt of TReplyLedger::MaxEqualDoubt: copies that come out of time do not agree (below),
-//   and more than one may come in time.
+// - A feature wire never shows how often it delivered a report (one equal to the report shown does
+//   not show at all), so a wire that brings copies cannot be told from one that does not before its
+//   copies have agreed. On every feature wire a reply to a request that only reads, equal to other
+//   requests' answers, has a doubt of TReplyLedger::MaxEqualDoubt (more than one copy may come in
+//   time); to a request that changes the device (confirmed by sending it again), only once the wire
+//   was seen to bring copies. Such a reply is taken at once, to be confirmed; in a confirming read
+//   it is held until the send's own reply is no longer due (InTimeUntil, two polls at least): one
+//   send shows one reply of its own, so should the shown report change to another of the key
+//   meanwhile, that one is taken instead, unproven, and the one passed over is a copy taken in a
+//   wait should the answer prove to differ (PassedOver). (Outside a confirmation the reply such a
+//   copy hid shows in the clearing before the first confirming read, and counts against it there.)
 // - An unproven reply is confirmed: the link reads the request again, each time after a reading
 //   request of another key, until Doubt + 1 replies agree. A reply counts only as it comes: once
 //   the wire has shown it brings other requests' replies into waits (a queued wire that repeats; a

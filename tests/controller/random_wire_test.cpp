@@ -260,23 +260,22 @@ const char* const KindNames[] = {"Selka", "Tarvo", "Morvin", "bootloader", "Tarv
 // saved as the run of equal blocks before it (a copy taken, the block's own reply shown only while
 // the next read cleared the report); seed 7796, whose Tarvo block was saved as the zeros of a late
 // copy that came twice, once after the block's own reply in one send; seed 10023, whose update
-// failed while statuses cut short counted against every packet's acknowledgement. Each seed runs
-// the same on every machine (the simulated clock).
+// failed while statuses cut short counted against every packet's acknowledgement; seeds 7975 and
+// 70660, whose Selka blocks (the first after the zero header, one amid data) were each saved as two
+// copies of an earlier block's reply that agreed, each come in a read's own round trip on a wire
+// that had shown no copies. Each seed runs the same on every machine (the simulated clock).
 std::vector<uint32_t> CiSeeds() {
   std::vector<uint32_t> S;
   for (uint32_t i = 1; i <= 100; ++i) S.push_back(i);
-  for (uint32_t Seed : {185u, 605u, 1008u, 7796u, 10023u}) S.push_back(Seed);
+  for (uint32_t Seed : {185u, 605u, 1008u, 7796u, 7975u, 10023u, 70660u}) S.push_back(Seed);
   return S;
 }
 
 // Seeds the rule still gets wrong (issue 68), left out of the CI run until it is mended; a run by
 // hand (ORVALIN_RANDOM_WIRE_SEEDS) runs them with the rest, and
-// DISABLED_TheSeedsTheRuleStillGetsWrong runs them alone. Feature reports (Selka, Tarvo; seed
-// 7975): copies of an earlier block's reply, each come in a read's own round trip on a wire not yet
-// shown to bring copies, agree with each other and are taken as the block's answer. Morvin (seed
-// 23407): the previous report sent again, and copies of replies a confirmation's sends drew, taken
-// as the next blocks' answers.
-const uint32_t StillWrong[] = {7975, 23407};
+// DISABLED_TheSeedsTheRuleStillGetsWrong runs them alone. Morvin (seed 23407): the previous report
+// sent again, and copies of replies a confirmation's sends drew, taken as the next blocks' answers.
+const uint32_t StillWrong[] = {23407};
 
 class RandomWireSeeds : public RandomWireTest {
 protected:
@@ -331,7 +330,7 @@ TEST_F(RandomWireSeeds, DISABLED_TheSeedsTheRuleStillGetsWrong) {
 // status cut short, shown after the request that clears the shown report, hid every packet's
 // acknowledgement; they install.
 TEST_F(RandomWireSeeds, AReportCutShortBeforeARequestHidesNoReply) {
-  for (uint32_t Seed : {43u, 63u, 73u}) {
+  for (uint32_t Seed : {43u, 63u, 78u}) {
     SCOPED_TRACE("seed " + std::to_string(Seed));
     TearDown();
     SetUp();

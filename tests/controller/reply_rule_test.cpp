@@ -105,6 +105,7 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
        },
        Plain, false, TReplyLedger::vUnproven, TReplyReason::EqualsRecentAnswer,
        "Unproven: equals the answer of request 2 (doubt 2)"},
+      // (a feature wire never shows how often it delivered a report: such a reply counts as two)
       {"equal to the known answer of a request still owed, this one's unknown", false,
        [&](TReplyRule& R) {
          Send(R, B0);  // its wait gave up
@@ -114,7 +115,7 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
          return ReplyTo(B0, 7);
        },
        Plain, false, TReplyLedger::vUnproven, TReplyReason::EqualsOwedAnswer,
-       "Unproven: equals the known answer of owed request 1 (doubt 1)"},
+       "Unproven: equals the known answer of owed request 1 (doubt 2)"},
       {"another request of its key owes a reply whose answer is unknown", false,
        [&](TReplyRule& R) {
          Send(R, B0);
@@ -152,8 +153,10 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
          Send(R, BootPacketRequest(0, 0, Packet));
          return ReplyTo(Status, 0);
        },
-       [](TReplyRule::TSeen& S) { S.Key = {50, -1}; }, false, TReplyLedger::vStale, TReplyReason::LateReplyOf,
-       "Stale: late reply of request 1"},
+       [](TReplyRule::TSeen& S) {
+         S.Key = {50, -1};
+       },
+       false, TReplyLedger::vStale, TReplyReason::LateReplyOf, "Stale: late reply of request 1"},
       {"queued before the request left", true,
        [&](TReplyRule& R) {
          Send(R, B0);
@@ -256,7 +259,9 @@ TEST(ReplyRuleTest, RequestKindsComeFromOneTable) {
 // A confirmation on a feature wire: copies of another request's reply (a reply delivered two or
 // three times) must not agree into the answer. Each row: the reads of block 2 after blocks 0 and 1
 // were answered, as (the first data byte, ms after the read's send, ...); the value agreed on (-1:
-// none yet).
+// none yet). On a feature wire block 2's reply, equal to block 0's answer, needs three agreeing
+// replies (the wire cannot show how often it delivered a report); on a queued wire not seen to
+// repeat, two.
 TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
   // A read of block 2: its reply's data byte, how long after its send it came, whether it was equal
   // to the report just before it on the wire, the data byte of a reply cut short seen before it,
@@ -282,9 +287,16 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
       {"replies equal to other requests' answers that differ: each adds one to the agreement needed",
        false,
        false,
-       {{7, 5}, {9, 5}, {7, 5}},
+       {{7, 5}, {9, 5}, {7, 5}, {7, 5}},
        -1},
-      {"... and enough agree after all", false, false, {{7, 5}, {9, 5}, {7, 5}, {7, 5}}, 7},
+      {"... and enough agree after all", false, false, {{7, 5}, {9, 5}, {7, 5}, {7, 5}, {7, 5}}, 7},
+      {"two replies in the round trip equal to another request's answer, on a feature wire that has shown "
+       "no copies: they do not agree (copies equal to the report shown do not show)",
+       false,
+       false,
+       {{7, 5}, {7, 5}},
+       -1},
+      {"... three do", false, false, {{7, 5}, {7, 5}, {7, 5}}, 7},
       {"copies come late on a wire that showed copies: they do not count", false, true, {{7, 90}, {7, 70}}, -1},
       {"... two replies in the round trip do not: copies may come in it as well",
        false,
@@ -295,33 +307,38 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
       {"copies come late on a wire whose replies come in time: they do not count",
        false,
        false,
-       {{7, 90}, {7, 70}},
+       {{7, 90}, {7, 70}, {7, 80}},
        -1},
       {"a late reply counts once two replies proven on their own came late (the wire has slowed)",
        false,
        false,
-       {{7, 300}, {7, 250}},
+       {{7, 300}, {7, 250}, {7, 280}},
        7,
        {90, 180}},
-      {"... one alone does not (a single reply the device delayed)", false, false, {{7, 300}, {7, 250}}, -1, {90}},
+      {"... one alone does not (a single reply the device delayed)",
+       false,
+       false,
+       {{7, 300}, {7, 250}, {7, 280}},
+       -1,
+       {90}},
       {"a reply cut short that begins no value read adds one to the agreement needed",
        false,
        false,
-       {{7, 5}, {7, 5, false, 3}},
+       {{7, 5}, {7, 5, false, 3}, {7, 5}},
        -1},
-      {"... one that begins the value does not", false, false, {{7, 5}, {7, 5, false, 7}}, 7},
+      {"... one that begins the value does not", false, false, {{7, 5}, {7, 5, false, 7}, {7, 5}}, 7},
       {"a reply of its key shown before a read's send that differs adds one to the agreement needed",
        false,
        false,
-       {{7, 5}, {7, 5, false, -1, 3}},
+       {{7, 5}, {7, 5, false, -1, 3}, {7, 5}},
        -1},
-      {"... one equal to the value does not", false, false, {{7, 5}, {7, 5, false, -1, 7}}, 7},
+      {"... one equal to the value does not", false, false, {{7, 5}, {7, 5, false, -1, 7}, {7, 5}}, 7},
       {"a report held and passed over for the reply after it in one send adds one to the agreement needed",
        false,
        false,
-       {{7, 5}, {7, 5, false, -1, -1, 9}},
+       {{7, 5}, {7, 5, false, -1, -1, 9}, {7, 5}},
        -1},
-      {"... and enough agree after all", false, false, {{7, 5}, {7, 5, false, -1, -1, 9}, {7, 5}}, 7},
+      {"... and enough agree after all", false, false, {{7, 5}, {7, 5, false, -1, -1, 9}, {7, 5}, {7, 5}}, 7},
       {"input reports that repeat: a reply sooner than the wire's fastest round trip does not count",
        true,
        true,
