@@ -149,7 +149,9 @@ bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, ui
 TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length, size_t SubAt) {
   TVerdict V;
   const TEntry* Cur = Current();
-  const bool EachCounts = FQueued && (FRepeats || (FMissed && FNow - FMissedAt <= RecentMs));
+  // Soon after a wait gave up on a queued wire, each request answered lately with an equal answer
+  // counts (its reply may come again); on a wire that brings copies, MaxEqualDoubt of them (below).
+  const bool EachCounts = FQueued && FMissed && FNow - FMissedAt <= RecentMs;
   // A report whose sub-key is not the current request's cannot be its answer: equal to another
   // request's answer, it is that one's reply come late or sent again, and casts no doubt on the
   // current one's (its owed replies would, and every confirming read adds to them).
@@ -188,18 +190,18 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
     return V;
   }
   Doubt += EqualOwed;
-  // A feature wire never shows how often it delivered a report: a copy equal to the report shown
-  // does not show at all, so a wire that brings copies cannot be told from one that does not until
-  // it is too late (two copies of a run's last log block, each come in a read's own round trip,
-  // agreed on a wire that had shown none). A reply to a request that only reads, equal to other
-  // requests' answers, counts as MaxEqualDoubt of them on every feature wire (confirming it costs
-  // reads; copies that come out of time do not agree once the wire is seen to bring them, and as
-  // many as on a queued wire may come in time). A request that changes the device is confirmed by
-  // sending it again: it keeps that doubt only on a wire seen to bring copies (what it changed is
+  // A wire that brings copies may deliver any answer taken lately more than once, a reply sent
+  // twice by one send as well: a reply equal to other requests' answers counts as MaxEqualDoubt of
+  // them, however few requests had that answer (copies that come out of time do not agree, and
+  // more than one may come in time: two copies of one earlier block's reply, from its two sends,
+  // agreed on a queued wire). A feature wire never shows how often it delivered a report (a copy
+  // equal to the report shown does not show at all), so it cannot be told from one that brings none
+  // until its copies have agreed: there a reply to a request that only reads counts so always
+  // (confirming it costs reads). A request that changes the device is confirmed by sending it
+  // again: it keeps the lesser doubt until the wire is seen to bring copies (what it changed is
   // checked by the job's own step, a firmware image by its checksum).
-  if (!FQueued && Doubt > 0 &&
-      (FRepeats || (Cur && Cur->Request.size() >= 6 && RequestKindOf(Cur->Request.data()).OnlyReads)))
-    Doubt = MaxEqualDoubt;
+  const bool OnlyReads = Cur && Cur->Request.size() >= 6 && RequestKindOf(Cur->Request.data()).OnlyReads;
+  if (Doubt > 0 && (FRepeats || (!FQueued && OnlyReads))) Doubt = MaxEqualDoubt;
   int Others = 0;
   for (const TEntry& E : FEntries)
     if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Others += E.Count;

@@ -94,8 +94,8 @@ public:
   void SetQueued(bool Queued) { FQueued = Queued; }
   bool Queued() const { return FQueued; }
   // The wire was seen to bring copies (TReplyRule::BringsCopies): any request answered lately may be
-  // delivered again. On a queued wire each with an equal answer counts, as after a wait gave up (on
-  // a feature wire a reply equal to other requests' answers counts as MaxEqualDoubt of them always).
+  // delivered again, more than once, and a reply equal to other requests' answers counts as
+  // MaxEqualDoubt of them (on a feature wire, for a request that only reads, always).
   void SetRepeats(bool Repeats) { FRepeats = Repeats; }
   // The report is taken as the current request's answer.
   void Taken(const uint8_t* Report, size_t Length);
@@ -124,11 +124,11 @@ public:
   // requests on a slow wire) and those with replies taken as come unseen.
   static constexpr size_t MaxEntries = 4096;
   static constexpr int RecentAnswers = 8;
-  // On a queued wire that repeats, requests answered lately with an answer equal to a report count
-  // towards its doubt, at most this many (on a feature wire, this many always): their copies that come as copies do are
-  // told by how they come (TReplyRule::InTime) and do not agree, so only the few that come as a send's own reply would
-  // (a reply held back until a newer request pushes it out) can, and a long run of equal log blocks would otherwise owe
-  // more agreeing reads than any confirmation makes.
+  // The most replies of other requests a reply equal to their answers counts as (on a wire that
+  // brings copies, and after a wait gave up): copies that come as copies do are told by how they
+  // come (TReplyRule::InTime) and do not agree, so only the few that come as a send's own reply
+  // would (a reply held back until a newer request pushes it out) can, and a long run of equal log
+  // blocks would otherwise owe more agreeing reads than any confirmation makes.
   static constexpr int MaxEqualDoubt = 2;
   static constexpr uint32_t RecentMs = 3000;
 

@@ -63,9 +63,10 @@
 //   a stack that sends every reply twice, or its previous report before each reply, puts such a
 //   copy in front of the request's own reply, which is taken instead when it differs, unproven. Of
 //   equal reports the one that came in time is kept. Only when nothing else comes is the held report
-//   taken, unproven. On a wire that repeats, every request answered lately with an equal answer
-//   counts towards its doubt, as within TReplyLedger::RecentMs of a wait that gave up, up to
-//   TReplyLedger::MaxEqualDoubt.
+//   taken, unproven. Within TReplyLedger::RecentMs of a wait that gave up, every request answered
+//   lately with an equal answer counts towards its doubt, up to TReplyLedger::MaxEqualDoubt; on a
+//   wire that repeats, the doubt is MaxEqualDoubt however few requests had that answer (a reply
+//   may come more than once: two copies of one block's reply, from its two sends, agreed).
 // - A feature wire never shows how often it delivered a report (one equal to the report shown does
 //   not show at all), so a wire that brings copies cannot be told from one that does not before its
 //   copies have agreed. On every feature wire a reply to a request that only reads, equal to other

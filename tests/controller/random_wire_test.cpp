@@ -263,19 +263,15 @@ const char* const KindNames[] = {"Selka", "Tarvo", "Morvin", "bootloader", "Tarv
 // failed while statuses cut short counted against every packet's acknowledgement; seeds 7975 and
 // 70660, whose Selka blocks (the first after the zero header, one amid data) were each saved as two
 // copies of an earlier block's reply that agreed, each come in a read's own round trip on a wire
-// that had shown no copies. Each seed runs the same on every machine (the simulated clock).
+// that had shown no copies; Morvin seeds 23407 and 23572, whose blocks were saved likewise on a
+// wire seen to repeat (in 23572 the two copies were of one block's two sends). Each seed runs the
+// same on every machine (the simulated clock).
 std::vector<uint32_t> CiSeeds() {
   std::vector<uint32_t> S;
   for (uint32_t i = 1; i <= 100; ++i) S.push_back(i);
-  for (uint32_t Seed : {185u, 605u, 1008u, 7796u, 7975u, 10023u, 70660u}) S.push_back(Seed);
+  for (uint32_t Seed : {185u, 605u, 1008u, 7796u, 7975u, 10023u, 23407u, 23572u, 70660u}) S.push_back(Seed);
   return S;
 }
-
-// Seeds the rule still gets wrong (issue 68), left out of the CI run until it is mended; a run by
-// hand (ORVALIN_RANDOM_WIRE_SEEDS) runs them with the rest, and
-// DISABLED_TheSeedsTheRuleStillGetsWrong runs them alone. Morvin (seed 23407): the previous report
-// sent again, and copies of replies a confirmation's sends drew, taken as the next blocks' answers.
-const uint32_t StillWrong[] = {23407};
 
 class RandomWireSeeds : public RandomWireTest {
 protected:
@@ -305,7 +301,7 @@ protected:
   }
 };
 
-// CI: the seeds above but those the rule still gets wrong (15-40 s under the sanitizer by the
+// CI: the seeds above (15-40 s under the sanitizer by the
 // machine's load, 5-10 s in Release). By hand: ORVALIN_RANDOM_WIRE_SEEDS=N seeds from
 // ORVALIN_RANDOM_WIRE_FIRST (1 when unset), all of them; thousands take minutes in Release (about
 // 0.05 s a seed, 0.5 s a Morvin's).
@@ -315,14 +311,9 @@ TEST_F(RandomWireSeeds, EveryJobEndsExactOrSaysItFailed) {
     const uint32_t First = EnvNumber("ORVALIN_RANDOM_WIRE_FIRST", 1);
     for (uint32_t i = 0; i < Count; ++i) Seeds.push_back(First + i);
   } else {
-    for (uint32_t Seed : CiSeeds())
-      if (std::find(std::begin(StillWrong), std::end(StillWrong), Seed) == std::end(StillWrong)) Seeds.push_back(Seed);
+    Seeds = CiSeeds();
   }
   RunSeeds(Seeds);
-}
-
-TEST_F(RandomWireSeeds, DISABLED_TheSeedsTheRuleStillGetsWrong) {
-  RunSeeds(std::vector<uint32_t>(std::begin(StillWrong), std::end(StillWrong)));
 }
 
 // A report cut short is one the device shows: it passes for no reply, and the whole reply that

@@ -259,9 +259,9 @@ TEST(ReplyRuleTest, RequestKindsComeFromOneTable) {
 // A confirmation on a feature wire: copies of another request's reply (a reply delivered two or
 // three times) must not agree into the answer. Each row: the reads of block 2 after blocks 0 and 1
 // were answered, as (the first data byte, ms after the read's send, ...); the value agreed on (-1:
-// none yet). On a feature wire block 2's reply, equal to block 0's answer, needs three agreeing
-// replies (the wire cannot show how often it delivered a report); on a queued wire not seen to
-// repeat, two.
+// none yet). Block 2's reply, equal to block 0's answer, needs three agreeing replies on a feature
+// wire (it cannot show how often it delivered a report) and on a queued wire seen to repeat; on
+// one not seen to, two.
 TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
   // A read of block 2: its reply's data byte, how long after its send it came, whether it was equal
   // to the report just before it on the wire, the data byte of a reply cut short seen before it,
@@ -339,13 +339,19 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        {{7, 5}, {7, 5, false, -1, -1, 9}, {7, 5}},
        -1},
       {"... and enough agree after all", false, false, {{7, 5}, {7, 5, false, -1, -1, 9}, {7, 5}, {7, 5}}, 7},
-      {"input reports that repeat: a reply sooner than the wire's fastest round trip does not count",
+      {"input reports that repeat: two replies in the round trip equal to one request's answer do not agree "
+       "(that reply may come more than once)",
        true,
        true,
-       {{7, 5}, {7, 1}, {7, 1}},
+       {{7, 5}, {7, 5}},
        -1},
-      {"... one in the round trip does", true, true, {{7, 5}, {7, 1}, {7, 5}}, 7},
-      {"... one equal to the report just before it does not", true, true, {{7, 5}, {7, 5, true}}, -1},
+      {"... a reply sooner than the wire's fastest round trip does not count",
+       true,
+       true,
+       {{7, 5}, {7, 1}, {7, 5}, {7, 1}},
+       -1},
+      {"... one in the round trip does", true, true, {{7, 5}, {7, 1}, {7, 5}, {7, 5}}, 7},
+      {"... one equal to the report just before it does not", true, true, {{7, 5}, {7, 5}, {7, 5, true}}, -1},
       {"input reports not seen to repeat: one equal to the report before it counts",
        true,
        false,
