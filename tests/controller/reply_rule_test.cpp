@@ -375,7 +375,9 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
       }
       Now += X.Ms;
       const auto Held = ReplyTo(R, uint8_t(X.PassedOver));
-      if (X.PassedOver >= 0) EXPECT_TRUE(Rule.WeighNew(SeenOf(Held)).EqualsAnother());
+      if (X.PassedOver >= 0) {
+        EXPECT_TRUE(Rule.WeighNew(SeenOf(Held)).EqualsAnother());
+      }
       const auto A = ReplyTo(R, X.D);
       auto Seen = SeenOf(A);
       Seen.SameAsBefore = X.SameAsBefore;
