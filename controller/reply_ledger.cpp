@@ -200,8 +200,7 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
   // (confirming it costs reads). A request that changes the device is confirmed by sending it
   // again: it keeps the lesser doubt until the wire is seen to bring copies (what it changed is
   // checked by the job's own step, a firmware image by its checksum).
-  const bool OnlyReads = Cur && Cur->Request.size() >= 6 && RequestKindOf(Cur->Request.data()).OnlyReads;
-  if (Doubt > 0 && (FRepeats || (!FQueued && OnlyReads))) Doubt = MaxEqualDoubt;
+  if (Doubt > 0 && (FRepeats || (!FQueued && Cur && Cur->OnlyReads()))) Doubt = MaxEqualDoubt;
   int Others = 0;
   for (const TEntry& E : FEntries)
     if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Others += E.Count;
@@ -268,11 +267,13 @@ bool TReplyLedger::Outside(const uint8_t* Report, size_t Length, int* Of) {
   return false;
 }
 
+bool TReplyLedger::TEntry::OnlyReads() const {
+  return Request.size() >= 6 && RequestKindOf(Request.data()).OnlyReads;
+}
+
 bool TReplyLedger::UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request) {
   for (TEntry& E : FEntries) {
-    if (E.Asked || E.Count == 0 || !E.Answer.empty() || !E.Key.Overlaps(Key) || E.Request.size() < 6 ||
-        !RequestKindOf(E.Request.data()).OnlyReads)
-      continue;
+    if (E.Asked || E.Count == 0 || !E.Answer.empty() || !E.Key.Overlaps(Key) || !E.OnlyReads()) continue;
     if (E.Question.size() <= Except.size() && QuestionOf(Except.data(), E.Question.size()) == E.Question) continue;
     E.Asked = true;
     Request = E.Request;

@@ -148,6 +148,8 @@ private:
     bool Guessed = false;          // replies taken as come unseen: not forgotten among RecentAnswers
     uint32_t LastSent = 0;         // link tick
     int Number = 0;                // the order of first sends since the claim
+    // The request changes nothing on the device (it may be asked again).
+    bool OnlyReads() const;
   };
   bool Forgettable(const TEntry& E) const { return E.Count == 0 && !E.Guessed && FNow - E.LastSent > RecentMs; }
   TEntry* Current();
