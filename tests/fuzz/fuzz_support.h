@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -12,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,10 +46,12 @@ inline void FuzzWriteFile(const std::string& Path, const uint8_t* Data, size_t S
 //     FuzzBudget Budget(Size, {.MB = 64, .MBPerKB = 1.1});   // a format that may expand its input
 //
 // Time is the process's processor time (all threads, user and system), so a loaded machine does not
-// make an input look slow. The heap is counted through the sanitizers' allocation hooks: the bytes
-// held beyond those held when the input began, checked at every allocation, so the report shows the
-// allocation that went over. Without a sanitizer runtime (the Release build) only the time is
-// checked; the driver's limit on the resident size stays.
+// make an input look slow. The allowances are stated for the machine they were measured on; a slower
+// machine gets them in proportion to its speed (FuzzMachineSlowness), never less than stated. The
+// heap is counted through the sanitizers' allocation hooks: the bytes held beyond those held when the
+// input began, checked at every allocation, so the report shows the allocation that went over.
+// Without a sanitizer runtime (the Release build) only the time is checked; the driver's limit on
+// the resident size stays.
 
 struct FuzzLimits {
   double Seconds = 2;       // processor seconds any input may take
@@ -110,6 +115,60 @@ inline bool HooksInstalled() {
 
 }  // namespace fuzz_budget_detail
 
+// --- the machine's own speed ---
+//
+// Once per process, a fixed piece of the work the targets do most (small strings, an ordered map:
+// allocation, copying and comparing, compiled and instrumented as the targets are) is timed a few
+// times; the fastest run against the same work's time on the machine the allowances were measured
+// on tells how much slower this one is. The fastest run is the one least disturbed by what else the
+// machine does. The reference figures are the fastest of several runs on an 8-core AMD EPYC machine
+// (December 2026), where the allowances were set.
+namespace fuzz_budget_detail {
+
+inline uint64_t ReferenceWork() {
+  std::map<std::string, uint64_t> Map;
+  uint64_t Key = 1;
+  for (int I = 0; I < 20000; ++I) {
+    Key = Key * 6364136223846793005ull + 1442695040888963407ull;
+    Map[std::to_string(Key >> 20)] += uint64_t(I);
+  }
+  uint64_t Sum = 0;
+  for (const auto& [Name, Value] : Map) Sum += Name.size() * Value + uint8_t(Name[0]);
+  return Sum;
+}
+
+inline double ThreadSeconds() {
+  timespec T{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double ReferenceSeconds = 0.038;  // the sanitizer build (-O1)
+#else
+inline constexpr double ReferenceSeconds = 0.0085;  // the Release build
+#endif
+
+}  // namespace fuzz_budget_detail
+
+// How many times slower than the reference machine this one does the targets' work (1 at least);
+// FUZZ_MACHINE_SLOWNESS states it instead of measuring (a long run that knows its machine).
+inline double FuzzMachineSlowness() {
+  namespace d = fuzz_budget_detail;
+  static const double Slowness = [] {
+    if (const char* S = std::getenv("FUZZ_MACHINE_SLOWNESS"); S && std::atof(S) > 0) return std::max(1.0, std::atof(S));
+    double Fastest = 1e9;
+    volatile uint64_t Sink = 0;
+    for (int Run = 0; Run < 5; ++Run) {
+      const double Start = d::ThreadSeconds();
+      Sink = Sink + d::ReferenceWork();
+      Fastest = std::min(Fastest, d::ThreadSeconds() - Start);
+    }
+    return std::max(1.0, Fastest / d::ReferenceSeconds);
+  }();
+  return Slowness;
+}
+
 class FuzzBudget {
  public:
   explicit FuzzBudget(size_t Size, const FuzzLimits& Limits = {}) {
@@ -123,7 +182,7 @@ class FuzzBudget {
       const double V = S ? std::atof(S) : 1;
       return V >= 1 ? V : 1;
     }();
-    d::AllowedSeconds = (Limits.Seconds + Limits.SecondsPerKB * KB) * TimeScale;
+    d::AllowedSeconds = (Limits.Seconds + Limits.SecondsPerKB * KB) * TimeScale * FuzzMachineSlowness();
     if (d::HooksInstalled()) d::Limit.store(d::Held.load() + int64_t((Limits.MB + Limits.MBPerKB * KB) * 1048576.0));
     std::signal(SIGPROF, d::OnProcessorTime);
     itimerval Timer{};
