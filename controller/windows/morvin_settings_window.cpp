@@ -395,11 +395,14 @@ bool TForm12::LoadFile() {
   Dialog.FileName = "Configutation";
   if (!RunFileDialog(Dialog)) return false;
   controller::TSettingsValues Values;
-  if (!Prompts.ReadModelFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(), Values))
+  std::vector<controller::TCfgRefusal> Refused;
+  if (!Prompts.ReadModelFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(),
+                             Fields.Blocks(), Values, Refused))
     return false;
   Fields.ApplyFileValues(controller::MorvinCfgKeys(), Values);
   FileName = Dialog.FileName;
   Fields.Modified = false;
+  Fields.TellFileRefusals(Prompts, Refused);
   return true;
 }
 

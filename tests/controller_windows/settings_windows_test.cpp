@@ -362,3 +362,87 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose switch is neither on nor off and whose number lies out of its range, opened in each
+// window that keeps a current file: one box names both fields with the file's values; the switch
+// keeps the window's state (its section's fields stay as they were), the number shows refused and
+// keeps the file from being saved until it is mended.
+TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
+  Forms.push_back(new TForm17(nullptr));
+  struct TShown {
+    TForm* Window;
+    ctlwin::TSettingsControls* Fields;
+  };
+  auto NewFile = [this](auto* W) {
+    HookPrompts(W->Prompts);
+    W->Show();
+    W->btnCreate->Click();
+    return TShown{W, &W->Fields};
+  };
+  struct TCase {
+    const char* Name;
+    std::function<TShown()> Create;
+    std::string File;    // the file's text
+    const char* Switch;  // its check box, ticked before the file
+    const char* Number;  // the value control the file sets out of range
+    std::string Box;     // what the load says
+  };
+  const TCase Cases[] = {
+      {"Tarvo", [&] { return NewFile(new TForm6(nullptr, *Wire)); },
+       "[RecordType]\r\nRecordType=14\r\n[Beacon]\r\nparBeaconLanding=5\r\n[ParamsLumo]\r\nparShSAcc=12000\r\n"
+       "parShSBaroOnOff=2\r\n",
+       "kCheckBox5", "kDecimalSpinEdit13",
+       "Файл настроек содержит недопустимые значения:"
+       "\r«Определено приземление» (Условие активации): в файле 5, допустимо 0 или 1; оставлено как было"
+       "\r«Ускорение» (Определение старта ракеты): в файле 12, допустимый диапазон от 0,01 до 9,9"
+       "\r«Включить» (Определение старта по барометру): в файле 2, допустимо 0 или 1; оставлено «включено»"
+       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+      {"Selka", [&] { return NewFile(new TForm14(nullptr, *Wire)); },
+       "[RecordType]\r\nRecordType=13\r\n[ParamsLumo]\r\nparSpuskVtorOnOff=-1\r\nparGndBaroTime=12\r\n", "kCheckBox2",
+       "kDecimalSpinEdit26",
+       "Файл настроек содержит недопустимые значения:"
+       "\r«Включить» (Выброс основного парашюта): в файле -1, допустимо 0 или 1; оставлено «включено»"
+       "\r«Время определения приземления» (Определение приземления по барометру): в файле 12, "
+       "допустимый диапазон от 2 до 9"
+       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+      {"first stage", [&] { return NewFile(new TForm18(nullptr)); },
+       "[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparShSBaroOnOff=2\r\nparGndBaroTime=8\r\n", "kCheckBox5",
+       "kDecimalSpinEdit26",
+       "Файл настроек содержит недопустимые значения:"
+       "\r«Включить» (Определение старта по барометру): в файле 2, допустимо 0 или 1; оставлено «включено»"
+       "\r«Время определения приземления» (Определение приземления по барометру): в файле 8, "
+       "допустимый диапазон от 2 до 5"
+       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TShown Shown = C.Create();
+    Forms.push_back(Shown.Window);
+    Pump();
+    ctlwin::TSettingsControls& Fields = *Shown.Fields;
+    Fields.Check(C.Switch)->SetChecked(true);
+    const std::string Name = ScratchFile(std::string("refused_") + C.Name[0] + ".cfg");
+    std::ofstream(Name, std::ios::binary) << C.File;
+    NextFile = Name;
+    Asked.clear();
+    auto* Open = dynamic_cast<TMenuItem*>(Shown.Window->FindComponent("NOpen"));
+    ASSERT_TRUE(Open && Open->OnClick);
+    Open->OnClick(Open);
+    Pump();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], C.Box);
+    EXPECT_TRUE(Fields.Check(C.Switch)->Checked()) << "the switch keeps the window's state";
+    EXPECT_EQ(Fields.Value(C.Number)->Color(), ctlwin::FieldLightRed);
+    const std::string Saved = ScratchFile(std::string("refused_saved_") + C.Name[0] + ".cfg");
+    NextFile = Saved;
+    auto* SaveAs = dynamic_cast<TMenuItem*>(Shown.Window->FindComponent("NSaveAs"));
+    SaveAs->OnClick(SaveAs);
+    Pump();
+    EXPECT_FALSE(std::ifstream(Saved).good()) << "the refused number is not saved";
+    Shown.Window->Hide();
+  }
+}
+
+}  // namespace

@@ -484,6 +484,31 @@ TEST_F(TarvoWindowTest, AnInvalidValueUnderASwitchedOffSectionIsOpenedForMending
   EXPECT_EQ(Tarvo->Blocks[1][12], 0) << "the section stays off in the controller";
 }
 
+// Several values refused at once are listed as the window is read, top to bottom (the beacon's
+// group above the launch group, whatever block carries them), and the box names each field it
+// opens from under a switched-off section; the first listed takes the keyboard.
+TEST_F(TarvoWindowTest, RefusedFieldsAreListedInTheWindowsOrderNamingEverySwitchedOffOne) {
+  auto Tarvo = TarvoWith({{BeaconConditionControl, 0},  // beacon off: its fields greyed
+                          {"kDecimalSpinEdit13", 12},
+                          {"kDecimalSpinEdit12", 9},
+                          {"kDecimalSpinEdit5", 11}});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  ASSERT_FALSE(Window->Fields.Value("kDecimalSpinEdit12")->Enabled());
+  Asked.clear();
+  Window->btnWriteSett->Click();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0],
+            "Настройки не записаны в контроллер!\rНедопустимые значения:"
+            "\r«Время тестирования» (Тестирование): от 1 до 5"
+            "\r«Количество пакетов в секунду» (Режим работы): от 1 до 10"
+            "\r«Ускорение» (Определение старта ракеты): от 0,01 до 9,9"
+            "\rПоля «Время тестирования» (Тестирование), «Количество пакетов в секунду» (Режим работы) выключены, "
+            "но их значения тоже записываются. Поля открыты для исправления.");
+  EXPECT_EQ(Window->ActiveControl(), Window->Fields.Value("kDecimalSpinEdit12"));
+}
+
 TEST_F(TarvoWindowTest, AValueReadOutOfRangeIsShownRedAndStopsAWrite) {
   auto Tarvo = TarvoWith({{"kDecimalSpinEdit24", -26.0 / 512}});
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
