@@ -110,6 +110,8 @@ void TForm18::BindRules() {
     if (!Open() && !BlocksVisible()) Panel3->SetVisible(true);
   };
   Button6->OnClick = [this](TObject*) { Close(); };
+  // Escape closes the window as its close button does (asking about changes first).
+  Button6->SetCancel(true);
   NCreate->OnClick = nullptr;  // no action
   NOpen->OnClick = [this](TObject*) { Open(); };
   NSave->OnClick = [this](TObject*) {

@@ -1,11 +1,13 @@
 // What the four settings windows share, tried in each of them as the user meets it: the mouse
-// wheel over the settings; Save, Save As and Open of the three windows that keep a current file.
+// wheel over the settings; Save, Save As and Open of the three windows that keep a current file;
+// Escape, in them and in the log window.
 #include <cstdio>
 #include <functional>
 
 #include "classlib/sysutils.h"
 #include "controller/settings_files.h"
 #include "controller/windows/first_stage_settings_window.h"
+#include "controller/windows/log_download_window.h"
 #include "controller/windows/morvin_settings_window.h"
 #include "controller/windows/selka_settings_window.h"
 #include "controller/windows/tarvo_settings_window.h"
@@ -358,6 +360,69 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
     W->Hide();
     Bench->Unplug(Plugged);
     Settle();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Escape closes every settings window and the log window as its close button (or its title bar's
+// close) does, with the keyboard in a value field or in the log list: a settings window holding
+// the user's edits asks its question first.
+TEST_F(SettingsWindowsTest, EscapeClosesEveryControllerWindowAsItsCloseDoes) {
+  Forms.push_back(new TForm17(nullptr));
+  struct TCase {
+    const char* Name;
+    std::function<TForm*()> Open;  // the window, shown
+    const char* Focused;           // the control the keyboard is in
+    bool Asks;                     // an edit typed into Focused makes the close ask
+  };
+  auto Settings = [this](auto* W, bool Create) {
+    HookPrompts(W->Prompts);
+    W->Show();
+    if constexpr (requires { W->btnCreate; })
+      if (Create) W->btnCreate->Click();
+    return static_cast<TForm*>(W);
+  };
+  const TCase Cases[] = {
+      {"Morvin", [&] { return Settings(new TForm12(nullptr, *Wire), false); }, "kDecimalSpinEdit13", false},
+      {"Tarvo", [&] { return Settings(new TForm6(nullptr, *Wire), true); }, "kDecimalSpinEdit14", true},
+      {"Selka", [&] { return Settings(new TForm14(nullptr, *Wire), true); }, "kDecimalSpinEdit13", true},
+      {"first stage", [&] { return Settings(new TForm18(nullptr), true); }, "kDecimalSpinEdit14", true},
+      {"log download",
+       [&] {
+         auto* W = new TForm5(nullptr, *Wire);
+         W->Show();
+         return static_cast<TForm*>(W);
+       },
+       "ListView1", false},
+  };
+  auto Escape = [] {
+    InjectKey(VK_ESCAPE, true, "\x1b");
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* W = C.Open();
+    Forms.push_back(W);
+    Pump();
+    auto* Focused = dynamic_cast<TWinControl*>(W->FindComponent(C.Focused));
+    ASSERT_NE(Focused, nullptr);
+    if (C.Asks) Type(dynamic_cast<skin::TkDecimalSpinEdit*>(Focused), "0,5");
+    else Focused->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), Focused->Handle());
+    Asked.clear();
+    Answer = IDNO;  // the changes are given up
+    Escape();
+    EXPECT_EQ(Asked.size(), C.Asks ? 1u : 0u);
+    if (C.Asks) {
+      EXPECT_EQ(Asked[0], "Настройки были изменены.\rСохранить настройки в файл?");
+    }
+    EXPECT_FALSE(W->Visible());
+    Answer = IDYES;
   }
 }
 

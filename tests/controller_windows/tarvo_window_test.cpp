@@ -509,6 +509,31 @@ TEST_F(TarvoWindowTest, RefusedFieldsAreListedInTheWindowsOrderNamingEverySwitch
   EXPECT_EQ(Window->ActiveControl(), Window->Fields.Value("kDecimalSpinEdit12"));
 }
 
+// Shown again, the window starts as it did the first time: none of the last showing's messages
+// under its "not connected" panel, and the keyboard on connecting (not on the close button used
+// last), so that the key meant to connect connects.
+TEST_F(TarvoWindowTest, AReopenedWindowStartsFreshWithTheKeyboardOnConnecting) {
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  ASSERT_NE(std::find(Lines().begin(), Lines().end(), "Настройки успешно прочитаны!"), Lines().end());
+  Window->Button6->SetFocus();
+  Window->Button6->Click();
+  Pump();
+  ASSERT_FALSE(Window->Visible());
+  Window->Show();
+  Pump();
+  EXPECT_EQ(Window->lblLinkState->Caption(), "Контроллер не подключен");
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+  EXPECT_EQ(GetFocus(), Window->kButton1->Handle());
+  InjectKey(VK_SPACE, true, " ");
+  InjectKey(VK_SPACE, false);
+  Pump();
+  EXPECT_TRUE(Window->Visible());
+  EXPECT_EQ(Window->LinkState, tlConnecting);
+}
+
 TEST_F(TarvoWindowTest, AValueReadOutOfRangeIsShownRedAndStopsAWrite) {
   auto Tarvo = TarvoWith({{"kDecimalSpinEdit24", -26.0 / 512}});
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
