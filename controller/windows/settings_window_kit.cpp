@@ -287,27 +287,18 @@ bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Ref
     return ": от " + controller::ShownBound(R.MinText) + " до " + controller::ShownBound(R.MaxText);
   };
   // Every refused field in one box, so that a read with many values out of range is mended in
-  // one round, not one field per attempt.
+  // one round, not one field per attempt. Among several, each switched-off one is marked, so that
+  // the user knows which ones the greyed mending means.
   std::string Text = Refusal;
+  bool Greyed = false;
+  for (skin::TkDecimalSpinEdit* E : Values) Greyed = Greyed || !E->Enabled();
   if (Bad.size() == 1) {
     Text += "\rНедопустимое значение: " + FieldTitle(Bad[0]) + Why(Bad[0], true);
+    if (Greyed) Text += std::string("\r") + DisabledFieldMendText;
   } else {
     Text += "\rНедопустимые значения:";
-    for (TWinControl* C : Bad) Text += "\r" + FieldTitle(C) + Why(C, false);
-  }
-  // The switched-off fields among several are named, so that the user knows which ones the
-  // greyed mending means.
-  std::vector<std::string> Greyed;
-  for (skin::TkDecimalSpinEdit* E : Values)
-    if (!E->Enabled()) Greyed.push_back(FieldTitle(E));
-  if (Bad.size() == 1 && !Greyed.empty()) {
-    Text += std::string("\r") + DisabledFieldMendText;
-  } else if (Greyed.size() == 1) {
-    Text += "\rПоле " + Greyed[0] + " выключено, но его значение тоже записывается. Поле открыто для исправления.";
-  } else if (!Greyed.empty()) {
-    std::string Names;
-    for (const std::string& N : Greyed) Names += (Names.empty() ? "" : ", ") + N;
-    Text += "\rПоля " + Names + " выключены, но их значения тоже записываются. Поля открыты для исправления.";
+    for (TWinControl* C : Bad) Text += "\r" + FieldTitle(C) + Why(C, false) + (C->Enabled() ? "" : " (выключено)");
+    if (Greyed) Text += std::string("\r") + DisabledFieldsMendText;
   }
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
   for (skin::TkDecimalSpinEdit* E : Values)

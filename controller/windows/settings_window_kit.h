@@ -93,7 +93,7 @@ public:
   // записаны в контроллер!"), gives the keyboard to the first with its text selected (so typing
   // replaces it; the caller moves the focus no further) and gives false; nothing may be sent
   // or written then. A field greyed with its switched-off section travels all the same: the
-  // refusal says so (naming each such field when it lists several) and opens such fields alone
+  // refusal says so (marking each such field when it lists several) and opens such fields alone
   // for mending, each until it is left holding a valid value while its section is still off.
   bool AllValid(TWindowPrompts& Prompts, const std::string& Refusal);
   // The values read from a settings file put into the controls key by key in the file's order:
@@ -149,6 +149,9 @@ inline constexpr const char* SaveRefusedText = "Файл настроек не �
 // The refusal's last line when the field named is greyed with its section.
 inline constexpr const char* DisabledFieldMendText =
     "Поле выключено, но его значение тоже записывается. Поле открыто для исправления.";
+// Its last line when several fields are named, those greyed marked "(выключено)".
+inline constexpr const char* DisabledFieldsMendText =
+    "Выключенные поля тоже записываются в контроллер; они открыты для исправления.";
 
 // Enables or disables the control of that name on Form, when Form has one.
 void EnableControl(TComponent* Form, const std::string& Name, bool On);

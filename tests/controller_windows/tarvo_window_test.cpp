@@ -485,7 +485,7 @@ TEST_F(TarvoWindowTest, AnInvalidValueUnderASwitchedOffSectionIsOpenedForMending
 }
 
 // Several values refused at once are listed as the window is read, top to bottom (the beacon's
-// group above the launch group, whatever block carries them), and the box names each field it
+// group above the launch group, whatever block carries them), and the box marks each field it
 // opens from under a switched-off section; the first listed takes the keyboard.
 TEST_F(TarvoWindowTest, RefusedFieldsAreListedInTheWindowsOrderNamingEverySwitchedOffOne) {
   auto Tarvo = TarvoWith({{BeaconConditionControl, 0},  // beacon off: its fields greyed
@@ -501,11 +501,10 @@ TEST_F(TarvoWindowTest, RefusedFieldsAreListedInTheWindowsOrderNamingEverySwitch
   ASSERT_EQ(Asked.size(), 1u);
   EXPECT_EQ(Asked[0],
             "Настройки не записаны в контроллер!\rНедопустимые значения:"
-            "\r«Время тестирования» (Тестирование): от 1 до 5"
-            "\r«Количество пакетов в секунду» (Режим работы): от 1 до 10"
+            "\r«Время тестирования» (Тестирование): от 1 до 5 (выключено)"
+            "\r«Количество пакетов в секунду» (Режим работы): от 1 до 10 (выключено)"
             "\r«Ускорение» (Определение старта ракеты): от 0,01 до 9,9"
-            "\rПоля «Время тестирования» (Тестирование), «Количество пакетов в секунду» (Режим работы) выключены, "
-            "но их значения тоже записываются. Поля открыты для исправления.");
+            "\rВыключенные поля тоже записываются в контроллер; они открыты для исправления.");
   EXPECT_EQ(Window->ActiveControl(), Window->Fields.Value("kDecimalSpinEdit12"));
 }
 
