@@ -139,6 +139,26 @@ TEST_F(MorvinWindowTest, AValueTypedAfterTheWriteClickIsNotSentUnchecked) {
   EXPECT_EQ(LinesOf(Window->Memo1->Lines()).back(), "Выход с потока записи");
 }
 
+// A key byte the controller holds that names no protection key shows as no key, and the write is
+// refused naming its selector: the controller never gets the selector's "nothing" as a byte.
+TEST_F(MorvinWindowTest, ASelectorShowingNoKeyStopsAWrite) {
+  auto C = MorvinWith({{"ComboBox1", 0xFF}});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(1);
+  ASSERT_EQ(Window->Fields.Combo("ComboBox1")->ItemIndex(), -1);
+  const auto Before = C->Blocks;
+  const size_t Requests = C->Requests.size();
+  Asked.clear();
+  Run(2);
+  EXPECT_EQ(C->Requests.size(), Requests) << "nothing is sent";
+  EXPECT_EQ(C->Blocks, Before);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0],
+            "Настройки не записаны в контроллер!\rНедопустимое значение: «Разделение ракеты, ключ» "
+            "(Пиротехника)\rКлюч не выбран");
+  EXPECT_EQ(Window->ActiveControl(), Window->Fields.Combo("ComboBox1"));
+}
+
 // Values the controller holds outside the fields' limits are read as they are, shown red, and
 // keep the write from sending anything until they are mended.
 TEST_F(MorvinWindowTest, ValuesReadOutOfRangeAreShownRedAndStopAWrite) {
