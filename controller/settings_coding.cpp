@@ -35,25 +35,58 @@ int32_t SettingsSignExtend16(uint32_t Raw) {
 
 int64_t RoundHalfEven(long double Value) { return int64_t(std::nearbyintl(Value)); }
 
-static void PutWord(int64_t Raw, uint8_t* Dest) {
-  uint32_t W = uint32_t(Raw) & 0xFFFF;  // negative values travel as two's complement
-  Dest[0] = uint8_t(W / 256);
-  Dest[1] = uint8_t(W & 255);
+namespace {
+// The raw number a coding puts on the wire for Value (before it is cut to its bytes).
+long double RawOf(TFieldCoding Coding, long double V) {
+  switch (Coding) {
+    case TFieldCoding::W10:
+      return V * 10;
+    case TFieldCoding::W100:
+      return V * 100;
+    case TFieldCoding::A512:
+      return V * 512 + 512;
+    case TFieldCoding::D512:
+      return V * 512;
+    case TFieldCoding::R512:
+      return 512 - V * 512;
+    default:
+      return V;
+  }
 }
 
-void EncodeField(TFieldCoding Coding, double Value, uint8_t* Dest) {
-  long double V = Value;
+// The raw numbers a coding reads back as they were written; negative words travel as two's
+// complement and read back signed only in the signed codings.
+bool Holds(TFieldCoding Coding, long double Raw) {
   switch (Coding) {
-    case TFieldCoding::W1: PutWord(RoundHalfEven(V), Dest); break;
-    case TFieldCoding::W10: PutWord(RoundHalfEven(V * 10), Dest); break;
-    case TFieldCoding::W100: PutWord(RoundHalfEven(V * 100), Dest); break;
-    case TFieldCoding::A512: PutWord(RoundHalfEven(V * 512 + 512), Dest); break;
-    case TFieldCoding::D512: PutWord(RoundHalfEven(V * 512), Dest); break;
-    case TFieldCoding::R512: PutWord(RoundHalfEven(512 - V * 512), Dest); break;
-    case TFieldCoding::F: Dest[0] = Value != 0 ? 1 : 0; break;
-    case TFieldCoding::B:
-    case TFieldCoding::M:
-    case TFieldCoding::K: Dest[0] = uint8_t(RoundHalfEven(V)); break;
+    case TFieldCoding::W1:
+    case TFieldCoding::W10:
+    case TFieldCoding::W100:
+    case TFieldCoding::A512:
+      return Raw >= 0 && Raw <= 65535;
+    case TFieldCoding::D512:
+    case TFieldCoding::R512:
+      return Raw >= -32767 && Raw <= 32768;
+    case TFieldCoding::F:
+      return Raw == 0 || Raw == 1;
+    default:
+      return Raw >= 0 && Raw <= 255;
+  }
+}
+}  // namespace
+
+void EncodeField(TFieldCoding Coding, double Value, uint8_t* Dest) {
+  const long double Exact = RawOf(Coding, Value);
+  // NaN compares false everywhere, so it fails the range test too; a switch is 0 or 1 exactly.
+  if (!(Exact > -1e12L && Exact < 1e12L) || !Holds(Coding, (long double)RoundHalfEven(Exact)) ||
+      (Coding == TFieldCoding::F && Value != 0 && Value != 1))
+    throw EFieldValueRefused("the value " + std::to_string(Value) + " does not fit its field's coding");
+  const int64_t Raw = RoundHalfEven(Exact);
+  if (FieldWidth(Coding) == 2) {
+    const uint32_t W = uint32_t(Raw) & 0xFFFF;  // negative values travel as two's complement
+    Dest[0] = uint8_t(W / 256);
+    Dest[1] = uint8_t(W & 255);
+  } else {
+    Dest[0] = uint8_t(Raw);
   }
 }
 
@@ -198,6 +231,43 @@ const TSettingsField kMorvin2[] = {
     {"kDecimalSpinEdit27", C::W10, 33, 5.0, 0.1, 9.9},
 };
 
+// The first stage's fields (they never travel: offsets 0).
+const TSettingsField kFirstStageFields[] = {
+    {"kDecimalSpinEdit13", C::W100, 0, 2.0, 0.01, 9.99},
+    {"kDecimalSpinEdit14", C::W100, 0, 0.3, 0.1, 2.0},
+    {"kCheckBox6", C::F, 0, 0, 0, 0},
+    {"kDecimalSpinEdit18", C::W1, 0, 10, 1, 99},
+    {"kCheckBox7", C::F, 0, 0, 0, 0},
+    {"kDecimalSpinEdit19", C::W10, 0, 3.0, 1, 20},
+    {"kDecimalSpinEdit22", C::W1, 0, 100, 30, 999},
+    {"kCheckBox5", C::F, 0, 0, 0, 0},
+    {"kDecimalSpinEdit9", C::W10, 0, 5.0, 0.5, 20.0},
+    {"kDecimalSpinEdit10", C::W10, 0, 0.3, 0.2, 2.0},
+    {"kCheckBox4", C::F, 0, 1, 0, 0},
+    {"kDecimalSpinEdit11", C::W10, 0, 3.0, 0.2, 20.0},
+    {"kCheckBox3", C::F, 0, 0, 0, 0},  // the group's defaults box: it is kept in files
+    {"kCheckBox14", C::F, 0, 1, 0, 0},
+    {"kDecimalSpinEdit5", C::W1, 0, 30, 10, 70},
+    {"kDecimalSpinEdit3", C::W100, 0, 0.3, 0.1, 1.0},
+    {"kDecimalSpinEdit4", C::W10, 0, 0.1, 0.1, 10.0},
+    {"kDecimalSpinEdit24", C::W100, 0, 0.05, 0.01, 0.99},
+    {"kDecimalSpinEdit25", C::W100, 0, 0.3, 0.05, 1.0},
+    {"kDecimalSpinEdit28", C::W10, 0, 2.0, 0.1, 9.9},
+    {"kDecimalSpinEdit1", C::W10, 0, 1.5, 0.5, 5.0},
+    {"kDecimalSpinEdit16", C::W10, 0, 2.0, 0.1, 9.9},
+    {"kDecimalSpinEdit21", C::W1, 0, 5, 2, 20},
+    {"kCheckBox10", C::F, 0, 1, 0, 0},
+    {"kDecimalSpinEdit8", C::W1, 0, 5, 2, 20},
+    {"kDecimalSpinEdit7", C::W10, 0, 0.5, 0.2, 2.0},
+    {"CheckBox2", C::F, 0, 1, 0, 0},
+    {"kDecimalSpinEdit20", C::W10, 0, 1.5, 0.5, 5.0},
+    {"kDecimalSpinEdit2", C::W10, 0, 0.2, 0.1, 9.9},
+    {"kDecimalSpinEdit27", C::W10, 0, 5.0, 2.0, 20.0},
+    {"kDecimalSpinEdit33", C::W10, 0, 0.5, 0.5, 5.0},
+    {"kDecimalSpinEdit26", C::W1, 0, 5, 2, 5},
+};
+const TSettingsBlock kFirstStageFieldBlock = {0, 0, kFirstStageFields};
+
 const TSettingsBlock kTarvoBlocks[] = {{1, 28, kTarvo1}, {2, 21, kTarvo2}, {3, 9, kTarvo3}};
 const TSettingsBlock kSelkaBlocks[] = {{1, 40, kSelka1}, {2, 20, kSelka2}};
 const TSettingsBlock kMorvinBlocks[] = {{1, 30, kMorvin1}, {2, 35, kMorvin2}};
@@ -212,6 +282,7 @@ const TSettingsBlock& Pick(std::span<const TSettingsBlock> Blocks, int Number) {
 const TSettingsBlock& TarvoBlock(int Number) { return Pick(kTarvoBlocks, Number); }
 const TSettingsBlock& SelkaBlock(int Number) { return Pick(kSelkaBlocks, Number); }
 const TSettingsBlock& MorvinBlock(int Number) { return Pick(kMorvinBlocks, Number); }
+const TSettingsBlock& FirstStageBlock() { return kFirstStageFieldBlock; }
 
 TSettingsValues DefaultSettings(std::span<const TSettingsBlock* const> Blocks) {
   TSettingsValues V;
@@ -225,7 +296,11 @@ void EncodeBlock(const TSettingsBlock& Block, const TSettingsValues& Values, uin
     auto It = Values.find(F.Control);
     double V = It != Values.end() ? It->second : F.Default;
     if (F.Coding == TFieldCoding::M && !IsBeaconChoice(V)) V = 2;  // no choice ticked
-    EncodeField(F.Coding, V, Dest + F.Offset);
+    try {
+      EncodeField(F.Coding, V, Dest + F.Offset);
+    } catch (const EFieldValueRefused&) {
+      throw EFieldValueRefused(std::string(F.Control) + " = " + std::to_string(V));
+    }
   }
 }
 

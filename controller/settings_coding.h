@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,17 @@ int32_t SettingsSignExtend16(uint32_t Raw);
 // Round half to even of a product computed in extended precision.
 int64_t RoundHalfEven(long double Value);
 
-// Encodes Value at Dest (FieldWidth bytes). F writes 1 for any non-zero value.
+// A value its field's coding cannot hold (a selector of -1, a switch of 2, a word beyond 16
+// bits, not a number): it is refused rather than wrapped round into another value.
+class EFieldValueRefused : public std::range_error {
+public:
+  using std::range_error::range_error;
+};
+
+// Encodes Value at Dest (FieldWidth bytes). Raises EFieldValueRefused, Dest untouched, for a
+// value the coding cannot hold: the unsigned words (W1, W10, W100, A512) hold 0..65535 coded,
+// the signed ones (D512, R512) -32767..32768 (as DecodeField reads them back), F 0 or 1, the
+// bytes (B, M, K) 0..255.
 void EncodeField(TFieldCoding Coding, double Value, uint8_t* Dest);
 // Decodes the field at Src. F gives 1 exactly when the byte is 1, else 0. M and K give
 // the byte itself; whether an M byte names a choice is the caller's question
@@ -55,6 +66,9 @@ struct TSettingsBlock {
 const TSettingsBlock& TarvoBlock(int Number);   // 1..3
 const TSettingsBlock& SelkaBlock(int Number);   // 1..2
 const TSettingsBlock& MorvinBlock(int Number);  // 1..2
+// The first-stage controller's settings as a block of their own: it never travels (number,
+// size and offsets 0); the coding gives the decimals, Min/Max the range, Default the start value.
+const TSettingsBlock& FirstStageBlock();
 
 // Name of the pseudo-control that stands for the Tarvo beacon radio group
 // (kRadioButton4/1/2/3 for choices 0..3).
@@ -67,7 +81,8 @@ using TSettingsValues = std::map<std::string, double>;
 TSettingsValues DefaultSettings(std::span<const TSettingsBlock* const> Blocks);
 
 // Writes the block's data (Size bytes) at Dest from Values; a control missing from
-// Values is written with its default.
+// Values is written with its default. A value its coding cannot hold raises
+// EFieldValueRefused naming the control.
 void EncodeBlock(const TSettingsBlock& Block, const TSettingsValues& Values, uint8_t* Dest);
 // Reads the block's data at Src into Values. A beacon byte that names no choice leaves
 // the choice as it was. The controls of every decoded value that lies outside its

@@ -24,8 +24,9 @@ bool NotConnected(const TSettingsCallbacks& C, bool InMessages = false) {
   return false;
 }
 
-// The outcome of one try.
-enum TTry { tAccepted, tWrongBlock, tNoReply };
+// The outcome of one try. tRefused: a value of the block does not fit its field's coding (the
+// window's check let it through); nothing was sent, and no try will do better.
+enum TTry { tAccepted, tWrongBlock, tNoReply, tRefused };
 
 TTry ReadTry(TLink& Link, uint8_t B2, int Block, const TSettingsBlock& Layout, const TSettingsCallbacks& C) {
   const TRequestFrame F = ReadSettingsBlockRequest(uint8_t(Block), B2);
@@ -46,7 +47,12 @@ TTry WriteTry(TLink& Link, int Block, const TSettingsBlock& Layout, int TimeoutM
               const TSettingsCallbacks& C) {
   TRequestFrame F = WriteSettingsBlockRequest(uint8_t(Block));
   TSettingsValues V = C.BlockValues ? C.BlockValues(Block) : TSettingsValues{};
-  EncodeBlock(Layout, V, F.Bytes + 6);
+  try {
+    EncodeBlock(Layout, V, F.Bytes + 6);
+  } catch (const EFieldValueRefused& E) {
+    Say(C, std::string("Недопустимое значение: ") + E.what());
+    return tRefused;
+  }
   F.Length = LinkBufferSize;
   if (PauseMs) JobsFirst ? LinkSleep(PauseMs) : Link.PauseAfterReply(PauseMs);
   TReplyView Reply;
@@ -134,6 +140,7 @@ bool WriteTarvoSettings(TLink& Link, const TSettingsCallbacks& C) {
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
       TTry R = WriteTry(Link, Block, TarvoBlock(Block), 500, 100, Block == 1 && Try == 1, C);
+      if (R == tRefused) break;
       if (R == tAccepted) Done = true;
       else if (R == tWrongBlock) {
         if (Block != 2) Say(C, "Не верный ответ!");
@@ -205,6 +212,7 @@ bool WriteSelkaSettings(TLink& Link, const TSettingsCallbacks& C) {
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
       TTry R = WriteTry(Link, Block, SelkaBlock(Block), 200, 100, Block == 1 && Try == 1, C);
+      if (R == tRefused) break;
       if (R == tAccepted) {
         Done = true;
         Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
@@ -264,6 +272,7 @@ bool WriteKeshSettings(TLink& Link, const TSettingsCallbacks& C) {
         break;
       }
       R = WriteTry(Link, Block, MorvinBlock(Block), 200, 0, Block == 1 && Try == 1, C);
+      if (R == tRefused) break;
       if (R == tAccepted) Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
       else if (R == tWrongBlock) Say(C, "Не верный ответ!");
     }

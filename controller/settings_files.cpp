@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 #include "classlib/inifiles.h"
 #include "classlib/sysutils.h"
@@ -51,7 +51,9 @@ const TCfgKey kTarvo[] = {
     {P, "parSpuskVosplamTime", "kDecimalSpinEdit20", 1000, 1500},
     {P, "parSpuskTormOnOff", "CheckBox2", 0, 1},
     {P, "parSpuskTormTimeout", "kDecimalSpinEdit2", 1000, 100},
-    {P, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 500},
+    // A missing landing altitude spread reads as the window's 5 m: 0.5 m lies outside the
+    // field's permitted 2..20 m, and a file without the key would be refused for it.
+    {P, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 5000},
     {P, "parGndBaroFilter", "kDecimalSpinEdit33", 1000, 500},
     {P, "parGndBaroTime", "kDecimalSpinEdit26", 1, 5},
 };
@@ -88,7 +90,9 @@ const TCfgKey kSelka[] = {
     {P, "parSpuskVtorBaroFlt", "kDecimalSpinEdit31", 1000, 500},
     {P, "parSpuskVtorAltPar", "kDecimalSpinEdit21", 1, 200},
     {P, "parSpuskVtorTimeout", "kDecimalSpinEdit20", 1, 20},
-    {P, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 500},
+    // A missing landing altitude spread reads as the window's 5 m: 0.5 m lies outside the
+    // field's permitted 2..20 m, and a file without the key would be refused for it.
+    {P, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 5000},
     {P, "parGndBaroFilter", "kDecimalSpinEdit33", 1000, 500},
     {P, "parGndBaroTime", "kDecimalSpinEdit26", 1, 5},
 };
@@ -98,11 +102,11 @@ double ValueOr(const TSettingsValues& V, const char* Control, double Default) {
   return It == V.end() ? Default : It->second;
 }
 
-// The field of Control in Blocks that has a range, or none.
-const TSettingsField* RangedField(std::span<const TSettingsBlock* const> Blocks, const char* Control) {
+// The field of Control in Blocks, or none.
+const TSettingsField* FieldOf(std::span<const TSettingsBlock* const> Blocks, const char* Control) {
   for (const TSettingsBlock* B : Blocks)
     for (const TSettingsField& F : B->Fields)
-      if (std::string_view(F.Control) == Control && (F.Min != 0 || F.Max != 0)) return &F;
+      if (std::string_view(F.Control) == Control) return &F;
   return nullptr;
 }
 }  // namespace
@@ -115,7 +119,14 @@ std::span<const TSettingsBlock* const> SelkaRangeBlocks() {
   static const TSettingsBlock* const B[] = {&SelkaBlock(1), &SelkaBlock(2)};
   return B;
 }
-
+std::span<const TSettingsBlock* const> MorvinRangeBlocks() {
+  static const TSettingsBlock* const B[] = {&MorvinBlock(1), &MorvinBlock(2)};
+  return B;
+}
+std::span<const TSettingsBlock* const> FirstStageRangeBlocks() {
+  static const TSettingsBlock* const B[] = {&FirstStageBlock()};
+  return B;
+}
 
 namespace {
 // The first-stage controller of a two-stage rocket: a Tarvo-type file (RecordType 14) with a
@@ -253,9 +264,13 @@ void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span
 }
 
 bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
-                      TSettingsValues& Values, std::span<const TSettingsBlock* const> Ranges) {
+                      TSettingsValues& Values, std::span<const TSettingsBlock* const> Fields,
+                      std::vector<TCfgRefusal>* Refused) {
   TMemIniFile Ini(FileName);
   if (Ini.ReadInteger("RecordType", "RecordType", 0) != RecordType) return false;
+  auto Refuse = [Refused](const TCfgKey& K, int32_t Stored, double Min, double Max, bool Kept) {
+    if (Refused) Refused->push_back({&K, Stored, Min, Max, Kept});
+  };
   for (const TCfgKey& K : Keys) {
     if (!K.Read) continue;
     int32_t Stored;
@@ -264,16 +279,32 @@ bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span
     } else {
       Stored = Ini.ReadInteger(K.Section, K.Key, K.Default);
     }
-    if (K.BeaconChoice >= 0) {
-      if (Stored != 0) Values[K.Control] = K.BeaconChoice;
-    } else if (K.Factor == 0) {
-      Values[K.Control] = Stored != 0 ? 1 : 0;
-    } else {
-      double V = Stored / K.Factor;
-      if (K.WholeOnRead) V = double(RoundHalfEven(V));
-      if (const TSettingsField* F = RangedField(Ranges, K.Control)) V = std::clamp(V, F->Min, F->Max);
-      Values[K.Control] = V;
+    // A switch is 1 or 0: any other number is no state the window can show, so it is not taken
+    // for "on" (nor a beacon switch for its choice).
+    if (K.BeaconChoice >= 0 || K.Factor == 0) {
+      if (Stored != 0 && Stored != 1) {
+        Refuse(K, Stored, 0, 1, true);
+      } else if (K.BeaconChoice >= 0) {
+        if (Stored != 0) Values[K.Control] = K.BeaconChoice;
+      } else {
+        Values[K.Control] = Stored;
+      }
+      continue;
     }
+    double V = Stored / K.Factor;
+    if (K.WholeOnRead) V = double(RoundHalfEven(V));
+    const TSettingsField* F = FieldOf(Fields, K.Control);
+    if (F && F->Coding == TFieldCoding::K) {
+      // A selector that names none of its items would show as nothing selected and travel as
+      // a byte no key answers to: the control keeps its key.
+      if (V < F->Min || V > F->Max || V != std::floor(V)) {
+        Refuse(K, Stored, F->Min, F->Max, true);
+        continue;
+      }
+    } else if (F && F->Min != F->Max && (V - F->Max > 0.01 || F->Min - V > 0.01)) {
+      Refuse(K, Stored, F->Min, F->Max, false);
+    }
+    Values[K.Control] = V;
   }
   return true;
 }

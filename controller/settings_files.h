@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "controller/settings_coding.h"
 
@@ -47,17 +48,34 @@ int32_t ReadRecordType(const std::string& FileName);
 // "<file>"." when it cannot be written; the old file is then left as it was.
 void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
                       const TSettingsValues& Values);
+// A value a file sets that its field cannot take, checked as the windows check an edit: a switch
+// other than 0 or 1, a selector (a protection key's item index) that names none of its items, a
+// number outside its field's range (beyond the 0.01 tolerance).
+struct TCfgRefusal {
+  const TCfgKey* Key;
+  int32_t Stored;   // as the file holds it
+  double Min, Max;  // what the field takes: 0..1 for a switch, the item indexes, the range
+  // The value was not read: the control keeps what it held (a switch, a selector, which cannot
+  // show the file's value). A number out of range is read as it stands, for the window to show
+  // it refused as it shows a typed one.
+  bool Kept;
+};
+
 // False, with Values untouched, when the file's RecordType is not the expected one.
 // Otherwise every key is read in order into Values (a beacon switch that is set selects
-// its choice; the last set one wins; none set leaves the choice). A value outside its
-// field's range in Ranges (the model's settings blocks) is brought to the nearer bound,
-// as the windows do with a typed value.
+// its choice; the last set one wins; none set leaves the choice). Fields are the model's
+// settings blocks (its fields' ranges and item counts); every value its field cannot take is
+// added to Refused when given, in the keys' order: switches and selectors stay as they were
+// in Values, numbers out of range are read all the same.
 bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
-                      TSettingsValues& Values, std::span<const TSettingsBlock* const> Ranges = {});
+                      TSettingsValues& Values, std::span<const TSettingsBlock* const> Fields = {},
+                      std::vector<TCfgRefusal>* Refused = nullptr);
 
 // The blocks whose fields give the ranges of each model's file values.
 std::span<const TSettingsBlock* const> TarvoRangeBlocks();
 std::span<const TSettingsBlock* const> SelkaRangeBlocks();
+std::span<const TSettingsBlock* const> MorvinRangeBlocks();
+std::span<const TSettingsBlock* const> FirstStageRangeBlocks();
 
 inline void SaveTarvoSettingsFile(const std::string& F, const TSettingsValues& V) {
   SaveSettingsFile(F, RecordTypeTarvo, TarvoCfgKeys(), V);

@@ -13,46 +13,6 @@
 
 namespace {
 
-using controller::TFieldCoding;
-
-// The window's fields as a settings block of its own (it never travels to a controller):
-// the coding gives the decimals, Min/Max the range, Default the start value.
-const controller::TSettingsField kFirstStageFields[] = {
-    {"kDecimalSpinEdit13", TFieldCoding::W100, 0, 2.0, 0.01, 9.99},
-    {"kDecimalSpinEdit14", TFieldCoding::W100, 0, 0.3, 0.1, 2.0},
-    {"kCheckBox6", TFieldCoding::F, 0, 0, 0, 0},
-    {"kDecimalSpinEdit18", TFieldCoding::W1, 0, 10, 1, 99},
-    {"kCheckBox7", TFieldCoding::F, 0, 0, 0, 0},
-    {"kDecimalSpinEdit19", TFieldCoding::W10, 0, 3.0, 1, 20},
-    {"kDecimalSpinEdit22", TFieldCoding::W1, 0, 100, 30, 999},
-    {"kCheckBox5", TFieldCoding::F, 0, 0, 0, 0},
-    {"kDecimalSpinEdit9", TFieldCoding::W10, 0, 5.0, 0.5, 20.0},
-    {"kDecimalSpinEdit10", TFieldCoding::W10, 0, 0.3, 0.2, 2.0},
-    {"kCheckBox4", TFieldCoding::F, 0, 1, 0, 0},
-    {"kDecimalSpinEdit11", TFieldCoding::W10, 0, 3.0, 0.2, 20.0},
-    {"kCheckBox3", TFieldCoding::F, 0, 0, 0, 0},  // the group's defaults box: it is kept in files
-    {"kCheckBox14", TFieldCoding::F, 0, 1, 0, 0},
-    {"kDecimalSpinEdit5", TFieldCoding::W1, 0, 30, 10, 70},
-    {"kDecimalSpinEdit3", TFieldCoding::W100, 0, 0.3, 0.1, 1.0},
-    {"kDecimalSpinEdit4", TFieldCoding::W10, 0, 0.1, 0.1, 10.0},
-    {"kDecimalSpinEdit24", TFieldCoding::W100, 0, 0.05, 0.01, 0.99},
-    {"kDecimalSpinEdit25", TFieldCoding::W100, 0, 0.3, 0.05, 1.0},
-    {"kDecimalSpinEdit28", TFieldCoding::W10, 0, 2.0, 0.1, 9.9},
-    {"kDecimalSpinEdit1", TFieldCoding::W10, 0, 1.5, 0.5, 5.0},
-    {"kDecimalSpinEdit16", TFieldCoding::W10, 0, 2.0, 0.1, 9.9},
-    {"kDecimalSpinEdit21", TFieldCoding::W1, 0, 5, 2, 20},
-    {"kCheckBox10", TFieldCoding::F, 0, 1, 0, 0},
-    {"kDecimalSpinEdit8", TFieldCoding::W1, 0, 5, 2, 20},
-    {"kDecimalSpinEdit7", TFieldCoding::W10, 0, 0.5, 0.2, 2.0},
-    {"CheckBox2", TFieldCoding::F, 0, 1, 0, 0},
-    {"kDecimalSpinEdit20", TFieldCoding::W10, 0, 1.5, 0.5, 5.0},
-    {"kDecimalSpinEdit2", TFieldCoding::W10, 0, 0.2, 0.1, 9.9},
-    {"kDecimalSpinEdit27", TFieldCoding::W10, 0, 5.0, 2.0, 20.0},
-    {"kDecimalSpinEdit33", TFieldCoding::W10, 0, 0.5, 0.5, 5.0},
-    {"kDecimalSpinEdit26", TFieldCoding::W1, 0, 5, 2, 5},
-};
-const controller::TSettingsBlock kFirstStageBlock = {0, 0, kFirstStageFields};
-
 // Hints as the window writes them where the general rule would write them otherwise.
 const std::pair<const char*, const char*> kFirstStageHints[] = {
     {"kDecimalSpinEdit25", "0,05/1,00"},
@@ -96,13 +56,15 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
       .Field("NCloseFile", NCloseFile)
       .Field("NExit", NExit);
   LoadLayout("TForm18", B);
-  Fields.Bind(this, {&kFirstStageBlock});
+  Fields.Bind(this, {&controller::FirstStageBlock()});
   for (auto& [N, H] : kFirstStageHints) Fields.Value(N)->SetHint(H);
   // The apogee-by-barometer switch is always on and not shown.
   Fields.Check("kCheckBox10")->SetVisible(false);
   Memo1->Lines()->Add("Отладка");
   BindRules();
-  Fields.Apply(kFirstStageBlock, controller::DefaultSettings(std::vector<const controller::TSettingsBlock*>{&kFirstStageBlock}));
+  Fields.Apply(
+      controller::FirstStageBlock(),
+      controller::DefaultSettings(std::vector<const controller::TSettingsBlock*>{&controller::FirstStageBlock()}));
   ApplyEnablingRules();
   Fields.Modified = false;
   OnShow = [this](TObject* S) { FormShow(S); };
@@ -148,6 +110,8 @@ void TForm18::BindRules() {
     if (!Open() && !BlocksVisible()) Panel3->SetVisible(true);
   };
   Button6->OnClick = [this](TObject*) { Close(); };
+  // Escape closes the window as its close button does (asking about changes first).
+  Button6->SetCancel(true);
   NCreate->OnClick = nullptr;  // no action
   NOpen->OnClick = [this](TObject*) { Open(); };
   NSave->OnClick = [this](TObject*) {

@@ -200,6 +200,16 @@ void TForm5::FormShow(TObject*) {
 
 void TForm5::FormClose(TObject*, TCloseAction&) { tmrFindDevice->SetEnabled(false); }
 
+// Shown modal (from a test window) Escape already ends the window's modal run.
+void TForm5::WndProc(TMessage& M) {
+  if (M.Msg == CM_DIALOGKEY && M.WParam == VK_ESCAPE && !Modal()) {
+    Close();
+    M.Result = 1;
+    return;
+  }
+  TForm::WndProc(M);
+}
+
 void TForm5::Button9Click(TObject*) {
   if (!MayAskLogJob(ljList)) return;
   ShowLogStatus(false, "Загрузка списка файлов");

@@ -95,6 +95,11 @@ public:
   // Whether a worker of the window is running; a test waits for it.
   bool WorkerRunning() const { return LogWorkerBusy.load(); }
 
+protected:
+  // Escape, where the focused control leaves it to the window, closes the window as the title
+  // bar's close does: the window has no close button to take it.
+  void WndProc(TMessage& Message) override;
+
 private:
   friend class TnewThread;
   // Whether a button may ask for Job: not while another job runs (a ping the job waits for) or

@@ -225,6 +225,8 @@ void TForm12::BindRules() {
   NLoadFile->OnClick = [this](TObject*) { LoadFile(); };
   NExit->OnClick = [this](TObject*) { Close(); };
   kButton1->OnClick = [this](TObject*) { Close(); };
+  // Escape closes the window as its "Закрыть" does.
+  kButton1->SetCancel(true);
   Button1->OnClick = [this](TObject*) { StartOperation(2); };
   Button2->OnClick = [this](TObject*) { StartOperation(1); };
   Button5->OnClick = [this](TObject*) { Close(); };
@@ -395,11 +397,14 @@ bool TForm12::LoadFile() {
   Dialog.FileName = "Configutation";
   if (!RunFileDialog(Dialog)) return false;
   controller::TSettingsValues Values;
-  if (!Prompts.ReadModelFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(), Values))
+  std::vector<controller::TCfgRefusal> Refused;
+  if (!Prompts.ReadModelFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(),
+                             Fields.Blocks(), Values, Refused))
     return false;
   Fields.ApplyFileValues(controller::MorvinCfgKeys(), Values);
   FileName = Dialog.FileName;
   Fields.Modified = false;
+  Fields.TellFileRefusals(Prompts, Refused);
   return true;
 }
 
@@ -414,8 +419,11 @@ bool TForm12::RunFileDialog(TOpenDialog& Dialog) {
   return true;
 }
 
+// A window shown again starts without the last showing's messages (its settings stay).
 void TForm12::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
+  Memo1->Lines()->Clear();
+  Memo1->Lines()->Add("Отладка");
   UpdateKeshEnableRules();
   controller::ShowRefusals(Link(), [this](const std::string& S) { AddMessage(S); });
 }

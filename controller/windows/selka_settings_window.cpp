@@ -190,6 +190,8 @@ void TForm14::BindRules() {
   btnCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   btnOpen->OnClick = [this](TObject* S) { btnOpenClick(S); };
   Button6->OnClick = [this](TObject*) { Close(); };
+  // Escape closes the window as its close button does (asking about changes first).
+  Button6->SetCancel(true);
   NCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   NOpen->OnClick = [this](TObject*) { LoadSelkaSettingsFile(); };
   NSave->OnClick = [this](TObject*) { Save(); };

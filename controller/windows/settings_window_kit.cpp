@@ -213,45 +213,101 @@ skin::TkDecimalSpinEdit* TSettingsControls::FirstInvalid() const {
   return Bad.empty() ? nullptr : Bad[0];
 }
 
+namespace {
+// Where a control stands in its window (client coordinates of the form, whatever scrolls).
+TPoint KitPlaceInForm(TControl* C) {
+  TPoint P(C->Left(), C->Top());
+  for (TWinControl* Parent = C->Parent(); Parent && !dynamic_cast<TCustomForm*>(Parent); Parent = Parent->Parent()) {
+    P.X += Parent->Left();
+    P.Y += Parent->Top();
+  }
+  return P;
+}
+
+// The controls in the order the window is read: row by row from the top, each row from the
+// left. Controls whose middles lie within half a control's height of a row's first stand in it.
+template <class T>
+void KitSortAsRead(std::vector<T*>& Controls) {
+  struct TPlaced {
+    T* Control;
+    TPoint At;
+    int Middle;
+  };
+  std::vector<TPlaced> Placed;
+  for (T* E : Controls) {
+    const TPoint At = KitPlaceInForm(E);
+    Placed.push_back({E, At, int(At.Y) + E->Height() / 2});
+  }
+  std::stable_sort(Placed.begin(), Placed.end(),
+                   [](const TPlaced& A, const TPlaced& B) { return A.Middle < B.Middle; });
+  for (size_t Row = 0; Row < Placed.size();) {
+    size_t End = Row + 1;
+    while (End < Placed.size() && Placed[End].Middle - Placed[Row].Middle <= Placed[Row].Control->Height() / 2) ++End;
+    std::stable_sort(Placed.begin() + long(Row), Placed.begin() + long(End),
+                     [](const TPlaced& A, const TPlaced& B) { return A.At.X < B.At.X; });
+    Row = End;
+  }
+  for (size_t I = 0; I < Placed.size(); ++I) Controls[I] = Placed[I].Control;
+}
+}  // namespace
+
 std::vector<skin::TkDecimalSpinEdit*> TSettingsControls::AllInvalid() const {
   std::vector<skin::TkDecimalSpinEdit*> Found;
   for (skin::TkDecimalSpinEdit* E : FValues) {
     if (std::find(Unchecked.begin(), Unchecked.end(), E->Name()) != Unchecked.end()) continue;
     if (Invalid(E)) Found.push_back(E);
   }
+  KitSortAsRead(Found);
+  return Found;
+}
+
+std::vector<skin::TkComboBox*> TSettingsControls::SelectorsWithoutKey() const {
+  std::vector<skin::TkComboBox*> Found;
+  for (const controller::TSettingsBlock* B : FBlocks)
+    for (const controller::TSettingsField& F : B->Fields)
+      if (F.Coding == TFieldCoding::K)
+        if (skin::TkComboBox* K = Combo(F.Control); K && (K->ItemIndex() < F.Min || K->ItemIndex() > F.Max))
+          Found.push_back(K);
   return Found;
 }
 
 bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Refusal) {
-  const std::vector<skin::TkDecimalSpinEdit*> Bad = AllInvalid();
+  const std::vector<skin::TkDecimalSpinEdit*> Values = AllInvalid();
+  // A selector showing no key (a controller's byte that names none) cannot travel either.
+  std::vector<TWinControl*> Bad(Values.begin(), Values.end());
+  for (skin::TkComboBox* K : SelectorsWithoutKey()) Bad.push_back(K);
   if (Bad.empty()) return true;
+  KitSortAsRead(Bad);
+  auto Why = [this](TWinControl* C, bool Alone) -> std::string {
+    auto* E = dynamic_cast<skin::TkDecimalSpinEdit*>(C);
+    if (!E) return Alone ? "\rКлюч не выбран" : ": ключ не выбран";
+    if (!OutOfRange(E)) return "";
+    const controller::TMinMax R = RangeOf(E);
+    if (Alone) return "\r" + controller::RangeText(R);
+    return ": от " + controller::ShownBound(R.MinText) + " до " + controller::ShownBound(R.MaxText);
+  };
   // Every refused field in one box, so that a read with many values out of range is mended in
-  // one round, not one field per attempt.
+  // one round, not one field per attempt. Among several, each switched-off one is marked, so that
+  // the user knows which ones the greyed mending means.
   std::string Text = Refusal;
   bool Greyed = false;
+  for (skin::TkDecimalSpinEdit* E : Values) Greyed = Greyed || !E->Enabled();
   if (Bad.size() == 1) {
-    Text += "\rНедопустимое значение: " + FieldTitle(Bad[0]);
-    if (OutOfRange(Bad[0])) Text += "\r" + controller::RangeText(RangeOf(Bad[0]));
+    Text += "\rНедопустимое значение: " + FieldTitle(Bad[0]) + Why(Bad[0], true);
+    if (Greyed) Text += std::string("\r") + DisabledFieldMendText;
   } else {
     Text += "\rНедопустимые значения:";
-    for (skin::TkDecimalSpinEdit* E : Bad) {
-      Text += "\r" + FieldTitle(E);
-      if (OutOfRange(E)) {
-        const controller::TMinMax R = RangeOf(E);
-        Text += ": от " + controller::ShownBound(R.MinText) + " до " + controller::ShownBound(R.MaxText);
-      }
-    }
+    for (TWinControl* C : Bad) Text += "\r" + FieldTitle(C) + Why(C, false) + (C->Enabled() ? "" : " (выключено)");
+    if (Greyed) Text += std::string("\r") + DisabledFieldsMendText;
   }
-  for (skin::TkDecimalSpinEdit* E : Bad) Greyed = Greyed || !E->Enabled();
-  if (Greyed) Text += std::string("\r") + DisabledFieldMendText;
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
-  for (skin::TkDecimalSpinEdit* E : Bad)
+  for (skin::TkDecimalSpinEdit* E : Values)
     if (!E->Enabled()) OpenForMending(E);
   // The keyboard goes to the first refused field with its text selected, so that what the user
   // types next replaces the refused value; no window's own focus rule may follow this.
   if (Bad[0]->CanFocus()) {
     Bad[0]->SetFocus();
-    Bad[0]->SelectAll();
+    if (auto* E = dynamic_cast<skin::TkDecimalSpinEdit*>(Bad[0])) E->SelectAll();
   }
   return false;
 }
@@ -299,6 +355,65 @@ void TSettingsControls::ApplyFileValues(std::span<const controller::TCfgKey> Key
     auto It = Values.find(K.Control);
     if (It != Values.end()) ApplyOne(K.Control, It->second);
   }
+}
+
+namespace {
+// A decimal comma, as the window shows numbers.
+std::string KitShownNumber(double V) {
+  std::string S = FloatToStr(V);
+  for (char& Ch : S)
+    if (Ch == '.') Ch = ',';
+  return S;
+}
+
+// A switch or a beacon choice by its own text, in the group it stands in; other controls as
+// FieldTitle names them.
+std::string KitControlTitle(TControl* C) {
+  const bool Switch = dynamic_cast<skin::TkCheckBox*>(C) || dynamic_cast<skin::TkRadioButton*>(C);
+  if (!Switch || C->Caption().empty()) return FieldTitle(C);
+  std::string Group;
+  for (TWinControl* P = C->Parent(); P && !dynamic_cast<TCustomForm*>(P); P = P->Parent())
+    if (!P->Caption().empty()) {
+      Group = P->Caption();
+      break;
+    }
+  return "«" + C->Caption() + "»" + (Group.empty() ? "" : " (" + Group + ")");
+}
+}  // namespace
+
+void TSettingsControls::TellFileRefusals(TWindowPrompts& Prompts, const std::vector<controller::TCfgRefusal>& Refused) {
+  if (Refused.empty()) return;
+  std::string Text = FileValuesRefusedText;
+  bool AnyShown = false;
+  for (const controller::TCfgRefusal& R : Refused) {
+    const std::string Control = R.Key->Control;
+    TControl* C = nullptr;
+    if (R.Key->BeaconChoice >= 0 && size_t(R.Key->BeaconChoice) < FBeacon.size())
+      C = dynamic_cast<TControl*>(FForm->FindComponent(FBeacon[size_t(R.Key->BeaconChoice)]));
+    else C = dynamic_cast<TControl*>(FForm->FindComponent(Control));
+    // The number as the field reads it (the file stores some values times 10 or 1000).
+    const double Read = R.Key->Factor == 0 ? R.Stored : R.Stored / R.Key->Factor;
+    Text += "\r" + (C ? KitControlTitle(C) : Control) + ": в файле " + KitShownNumber(Read);
+    if (!R.Kept) {
+      AnyShown = true;
+      // The bounds as the field's hint writes them.
+      const controller::TMinMax Range = C ? RangeOf(dynamic_cast<skin::TkDecimalSpinEdit*>(C)) : controller::TMinMax{};
+      if (Range.Valid)
+        Text += ", допустимый диапазон от " + controller::ShownBound(Range.MinText) + " до " +
+                controller::ShownBound(Range.MaxText);
+      continue;
+    }
+    if (auto* K = dynamic_cast<skin::TkComboBox*>(C)) {
+      Text += ", такого пункта нет; оставлено «" + K->Text() + "»";
+    } else if (auto* Box = dynamic_cast<skin::TkCheckBox*>(C)) {
+      Text += std::string(", допустимо 0 или 1; оставлено «") + (Box->Checked() ? "включено" : "выключено") + "»";
+    } else {
+      Text += ", допустимо 0 или 1; оставлено как было";  // a beacon choice's switch
+    }
+  }
+  if (AnyShown)
+    Text += "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены.";
+  Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
 }
 
 void EnableControl(TComponent* Form, const std::string& Name, bool On) {
@@ -491,12 +606,14 @@ bool TWindowPrompts::ChooseFileToOpen(std::string& Name) {
 }
 
 bool TWindowPrompts::ReadModelFile(const std::string& Name, int32_t RecordType,
-                                   std::span<const controller::TCfgKey> Keys, controller::TSettingsValues& Values) {
+                                   std::span<const controller::TCfgKey> Keys,
+                                   std::span<const controller::TSettingsBlock* const> Blocks,
+                                   controller::TSettingsValues& Values, std::vector<controller::TCfgRefusal>& Refused) {
   if (controller::ReadRecordType(Name) != RecordType) {
     Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
     return false;
   }
-  controller::LoadSettingsFile(Name, RecordType, Keys, Values);
+  controller::LoadSettingsFile(Name, RecordType, Keys, Values, Blocks, &Refused);
   return true;
 }
 
@@ -514,13 +631,15 @@ bool TSettingsFileCommands::Open(controller::TSettingsValues Keep) {
   std::string Name;
   if (!FPrompts.ChooseFileToOpen(Name)) return false;
   if (Chosen) Chosen(Name);
-  if (!FPrompts.ReadModelFile(Name, FRecordType, FKeys, Keep)) return false;
+  std::vector<controller::TCfgRefusal> Refused;
+  if (!FPrompts.ReadModelFile(Name, FRecordType, FKeys, FFields.Blocks(), Keep, Refused)) return false;
   FFields.ApplyFileValues(FKeys, Keep);
   // Nobody has checked a file's values yet.
   FFields.ColourByRange();
   FFields.Modified = false;
   FFileName = Name;
   if (Opened) Opened(Name);
+  FFields.TellFileRefusals(FPrompts, Refused);
   return true;
 }
 

@@ -77,26 +77,35 @@ public:
   controller::TMinMax RangeOf(const skin::TkDecimalSpinEdit* E) const;
   // The control's value lies outside its permitted range (beyond the 0.01 tolerance).
   bool OutOfRange(skin::TkDecimalSpinEdit* E) const;
-  // The first value control, in the blocks' order, whose value the window marks invalid: out
+  // The first value control, in the window's order (rows from the top, each from the left), whose
+  // value the window marks invalid: out
   // of its permitted range, or coloured light red by one of the window's rules. Controls named
   // in Unchecked (values the window never shows) are passed over. nullptr when all are valid.
   skin::TkDecimalSpinEdit* FirstInvalid() const;
-  // All of them, in the blocks' order.
+  // All of them, in the window's order.
   std::vector<skin::TkDecimalSpinEdit*> AllInvalid() const;
   std::vector<std::string> Unchecked;
+  // The protection-key selectors that show none of their keys, in the blocks' order.
+  std::vector<skin::TkComboBox*> SelectorsWithoutKey() const;
   // Before a write to the controller or a save to a file: with a field the window marks
-  // invalid, names every such field in one box (Refusal is the first line, e.g. "Настройки не
+  // invalid (or a selector showing no key), names every such field in one box, in the window's
+  // order (Refusal is the first line, e.g. "Настройки не
   // записаны в контроллер!"), gives the keyboard to the first with its text selected (so typing
   // replaces it; the caller moves the focus no further) and gives false; nothing may be sent
   // or written then. A field greyed with its switched-off section travels all the same: the
-  // refusal says so and opens such fields alone for mending, each until it is left holding a
-  // valid value while its section is still off.
+  // refusal says so (marking each such field when it lists several) and opens such fields alone
+  // for mending, each until it is left holding a valid value while its section is still off.
   bool AllValid(TWindowPrompts& Prompts, const std::string& Refusal);
   // The values read from a settings file put into the controls key by key in the file's order:
   // a switch runs its handler, and the keys after it win over what that handler set. Keys that
   // are never read back and controls the window does not have are passed over; the beacon
   // condition is set once, by its first switch.
   void ApplyFileValues(std::span<const controller::TCfgKey> Keys, const controller::TSettingsValues& Values);
+  // After a file was put in: the values of it the window refused (LoadSettingsFile's Refused), each
+  // field named in one box with the file's value and what the field takes; a switch or a selector
+  // says what it kept, a number out of range is shown refused (light red) until it is mended.
+  // Nothing when none was refused.
+  void TellFileRefusals(TWindowPrompts& Prompts, const std::vector<controller::TCfgRefusal>& Refused);
 
   // The window's changed mark (UI thread only): set by the user's edits, the value controls'
   // changes and the switches' clicks. Settings the program puts in (a block read from the
@@ -132,12 +141,17 @@ private:
 // The name a user knows a value control by: its caption label ("lbl" + its name) without the
 // closing colon and footnote stars, and the caption of the group it stands in.
 std::string FieldTitle(TControl* Field);
+// The first line of the box that names a file's values the window refused.
+inline constexpr const char* FileValuesRefusedText = "Файл настроек содержит недопустимые значения:";
 // The texts of a write or a save refused because of an invalid field.
 inline constexpr const char* WriteRefusedText = "Настройки не записаны в контроллер!";
 inline constexpr const char* SaveRefusedText = "Файл настроек не сохранен!";
 // The refusal's last line when the field named is greyed with its section.
 inline constexpr const char* DisabledFieldMendText =
     "Поле выключено, но его значение тоже записывается. Поле открыто для исправления.";
+// Its last line when several fields are named, those greyed marked "(выключено)".
+inline constexpr const char* DisabledFieldsMendText =
+    "Выключенные поля тоже записываются в контроллер; они открыты для исправления.";
 
 // Enables or disables the control of that name on Form, when Form has one.
 void EnableControl(TComponent* Form, const std::string& Name, bool On);
@@ -183,11 +197,13 @@ struct TWindowPrompts {
   bool MayDropUnsavedFile(bool Modified);
   // The open dialog for a settings file (*.cfg in the current folder). False: no file chosen.
   bool ChooseFileToOpen(std::string& Name);
-  // Reads a settings file of the window's model (RecordType) into Values. A file of another
+  // Reads a settings file of the window's model (RecordType) into Values, checked against the
+  // fields of Blocks (Refused: what they cannot take, see LoadSettingsFile). A file of another
   // model, or one without a type, is refused with "Не верный файл настроек!" and gives false;
   // Values are then left as they were.
   bool ReadModelFile(const std::string& Name, int32_t RecordType, std::span<const controller::TCfgKey> Keys,
-                     controller::TSettingsValues& Values);
+                     std::span<const controller::TSettingsBlock* const> Blocks, controller::TSettingsValues& Values,
+                     std::vector<controller::TCfgRefusal>& Refused);
   // Runs a file write; a failure is shown in an error box and gives false.
   bool Attempt(const std::function<void()>& Write);
 };

@@ -164,6 +164,8 @@ void TForm6::BindRules() {
   btnCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   btnOpen->OnClick = [this](TObject* S) { btnOpenClick(S); };
   Button6->OnClick = [this](TObject*) { Close(); };
+  // Escape closes the window as its close button does (asking about changes first).
+  Button6->SetCancel(true);
   Timer1->SetOnTimer([this](TObject* S) { Timer1Timer(S); });
   NCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   NOpen->OnClick = [this](TObject*) {
@@ -430,7 +432,16 @@ void TForm6::FormShow(TObject*) {
   else ShowModemPresent();
   kButton1->SetCaption("Подключиться к контроллеру");
   SetCaption(ModelCaption());
+  // The last showing's messages (its reads and writes) say nothing of a controller not connected yet.
+  Memo1->Lines()->Clear();
   controller::ShowRefusals(Link(), [this](const std::string& S) { AddMessage(S); });
+  // The keyboard starts on the window's first action (connecting, or a file without a modem),
+  // never on the button used last: a key meant to connect must not close the window.
+  for (TWinControl* Action : std::initializer_list<TWinControl*>{kButton1, btnCreate})
+    if (Action->CanFocus()) {
+      Action->SetFocus();
+      break;
+    }
 }
 
 void TForm6::FormCloseQuery(TObject*, bool& CanClose) {

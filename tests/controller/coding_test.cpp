@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "controller/crc.h"
@@ -28,6 +29,49 @@ TEST(SettingsCoding, EncodesKnownVectors) {
     EncodeField(C.Coding, C.Value, Out);
     EXPECT_EQ(Out[0], C.Bytes[0]) << int(C.Coding) << " " << C.Value;
     EXPECT_EQ(Out[1], C.Bytes[1]) << int(C.Coding) << " " << C.Value;
+  }
+}
+
+// A value its coding cannot hold is refused with the bytes left as they were, never wrapped
+// into another value (a selector of -1 would travel as key 255); the limits themselves travel.
+TEST(SettingsCoding, RefusesWhatItsCodingCannotHoldAndKeepsTheLimits) {
+  using C = TFieldCoding;
+  const struct {
+    TFieldCoding Coding;
+    double Value;
+  } Refused[] = {
+      {C::K, -1},     {C::K, 256},      {C::M, -1},     {C::B, 256},       {C::B, -0.6},     {C::F, 2},
+      {C::F, -1},     {C::W1, -1},      {C::W1, 65536}, {C::W10, 6553.6},  {C::W100, -0.01}, {C::A512, -1.01},
+      {C::A512, 127}, {C::D512, 64.01}, {C::D512, -64}, {C::R512, -63.01}, {C::R512, 65},    {C::W1, std::nan("")},
+      {C::B, 1e300},
+  };
+  for (const auto& R : Refused) {
+    uint8_t Out[2] = {0xAA, 0xAA};
+    EXPECT_THROW(EncodeField(R.Coding, R.Value, Out), EFieldValueRefused) << int(R.Coding) << " " << R.Value;
+    EXPECT_EQ(Out[0], 0xAA);
+    EXPECT_EQ(Out[1], 0xAA);
+  }
+  const TEncodeCase Limits[] = {
+      {C::K, 255, {0xFF, 0xAA}},    {C::B, 0, {0x00, 0xAA}},
+      {C::F, 1, {0x01, 0xAA}},      {C::W1, 65535, {0xFF, 0xFF}},
+      {C::W10, 0, {0x00, 0x00}},    {C::A512, -1, {0x00, 0x00}},
+      {C::D512, 64, {0x80, 0x00}},  {C::D512, -32767.0 / 512, {0x80, 0x01}},
+      {C::R512, -63, {0x80, 0x00}},
+  };
+  for (const auto& L : Limits) {
+    uint8_t Out[2] = {0xAA, 0xAA};
+    EncodeField(L.Coding, L.Value, Out);
+    EXPECT_EQ(Out[0], L.Bytes[0]) << int(L.Coding) << " " << L.Value;
+    EXPECT_EQ(Out[1], L.Bytes[1]) << int(L.Coding) << " " << L.Value;
+    EXPECT_DOUBLE_EQ(DecodeField(L.Coding, Out), L.Value) << int(L.Coding);
+  }
+  // A block names the field it cannot send.
+  uint8_t Data[35] = {};
+  try {
+    EncodeBlock(MorvinBlock(2), {{"ComboBox3", -1}}, Data);
+    ADD_FAILURE() << "a selector of -1 was encoded";
+  } catch (const EFieldValueRefused& E) {
+    EXPECT_NE(std::string(E.what()).find("ComboBox3"), std::string::npos) << E.what();
   }
 }
 

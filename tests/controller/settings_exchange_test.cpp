@@ -372,6 +372,24 @@ TEST_F(SettingsExchangeTest, MorvinReadReportsValuesOutsideTheirRange) {
             R.OutOfRange.end());
 }
 
+// A value its field cannot hold (a key selector of -1, which once went out as 0xFF) is not sent:
+// the write stops at its block, says which field, and the controller keeps that block as it was.
+TEST_F(SettingsExchangeTest, AWriteStopsAtAValueItsFieldCannotHold) {
+  auto Ctl = devsim::MakeController(2);
+  Bench->PlugMorvin(Ctl);
+  Settle();
+  const auto Block2 = Ctl->Blocks[2];
+  TRecorder R;
+  R.ToWrite = {{"ComboBox1", -1}};
+  EXPECT_FALSE(Worker([&] { return WriteKeshSettings(*Wire, R.Callbacks()); }));
+  EXPECT_EQ(Ctl->Blocks[2], Block2);
+  for (const auto& Request : Ctl->Requests) EXPECT_FALSE(Request[4] == 2 && Request[5] == 2) << "block 2 was sent";
+  EXPECT_NE(std::find_if(R.Lines.begin(), R.Lines.end(),
+                         [](const std::string& L) { return L.rfind("Недопустимое значение: ComboBox1", 0) == 0; }),
+            R.Lines.end());
+  EXPECT_EQ(R.Lines.back(), "Ошибка записи настроек!");
+}
+
 TEST_F(SettingsExchangeTest, TarvoPingHysteresis) {
   auto Modem = Bench->PlugModem();
   Settle();

@@ -1,6 +1,7 @@
 // Controller settings files: frame, keys, factors, defaults and the refusal of other models.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,31 +86,97 @@ TEST_F(SettingsFilesTest, MissingAndBadKeysReadAsTheirDefaults) {
   EXPECT_DOUBLE_EQ(S["kDecimalSpinEdit20"], 20);
 }
 
-TEST_F(SettingsFilesTest, ValuesOutsideTheirRangeAreBroughtInAndNeverWrapOnSave) {
-  auto RangeOf = [](const TSettingsBlock& B, const char* Control) {
-    for (const auto& F : B.Fields)
-      if (std::string(F.Control) == Control) return std::make_pair(F.Min, F.Max);
-    return std::make_pair(0.0, 0.0);
+// Every value a file sets is checked as the windows check an edit, key by key in every model's
+// table: a switch must be 1 or 0, a protection-key selector must name one of its items (both
+// keep what the window held otherwise, never "nothing selected"), a number must lie in its
+// field's range (it is read as it stands, for the window to show it refused). The bounds
+// themselves pass, and a file without a key refuses nothing: a missing key's default is valid.
+TEST_F(SettingsFilesTest, EveryModelsFileValuesAreCheckedAsTheirFieldsCheckAnEdit) {
+  struct TModel {
+    const char* Name;
+    int32_t RecordType;
+    std::span<const TCfgKey> Keys;
+    std::span<const TSettingsBlock* const> Fields;
   };
-  auto [TiltMin, TiltMax] = RangeOf(TarvoBlock(1), "kDecimalSpinEdit1");
-  ASSERT_LT(TiltMin, TiltMax);
-  struct TCase {
-    const char* Stored;
-    double Expected;
+  const TModel Models[] = {
+      {"Tarvo", RecordTypeTarvo, TarvoCfgKeys(), TarvoRangeBlocks()},
+      {"Selka", RecordTypeSelka, SelkaCfgKeys(), SelkaRangeBlocks()},
+      {"Morvin", RecordTypeMorvin, MorvinCfgKeys(), MorvinRangeBlocks()},
+      {"first stage", RecordTypeTarvo, FirstStageCfgKeys(), FirstStageRangeBlocks()},
   };
-  const TCase Cases[] = {{"2147483647", TiltMax}, {"-2147483648", TiltMin}, {"250", 25}};
-  for (const TCase& C : Cases) {
-    Write(File("r.cfg"), std::string("[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparVnStAngel=") + C.Stored + "\r\n");
+  constexpr double Held = 1234.5;  // what the window holds before the file
+  for (const TModel& M : Models) {
+    SCOPED_TRACE(M.Name);
+    // Marked UTF-8, so that the first stage's key with its Cyrillic letter reads as written here.
+    const std::string Header = "\xEF\xBB\xBF[RecordType]\r\nRecordType=" + std::to_string(M.RecordType) + "\r\n";
+    Write(File("empty.cfg"), Header);
+    std::vector<TCfgRefusal> Refused;
     TSettingsValues V;
-    ASSERT_TRUE(LoadTarvoSettingsFile(File("r.cfg"), V));
-    EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit1"], C.Expected) << C.Stored;
-    // Loaded and saved again, the value keeps its sign and its range.
-    SaveTarvoSettingsFile(File("r2.cfg"), V);
-    TSettingsValues Back;
-    ASSERT_TRUE(LoadTarvoSettingsFile(File("r2.cfg"), Back));
-    EXPECT_DOUBLE_EQ(Back["kDecimalSpinEdit1"], C.Expected) << C.Stored;
+    ASSERT_TRUE(LoadSettingsFile(File("empty.cfg"), M.RecordType, M.Keys, V, M.Fields, &Refused));
+    EXPECT_TRUE(Refused.empty()) << Refused.size() << " defaults refused, the first " << Refused[0].Key->Key;
+    for (const TCfgKey& K : M.Keys) {
+      if (!K.Read) continue;
+      SCOPED_TRACE(K.Key);
+      const TSettingsField* F = nullptr;
+      for (const TSettingsBlock* B : M.Fields)
+        for (const TSettingsField& Each : B->Fields)
+          if (std::string(Each.Control) == K.Control) F = &Each;
+      const bool Switch = K.Factor == 0;
+      ASSERT_TRUE(Switch || F) << "a number no field checks";
+      const bool Selector = F && F->Coding == TFieldCoding::K;
+      // Stored values the field refuses and the bounds it takes.
+      std::vector<int32_t> Bad, Good;
+      if (Switch) {
+        Bad = {2, -1};
+        Good = {0, 1};
+      } else if (Selector) {
+        Bad = {-1, int32_t(F->Max) + 1, 99};
+        Good = {int32_t(F->Min), int32_t(F->Max)};
+      } else {
+        Bad = {int32_t(std::lround((F->Max + 1) * K.Factor)), int32_t(std::lround((F->Min - 1) * K.Factor))};
+        Good = {int32_t(std::ceil(F->Min * K.Factor - 1e-9)), int32_t(std::floor(F->Max * K.Factor + 1e-9))};
+      }
+      // The beacon's other switches off, so that no default sets the choice.
+      std::string Others;
+      if (K.BeaconChoice >= 0)
+        for (const TCfgKey& O : M.Keys)
+          if (O.BeaconChoice >= 0 && &O != &K) Others += std::string(O.Key) + "=0\r\n";
+      auto Load = [&](int32_t Stored) {
+        Write(File("k.cfg"),
+              Header + "[" + K.Section + "]\r\n" + Others + K.Key + "=" + std::to_string(Stored) + "\r\n");
+        Refused.clear();
+        V.clear();
+        V[K.Control] = Held;
+        EXPECT_TRUE(LoadSettingsFile(File("k.cfg"), M.RecordType, M.Keys, V, M.Fields, &Refused));
+      };
+      for (int32_t Stored : Bad) {
+        SCOPED_TRACE(Stored);
+        Load(Stored);
+        ASSERT_EQ(Refused.size(), 1u);
+        EXPECT_EQ(Refused[0].Key, &K);
+        EXPECT_EQ(Refused[0].Stored, Stored);
+        EXPECT_EQ(Refused[0].Kept, Switch || Selector);
+        if (Switch || Selector) {
+          EXPECT_EQ(V[K.Control], Held) << "the window's value is kept";
+        } else {
+          EXPECT_NE(V[K.Control], Held) << "a number is read as it stands";
+        }
+      }
+      for (int32_t Stored : Good) {
+        SCOPED_TRACE(Stored);
+        Load(Stored);
+        EXPECT_TRUE(Refused.empty());
+        if (K.BeaconChoice < 0) {
+          EXPECT_NE(V[K.Control], Held);
+        }
+      }
+    }
   }
-  // A value too large for the file is written at the limit, not wrapped.
+}
+
+// A value too large for the file's whole numbers is written at the limit, not wrapped round to
+// the other sign.
+TEST_F(SettingsFilesTest, ValuesTooLargeForTheFileAreWrittenAtTheLimit) {
   SaveTarvoSettingsFile(File("big.cfg"), {{"kDecimalSpinEdit13", 1e12}, {"kDecimalSpinEdit9", -1e12}});
   EXPECT_NE(Text(File("big.cfg")).find("parShSAcc=2147483647"), std::string::npos);
   EXPECT_NE(Text(File("big.cfg")).find("parShSBaroAlt=-2147483648"), std::string::npos);

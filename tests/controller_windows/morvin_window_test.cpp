@@ -139,6 +139,26 @@ TEST_F(MorvinWindowTest, AValueTypedAfterTheWriteClickIsNotSentUnchecked) {
   EXPECT_EQ(LinesOf(Window->Memo1->Lines()).back(), "Выход с потока записи");
 }
 
+// A key byte the controller holds that names no protection key shows as no key, and the write is
+// refused naming its selector: the controller never gets the selector's "nothing" as a byte.
+TEST_F(MorvinWindowTest, ASelectorShowingNoKeyStopsAWrite) {
+  auto C = MorvinWith({{"ComboBox1", 0xFF}});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(1);
+  ASSERT_EQ(Window->Fields.Combo("ComboBox1")->ItemIndex(), -1);
+  const auto Before = C->Blocks;
+  const size_t Requests = C->Requests.size();
+  Asked.clear();
+  Run(2);
+  EXPECT_EQ(C->Requests.size(), Requests) << "nothing is sent";
+  EXPECT_EQ(C->Blocks, Before);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0],
+            "Настройки не записаны в контроллер!\rНедопустимое значение: «Разделение ракеты, ключ» "
+            "(Пиротехника)\rКлюч не выбран");
+  EXPECT_EQ(Window->ActiveControl(), Window->Fields.Combo("ComboBox1"));
+}
+
 // Values the controller holds outside the fields' limits are read as they are, shown red, and
 // keep the write from sending anything until they are mended.
 TEST_F(MorvinWindowTest, ValuesReadOutOfRangeAreShownRedAndStopAWrite) {
@@ -373,6 +393,48 @@ TEST_F(MorvinWindowTest, TheFileKeepsWhatItReadsBack) {
   NextFile = T;
   EXPECT_FALSE(Window->LoadFile());
   EXPECT_EQ(Asked.back(), "Не верный файл настроек!");
+}
+
+// A file whose keys name no protection key (99, -1), whose switch is neither on nor off and whose
+// number lies out of its range: the load names each field in one box; the selectors and the
+// switch keep what the window held (never "nothing selected"), the number shows refused. The
+// write then sends nothing until the number is mended, and the controller gets real keys only.
+TEST_F(MorvinWindowTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoadAndNeverReachesTheController) {
+  auto C = MorvinWith({});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Window->Fields.Combo("ComboBox2")->SetItemIndex(1);
+  Window->Fields.Combo("ComboBox1")->SetItemIndex(2);
+  const std::string F = ScratchFile("morvin_bad_keys.cfg");
+  std::ofstream(F, std::ios::binary) << "[RecordType]\r\nRecordType=12\r\n[ParamsKesh]\r\nparStage2Key=99\r\n"
+                                        "parSpuskRazborKey=-1\r\nparSpuskTormozOn=2\r\nparApogAngel=500\r\n";
+  NextFile = F;
+  Asked.clear();
+  ASSERT_TRUE(Window->LoadFile());
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(
+      Asked[0],
+      "Файл настроек содержит недопустимые значения:"
+      "\r«Угол отклонения от вертикали» (Определение апогея и нештатного полета по углу): в файле 500, "
+      "допустимый диапазон от 10 до 70"
+      "\r«Защищенный ключ» (Запуск двигателя второй ступени): в файле 99, такого пункта нет; оставлено «Защ. ключ 2»"
+      "\r«Разделение ракеты, ключ» (Пиротехника): в файле -1, такого пункта нет; оставлено «Защ. ключ 3»"
+      "\r«Включить» (Пиротехника): в файле 2, допустимо 0 или 1; оставлено «включено»"
+      "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены.");
+  EXPECT_EQ(Window->Fields.Combo("ComboBox2")->ItemIndex(), 1);
+  EXPECT_EQ(Window->Fields.Combo("ComboBox1")->ItemIndex(), 2);
+  EXPECT_TRUE(Window->Fields.Check("CheckBox4")->Checked());
+  EXPECT_EQ(double(Field("kDecimalSpinEdit4")->Value()), 500);
+  EXPECT_EQ(Field("kDecimalSpinEdit4")->Color(), ctlwin::FieldLightRed);
+  const auto Before = C->Blocks;
+  Run(2);
+  EXPECT_EQ(C->Blocks, Before) << "the refused number stops the write";
+  Type(Field("kDecimalSpinEdit4"), "40");
+  Run(2);
+  TSettingsValues Sent;
+  controller::DecodeBlock(MorvinBlock(2), C->Blocks[2].data(), Sent);
+  EXPECT_EQ(Sent["ComboBox2"], 1);
+  EXPECT_EQ(Sent["ComboBox1"], 2);
+  EXPECT_EQ(Sent["CheckBox4"], 1);
 }
 
 // The mortar launch group and the second acceleration threshold are part of the window but

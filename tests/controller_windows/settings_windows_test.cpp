@@ -1,11 +1,13 @@
 // What the four settings windows share, tried in each of them as the user meets it: the mouse
-// wheel over the settings; Save, Save As and Open of the three windows that keep a current file.
+// wheel over the settings; Save, Save As and Open of the three windows that keep a current file;
+// Escape, in them and in the log window.
 #include <cstdio>
 #include <functional>
 
 #include "classlib/sysutils.h"
 #include "controller/settings_files.h"
 #include "controller/windows/first_stage_settings_window.h"
+#include "controller/windows/log_download_window.h"
 #include "controller/windows/morvin_settings_window.h"
 #include "controller/windows/selka_settings_window.h"
 #include "controller/windows/tarvo_settings_window.h"
@@ -358,6 +360,153 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
     W->Hide();
     Bench->Unplug(Plugged);
     Settle();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Escape closes every settings window and the log window as its close button (or its title bar's
+// close) does, with the keyboard in a value field or in the log list: a settings window holding
+// the user's edits asks its question first.
+TEST_F(SettingsWindowsTest, EscapeClosesEveryControllerWindowAsItsCloseDoes) {
+  Forms.push_back(new TForm17(nullptr));
+  struct TCase {
+    const char* Name;
+    std::function<TForm*()> Open;  // the window, shown
+    const char* Focused;           // the control the keyboard is in
+    bool Asks;                     // an edit typed into Focused makes the close ask
+  };
+  auto Settings = [this](auto* W, bool Create) {
+    HookPrompts(W->Prompts);
+    W->Show();
+    if constexpr (requires { W->btnCreate; })
+      if (Create) W->btnCreate->Click();
+    return static_cast<TForm*>(W);
+  };
+  const TCase Cases[] = {
+      {"Morvin", [&] { return Settings(new TForm12(nullptr, *Wire), false); }, "kDecimalSpinEdit13", false},
+      {"Tarvo", [&] { return Settings(new TForm6(nullptr, *Wire), true); }, "kDecimalSpinEdit14", true},
+      {"Selka", [&] { return Settings(new TForm14(nullptr, *Wire), true); }, "kDecimalSpinEdit13", true},
+      {"first stage", [&] { return Settings(new TForm18(nullptr), true); }, "kDecimalSpinEdit14", true},
+      {"log download",
+       [&] {
+         auto* W = new TForm5(nullptr, *Wire);
+         W->Show();
+         return static_cast<TForm*>(W);
+       },
+       "ListView1", false},
+  };
+  auto Escape = [] {
+    InjectKey(VK_ESCAPE, true, "\x1b");
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* W = C.Open();
+    Forms.push_back(W);
+    Pump();
+    auto* Focused = dynamic_cast<TWinControl*>(W->FindComponent(C.Focused));
+    ASSERT_NE(Focused, nullptr);
+    if (C.Asks) Type(dynamic_cast<skin::TkDecimalSpinEdit*>(Focused), "0,5");
+    else Focused->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), Focused->Handle());
+    Asked.clear();
+    Answer = IDNO;  // the changes are given up
+    Escape();
+    EXPECT_EQ(Asked.size(), C.Asks ? 1u : 0u);
+    if (C.Asks) {
+      EXPECT_EQ(Asked[0], "Настройки были изменены.\rСохранить настройки в файл?");
+    }
+    EXPECT_FALSE(W->Visible());
+    Answer = IDYES;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose switch is neither on nor off and whose number lies out of its range, opened in each
+// window that keeps a current file: one box names both fields with the file's values; the switch
+// keeps the window's state (its section's fields stay as they were), the number shows refused and
+// keeps the file from being saved until it is mended.
+TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
+  Forms.push_back(new TForm17(nullptr));
+  struct TShown {
+    TForm* Window;
+    ctlwin::TSettingsControls* Fields;
+  };
+  auto NewFile = [this](auto* W) {
+    HookPrompts(W->Prompts);
+    W->Show();
+    W->btnCreate->Click();
+    return TShown{W, &W->Fields};
+  };
+  struct TCase {
+    const char* Name;
+    std::function<TShown()> Create;
+    std::string File;    // the file's text
+    const char* Switch;  // its check box, ticked before the file
+    const char* Number;  // the value control the file sets out of range
+    std::string Box;     // what the load says
+  };
+  const TCase Cases[] = {
+      {"Tarvo", [&] { return NewFile(new TForm6(nullptr, *Wire)); },
+       "[RecordType]\r\nRecordType=14\r\n[Beacon]\r\nparBeaconLanding=5\r\n[ParamsLumo]\r\nparShSAcc=12000\r\n"
+       "parShSBaroOnOff=2\r\n",
+       "kCheckBox5", "kDecimalSpinEdit13",
+       "Файл настроек содержит недопустимые значения:"
+       "\r«Определено приземление» (Условие активации): в файле 5, допустимо 0 или 1; оставлено как было"
+       "\r«Ускорение» (Определение старта ракеты): в файле 12, допустимый диапазон от 0,01 до 9,9"
+       "\r«Включить» (Определение старта по барометру): в файле 2, допустимо 0 или 1; оставлено «включено»"
+       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+      {"Selka", [&] { return NewFile(new TForm14(nullptr, *Wire)); },
+       "[RecordType]\r\nRecordType=13\r\n[ParamsLumo]\r\nparSpuskVtorOnOff=-1\r\nparGndBaroTime=12\r\n", "kCheckBox2",
+       "kDecimalSpinEdit26",
+       "Файл настроек содержит недопустимые значения:"
+       "\r«Включить» (Выброс основного парашюта): в файле -1, допустимо 0 или 1; оставлено «включено»"
+       "\r«Время определения приземления» (Определение приземления по барометру): в файле 12, "
+       "допустимый диапазон от 2 до 9"
+       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+      {"first stage", [&] { return NewFile(new TForm18(nullptr)); },
+       "[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparShSBaroOnOff=2\r\nparGndBaroTime=8\r\n", "kCheckBox5",
+       "kDecimalSpinEdit26",
+       "Файл настроек содержит недопустимые значения:"
+       "\r«Включить» (Определение старта по барометру): в файле 2, допустимо 0 или 1; оставлено «включено»"
+       "\r«Время определения приземления» (Определение приземления по барометру): в файле 8, "
+       "допустимый диапазон от 2 до 5"
+       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TShown Shown = C.Create();
+    Forms.push_back(Shown.Window);
+    Pump();
+    ctlwin::TSettingsControls& Fields = *Shown.Fields;
+    Fields.Check(C.Switch)->SetChecked(true);
+    const std::string Name = ScratchFile(std::string("refused_") + C.Name[0] + ".cfg");
+    std::ofstream(Name, std::ios::binary) << C.File;
+    NextFile = Name;
+    Asked.clear();
+    auto* Open = dynamic_cast<TMenuItem*>(Shown.Window->FindComponent("NOpen"));
+    ASSERT_TRUE(Open && Open->OnClick);
+    Open->OnClick(Open);
+    Pump();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], C.Box);
+    EXPECT_TRUE(Fields.Check(C.Switch)->Checked()) << "the switch keeps the window's state";
+    EXPECT_EQ(Fields.Value(C.Number)->Color(), ctlwin::FieldLightRed);
+    const std::string Saved = ScratchFile(std::string("refused_saved_") + C.Name[0] + ".cfg");
+    NextFile = Saved;
+    auto* SaveAs = dynamic_cast<TMenuItem*>(Shown.Window->FindComponent("NSaveAs"));
+    SaveAs->OnClick(SaveAs);
+    Pump();
+    EXPECT_FALSE(std::ifstream(Saved).good()) << "the refused number is not saved";
+    Shown.Window->Hide();
   }
 }
 

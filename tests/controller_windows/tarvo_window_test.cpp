@@ -484,6 +484,55 @@ TEST_F(TarvoWindowTest, AnInvalidValueUnderASwitchedOffSectionIsOpenedForMending
   EXPECT_EQ(Tarvo->Blocks[1][12], 0) << "the section stays off in the controller";
 }
 
+// Several values refused at once are listed as the window is read, top to bottom (the beacon's
+// group above the launch group, whatever block carries them), and the box marks each field it
+// opens from under a switched-off section; the first listed takes the keyboard.
+TEST_F(TarvoWindowTest, RefusedFieldsAreListedInTheWindowsOrderNamingEverySwitchedOffOne) {
+  auto Tarvo = TarvoWith({{BeaconConditionControl, 0},  // beacon off: its fields greyed
+                          {"kDecimalSpinEdit13", 12},
+                          {"kDecimalSpinEdit12", 9},
+                          {"kDecimalSpinEdit5", 11}});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  ASSERT_FALSE(Window->Fields.Value("kDecimalSpinEdit12")->Enabled());
+  Asked.clear();
+  Window->btnWriteSett->Click();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0],
+            "Настройки не записаны в контроллер!\rНедопустимые значения:"
+            "\r«Время тестирования» (Тестирование): от 1 до 5 (выключено)"
+            "\r«Количество пакетов в секунду» (Режим работы): от 1 до 10 (выключено)"
+            "\r«Ускорение» (Определение старта ракеты): от 0,01 до 9,9"
+            "\rВыключенные поля тоже записываются в контроллер; они открыты для исправления.");
+  EXPECT_EQ(Window->ActiveControl(), Window->Fields.Value("kDecimalSpinEdit12"));
+}
+
+// Shown again, the window starts as it did the first time: none of the last showing's messages
+// under its "not connected" panel, and the keyboard on connecting (not on the close button used
+// last), so that the key meant to connect connects.
+TEST_F(TarvoWindowTest, AReopenedWindowStartsFreshWithTheKeyboardOnConnecting) {
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  ASSERT_NE(std::find(Lines().begin(), Lines().end(), "Настройки успешно прочитаны!"), Lines().end());
+  Window->Button6->SetFocus();
+  Window->Button6->Click();
+  Pump();
+  ASSERT_FALSE(Window->Visible());
+  Window->Show();
+  Pump();
+  EXPECT_EQ(Window->lblLinkState->Caption(), "Контроллер не подключен");
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+  EXPECT_EQ(GetFocus(), Window->kButton1->Handle());
+  InjectKey(VK_SPACE, true, " ");
+  InjectKey(VK_SPACE, false);
+  Pump();
+  EXPECT_TRUE(Window->Visible());
+  EXPECT_EQ(Window->LinkState, tlConnecting);
+}
+
 TEST_F(TarvoWindowTest, AValueReadOutOfRangeIsShownRedAndStopsAWrite) {
   auto Tarvo = TarvoWith({{"kDecimalSpinEdit24", -26.0 / 512}});
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
