@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "classlib/printers.h"
 #include "platform/controls/controls.h"
@@ -65,7 +66,8 @@ std::string MsgDlgTitle(TMsgDlgType T) {
   return AppTitle();
 }
 
-static int RunMessageDlg(const std::string& Msg, TMsgDlgType T, TMsgDlgButtons Buttons) {
+static int RunMessageDlg(const std::string& Msg, TMsgDlgType T, TMsgDlgButtons Buttons,
+                         std::optional<TMsgDlgBtn> DefaultButton = std::nullopt) {
   static const int results[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, IDHELP};
   TMessageBoxSpec spec;
   spec.Owner = OwnerWindow();
@@ -83,7 +85,8 @@ static int RunMessageDlg(const std::string& Msg, TMsgDlgType T, TMsgDlgButtons B
     if (Buttons.Contains(b)) spec.Buttons.push_back({results[i], MsgDlgButtonCaption(b)});
   }
   if (spec.Buttons.empty()) spec.Buttons.push_back({mrOk, MsgDlgButtonCaption(mbOK)});
-  // the default is the first of OK, Yes; otherwise the first button
+  // the default is the one asked for, else the first of OK, Yes; otherwise the first button
+  if (DefaultButton && Buttons.Contains(*DefaultButton)) spec.DefaultId = results[int(*DefaultButton)];
   for (int id : {mrOk, mrYes})
     for (auto& b : spec.Buttons)
       if (!spec.DefaultId && b.Id == id) spec.DefaultId = id;
@@ -104,6 +107,9 @@ void ShowMessage(const std::string& Msg) {
 
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int) {
   return RunMessageDlg(Msg, DlgType, Buttons);
+}
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int, TMsgDlgBtn DefaultButton) {
+  return RunMessageDlg(Msg, DlgType, Buttons, DefaultButton);
 }
 int MessageDlgPos(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int, int, int) {
   return RunMessageDlg(Msg, DlgType, Buttons);

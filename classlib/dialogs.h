@@ -157,6 +157,10 @@ void ShowMessage(const std::string& Msg);
 // A modal box with the type's icon and title and the buttons in their fixed order; returns the
 // modal result of the button pressed. Escape answers Cancel, or No when there is no Cancel.
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx = 0);
+// The same with DefaultButton (one of Buttons) as the button that Enter presses: a question
+// whose Yes destroys something defaults to No.
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
+               TMsgDlgBtn DefaultButton);
 int MessageDlgPos(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx, int X, int Y);
 // The button captions and dialog titles in use (Russian).
 std::string MsgDlgButtonCaption(TMsgDlgBtn Button);

@@ -50,6 +50,12 @@ const char* FlashStageText(int Stage) {
   return Stage >= 0 && Stage <= 7 ? Texts[Stage] : nullptr;
 }
 
+std::string FlashVerdictText(uint32_t EraseErrors, uint32_t WriteErrors) {
+  if (EraseErrors == 0 && WriteErrors == 0) return "Флеш исправен: ошибок стирания и записи нет";
+  return "Флеш неисправен: ошибки стирания " + std::to_string(EraseErrors) + " байт, ошибки записи " +
+         std::to_string(WriteErrors) + " байт";
+}
+
 void TTestJobs::Answer(TLink& Link, const TTestCallbacks& C) {
   if (Link.PingCounter < 3) {
     ++Link.PingCounter;
@@ -233,16 +239,23 @@ void TTestJobs::FlashStatusJob(TLink& Link, const TTestCallbacks& C) {
   else ClearTestBit(State, tbFlashTest);
   TestOutputState = State;
   CallIfSet(C.FlashButton, Running ? "Остановить тестирование" : "Запустить тестирование");
+  const uint32_t EraseErrors = Reply.Data24(2), WriteErrors = Reply.Data24(5);
   if (const char* Text = FlashStageText(Stage)) {
     CallIfSet(C.Label, "kLabel18", Text);
-    if (Stage >= 1 && Stage != LastFlashStage) CallIfSet(C.FlashMessage, Text);
+    if (Stage >= 1 && Stage != LastFlashStage) {
+      CallIfSet(C.FlashMessage, Text);
+      if (Stage == 7) CallIfSet(C.FlashMessage, FlashVerdictText(EraseErrors, WriteErrors));
+    }
   }
   LastFlashStage = Stage;
   int Progress = Stage == 0 || Stage == 6 || Stage == 7 ? 0 : Reply.Data(1);
   // Only a running test keeps the window from closing; an unknown stage does not.
   FlashTestActive = Running;
-  CallIfSet(C.Label, "kLabel20", std::to_string(Reply.Data24(2)) + " байт");
-  CallIfSet(C.Label, "kLabel22", std::to_string(Reply.Data24(5)) + " байт");
+  // Before any test (stage 0) the controller still reports counts, left over in its memory:
+  // they count something only from a test's start on (running, stopped or finished).
+  const bool Tested = Stage >= 1 && Stage <= 7;
+  CallIfSet(C.Label, "kLabel20", Tested ? std::to_string(EraseErrors) + " байт" : std::string("---"));
+  CallIfSet(C.Label, "kLabel22", Tested ? std::to_string(WriteErrors) + " байт" : std::string("---"));
   CallIfSet(C.ProgressBar, 4, Progress);
   if (FWindow == TTestWindow::Tarvo) CallIfSet(C.BatteryCode, int(Reply.Data(8)));
   Answer(Link, C);

@@ -78,5 +78,7 @@ private:
 
 // The stage texts of the flash test (0..7).
 const char* FlashStageText(int Stage);
+// The line that ends a finished flash test: whether the flash passed, by its error counts.
+std::string FlashVerdictText(uint32_t EraseErrors, uint32_t WriteErrors);
 
 }  // namespace controller

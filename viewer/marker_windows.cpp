@@ -66,17 +66,22 @@ void UncheckAllMarkers() {
     if (e.Box) e.Box->SetChecked(false);
 }
 
-TEventMarkerChoice ChosenEventMarkers() {
+TEventMarkerChoice ChosenEventMarkers(TLogModel Model) {
+  // The table follows the window shown last, which need not be the one of the log on the
+  // chart (and at the start it is the Tarvo window's): a log is drawn with its own model's
+  // choice, as saved and as that window's boxes show it.
+  const std::vector<TMarkerWindow*>& live = LiveMarkerWindows();
+  const auto own = std::find_if(live.begin(), live.end(), [&](TMarkerWindow* w) { return w->Model() == Model; });
   TEventMarkerChoice choice;
   for (int32_t code = 1; code <= EventMarkerCodes; ++code) {
-    const TEventMarkerEntry& e = EventMarkerTable[size_t(code - 1)];
+    const TEventMarkerEntry e = own != live.end() ? (*own)->EntryOfCode(code) : EventMarkerTable[size_t(code - 1)];
     if (e.Box && e.Box->Checked()) choice[code] = e.Panel ? e.Panel->Color() : clBlack;
   }
   return choice;
 }
 
 void DrawEventMarkers(TViewerHost& Main, bool Legend) {
-  Main.MainChart().ShowEventMarkers(ChosenEventMarkers());
+  Main.MainChart().ShowEventMarkers(ChosenEventMarkers(Main.LoadedLog().LogModel));
   NameEventMarkers(Main, Legend);
 }
 
@@ -162,12 +167,15 @@ skin::TkLabel* TMarkerWindow::ViewLabel(const std::string& Name) const {
   return it == FLabels.end() ? nullptr : it->second;
 }
 
+TEventMarkerEntry TMarkerWindow::EntryOfCode(int32_t Code) const {
+  const int32_t n = MarkerOfEventCode(FModel, Code);
+  return {ColorPanels[size_t(n)], MarkerTexts[size_t(n)]};
+}
+
 void TMarkerWindow::BindMarkerControls() {
   for (int32_t code = 1; code <= EventMarkerCodes; ++code) {
-    const int32_t n = MarkerOfEventCode(FModel, code);
     TEventMarkerEntry& e = EventMarkerTable[size_t(code - 1)];
-    e.Box = MarkerTexts[size_t(n)];
-    e.Panel = ColorPanels[size_t(n)];
+    e = EntryOfCode(code);
     if (FModel == lmSelka) MarkerLockStates[size_t(code - 1)] = e.Box && e.Box->Checked();
   }
 }
@@ -357,7 +365,8 @@ void TMarkerWindow::Button3Click(TObject*) {
   MarkerSelectionChanged = false;
   UncheckAllMarkers();
   if (!Main) return;
-  Main->MainChart().ShowEventMarkers({});
+  // the lines of a log of this window's model go; a log of the other model keeps its own
+  DrawEventMarkers(*Main, false);
   Main->MainChart().Repaint();
 }
 

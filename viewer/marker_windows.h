@@ -50,10 +50,12 @@ void SnapshotMarkerSelection();
 void RestoreMarkerSelection();
 void UncheckAllMarkers();
 
-// The event markers checked in the window bound last (EventMarkerTable), with their colours.
-TEventMarkerChoice ChosenEventMarkers();
-// The main chart given ChosenEventMarkers, which it draws (and draws again after every view
-// change), then named (NameEventMarkers).
+// The event markers a log of Model is drawn with: those checked in the marker window of that
+// model, with their colours, whichever window was shown or bound last; a model without a marker
+// window takes the window bound last (EventMarkerTable).
+TEventMarkerChoice ChosenEventMarkers(TLogModel Model);
+// The main chart given the loaded log's ChosenEventMarkers, which it draws (and draws again
+// after every view change), then named (NameEventMarkers).
 void DrawEventMarkers(TViewerHost& Main, bool Legend);
 // The main window's marker list and legend (while the view option is on) name the event markers
 // the chart draws, a row each: Legend writes them anew, otherwise they are written only when the
@@ -85,6 +87,8 @@ class TMarkerWindow : public TForm {
   skin::TkLabel* ViewLabel(const std::string& Name) const;
 
   void BindMarkerControls();
+  // The box and colour panel that stand for event code Code (1..21) in this window.
+  TEventMarkerEntry EntryOfCode(int32_t Code) const;
   // "Применить": the choice saved, snapshot as the selection last applied, and drawn on the
   // chart with the marker list; the button disabled until the next change.
   void ApplyMarkerChoice();

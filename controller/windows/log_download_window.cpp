@@ -57,7 +57,8 @@ TForm5::TForm5(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TL
     return true;
   };
   ConfirmErase = [] {
-    return MessageDlg("Вы уверены что хотите стереть файлы?", mtConfirmation, mbYesNo) == mrYes;
+    // Yes erases every log on the controller: Enter keeps them
+    return MessageDlg("Вы уверены что хотите стереть файлы?", mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
   };
 }
 

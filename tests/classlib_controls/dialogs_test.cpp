@@ -2,6 +2,8 @@
 #include "classlib/dialogs.h"
 
 #include <unistd.h>
+
+#include <optional>
 #include "tests/classlib_visual/visual_fixture.h"
 #include "tests/test_watchdog.h"
 
@@ -23,6 +25,7 @@ TEST_F(DialogsTest, MessageDlgResultsByKeys) {
     TMsgDlgButtons Buttons;
     std::vector<UINT> Keys;
     int Expect;
+    std::optional<TMsgDlgBtn> Default = std::nullopt;
   } cases[] = {
       {mtConfirmation, mbYesNo, {VK_RETURN}, mrYes},
       {mtConfirmation, mbYesNo, {VK_ESCAPE}, mrNo},  // no Cancel: Escape answers No
@@ -30,10 +33,20 @@ TEST_F(DialogsTest, MessageDlgResultsByKeys) {
       {mtError, TMsgDlgButtons{mbOK}, {VK_ESCAPE}, mrOk},
       {mtInformation, mbOKCancel, {VK_TAB, VK_RETURN}, mrCancel},
       {mtWarning, mbAbortRetryIgnore, {VK_RIGHT, VK_SPACE}, mrRetry},
+      // a default asked for: Enter presses it, the keys move on from it
+      {mtConfirmation, mbYesNo, {VK_RETURN}, mrNo, mbNo},
+      {mtConfirmation, mbYesNo, {VK_SPACE}, mrNo, mbNo},
+      {mtConfirmation, mbYesNo, {VK_LEFT, VK_RETURN}, mrYes, mbNo},
+      {mtWarning, mbYesNoCancel, {VK_RETURN}, mrCancel, mbCancel},
+      {mtConfirmation, mbYesNo, {VK_RETURN}, mrYes, mbOK},  // not one of the buttons: as without
   };
   for (auto& c : cases) {
     Queue(c.Keys);
-    EXPECT_EQ(orvalin_test::Watched([&] { return MessageDlg("Файл изменён. Сохранить?", c.Type, c.Buttons); }), c.Expect);
+    const int answer = orvalin_test::Watched([&] {
+      return c.Default ? MessageDlg("Файл изменён. Сохранить?", c.Type, c.Buttons, 0, *c.Default)
+                       : MessageDlg("Файл изменён. Сохранить?", c.Type, c.Buttons);
+    });
+    EXPECT_EQ(answer, c.Expect);
   }
 }
 

@@ -86,32 +86,65 @@ TEST_F(TestJobsTest, AnswerAndMissRules) {
   EXPECT_EQ(R.Panels.back(), std::make_pair(uint32_t(0xFF00FF), std::string("Контроллер не подключен к USB")));
 }
 
-TEST_F(TestJobsTest, FlashTestStagesAndTheUnknownStage) {
+// The counts show from a test's start on, never the leftovers reported before any test; a
+// finished test ends with whether the flash passed.
+TEST_F(TestJobsTest, FlashTestStagesCountsVerdictAndTheUnknownStage) {
+  const struct {
+    uint32_t Erase, Write;
+    const char* Verdict;
+  } cases[] = {
+      {0, 0, "Флеш исправен: ошибок стирания и записи нет"},
+      {3, 1, "Флеш неисправен: ошибки стирания 3 байт, ошибки записи 1 байт"},
+      {70000, 0, "Флеш неисправен: ошибки стирания 70000 байт, ошибки записи 0 байт"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Verdict);
+    auto Ctl = devsim::MakeController(1);
+    Ctl->FlashEraseErrors = c.Erase;
+    Ctl->FlashWriteErrors = c.Write;
+    auto Dev = Bench->PlugSelka(Ctl);
+    Settle();
+    TTestJobs J(TTestWindow::Selka);
+    TTestRecorder R;
+    auto Poll = [&] {
+      Worker([&] {
+        J.FlashStatusJob(*Wire, R.Callbacks());
+        return 0;
+      });
+    };
+    Poll();
+    EXPECT_EQ(R.Labels["kLabel18"], "---");
+    EXPECT_EQ(R.Labels["kLabel20"], "---");
+    EXPECT_EQ(R.Labels["kLabel22"], "---");
+    EXPECT_TRUE(R.Flash.empty());
+    J.TestOutputState = BitMask(tbFlashTest);
+    Worker([&] {
+      J.FlashTestCommand(*Wire, R.Callbacks());
+      return 0;
+    });
+    EXPECT_EQ(Ctl->LastCommandArgs, std::vector<uint8_t>{1});
+    Poll();
+    EXPECT_EQ(R.Labels["kLabel20"], std::to_string(c.Erase) + " байт");
+    EXPECT_EQ(R.Labels["kLabel22"], std::to_string(c.Write) + " байт");
+    for (int i = 0; i < 7; ++i) Poll();
+    EXPECT_EQ(R.Flash, (std::vector<std::string>{
+                           "Очистка флеша", "Проверка корректности стирания флеша", "Запись во флеш нулевых значений",
+                           "Проверка корретности записи нулевых значений", "Очистка флеша после тестирования",
+                           "Тестирование флеша закончено", c.Verdict}));
+    EXPECT_EQ(R.Labels["kLabel20"], std::to_string(c.Erase) + " байт");
+    EXPECT_EQ(R.Bars[4], 0);
+    EXPECT_FALSE(J.FlashTestActive);
+    EXPECT_EQ(R.Buttons.back(), "Запустить тестирование");
+    Bench->Unplug(Dev);
+    Settle();
+  }
+  // Stage 9: the label stays, bit 3 is cleared, and the window is not held open.
   auto Ctl = devsim::MakeController(1);
   Bench->PlugSelka(Ctl);
   Settle();
   TTestJobs J(TTestWindow::Selka);
   TTestRecorder R;
   J.TestOutputState = BitMask(tbFlashTest);
-  Worker([&] {
-    J.FlashTestCommand(*Wire, R.Callbacks());
-    return 0;
-  });
-  EXPECT_EQ(Ctl->LastCommandArgs, std::vector<uint8_t>{1});
-  for (int i = 0; i < 7; ++i)
-    Worker([&] {
-      J.FlashStatusJob(*Wire, R.Callbacks());
-      return 0;
-    });
-  EXPECT_EQ(R.Flash, (std::vector<std::string>{
-                         "Очистка флеша", "Проверка корректности стирания флеша",
-                         "Запись во флеш нулевых значений", "Проверка корретности записи нулевых значений",
-                         "Очистка флеша после тестирования", "Тестирование флеша закончено"}));
-  EXPECT_EQ(R.Labels["kLabel20"], "3 байт");
-  EXPECT_EQ(R.Bars[4], 0);
-  EXPECT_FALSE(J.FlashTestActive);
-  EXPECT_EQ(R.Buttons.back(), "Запустить тестирование");
-  // Stage 9: the label stays, bit 3 is cleared, and the window is not held open.
   Ctl->FlashStage = 9;
   R.Labels["kLabel18"] = "before";
   Worker([&] {
@@ -203,7 +236,8 @@ TEST_F(TestJobsTest, PollsAfterAFinishedFlashTestKeepTheLink) {
       return 0;
     });
     for (int i = 0; i < 20; ++i) Poll();
-    EXPECT_EQ(R.Flash.back(), "Тестирование флеша закончено");
+    ASSERT_GE(R.Flash.size(), 2u);
+    EXPECT_EQ(R.Flash[R.Flash.size() - 2], "Тестирование флеша закончено");
     EXPECT_TRUE(Wire->ControllerConnected);
     Bench->Unplug(Dev);
     Settle();

@@ -25,9 +25,11 @@ protected:
       Folder = Dir.string();
       return true;
     };
+    OwnConfirmErase = f->ConfirmErase;
     f->ConfirmErase = [] { return true; };
     return f;
   }
+  std::function<bool()> OwnConfirmErase;  // the window's own question, a real message box
   // Opens the window on Model's controller (1 Selka, 4 Tarvo through the modem, 2 Morvin) and waits
   // for its logs listed.
   TForm5* OpenListed(int Model) {
@@ -154,6 +156,16 @@ TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
   f->Button6->Click();
   EXPECT_EQ(Starts, (std::vector<std::string>{GetCurrentDir(), Dir.string()}));
 
+  // the question's default is "Нет": Enter keeps the logs
+  const std::function<bool()> answeredYes = f->ConfirmErase;
+  f->ConfirmErase = OwnConfirmErase;
+  InjectKey(VK_RETURN, true);
+  InjectKey(VK_RETURN, false);
+  orvalin_test::Watched([&] { f->Button1->Click(); });
+  Settle(f);
+  EXPECT_EQ(ctl->Logs.size(), 2u);
+  EXPECT_EQ(Items(f).size(), 2u);
+  f->ConfirmErase = answeredYes;
   f->Button1->Click();
   Settle(f);
   EXPECT_TRUE(MemoHas(f, "Файлы записи полета очищены!"));

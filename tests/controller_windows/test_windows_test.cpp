@@ -94,16 +94,23 @@ TEST_F(TestWindowsTest, SelkaStatusSensorsAndCommands) {
   for (const TValue& v : sensors) EXPECT_EQ(Text(w, v.Control), v.Text) << v.Control;
   Shot(w, "TForm21_sensors");
 
-  // the flash test runs through its stages into the message list
+  // the flash test's page: no counts before a test, though the controller reports some
   w->kPageControl1->SetActivePage(w->kPageControl1->Pages(3));
+  Poll(w);
+  EXPECT_EQ(Text(w, "kLabel18"), "---");
+  EXPECT_EQ(Text(w, "kLabel20"), "---");
+  EXPECT_EQ(Text(w, "kLabel22"), "---");
+  // the test runs through its stages into the message list
   w->kButton2->Click();
   EXPECT_EQ(w->kButton2->Caption(), "Остановить тестирование");
   Step(w);
   for (int i = 0; i < 8; ++i) Poll(w);
   EXPECT_EQ(Text(w, "kLabel18"), "Тестирование флеша закончено");
   EXPECT_EQ(w->kButton2->Caption(), "Запустить тестирование");
-  EXPECT_EQ(w->kMemo1->Lines()->Count(), 6);  // stages 1 to 5 and the end
+  ASSERT_EQ(w->kMemo1->Lines()->Count(), 7);  // stages 1 to 5, the end and the verdict
+  EXPECT_EQ(w->kMemo1->Lines()->Strings(6), "Флеш неисправен: ошибки стирания 3 байт, ошибки записи 1 байт");
   EXPECT_EQ(Text(w, "kLabel20"), "3 байт");
+  EXPECT_EQ(Text(w, "kLabel22"), "1 байт");
   Shot(w, "TForm21_flash");
 }
 

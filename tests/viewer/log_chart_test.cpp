@@ -7,6 +7,7 @@
 #include <string>
 
 #include "classlib/graphics.h"
+#include "common/text_helpers.h"
 #include "platform/display/headless.h"
 #include "tests/viewer/log_fixture.h"
 #include "viewer/log_chart.h"
@@ -208,6 +209,45 @@ TEST_F(LogChartTest, ShowsEachModelsLogFittedWithItsChosenCurves) {
     TLineSeries* alt = Shown->Series(lsAltBaro);
     const int mid = Log.LogPointCount() / 2;
     EXPECT_EQ(bmp.Canvas()->Pixels(alt->PointScreenX(mid), alt->PointScreenY(mid)), alt->SeriesColor());
+  }
+}
+
+// The curves integrated from the acceleration (3 g for 2.5 s: 2 g net, about 49 m/s and 61 m at
+// the end) read under the cursor in the unit their value axis names, at the value the axis gives
+// that pixel: no axis claims another unit than the curve's values are in.
+TEST_F(LogChartTest, IntegratedCurvesReadInTheUnitTheirAxisNames) {
+  const struct {
+    TLogSeriesIndex Series;
+    const char* Key;
+    const char* Unit;
+    double Low, High;  // the curve's largest value
+  } cases[] = {
+      {lsAccSpeed, "AccSpeed", "м/с", 45, 50},
+      {lsAccAltitude, "AccAlt", "м", 50, 65},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    TearDown();
+    SetUp();
+    Settings.Series[size_t(KeyOf(c.Key))].Checked = true;
+    ASSERT_TRUE(Show(FullRecordsLog(SelkaId)).Loaded);
+    TLineSeries* curve = Shown->Series(c.Series);
+    ASSERT_TRUE(curve->Active());
+    EXPECT_GT(curve->LargestY(), c.Low);
+    EXPECT_LT(curve->LargestY(), c.High);
+    TChartAxis* axis = curve->GetVertAxis();
+    const std::string title = axis->Title.Caption;
+    EXPECT_EQ(title.substr(title.find(", ") + 2), std::string(c.Unit) + "  ");
+
+    TBitmap bmp(Width, Height, pf32bit);
+    Chart->DrawTo(bmp.Canvas()->Handle(), TRect(0, 0, Width, Height));
+    const int i = curve->PointCount() - 2;
+    const int x = curve->PointScreenX(i), y = curve->PointScreenY(i);
+    std::string text;
+    ASSERT_TRUE(Shown->ReadCurvesAt(x, y, text));
+    EXPECT_EQ(text, FormatFixedComma(2, curve->PointY(i)) + c.Unit);
+    const double span = axis->Maximum() - axis->Minimum();
+    EXPECT_NEAR(curve->VertPixelToValue(y), curve->PointY(i), span / 100);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,12 +120,14 @@ class DisplayWindowsTest : public ::testing::Test {
     Main->Show();
     Pump();
   }
-  // The program's end and a new start on the same settings.ini.
-  void Restart() {
+  // The program's end and a new start on the same settings.ini; WhileStopped runs between
+  // the two (e.g. to write the file the new start reads).
+  void Restart(const std::function<void()>& WhileStopped = {}) {
     Main->Close();
     Pump();
     DoneApplication();
     PumpMessagesUntilIdle();
+    if (WhileStopped) WhileStopped();
     InitApplication();
     Main = nullptr;
     Start();

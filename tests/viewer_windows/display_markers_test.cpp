@@ -462,25 +462,91 @@ TEST_F(DisplayWindowsTest, MarkerChoicesSurviveANewStart) {
   EXPECT_TRUE(TarvoMarkers->MarkerTexts[16]->Checked());
   EXPECT_EQ(TarvoMarkers->ColorPanels[16]->Color(), TColor(0x00C000));
   EXPECT_FALSE(TarvoMarkers->MarkerTexts[6]->Checked());
-  // the Tarvo window was bound last at the start: its choice draws the markers of a log
+  // the Tarvo window's saved choice draws the markers of a Tarvo log
   Load(TarvoLogId, std::vector<uint8_t>{0, 0, 0, 10, 0, 0});
   EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 2);
   EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->SeriesColor(), TColor(0x00C000));
 }
 
-TEST_F(DisplayWindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
+// A fresh start from a settings.ini holding a marker choice for each model: each model's log is
+// drawn with its own choice, in whichever order they are opened, before any marker window was
+// shown, and the windows' ticks (with "Применить" greyed) are what is drawn. Showing, leaving or
+// resetting the other model's window changes nothing on the chart.
+TEST_F(DisplayWindowsTest, EachModelsSavedMarkersDrawItsLogsFromTheStart) {
+  const TColor selkaColour = 0x00A0FF, tarvoColour = 0x40C000;
+  // event 11 at record 4 (marker 3 in both windows), event 1 at record 8 (marker 1 in both)
+  const std::vector<uint8_t> events = {0, 0, 0, 0, 11, 0, 0, 0, 1, 0};
+  const struct TDrawn {
+    uint32_t Id;
+    int X;
+    TColor Colour;
+  } selka{SelkaLogId, 4, selkaColour}, tarvo{TarvoLogId, 8, tarvoColour};
+  const struct {
+    const char* Name;
+    std::vector<TDrawn> Logs;
+  } cases[] = {{"Selka log first", {selka, tarvo, selka}}, {"Tarvo log first", {tarvo, selka, tarvo}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Restart([&] {
+      std::ofstream(SettingsPath, std::ios::trunc)
+          << "[LumoMarker]\r\nSelectMarker3=1\r\nColorMarker3=" << int(selkaColour)
+          << "\r\n[LumoMarkerRfm]\r\nSelectMarker1=1\r\n"
+          << "ColorMarker1=" << int(tarvoColour) << "\r\n";
+    });
+    for (const TDrawn& log : c.Logs) {
+      SCOPED_TRACE(log.Id == SelkaLogId ? "Selka log" : "Tarvo log");
+      Load(log.Id, events);
+      TLineSeries* line = Main->LogChart->EventMarkerLine(0);
+      ASSERT_EQ(line->PointCount(), 2);
+      EXPECT_EQ(line->PointX(0), log.X);
+      EXPECT_EQ(line->SeriesColor(), log.Colour);
+      EXPECT_EQ(Main->LogChart->EventMarkerLine(1)->PointCount(), 0);
+      EXPECT_EQ(Main->MarkerListCount, 1);
+    }
+    EXPECT_FALSE(SelkaMarkers->Visible());
+    EXPECT_FALSE(TarvoMarkers->Visible());
+    for (TMarkerWindow* w : {static_cast<TMarkerWindow*>(SelkaMarkers), static_cast<TMarkerWindow*>(TarvoMarkers)}) {
+      const bool selkaWindow = w == SelkaMarkers;
+      EXPECT_EQ(w->MarkerTexts[3]->Checked(), selkaWindow);
+      EXPECT_EQ(w->MarkerTexts[1]->Checked(), !selkaWindow);
+      EXPECT_FALSE(w->Button2->Enabled());
+    }
+  }
+
+  // the Tarvo log is on the chart: the Selka window shown, left and reset, and a view change
+  // after each, leave it its own marker
+  auto expectTarvoMarker = [&](const char* When) {
+    SCOPED_TRACE(When);
+    Main->Chart1->OnScroll(Main->Chart1);
+    ASSERT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 2);
+    EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointX(0), 8);
+    EXPECT_EQ(Main->LogChart->EventMarkerLine(1)->PointCount(), 0);
+  };
+  SelkaMarkers->Show();
+  Pump();
+  expectTarvoMarker("Selka window shown");
+  SelkaMarkers->Close();
+  Pump();
+  expectTarvoMarker("Selka window left");
+  SelkaMarkers->Show();
+  Pump();
+  Answer = IDYES;
+  SelkaMarkers->Button3->Click();
+  EXPECT_FALSE(SelkaMarkers->MarkerTexts[3]->Checked());
+  expectTarvoMarker("Selka markers reset");
+  SelkaMarkers->Close();
+  Pump();
+}
+
+TEST_F(DisplayWindowsTest, LeavingAWindowWithoutApplyingRestoresItsOwnMarkers) {
   Load(TarvoLogId, std::vector<uint8_t>{0, 0, 6, 0, 0, 0});
-  SelkaMarkers->MarkerTexts[2]->SetChecked(true);   // code 6: marker 2 in both windows
+  SelkaMarkers->MarkerTexts[2]->SetChecked(true);  // code 6: marker 2 in both windows
   TarvoMarkers->MarkerTexts[2]->SetChecked(false);
   SelkaMarkers->Show();
   Pump();
   SelkaMarkers->Close();
-  DrawEventMarkers(*Main, false);
-  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 2);
   TarvoMarkers->Show();
   Pump();
-  DrawEventMarkers(*Main, false);
-  EXPECT_EQ(Main->LogChart->EventMarkerLine(0)->PointCount(), 0);
   // leaving the Tarvo window without applying restores its own markers, not the Selka window's
   Click(TarvoMarkers->MarkerTexts[2]);
   Answer = IDNO;

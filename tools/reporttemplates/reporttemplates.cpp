@@ -171,7 +171,7 @@ TSection PassiveSection() {
                 {Row("Ускорение торможения:", "parEoAcc", "Memo48", "g"),
                  Row("Время фиксации:", "parEoTimeFix", "Memo51", "сек"),
                  Row("Время блокировки барометра*:", "parEoBlockBaro", "Memo54", "сек"),
-                 Note("noteEngineOff", {"*Таймаут отсчитывается от момента определения пасивного участка"})}})}};
+                 Note("noteEngineOff", {"*Таймаут отсчитывается от момента определения пассивного участка"})}})}};
 }
 
 TSection LandingSection() {

@@ -553,8 +553,10 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
       if (Sub == 1) {
         R[5] = C.FlashStage;
         R[6] = uint8_t(C.FlashStage * 20);
-        R[9] = 3;  // erase errors 3
-        R[12] = 1;  // write errors 1
+        for (int k = 0; k < 3; ++k) {
+          R[7 + k] = uint8_t(C.FlashEraseErrors >> (16 - 8 * k));
+          R[10 + k] = uint8_t(C.FlashWriteErrors >> (16 - 8 * k));
+        }
         R[13] = C.BatteryCode;
         if (C.FlashStage >= 1 && C.FlashStage <= 5) C.FlashStage = C.FlashStage == 5 ? 7 : C.FlashStage + 1;
         return true;

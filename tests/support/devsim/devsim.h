@@ -68,6 +68,8 @@ struct TSimController {
   bool RecordingTimed = false;
   uint8_t BatteryCode = 0;
   uint8_t FlashStage = 0;
+  // The flash test's error counts the controller reports, also before any test.
+  uint32_t FlashEraseErrors = 3, FlashWriteErrors = 1;
   int CalibrationRequests = 0;
   std::vector<uint8_t> LastCommandArgs;  // request bytes 6.. of the last 10/x, 11/2
 
