@@ -234,6 +234,8 @@ void TrptEngine::LoopReportDataSet() {
 }
 
 void TrptEngine::RunPage(TrptReportPage* Page) {
+  // Pinned for the run already, unless a script added it after the run began.
+  TrptPinned Running(Page);
   if (Page->IsSubReportPage()) {
     PrintBandList(Page);
     return;

@@ -162,6 +162,7 @@ TEST_F(EngineTest, AScriptCannotFreeWhatTheRunningReportPrints) {
         auto* M = Band<TrptMasterData>("Master1", 40, 20);
         M->SetDataSet(Records("Points", 3));
         TrptMemoView* Row = Memo(M, "Row", "[Line]");
+        Memo(Band<TrptReportSummary>("Summary", 100, 60), "Tall", "1\r\n2\r\n3\r\n4")->StretchMode = smActualHeight;
         const bool Main = std::string(Where) == "main";
         if (std::string(Where) == "band") M->OnBeforePrint = "Go";
         if (std::string(Where) == "object") Row->OnBeforePrint = "Go";
@@ -228,7 +229,8 @@ std::string ScriptIn(const std::string& Lang, const std::vector<std::string>& Se
 // that stands), or moving one elsewhere ends the script with an error naming the call, in every
 // script language and from a band's or an object's event; the template is whole afterwards. The
 // main script runs before the engine and may do all of it; the engine shows only its own
-// report's bands. What the engine does not hold, a script may free while it prints.
+// report's bands. What the engine does not hold, a script may free while it prints, also an
+// object below a growing one of a band that prints later (the summary).
 TEST_F(EngineTest, AScriptCannotFreeOrMoveWhatTheEngineHolds) {
   struct TCase {
     const char* What;
@@ -281,8 +283,14 @@ TEST_F(EngineTest, AScriptCannotFreeOrMoveWhatTheEngineHolds) {
        {"D.Free"},
        "TrptUserDataSet.Free",
        true},
-      // made in the event and freed there: the engine never held it
+      // the engine never held these while the event ran: made in the event and freed there, or
+      // below a growing memo of the summary, which prints later
       {"a memo made in the event, freed", {}, {"Made := TrptMemoView.Create(Master1)", "Made.Free"}, nullptr, true},
+      {"a memo of a band printed later, freed",
+       {"M := TrptMemoView.Create(Summary)", "M.Top := 30", "M.Width := 100", "M.Height := 18"},
+       {"M.Free", "M := nil"},
+       nullptr,
+       true},
   };
   for (const char* Lang : {"PasScript", "CppScript", "BasScript", "JsScript"})
     for (const char* Where : {"band", "object", "main"})
@@ -292,6 +300,7 @@ TEST_F(EngineTest, AScriptCannotFreeOrMoveWhatTheEngineHolds) {
         auto* M = Band<TrptMasterData>("Master1", 40, 20);
         M->SetDataSet(Records("Points", 3));
         TrptMemoView* Row = Memo(M, "Row", "[Line]");
+        Memo(Band<TrptReportSummary>("Summary", 100, 60), "Tall", "1\r\n2\r\n3\r\n4")->StretchMode = smActualHeight;
         const bool Main = std::string(Where) == "main";
         if (std::string(Where) == "band") M->OnBeforePrint = "Go";
         if (std::string(Where) == "object") Row->OnBeforePrint = "Go";
