@@ -292,43 +292,47 @@ TEST_F(EngineTest, AScriptCannotFreeOrMoveWhatTheEngineHolds) {
        nullptr,
        true},
   };
-  for (const char* Lang : {"PasScript", "CppScript", "BasScript", "JsScript"})
-    for (const char* Where : {"band", "object", "main"})
-      for (const TCase& C : Cases) {
-        SCOPED_TRACE(std::string(C.What) + ", " + Lang + ", from the " + Where + " script");
-        SetUp();
-        auto* M = Band<TrptMasterData>("Master1", 40, 20);
-        M->SetDataSet(Records("Points", 3));
-        TrptMemoView* Row = Memo(M, "Row", "[Line]");
-        Memo(Band<TrptReportSummary>("Summary", 100, 60), "Tall", "1\r\n2\r\n3\r\n4")->StretchMode = smActualHeight;
-        const bool Main = std::string(Where) == "main";
-        if (std::string(Where) == "band") M->OnBeforePrint = "Go";
-        if (std::string(Where) == "object") Row->OnBeforePrint = "Go";
-        // Keeper owns what the scripts make, so what a refused call left behind is freed at the end.
-        auto Keeper = std::make_unique<TComponent>(nullptr);
-        Report->Script->AddObject("Keeper", Variant(static_cast<TObject*>(Keeper.get())), "TComponent");
-        Report->ScriptLanguage = Lang;
-        Report->ScriptText()->SetText(ScriptIn(Lang, C.Setup, C.Action, Main));
-        const bool Prepared = Report->Prepare();
-        const std::string Errors = Report->Errors.Text();
-        if (!C.Refused || (Main && C.MainScriptMay)) {
-          EXPECT_EQ(Errors, "");
-          EXPECT_TRUE(Prepared);
-          continue;
+  for (bool DestroyForms : {false, true})
+    for (const char* Lang : {"PasScript", "CppScript", "BasScript", "JsScript"})
+      for (const char* Where : {"band", "object", "main"})
+        for (const TCase& C : Cases) {
+          SCOPED_TRACE(std::string(C.What) + ", " + Lang + ", from the " + Where + " script" +
+                       (DestroyForms ? ", template read back" : ""));
+          SetUp();
+          Report->EngineOptions()->DestroyForms = DestroyForms;
+          auto* M = Band<TrptMasterData>("Master1", 40, 20);
+          M->SetDataSet(Records("Points", 3));
+          TrptMemoView* Row = Memo(M, "Row", "[Line]");
+          Memo(Band<TrptReportSummary>("Summary", 100, 60), "Tall", "1\r\n2\r\n3\r\n4")->StretchMode = smActualHeight;
+          const bool Main = std::string(Where) == "main";
+          if (std::string(Where) == "band") M->OnBeforePrint = "Go";
+          if (std::string(Where) == "object") Row->OnBeforePrint = "Go";
+          // Keeper owns what the scripts make, so what a refused call left behind is freed at the end.
+          auto Keeper = std::make_unique<TComponent>(nullptr);
+          Report->Script->AddObject("Keeper", Variant(static_cast<TObject*>(Keeper.get())), "TComponent");
+          Report->ScriptLanguage = Lang;
+          Report->ScriptText()->SetText(ScriptIn(Lang, C.Setup, C.Action, Main));
+          const bool Prepared = Report->Prepare();
+          const std::string Errors = Report->Errors.Text();
+          if (!C.Refused || (Main && C.MainScriptMay)) {
+            EXPECT_EQ(Errors, "");
+            EXPECT_TRUE(Prepared);
+            continue;
+          }
+          EXPECT_FALSE(Prepared);
+          EXPECT_NE(Errors.find(std::string(C.Refused) + " is not allowed while the report is being prepared"),
+                    std::string::npos)
+              << Errors;
+          // read back, the template's objects are new ones: they are looked up again
+          auto* Master = dynamic_cast<TrptBand*>(Report->FindObject("Master1"));
+          ASSERT_NE(Master, nullptr);
+          ASSERT_NE(Report->FindObject("Row"), nullptr);
+          EXPECT_EQ(Report->FindObject("Row")->Parent(), Master);
+          EXPECT_EQ(Master->Parent(), Report->FindObject("Page1"));
+          Report->ScriptText()->SetText(ScriptIn(Lang, {}, {}, false));
+          ASSERT_TRUE(Prepare());
+          EXPECT_EQ(TextsOf("Row"), (std::vector<std::string>{"1", "2", "3"}));
         }
-        EXPECT_FALSE(Prepared);
-        EXPECT_NE(Errors.find(std::string(C.Refused) + " is not allowed while the report is being prepared"),
-                  std::string::npos)
-            << Errors;
-        auto* Master = dynamic_cast<TrptBand*>(Report->FindObject("Master1"));
-        ASSERT_NE(Master, nullptr);
-        ASSERT_EQ(Report->FindObject("Row"), Row);
-        EXPECT_EQ(Row->Parent(), Master);
-        EXPECT_EQ(Master->Parent(), Page);
-        Report->ScriptText()->SetText(ScriptIn(Lang, {}, {}, false));
-        ASSERT_TRUE(Prepare());
-        EXPECT_EQ(TextsOf("Row"), (std::vector<std::string>{"1", "2", "3"}));
-      }
 }
 
 }  // namespace
