@@ -33,6 +33,10 @@ bool Overlap(long double A0, long double A1, long double B0, long double B1) {
 void TrptEngine::ShowBand(TrptComponent* Component) {
   auto* Band = dynamic_cast<TrptBand*>(Component);
   if (!Band) return;
+  // The band and its objects stay while it is shown, whatever its scripts and those of the
+  // bands it brings along (headers on a new page, its child) try.
+  TrptPinned Shown(BandObjects(Band));
+  Shown.Add(Band);
   if (Band->KeepChild) BeginKeep(Band, 0);
   OutputBand(Band);
   if (Band->Child() && (Band->Visible() || Band->PrintChildIfInvisible)) ShowBand(Band->Child());
@@ -141,7 +145,9 @@ void TrptEngine::PrepareBand(TrptBand* Band) {
     FireBeforePrint(Band);
   }
   bool Grew = false, OnParent = false;
-  const std::vector<TrptComponent*> Objects = BandObjects(Band);
+  // Those a script of the band made meanwhile are held too while their events run.
+  const TrptPinned Held(BandObjects(Band));
+  const std::vector<TrptComponent*>& Objects = Held.Objects();
   for (size_t I = 0; I < Objects.size(); ++I) {
     TrptComponent* C = Objects[I];
     auto* R = dynamic_cast<TrptReportComponent*>(C);
@@ -190,19 +196,23 @@ void TrptEngine::PrepareBand(TrptBand* Band) {
 }
 
 void TrptEngine::FinishBand(TrptBand* Band) {
-  const std::vector<TrptComponent*> Objects = BandObjects(Band);
-  if (Band->Visible())
-    for (TrptComponent* C : Objects) {
-      OwnerReport->ActiveObjectName = C->Name();
-      FireAfterPrint(C);
+  {
+    TrptPinned Held(BandObjects(Band));
+    const std::vector<TrptComponent*>& Objects = Held.Objects();
+    if (Band->Visible())
+      for (TrptComponent* C : Objects) {
+        OwnerReport->ActiveObjectName = C->Name();
+        FireAfterPrint(C);
+      }
+    for (size_t I = 0; I < Objects.size(); ++I) {
+      if (Band == VMaster && Band->OwnObjectCount >= 0 && int(I) >= Band->OwnObjectCount) continue;
+      if (auto* R = dynamic_cast<TrptReportComponent*>(Objects[I])) R->RestoreAfterPrint();
     }
-  for (size_t I = 0; I < Objects.size(); ++I) {
-    if (Band == VMaster && Band->OwnObjectCount >= 0 && int(I) >= Band->OwnObjectCount) continue;
-    if (auto* R = dynamic_cast<TrptReportComponent*>(Objects[I])) R->RestoreAfterPrint();
+    OwnerReport->ActiveObjectName = Band->Name();
+    FireAfterPrint(Band);
+    Band->RestoreAfterPrint();
   }
-  OwnerReport->ActiveObjectName = Band->Name();
-  FireAfterPrint(Band);
-  Band->RestoreAfterPrint();
+  // The copies the engine made for this output go (let go of first).
   if (Band->OwnObjectCount != -1) {
     while (int(Band->Objects().size()) > Band->OwnObjectCount) delete Band->Objects().back();
     Band->OwnObjectCount = -1;
@@ -210,7 +220,9 @@ void TrptEngine::FinishBand(TrptBand* Band) {
 }
 
 void TrptEngine::BuildShiftTree(TrptBand* Band) {
-  if (!Band->ShiftDependents.empty()) return;
+  // Kept while the band's children stay the same: one freed or moved since is not reached.
+  if (!Band->ShiftDependents.empty() && Band->ShiftTreeVersion == Band->ObjectsVersion()) return;
+  Band->ShiftTreeVersion = Band->ObjectsVersion();
   // The objects in the order of their tops as text ("%9.2Lf"), each text made once.
   std::vector<std::pair<std::string, TrptComponent*>> Keyed;
   for (TrptComponent* C : BandObjects(Band)) {

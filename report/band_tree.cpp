@@ -188,6 +188,7 @@ bool TrptEngine::HasRecordsToPrint(TrptBand* Band, bool PrintIfEmpty) {
 
 bool TrptEngine::FindRecordToPrint(TrptDataBand* Band) {
   TrptDataSet* DS = Band->RecordSource();
+  TrptPinned Walked(DS);
   OwnerReport->DoNotifyEvent(Band, Band->OnMasterDetail);
   DS->First();
   TrptStallCount Passed = StallCountFor(DS);
@@ -226,6 +227,8 @@ void TrptEngine::PrintBands(const std::vector<TrptBand*>& Bands) {
     auto* B = static_cast<TrptDataBand*>(LB);
     TrptDataSet* DS = B->RecordSource();
     if (!DS) continue;
+    // Held across the band's events, which step on to the next record after them.
+    TrptPinned Walked(DS);
     DS->First();
     B->RecordNo = 1, B->RecordNoThrough = 1;
     B->SetCurrentColumn(1);
@@ -293,6 +296,7 @@ void TrptEngine::PrintBands(const std::vector<TrptBand*>& Bands) {
       ForgetHeader(B->Header);
       if (B->Group && B->KeepTogether) FinishKeep(B);
     }
+    Walked.Release();
     B->ReleaseOwnRows();
     if (OwnerReport->Terminated()) return;
     AtFirstBand = false;

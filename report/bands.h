@@ -255,6 +255,9 @@ public:
   TrptBand* Group = nullptr;
   int32_t RecordNo = 0, RecordNoThrough = 0;
   int32_t OwnObjectCount = -1;
+  // ObjectsVersion() when ShiftDependents were worked out: a child that came or went since
+  // (a script's, or the engine's copies) has them worked out again.
+  uint64_t ShiftTreeVersion = 0;
   bool HasVerticalCells = false;
   long double OutputHeight = 0;
 

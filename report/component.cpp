@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <unordered_set>
 
 #include "classlib/controls.h"
 #include "classlib/filer.h"
@@ -59,8 +60,15 @@ TrptComponent::TrptComponent(TComponent* AOwner) : TComponent(OwnerFor(AOwner)) 
 
 TrptComponent::~TrptComponent() {
   FFont.OnChange = nullptr;
-  SetParent(nullptr);
-  Clear();
+  // Out of the parent's list only: the tree below goes with this object, so its report is not
+  // worth setting anew.
+  if (FParent) {
+    auto& L = FParent->FObjects;
+    L.erase(std::find(L.begin(), L.end(), this));
+    ++FParent->FObjectsVersion;
+    FParent = nullptr;
+  }
+  FreeChildren();
   // Children kept by Clear (introduced by an ancestor) go now; they are not owned by this object.
   while (!FObjects.empty()) FObjects.back()->SetParent(nullptr);
 }
@@ -77,9 +85,23 @@ void TrptComponent::SetParent(TrptComponent* NewParent) {
       ++NewParent->FObjectsVersion;
     }
     FParent = NewParent;
+    // A report is its own; any other object takes its new parent's.
+    if (TrptReport* Now = FReport == this ? FReport : NewParent ? NewParent->FReport : nullptr; Now != FReport)
+      SetReportOfTree(Now);
     if (NewParent) NoteForeignObjects();
   }
   if (FParent) SetParentFont(FParentFont);
+}
+
+void TrptComponent::SetReportOfTree(TrptReport* R) {
+  std::vector<TrptComponent*> Pending{this};
+  while (!Pending.empty()) {
+    TrptComponent* C = Pending.back();
+    Pending.pop_back();
+    C->FReport = R;
+    for (TrptComponent* Child : C->FObjects)
+      if (Child->FReport != Child) Pending.push_back(Child);
+  }
 }
 
 void TrptComponent::SetLeft(long double Value) {
@@ -123,6 +145,10 @@ void TrptComponent::PropagateFont() {
 void TrptComponent::Clear() {
   // Only objects with children free something: the engine fills the copies it makes afresh.
   if (!FObjects.empty()) RefuseWhilePrinted("Clear");
+  FreeChildren();
+}
+
+void TrptComponent::FreeChildren() {
   size_t I = 0;
   while (I < FObjects.size()) {
     TrptComponent* C = FObjects[I];
@@ -159,9 +185,9 @@ void TrptComponent::SetName(const std::string& NewName) {
       TrptComponent* Other = nullptr;
       if (R->ForeignObjectsInTree) {
         Other = R->FindObject(NewName);
-      } else if (auto* Owned = dynamic_cast<TrptComponent*>(R->FindComponent(NewName))) {
-        for (const TrptComponent* C = Owned->Parent(); C && !Other; C = C->Parent())
-          if (C == R) Other = Owned;
+      } else if (auto* Owned = dynamic_cast<TrptComponent*>(R->FindComponent(NewName));
+                 Owned && Owned != R && Owned->Report() == R) {
+        Other = Owned;
       }
       if (Other && Other != this) throw EComponentError("prDupl");
       if (IsAncestor())
@@ -195,15 +221,44 @@ void TrptComponent::SetBounds(long double ALeft, long double ATop, long double A
   SetHeight(AHeight);
 }
 
-void TrptComponent::RefuseWhilePrinted(const char* Call) const {
-  if (TrptReport* R = Report())
-    R->RefuseWhileRunning((this == R ? std::string("Report") : Name().empty() ? ClassName() : Name()) + "." + Call);
+namespace {
+
+// Whether Root, an object of its tree or (with Owned) a component it owns, or theirs, is pinned.
+bool HoldsPinned(const TrptComponent* Root, bool Owned) {
+  std::vector<const TComponent*> Pending{Root};
+  std::unordered_set<const TComponent*> Seen;
+  while (!Pending.empty()) {
+    const TComponent* C = Pending.back();
+    Pending.pop_back();
+    // A report owns the objects of its tree: each is met twice, and its tree below again.
+    if (Owned && !Seen.insert(C).second) continue;
+    if (auto* R = dynamic_cast<const TrptComponent*>(C)) {
+      if (R->Pinned()) return true;
+      Pending.insert(Pending.end(), R->Objects().begin(), R->Objects().end());
+    }
+    if (Owned)
+      for (int I = 0; I < C->ComponentCount(); ++I) Pending.push_back(C->Components(I));
+  }
+  return false;
 }
 
-TrptReport* TrptComponent::Report() const {
-  for (const TrptComponent* C = this; C; C = C->FParent)
-    if (auto* R = dynamic_cast<const TrptReport*>(C)) return const_cast<TrptReport*>(R);
-  return nullptr;
+std::string CallName(const TrptComponent* C, const char* Call) {
+  const bool IsReport = C->Report() == C;
+  return (IsReport ? std::string("Report") : C->Name().empty() ? C->ClassName() : C->Name()) + "." + Call;
+}
+
+}  // namespace
+
+void TrptComponent::RefuseWhilePrinted(const char* Call, bool Owned) const {
+  if (PinsHeld.load(std::memory_order_relaxed) == 0 || !HoldsPinned(this, Owned)) return;
+  throw Exception(CallName(this, Call) + " is not allowed while the report is being prepared: it would free what " +
+                  "the report is printing");
+}
+
+void TrptComponent::RefuseMoveWhilePrinted(const TrptComponent* NewParent) const {
+  if (NewParent == FParent || PinsHeld.load(std::memory_order_relaxed) == 0 || !HoldsPinned(this, false)) return;
+  throw Exception(CallName(this, "Parent") + " is not allowed while the report is being prepared: it would move " +
+                  "what the report is printing");
 }
 
 TrptComponent* TrptComponent::Page() const {

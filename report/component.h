@@ -5,6 +5,7 @@
 // Ownership: an object created with a report object as owner argument is owned (freed) by that
 // argument's report and stands in the argument's Objects as its last child; any other owner (a
 // form) owns it directly and it has no parent. The tree is the Parent/Objects relation.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -188,11 +189,28 @@ public:
   // Moves a child to position NewIndex of Objects (clamped).
   void MoveChild(TrptComponent* Child, int NewIndex);
   void SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight);
-  // The nearest report among this object and its parents, or null.
-  TrptReport* Report() const;
-  // Raises while the engine of this object's report runs (TrptReport::RefuseWhileRunning): Call,
-  // such as "Clear" of an object with children, would free objects the engine walks.
-  void RefuseWhilePrinted(const char* Call) const;
+  // The nearest report among this object and its parents, or null: kept as objects move, so
+  // asking costs nothing however deep the object stands.
+  TrptReport* Report() const { return FReport; }
+  // A running engine pins what it holds across the script calls it makes (the report, its pages
+  // and bands, the objects of the band it shows, the data sets it walks): a script may not free
+  // such an object, or one that holds it, nor move it elsewhere, until the engine lets go.
+  void Pin() {
+    ++FPins;
+    ++PinsHeld;
+  }
+  void Unpin() {
+    --FPins;
+    --PinsHeld;
+  }
+  bool Pinned() const { return FPins != 0; }
+  // Raises "Name.Call is not allowed while the report is being prepared ..." when Call would free
+  // a pinned object: this one or any of its tree, and with Owned also what it owns (a report
+  // frees the objects it owns wherever they stand). Clear, LoadFromStream and a script's Free ask.
+  void RefuseWhilePrinted(const char* Call, bool Owned = false) const;
+  // The same for a script's move of this object to NewParent: a pinned object stays where the
+  // engine found it.
+  void RefuseMoveWhilePrinted(const TrptComponent* NewParent) const;
   // The nearest page among this object and its parents, or null.
   TrptComponent* Page() const;
   long double AbsLeft() const;
@@ -248,18 +266,56 @@ protected:
   virtual bool WidthFollowsText() const { return false; }
 
 private:
+  friend class TrptReport;
   static TComponent* OwnerFor(TComponent* AOwner);
 
   void NoteForeignObjects();
+  // Frees the children as Clear does, without asking whether that is allowed (the object goes).
+  void FreeChildren();
+  // Report() of this object and of its tree below it, up to any report standing in it.
+  void SetReportOfTree(TrptReport* R);
+  // Pinned objects in all reports: none (no engine running anywhere) answers every refusal at once.
+  inline static std::atomic<int64_t> PinsHeld{0};
 
   mutable TFont FFont;
   std::vector<TrptComponent*> FObjects;
   uint64_t FObjectsVersion = 0;
   std::vector<TrptComponent*> FAllObjects;
   TrptComponent* FParent = nullptr;
+  TrptReport* FReport = nullptr;
+  uint32_t FPins = 0;
   long double FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FParentFont = true;
   bool FVisible = true;
+};
+
+// Objects pinned for the life of this holder (TrptComponent::Pin): what the engine holds while a
+// script may run. What it pins, it lets go of once; the objects cannot be freed meanwhile.
+class TrptPinned {
+public:
+  TrptPinned() = default;
+  explicit TrptPinned(TrptComponent* C) { Add(C); }
+  explicit TrptPinned(const std::vector<TrptComponent*>& Objects) : FHeld(Objects) {
+    for (TrptComponent* C : FHeld) C->Pin();
+  }
+  ~TrptPinned() { Release(); }
+  TrptPinned(const TrptPinned&) = delete;
+  TrptPinned& operator=(const TrptPinned&) = delete;
+
+  void Add(TrptComponent* C) {
+    if (!C) return;
+    C->Pin();
+    FHeld.push_back(C);
+  }
+  void Release() {
+    for (TrptComponent* C : FHeld) C->Unpin();
+    FHeld.clear();
+  }
+  // The objects in the order they were pinned.
+  const std::vector<TrptComponent*>& Objects() const { return FHeld; }
+
+private:
+  std::vector<TrptComponent*> FHeld;
 };
 
 // An object's reference to a data set: held by pointer while the data set lives (with a free

@@ -140,6 +140,7 @@ bool TrptEngine::BeginRun() {
       BuildBandTree(OwnerReport->Errors, false);
       BuildBandTree(OwnerReport->Errors, true);
     }
+  PinRunObjects();
   TrptDataSet* ReportDS = OwnerReport->DataSet();
   for (TrptComponent* P : OwnerReport->Objects()) {
     auto* Page = dynamic_cast<TrptReportPage*>(P);
@@ -164,7 +165,19 @@ bool TrptEngine::BeginRun() {
   return OwnerReport->Errors.Count() == 0;
 }
 
+void TrptEngine::PinRunObjects() {
+  FRunPins.Release();
+  FRunPins.Add(OwnerReport);
+  for (TrptComponent* P : OwnerReport->Objects()) {
+    FRunPins.Add(P);
+    if (dynamic_cast<TrptReportPage*>(P))
+      for (TrptComponent* C : P->Objects())
+        if (dynamic_cast<TrptBand*>(C)) FRunPins.Add(C);
+  }
+}
+
 void TrptEngine::EndRun() {
+  FRunPins.Release();
   OwnerReport->DataSets.Finish();
   PreparedPages->FinishBuild();
   RunActive = false;
@@ -178,7 +191,7 @@ bool TrptEngine::ShowDialogPages() {
   }
   // Each visible dialog page with controls on its form is shown in turn; Cancel on any of them
   // ends the run.
-  for (TrptComponent* P : OwnerReport->Objects()) {
+  for (TrptComponent* P : std::vector<TrptComponent*>(OwnerReport->Objects())) {
     auto* D = dynamic_cast<TrptDialogPage*>(P);
     if (!D || !D->Visible()) continue;
     D->Form()->SetBorderStyle(D->BorderStyle);
@@ -192,7 +205,8 @@ bool TrptEngine::ShowDialogPages() {
 }
 
 void TrptEngine::RunAllPagesOnce() {
-  for (TrptComponent* P : OwnerReport->Objects()) {
+  // A copy: a page a script adds meanwhile waits for the next pass.
+  for (TrptComponent* P : std::vector<TrptComponent*>(OwnerReport->Objects())) {
     auto* Page = dynamic_cast<TrptReportPage*>(P);
     if (!Page) continue;
     CurrentPage = Page;
@@ -205,6 +219,7 @@ void TrptEngine::RunAllPagesOnce() {
 void TrptEngine::LoopReportDataSet() {
   FirstPageOfPass = true;
   if (TrptDataSet* DS = OwnerReport->DataSet()) {
+    TrptPinned Walked(DS);
     TrptStallCount Stalls = StallCountFor(DS);
     DS->First();
     while (!DS->Eof() && !OwnerReport->Terminated()) {
@@ -219,6 +234,8 @@ void TrptEngine::LoopReportDataSet() {
 }
 
 void TrptEngine::RunPage(TrptReportPage* Page) {
+  // Pinned for the run already, unless a script added it after the run began.
+  TrptPinned Running(Page);
   if (Page->IsSubReportPage()) {
     PrintBandList(Page);
     return;
@@ -226,6 +243,7 @@ void TrptEngine::RunPage(TrptReportPage* Page) {
   AtFirstBand = true;
   OwnerReport->DoNotifyEvent(Page, Page->OnBeforePrint);
   if (TrptDataSet* DS = Page->DataSet()) {
+    TrptPinned Walked(DS);
     TrptStallCount Stalls = StallCountFor(DS);
     DS->First();
     while (!DS->Eof() && !OwnerReport->Terminated()) {

@@ -177,6 +177,9 @@ public:
   std::vector<int> VPageStarts;
 
 private:
+  // Pins what the run holds from its start to its end: the report, its pages and their bands
+  // (the band trees, reprinted headers and totals keep them).
+  void PinRunObjects();
   void PrintPageOnce(TrptReportPage* Page);
   void ShowPageObjects(TrptReportPage* Page);
   void RunAllPagesOnce();
@@ -197,6 +200,7 @@ private:
   std::map<TrptBand*, Variant> FGroupValues;
   // Cells of vertical bands and their copies made for the band being filled.
   long double FVSetupX = 0;
+  TrptPinned FRunPins;
 };
 
 // Installs the engine as every new report's layout engine.

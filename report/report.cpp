@@ -46,6 +46,7 @@ TrptWindowHooks& ReportWindowHooks() {
 
 TrptReport::TrptReport(TComponent* AOwner)
     : TrptComponent(AOwner), DataSets(this), Styles(this), Timer(nullptr) {
+  FReport = this;
   Script = std::make_unique<TscScript>();
   Script->ExtendedIdentifiers = true;
   if (ReportScriptBindings()) ReportScriptBindings()();
@@ -78,7 +79,7 @@ TrptReport::~TrptReport() {
   FScriptNames.clear();
   Script->OnUnknownName = nullptr;
   // The object tree goes first, while the collaborators it may call still exist.
-  TrptComponent::Clear();
+  FreeChildren();
   if (PreviewWindow) {
     delete PreviewWindow;
     PreviewWindow = nullptr;
@@ -87,7 +88,7 @@ TrptReport::~TrptReport() {
 }
 
 void TrptReport::Clear() {
-  RefuseWhileRunning("Report.Clear");
+  RefuseWhilePrinted("Clear");
   FScriptNames.clear();
   TrptComponent::Clear();
   DataSets.Clear();
@@ -266,15 +267,15 @@ void TrptReport::SetProgressMessage(const std::string& Text, bool IsHint) {
 
 // ---- prepare, show, print
 
-void TrptReport::RefuseWhileRunning(const std::string& Call, bool WholePreparation) const {
-  if ((WholePreparation && Preparing) || (Engine && Engine->RunActive))
+void TrptReport::RefuseWhilePreparing(const std::string& Call) const {
+  if (Preparing || (Engine && Engine->RunActive))
     throw Exception(Call + " is not allowed while the report is being prepared: it would free what the report is " +
                     "printing");
 }
 
 bool TrptReport::Prepare(bool ClearLastReport) {
   // The script and the pages of the preparation that runs stay its own.
-  RefuseWhileRunning("Report.Prepare", true);
+  RefuseWhilePreparing("Report.Prepare");
   // A preparation takes the place of the one the show step left to its timer: that one, still
   // due, would run again over the finished pages, or inside this one as it lets messages through.
   Timer.SetEnabled(false);
@@ -359,7 +360,7 @@ bool TrptReport::Prepare(bool ClearLastReport) {
 }
 
 void TrptReport::ShowReport(bool ClearLastReport) {
-  RefuseWhileRunning("Report.ShowReport", true);
+  RefuseWhilePreparing("Report.ShowReport");
   if (ClearLastReport && PreviewPages) PreviewPages->Clear();
   if (OldStyleProgress) {
     if (Prepare(false)) ShowPrepared();

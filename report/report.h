@@ -78,13 +78,11 @@ public:
   // pending on the show step's timer is dropped: this one takes its place. Refused while one
   // runs (a script of the running one asking for it).
   bool Prepare(bool ClearLastReport = true);
-  // What a preparation walks is not freed under it: a call that would free or replace it raises
-  // an error naming Call instead, which ends the script that made it. While the engine runs, the
-  // template's objects, pages and data sets (clearing an object, reading a template over the
-  // report or an object, naming an ancestor template); with WholePreparation, during the whole
-  // preparation, its main script included, the script and the prepared pages (preparing or
-  // showing the report again). Before the engine runs, the main script may change the template.
-  void RefuseWhileRunning(const std::string& Call, bool WholePreparation = false) const;
+  // The script and the prepared pages of a preparation are its own, from its main script on:
+  // preparing or showing the report again raises an error naming Call, which ends the script
+  // that asked. What the engine walks is pinned while it runs (TrptComponent::Pin), so a script
+  // cannot free or move it; before the engine runs, the main script may change the template.
+  void RefuseWhilePreparing(const std::string& Call) const;
   // Arms the 50 ms timer that prepares the report and shows what is prepared now.
   void ShowReport(bool ClearLastReport = true);
   void ShowPrepared();

@@ -295,8 +295,13 @@ void TReportModule::AddComponents() {
     });
     C->AddProperty("Objects", "TList", [this, R] SC_GET_TAIL { return ObjValue(ListFor(R(Obj), false)); }, nullptr);
     C->AddProperty("AllObjects", "TList", [this, R] SC_GET_TAIL { return ObjValue(ListFor(R(Obj), true)); }, nullptr);
-    C->AddProperty("Parent", "TrptComponent", [R] SC_GET_TAIL { return ObjValue(R(Obj)->Parent()); },
-                   [R] SC_SET_TAIL { R(Obj)->SetParent(dynamic_cast<TrptComponent*>(ScObject(V))); });
+    C->AddProperty(
+        "Parent", "TrptComponent", [R] SC_GET_TAIL { return ObjValue(R(Obj)->Parent()); },
+        [R] SC_SET_TAIL {
+          auto* NewParent = dynamic_cast<TrptComponent*>(ScObject(V));
+          R(Obj)->RefuseMoveWhilePrinted(NewParent);
+          R(Obj)->SetParent(NewParent);
+        });
     C->AddProperty("Page", "TrptPage", [R] SC_GET_TAIL { return ObjValue(R(Obj)->Page()); }, nullptr);
     C->AddProperty("AbsLeft", "Extended", [R] SC_GET_TAIL { return Ext(R(Obj)->AbsLeft()); }, nullptr);
     C->AddProperty("AbsTop", "Extended", [R] SC_GET_TAIL { return Ext(R(Obj)->AbsTop()); }, nullptr);
@@ -505,7 +510,15 @@ void TReportModule::AddEngineAndOutline() {
       return Variant();
     });
     C->AddMethod("procedure ShowBand(Band: TrptBand)", [E] SC_METHOD_TAIL {
-      E(Obj)->ShowBand(Arg<TrptBand>(M, 0));
+      // The engine shows the bands of the report it prints; another band would be walked with
+      // nothing holding it in place.
+      TrptCustomEngine* En = E(Obj);
+      TrptBand* Band = Arg<TrptBand>(M, 0);
+      if (Band && (!En->RunActive || Band->Report() != En->OwnerReport))
+        throw Exception("Engine.ShowBand(" + (Band->Name().empty() ? Band->ClassName() : Band->Name()) +
+                        ") is not allowed while the report is being prepared: the engine shows only the bands of "
+                        "the report it prints");
+      En->ShowBand(Band);
       return Variant();
     });
     C->AddMethod("procedure StopReport", [E] SC_METHOD_TAIL {
@@ -552,9 +565,10 @@ void RegisterReportScriptBindings() {
   Done = true;
   // The drawing classes come first: the pictures here name TGraphic as their ancestor.
   ScRegisterGraphicsBindings();
-  // A report object a script made is the script's to free, but not while the engine prints it.
+  // A report object a script made is the script's to free, but not while the engine holds it,
+  // or holds an object it owns.
   ScAddFreeCheck([](TObject* Obj) {
-    if (auto* C = dynamic_cast<TrptComponent*>(Obj)) C->RefuseWhilePrinted("Free");
+    if (auto* C = dynamic_cast<TrptComponent*>(Obj)) C->RefuseWhilePrinted("Free", true);
   });
   RTTIModuleList().push_back([](TscScript* S) -> std::unique_ptr<TscRTTIModule> { return std::make_unique<TReportModule>(S); });
 }

@@ -7,7 +7,7 @@
 #include "report/xml_serializer.h"
 
 void TrptReport::LoadFromStream(TStream& Stream) {
-  RefuseWhileRunning("Report.LoadFromStream");
+  RefuseWhilePrinted("LoadFromStream");
   Errors.Clear();
   FReportOptions->Password = FReportOptions->AcceptedPassword;
   TrptEngineOptions KeptEngine;
@@ -78,7 +78,7 @@ void TrptReport::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefau
 }
 
 bool TrptReport::LoadFromFile(const std::string& AFileName, bool ExceptionIfNotFound) {
-  RefuseWhileRunning("Report.LoadFromFile");
+  RefuseWhilePrinted("LoadFromFile");
   Clear();
   FileName.clear();
   bool Exists = FileExists(AFileName);
@@ -108,7 +108,7 @@ void TrptReport::FixupAncestorFlags(bool Value) {
 }
 
 void TrptReport::SetParentReport(const std::string& Value) {
-  RefuseWhileRunning("Report.ParentReport");
+  RefuseWhilePrinted("ParentReport");
   FParentReport = Value;
   AncestorCopy.reset();
   if (Value.empty()) {

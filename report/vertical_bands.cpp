@@ -27,6 +27,7 @@ void TrptEngine::PrintVBandList(const std::vector<TrptBand*>& List) {
     auto* Q = static_cast<TrptDataBand*>(QB);
     TrptDataSet* DS = Q->RecordSource();
     if (!DS) continue;
+    TrptPinned Walked(DS);
     DS->First();
     Q->RecordNo = 1, Q->RecordNoThrough = 1;
     Q->SetCurrentColumn(1);

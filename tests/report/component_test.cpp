@@ -137,6 +137,41 @@ TEST_F(ComponentTest, ClearKeepsAncestorChildren) {
   EXPECT_EQ(Report.FindObject("Memo2"), nullptr);
 }
 
+// An object knows its report however its tree moves: a deep chain taken into another report, out
+// of any report and back, and under a report that stands in another report's tree, whose objects
+// are its own; the objects of that inner report stay its own when the tree around it moves.
+TEST_F(ComponentTest, AnObjectKnowsItsReportWhereverItsTreeMoves) {
+  TrptReport A, B;
+  TrptBoxView* PageA = Box(&A, "PageA");
+  TrptBoxView* PageB = Box(&B, "PageB");
+  auto* Inner = new TrptReport(nullptr);
+  Inner->SetParent(PageB);
+  TrptBoxView* InnerMemo = Box(Inner, "InnerMemo");
+  std::vector<TrptBoxView*> Chain{Box(PageA, "Level0")};
+  for (int I = 1; I < 40; ++I) Chain.push_back(Box(Chain.back(), "Level" + std::to_string(I)));
+  struct TStep {
+    const char* What;
+    TrptComponent* Into;
+    TrptReport* Expected;
+  } Steps[] = {
+      {"into another report", PageB, &B},
+      {"out of any report", nullptr, nullptr},
+      {"into the report that stands inside another", Inner, Inner},
+      {"back", PageA, &A},
+  };
+  for (const TStep& S : Steps) {
+    SCOPED_TRACE(S.What);
+    Chain.front()->SetParent(S.Into);
+    for (TrptBoxView* C : Chain) EXPECT_EQ(C->Report(), S.Expected) << C->Name();
+  }
+  // The inner report moves with the page around it and keeps its own objects.
+  PageB->SetParent(&A);
+  EXPECT_EQ(PageB->Report(), &A);
+  EXPECT_EQ(Inner->Report(), Inner);
+  EXPECT_EQ(InnerMemo->Report(), Inner);
+  PageB->SetParent(&B);
+}
+
 TEST(ComponentHelpersTest, Rounding) {
   EXPECT_FALSE(FloatDiffers(1.0L, 1.00005L));
   EXPECT_TRUE(FloatDiffers(1.0L, 1.0002L));

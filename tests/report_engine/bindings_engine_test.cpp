@@ -151,7 +151,6 @@ TEST_F(EngineTest, AScriptCannotFreeWhatTheRunningReportPrints) {
       {"Report.LoadFromFile('" + Other + "')", "Report.LoadFromFile", true},
       {"Report.ParentReport := '" + Other + "'", "Report.ParentReport", true},
       {"Master1.Assign(Master1)", "Master1.LoadFromStream", true},
-      {"Made := TrptMemoView.Create(Master1);\r\n  Made.Free", "TrptMemoView.Free", true},  // the script's own
       {"Report.ShowReport", "Report.ShowReport", false},
   };
   for (bool DestroyForms : {false, true})
@@ -163,6 +162,7 @@ TEST_F(EngineTest, AScriptCannotFreeWhatTheRunningReportPrints) {
         auto* M = Band<TrptMasterData>("Master1", 40, 20);
         M->SetDataSet(Records("Points", 3));
         TrptMemoView* Row = Memo(M, "Row", "[Line]");
+        Memo(Band<TrptReportSummary>("Summary", 100, 60), "Tall", "1\r\n2\r\n3\r\n4")->StretchMode = smActualHeight;
         const bool Main = std::string(Where) == "main";
         if (std::string(Where) == "band") M->OnBeforePrint = "Go";
         if (std::string(Where) == "object") Row->OnBeforePrint = "Go";
@@ -187,6 +187,152 @@ TEST_F(EngineTest, AScriptCannotFreeWhatTheRunningReportPrints) {
         EXPECT_EQ(TextsOf("Row"), (std::vector<std::string>{"1", "2", "3"}));
       }
   std::filesystem::remove_all(Dir);
+}
+
+// A script in each of the four languages, from statements written once: ":=" assigns and each
+// statement ends its line. Go runs Action; the main script runs Setup, then Go when asked.
+std::string ScriptIn(const std::string& Lang, const std::vector<std::string>& Setup,
+                     const std::vector<std::string>& Action, bool GoFromMain) {
+  const bool Pas = Lang == "PasScript", Bas = Lang == "BasScript";
+  auto Lines = [&](const std::vector<std::string>& L, const char* Indent) {
+    std::string Out;
+    for (std::string S : L) {
+      if (!Pas)
+        if (size_t At = S.find(" := "); At != std::string::npos) S.replace(At, 4, " = ");
+      Out += Indent + S + (Bas ? "\n" : ";\n");
+    }
+    return Out;
+  };
+  std::vector<std::string> Main = Setup;
+  if (GoFromMain) Main.push_back("Go(nil)");
+  const char* Names[] = {"R2", "M", "B", "B2", "D", "Made"};
+  std::string Vars;
+  const char* Types[] = {"TrptReport",     "TrptMemoView",    "TrptMasterData",
+                         "TrptMasterData", "TrptUserDataSet", "TrptMemoView"};
+  for (size_t I = 0; I < std::size(Names); ++I)
+    Vars += Pas                   ? std::string("var ") + Names[I] + ": " + Types[I] + ";\n"
+            : Bas                 ? std::string("Dim ") + Names[I] + "\n"
+            : Lang == "CppScript" ? std::string(Types[I]) + " " + Names[I] + ";\n"
+                                  : std::string("var ") + Names[I] + ";\n";
+  if (Pas)
+    return Vars + "procedure Go(Sender: TObject);\nbegin\n" + Lines(Action, "  ") + "end;\n\nbegin\n" +
+           Lines(Main, "  ") + "end.";
+  if (Bas) return Vars + "Sub Go(Sender)\n" + Lines(Action, "  ") + "End Sub\n" + Lines(Main, "");
+  if (Lang == "CppScript")
+    return Vars + "void Go(TObject Sender) {\n" + Lines(Action, "  ") + "}\n{\n" + Lines(Main, "  ") + "}\n";
+  return Vars + "function Go(Sender) {\n" + Lines(Action, "  ") + "}\n" + Lines(Main, "");
+}
+
+// What the engine holds while it prints is pinned, wherever a script puts it first: the band it
+// shows and the objects of that band, the report, its pages and bands, the data set it walks.
+// Freeing one, or an object that owns one (a report the script made frees what it owns wherever
+// that stands), or moving one elsewhere ends the script with an error naming the call, in every
+// script language and from a band's or an object's event; the template is whole afterwards. The
+// main script runs before the engine and may do all of it; the engine shows only its own
+// report's bands. What the engine does not hold, a script may free while it prints, also an
+// object below a growing one of a band that prints later (the summary).
+TEST_F(EngineTest, AScriptCannotFreeOrMoveWhatTheEngineHolds) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Setup, Action;
+    const char* Refused;  // null: carried out from the events too
+    bool MainScriptMay;
+  } Cases[] = {
+      {"a memo of the band moved into another report, that report freed",
+       {"R2 := TrptReport.Create(Keeper)"},
+       {"Row.Parent := R2", "R2.Free"},
+       "Row.Parent",
+       true},
+      {"the band moved into another report, that report freed",
+       {"R2 := TrptReport.Create(Keeper)"},
+       {"Master1.Parent := R2", "R2.Free"},
+       "Master1.Parent",
+       true},
+      {"the page moved into another report, that report freed",
+       {"R2 := TrptReport.Create(Keeper)"},
+       {"Page1.Parent := R2", "R2.Free"},
+       "Page1.Parent",
+       true},
+      {"a memo the main script made, taken out and freed",
+       {"M := TrptMemoView.Create(Master1)"},
+       {"M.Parent := nil", "M.Free"},
+       "TrptMemoView.Parent",
+       true},
+      {"a memo the main script made, freed",
+       {"M := TrptMemoView.Create(Master1)"},
+       {"M.Free"},
+       "TrptMemoView.Free",
+       true},
+      {"a band the main script made, taken out and freed",
+       {"B := TrptMasterData.Create(Page1)", "B.Top := 300", "B.DataSet := Points"},
+       {"B.Parent := nil", "B.Free"},
+       "TrptMasterData.Parent",
+       true},
+      {"a memo another report owns, moved into the band, that report freed",
+       {"R2 := TrptReport.Create(Keeper)", "M := TrptMemoView.Create(R2)", "M.Parent := Master1"},
+       {"R2.Free"},
+       "Report.Free",
+       true},
+      {"a band in no report shown",
+       {"B2 := TrptMasterData.Create(Keeper)"},
+       {"Engine.ShowBand(B2)", "B2.Free"},
+       "Engine.ShowBand(TrptMasterData)",
+       false},
+      {"the data set the band walks, made by the script, freed",
+       {"D := TrptUserDataSet.Create(Keeper)", "D.RangeEnd := reCount", "D.RangeEndCount := 3", "Master1.DataSet := D"},
+       {"D.Free"},
+       "TrptUserDataSet.Free",
+       true},
+      // the engine never held these while the event ran: made in the event and freed there, or
+      // below a growing memo of the summary, which prints later
+      {"a memo made in the event, freed", {}, {"Made := TrptMemoView.Create(Master1)", "Made.Free"}, nullptr, true},
+      {"a memo of a band printed later, freed",
+       {"M := TrptMemoView.Create(Summary)", "M.Top := 30", "M.Width := 100", "M.Height := 18"},
+       {"M.Free", "M := nil"},
+       nullptr,
+       true},
+  };
+  for (bool DestroyForms : {false, true})
+    for (const char* Lang : {"PasScript", "CppScript", "BasScript", "JsScript"})
+      for (const char* Where : {"band", "object", "main"})
+        for (const TCase& C : Cases) {
+          SCOPED_TRACE(std::string(C.What) + ", " + Lang + ", from the " + Where + " script" +
+                       (DestroyForms ? ", template read back" : ""));
+          SetUp();
+          Report->EngineOptions()->DestroyForms = DestroyForms;
+          auto* M = Band<TrptMasterData>("Master1", 40, 20);
+          M->SetDataSet(Records("Points", 3));
+          TrptMemoView* Row = Memo(M, "Row", "[Line]");
+          Memo(Band<TrptReportSummary>("Summary", 100, 60), "Tall", "1\r\n2\r\n3\r\n4")->StretchMode = smActualHeight;
+          const bool Main = std::string(Where) == "main";
+          if (std::string(Where) == "band") M->OnBeforePrint = "Go";
+          if (std::string(Where) == "object") Row->OnBeforePrint = "Go";
+          // Keeper owns what the scripts make, so what a refused call left behind is freed at the end.
+          auto Keeper = std::make_unique<TComponent>(nullptr);
+          Report->Script->AddObject("Keeper", Variant(static_cast<TObject*>(Keeper.get())), "TComponent");
+          Report->ScriptLanguage = Lang;
+          Report->ScriptText()->SetText(ScriptIn(Lang, C.Setup, C.Action, Main));
+          const bool Prepared = Report->Prepare();
+          const std::string Errors = Report->Errors.Text();
+          if (!C.Refused || (Main && C.MainScriptMay)) {
+            EXPECT_EQ(Errors, "");
+            EXPECT_TRUE(Prepared);
+            continue;
+          }
+          EXPECT_FALSE(Prepared);
+          EXPECT_NE(Errors.find(std::string(C.Refused) + " is not allowed while the report is being prepared"),
+                    std::string::npos)
+              << Errors;
+          // read back, the template's objects are new ones: they are looked up again
+          auto* Master = dynamic_cast<TrptBand*>(Report->FindObject("Master1"));
+          ASSERT_NE(Master, nullptr);
+          ASSERT_NE(Report->FindObject("Row"), nullptr);
+          EXPECT_EQ(Report->FindObject("Row")->Parent(), Master);
+          EXPECT_EQ(Master->Parent(), Report->FindObject("Page1"));
+          Report->ScriptText()->SetText(ScriptIn(Lang, {}, {}, false));
+          ASSERT_TRUE(Prepare());
+          EXPECT_EQ(TextsOf("Row"), (std::vector<std::string>{"1", "2", "3"}));
+        }
 }
 
 }  // namespace
