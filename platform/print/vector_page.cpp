@@ -36,6 +36,19 @@ bool PaperColour(int rop, uint32_t pen, uint32_t& out, bool& none) {
 
 using Clip = std::vector<pixman_box32_t>;
 
+// A text run's clip rectangle. Its sides may lie anywhere a metafile's numbers put them (the
+// 32-bit limits): they are kept to a bound far outside any page, which cairo's fixed-point
+// coordinates still hold, and the extents are taken from the kept sides.
+void ClipToRect(cairo_t* cr, const RECT& r) {
+  auto side = [](LONG v) {
+    constexpr int64_t far = int64_t(1) << 22;
+    return double(std::clamp<int64_t>(v, -far, far));
+  };
+  const double left = side(r.left), top = side(r.top);
+  cairo_rectangle(cr, left, top, side(r.right) - left, side(r.bottom) - top);
+  cairo_clip(cr);
+}
+
 void ApplyClip(cairo_t* cr, const Clip& clip) {
   cairo_new_path(cr);
   for (const auto& b : clip) cairo_rectangle(cr, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
@@ -439,10 +452,7 @@ bool TVectorPage::Text(DC* dc, const TextRunOut& run) {
       for (const auto& q : quads) {
         if (q.After != after) continue;
         cairo_save(cr);
-        if (q.Clipped) {
-          cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-          cairo_clip(cr);
-        }
+        if (q.Clipped) ClipToRect(cr, clip);
         cairo_move_to(cr, q.X[0], q.Y[0]);
         for (int k = 1; k < 4; ++k) cairo_line_to(cr, q.X[k], q.Y[k]);
         cairo_close_path(cr);
@@ -454,10 +464,7 @@ bool TVectorPage::Text(DC* dc, const TextRunOut& run) {
     };
     quadsOf(false);
     cairo_save(cr);
-    if (clipped) {
-      cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-      cairo_clip(cr);
-    }
+    if (clipped) ClipToRect(cr, clip);
     cairo_set_font_face(cr, keep.get());
     cairo_matrix_t m;
     cairo_matrix_init_rotate(&m, -angle);
