@@ -497,6 +497,25 @@ void TVectorPage::Render(cairo_t* cr) const {
   Play(cr);
 }
 
+bool TVectorPage::PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) {
+  // Each part plays every step so far: once the parts have cost a few pages of pixels, or the
+  // steps have been played many times over, the page becomes a bitmap whole instead.
+  FPartPixels += int64_t(w) * h;
+  if (++FParts > 256 || FPartPixels > 4 * int64_t(FWidth) * FHeight) return false;
+  cairo_surface_t* img =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px), CAIRO_FORMAT_RGB24, w, h, w * 4);
+  cairo_t* cr = cairo_create(img);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_translate(cr, -double(x0), -double(y0));
+  Play(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  cairo_surface_destroy(img);
+  for (int64_t i = 0, n = int64_t(w) * h; i < n; ++i) px[i] &= 0xFFFFFF;
+  return true;
+}
+
 void TVectorPage::Rasterize(DC* dc) {
   if (FBitmap) return;
   BITMAPINFO bi;

@@ -420,6 +420,7 @@ TEST(PrintJob, HostileMetafilePicturesPrintWhatTheyDraw) {
     std::string Bytes;
     std::vector<Probe> Probes;
     int InkOnTheRight;  // dark page pixels over the picture's right half, at least
+    int ImagePixels;    // the most the page's images may hold: only what the operation touches
   } Cases[] = {
       {"text clipped by a rectangle at the 32-bit limits",
        Picture([](TEmfWriter& E) {
@@ -427,23 +428,27 @@ TEST(PrintJob, HostileMetafilePicturesPrintWhatTheyDraw) {
          E.Text(22, 8, u"WW", ETO_CLIPPED, {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
        }),
        {{5, 20, true}, {35, 35, false}},
-       30},
+       30,
+       0},
       {"one SetPixelV",
        Picture([](TEmfWriter& E) {
          E.Rec(Emr::SetPixelV, {30, 20, 0});
        }),
        {{5, 20, true}, {32, 20, false}, {35, 35, false}},
+       1,
        1},
       {"one PATCOPY BitBlt",
        Picture([&](TEmfWriter& E) { E.Raw(Emr::BitBlt, PatternBlt(24, 4, 12, 12, PATCOPY)); }),
        {{5, 20, true}, {30, 10, true}, {30, 30, false}},
+       24 * 24,
        24 * 24},
       {"one XOR rectangle",
        Picture([](TEmfWriter& E) {
          E.Brush(3, BS_SOLID, 0xFFFFFF).Select(3).Rec(Emr::SetRop2, {R2_XORPEN}).Rec(Emr::Rectangle, {10, 10, 31, 31});
        }),
        {{5, 20, true}, {15, 20, false}, {25, 20, true}, {35, 35, false}},
-       20 * 40},
+       20 * 40,
+       60 * 60},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -465,8 +470,17 @@ TEST(PrintJob, HostileMetafilePicturesPrintWhatTheyDraw) {
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     Gray g = RenderPage(pdf, 1, 72);
+    std::istringstream images(RunCommand("pdfimages -list '" + pdf + "'"));
     std::remove(pdf.c_str());
     ASSERT_GE(g.W, 180);
+    std::string line;
+    int imagePixels = 0;
+    for (int n = 0; std::getline(images, line); ++n) {
+      int page = 0, num = 0, w = 0, h = 0;
+      char type[16];
+      if (n >= 2 && std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &w, &h) == 5) imagePixels += w * h;
+    }
+    EXPECT_LE(imagePixels, C.ImagePixels);
     for (const Probe& p : C.Probes) {
       const int v = g.At(100 + 2 * p.X + 1, 100 + 2 * p.Y + 1);
       if (p.Ink) EXPECT_LT(v, 60) << p.X << ", " << p.Y;
