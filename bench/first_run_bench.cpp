@@ -1,6 +1,7 @@
 // A fresh process that does one thing a user waits for, then ends; timed from outside as a whole
 // process (wall time and peak resident size), with its own phases on standard error:
-//   first_run_bench write LOG RECORDS   writes a flat Tarvo log of RECORDS full records
+//   first_run_bench write LOG RECORDS [morvin]
+//                                       writes a flat Tarvo (or Morvin) log of RECORDS full records
 //   first_run_bench write-flight LOG RECORDS [FAST]
 //                                       writes a Tarvo log as a flight leaves it: FAST (270)
 //                                       full 100 Hz records, then 10 Hz short records
@@ -101,8 +102,8 @@ int OpenAndPaint(const std::string& Path, const std::vector<std::string>& More) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "write") == 0) {
-    logwriter::WriteLongFlatLog(argv[2], logwriter::TarvoId, std::atoi(argv[3]));
+  if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "morvin") == 0)) && std::strcmp(argv[1], "write") == 0) {
+    logwriter::WriteLongFlatLog(argv[2], argc == 5 ? logwriter::MorvinId : logwriter::TarvoId, std::atoi(argv[3]));
     return 0;
   }
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "write-flight") == 0) {
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && std::strcmp(argv[1], "open") == 0)
     return OpenAndPaint(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-  std::fprintf(stderr, "usage: first_run_bench write LOG RECORDS | write-flight LOG RECORDS [FAST] | open LOG [LOG ...]\n");
+  std::fprintf(
+      stderr,
+      "usage: first_run_bench write LOG RECORDS [morvin] | write-flight LOG RECORDS [FAST] | open LOG [LOG ...]\n");
   return 2;
 }

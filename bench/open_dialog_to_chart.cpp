@@ -290,7 +290,8 @@ int main(int argc, char** argv) {
   Key(dpy, XK_Return, false);
   XFlush(dpy);
   double gone = -1, named = -1, painted = -1, settled = -1;
-  const auto deadline = t0 + std::chrono::seconds(20);
+  // long enough for a program that keeps the user waiting many seconds (a slow settings file)
+  const auto deadline = t0 + std::chrono::seconds(120);
   XEvent e;
   while (painted < 0 && watch.Next(e, deadline)) {
     if (e.type == UnmapNotify && e.xunmap.window == dialog && gone < 0) gone = MsSince(t0);

@@ -1,16 +1,19 @@
 // Printing speed and memory: one 600 dpi A4 page with a 21-curve chart, its grid and labels,
-// written as a PDF file. The counter peak_MB is the process's peak resident memory.
+// written as a PDF file; a page holding one picture, plain or with one operation that needs the
+// page's pixels. The counter peak_MB is the process's peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/peak_memory.h"
 #include "platform/print/print.h"
+#include "support/metafile/metafile_writer.h"
 
 namespace {
 
@@ -72,6 +75,57 @@ void BM_PrintChartPage600Dpi(benchmark::State& state) {
   std::remove(pdf.c_str());
 }
 BENCHMARK(BM_PrintChartPage600Dpi)->Unit(benchmark::kMillisecond);
+
+// A 40 x 40 picture, black on its left half, and one operation on it: 0 none (the plain page),
+// 1 one SetPixelV, 2 one PATCOPY BitBlt, 3 one XOR rectangle, 4 a 4 x 4 bitmap stretched over
+// the picture.
+std::string Picture(int Kind) {
+  using orvalin_test::Emr;
+  orvalin_test::TEmfWriter E(40, 40);
+  E.Pen(1, PS_NULL, 0, 0).Select(1).Brush(2, BS_SOLID, 0).Select(2).Rec(Emr::Rectangle, {0, 0, 21, 41});
+  if (Kind == 4)
+    E.StretchDib(0, 0, 40, 40, 4, 4, orvalin_test::MfDib24(4, 4, std::vector<uint32_t>(16, 0xC04020)), SRCCOPY);
+  if (Kind == 1) E.Rec(Emr::SetPixelV, {30, 20, 0});
+  if (Kind == 2) {
+    std::string B(16, '\0');
+    for (int32_t V : {24, 4, 12, 12, int32_t(PATCOPY), 0, 0}) orvalin_test::MfPut32(B, uint32_t(V));
+    for (uint32_t V : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u}) orvalin_test::MfPut32(B, V);
+    E.Raw(Emr::BitBlt, B);
+  }
+  if (Kind == 3)
+    E.Brush(3, BS_SOLID, 0xFFFFFF).Select(3).Rec(Emr::SetRop2, {R2_XORPEN}).Rec(Emr::Rectangle, {10, 10, 31, 31});
+  return E.Bytes();
+}
+
+// A 600 dpi A4 page with the picture over most of it. Run each argument in a process of its own
+// for a peak of its own. With ORVALIN_PRINT_BENCH_KEEP naming a folder the PDF is left there
+// (picture-<argument>.pdf), to compare the pages' renderings of two builds.
+void BM_PrintPicturePage600Dpi(benchmark::State& state) {
+  const char* keep = std::getenv("ORVALIN_PRINT_BENCH_KEEP");
+  std::string pdf = keep ? std::string(keep) + "/picture-" + std::to_string(state.range(0)) + ".pdf"
+                         : "/tmp/orvalin_print_bench_" + std::to_string(::getpid()) + ".pdf";
+  const std::string bytes = Picture(int(state.range(0)));
+  bench::ResetPeakResident();
+  for (auto _ : state) {
+    TPrintSetup setup;
+    setup.Dpi = 600;
+    HDC dc = CreatePrinterDC(setup);
+    DOCINFOA di;
+    di.lpszOutput = pdf.c_str();
+    StartDocA(dc, &di);
+    StartPage(dc);
+    HENHMETAFILE mf = GdiReadMetafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nullptr, nullptr);
+    RECT frame{300, 300, 4600, 4600};
+    PlayEnhMetaFile(dc, mf, &frame);
+    DeleteEnhMetaFile(mf);
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+  }
+  state.counters["peak_MB"] = bench::PeakResidentMb();
+  if (!keep) std::remove(pdf.c_str());
+}
+BENCHMARK(BM_PrintPicturePage600Dpi)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

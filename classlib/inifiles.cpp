@@ -155,7 +155,12 @@ bool TIniDocument::WriteValue(const std::string& Section, const std::string& Ide
     if (!FLines.empty() && !IsBlank(FLines.back())) FLines.emplace_back();
     FLines.push_back("[" + OneLine(Section) + "]");
     FLines.push_back(OneLine(Ident) + "=" + V);
-    FIndexValid = false;
+    // The index takes the new section as a rebuild would find it (a file of many sections is
+    // not scanned again for each one added).
+    std::string Name;
+    if (FIndexValid && SectionName(FLines[FLines.size() - 2], Name) && !SectionName(FLines.back(), Name))
+      FSectionIndex.emplace(IndexKey(Name), int(FLines.size() - 2));
+    else FIndexValid = false;
     return true;
   }
   int K = FindKey(H, Ident);
@@ -171,7 +176,14 @@ bool TIniDocument::WriteValue(const std::string& Section, const std::string& Ide
   int At = SectionEnd(H);
   while (At - 1 > H && IsBlank(FLines[size_t(At - 1)])) --At;
   FLines.insert(FLines.begin() + At, OneLine(Ident) + "=" + V);
-  FIndexValid = false;
+  // The sections after the new line move down by one.
+  std::string Name;
+  if (FIndexValid && !SectionName(FLines[size_t(At)], Name)) {
+    for (auto& Entry : FSectionIndex)
+      if (Entry.second >= At) ++Entry.second;
+  } else {
+    FIndexValid = false;
+  }
   return true;
 }
 

@@ -270,6 +270,8 @@ void TDisplaySettingsWindow::kButton1Click(TObject*) {
     return;
   }
   ControlsToSettings();
+  // The window's settings, the axes and the log opened again with them: one write of settings.ini.
+  TSettingsBatch batch;
   const bool reload = Main->LoadedLog().LogLoaded && Main->DisplaySettingsChangedSinceLoad() && !Main->LastLogFile().empty();
   if (!reload) {
     if (Twin()) SaveOwnSettings();

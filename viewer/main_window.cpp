@@ -471,6 +471,8 @@ TLogReadSettings TForm1::ApplyModelSettings(TLogModel Model) {
 }
 
 void TForm1::N30Click(TObject*) {
+  // The folder the dialog remembers goes into settings.ini with the log's settings, in one write.
+  TSettingsBatch batch;
   std::string name = FLastLogFile;
   const bool chosen = OpenLogDialog && OpenLogDialog(name);
   // the dialog had the activation: it comes back here, with or without a window manager
@@ -487,11 +489,15 @@ void TForm1::LoadLogFile(const std::string& Path, bool FromMenu) {
   TLogFile file;
   std::string problem;
   if (!file.Open(Path, problem)) {
+    WriteGatheredSettings();  // on disk before the message waits
     if (ShowLoadError) ShowLoadError(problem);
     return;
   }
   Chart1->AutoRepaint = false;
-  const TLogLoadResult r = FlightLog.Load(file, PrepareForModel(file));
+  const TLogReadSettings settings = PrepareForModel(file);
+  // The settings the action changed are on disk before the load and any message it brings.
+  WriteGatheredSettings();
+  const TLogLoadResult r = FlightLog.Load(file, settings);
   ShowLoadedLog(r, FromMenu);
 }
 

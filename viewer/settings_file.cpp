@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "classlib/inifiles.h"
 #include "classlib/sysutils.h"
@@ -136,75 +138,200 @@ std::string TakeSettingsFileWarning(const std::string& Path) {
          "\nПрограмма работает с настройками по умолчанию и не сохраняет их в этот файл, пока он не станет читаемым.";
 }
 
-TIniDocument& TSettingsIni::Current() {
-  auto [Size, Time] = FileStamp(FFileName);
-  if (!FHave || Size != FSize || Time != FTime) {
-    FDoc = TIniDocument();
-    FDoc.Load(FFileName);
-    if (!FDoc.LoadProblem().empty()) Refuse(FFileName, FDoc.LoadProblem());
-    ++FLoads;
-    FHave = true;
-    FSize = Size;
-    FTime = Time;
+// One settings file as this run knows it: its document as last read, with the changes of the
+// open batches on it, shared by every TSettingsIni of the file while one lives or a batch holds
+// changes to it.
+struct TSettingsIni::TState {
+  struct TEdit {
+    enum { Write, EraseSection, DeleteKey } Kind;
+    std::string Section, Ident, Value;
+  };
+  std::string Name;
+  TIniDocument Doc;
+  bool Have = false;
+  int64_t Size = -1;
+  int64_t Time = 0;  // modification time and inode
+  int Loads = 0;
+  std::vector<TEdit> Gathered;  // changes not on disk yet, in their order
+
+  // The document as the file holds it now, with the gathered changes on it.
+  TIniDocument& Current() {
+    auto [size, time] = FileStamp(Name);
+    if (!Have || size != Size || time != Time) {
+      Doc = TIniDocument();
+      Doc.Load(Name);
+      if (!Doc.LoadProblem().empty()) Refuse(Name, Doc.LoadProblem());
+      ++Loads;
+      Have = true;
+      Size = size;
+      Time = time;
+      for (const TEdit& e : Gathered) Apply(e);
+    }
+    return Doc;
   }
-  return FDoc;
+  bool Apply(const TEdit& e) {
+    switch (e.Kind) {
+      case TEdit::Write:
+        return Doc.WriteValue(e.Section, e.Ident, e.Value);
+      case TEdit::EraseSection:
+        return Doc.EraseSection(e.Section);
+      case TEdit::DeleteKey:
+        return Doc.DeleteKey(e.Section, e.Ident);
+    }
+    return false;
+  }
+  // Writes the document whole; on failure the memory copy, which now differs from the file, is
+  // dropped with the changes it held.
+  void Save() {
+    Gathered.clear();
+    try {
+      Doc.Save(Name);
+    } catch (...) {
+      Have = false;
+      throw;
+    }
+    std::tie(Size, Time) = FileStamp(Name);
+  }
+  // Applies an edit: at once outside a batch, gathered inside one.
+  void Edit(const std::shared_ptr<TState>& Self, TEdit e, bool SaveUnchanged);
+};
+
+namespace {
+
+// The files open in this run and the batches open now. The program's windows use them from the
+// message loop's thread; the lock keeps the bookkeeping whole for any other.
+struct TSettingsFiles {
+  std::mutex Lock;
+  std::map<std::string, std::weak_ptr<TSettingsIni::TState>> Files;
+  int Depth = 0;
+  std::vector<std::shared_ptr<TSettingsIni::TState>> Changed;  // by the open batches
+};
+TSettingsFiles& SettingsFiles() {
+  static TSettingsFiles files;
+  return files;
 }
 
-void TSettingsIni::Saved() {
-  auto [Size, Time] = FileStamp(FFileName);
-  FSize = Size;
-  FTime = Time;
+// Writes the changed files; false when one could not be written.
+bool WriteChanged() {
+  std::vector<std::shared_ptr<TSettingsIni::TState>> changed;
+  {
+    std::lock_guard<std::mutex> g(SettingsFiles().Lock);
+    changed.swap(SettingsFiles().Changed);
+  }
+  bool ok = true;
+  for (const auto& state : changed) {
+    if (state->Gathered.empty()) continue;
+    try {
+      state->Current();  // a change made on disk meanwhile is read, the gathered ones go onto it
+      state->Save();
+    } catch (const EIniFileException&) {
+      ok = false;
+    }
+  }
+  return ok;
 }
+
+}  // namespace
+
+void TSettingsIni::TState::Edit(const std::shared_ptr<TState>& Self, TEdit e, bool SaveUnchanged) {
+  Current();
+  // A write goes to the file even when it changes nothing, so that a failure shows (at the
+  // batch's end, inside one).
+  if (!Apply(e) && !SaveUnchanged) return;
+  bool gather = false;
+  {
+    TSettingsFiles& files = SettingsFiles();
+    std::lock_guard<std::mutex> g(files.Lock);
+    gather = files.Depth > 0;
+    if (gather && Gathered.empty()) files.Changed.push_back(Self);
+  }
+  Gathered.push_back(std::move(e));
+  if (!gather) Save();
+}
+
+TSettingsIni::TSettingsIni(std::string FileName) : TCustomIniFile(std::move(FileName)) {
+  TSettingsFiles& files = SettingsFiles();
+  std::lock_guard<std::mutex> g(files.Lock);
+  std::weak_ptr<TState>& known = files.Files[FFileName];
+  FState = known.lock();
+  if (!FState) {
+    FState = std::make_shared<TState>();
+    FState->Name = FFileName;
+    known = FState;
+  }
+}
+
+TSettingsIni::~TSettingsIni() {
+  TSettingsFiles& files = SettingsFiles();
+  std::lock_guard<std::mutex> g(files.Lock);
+  const bool last = FState.use_count() == 1;
+  FState.reset();
+  if (last) files.Files.erase(FFileName);
+}
+
+int TSettingsIni::Loads() const { return FState->Loads; }
 
 std::string TSettingsIni::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
   std::string V;
-  return Current().ReadValue(Section, Ident, V) ? V : Default;
+  return FState->Current().ReadValue(Section, Ident, V) ? V : Default;
 }
 
 void TSettingsIni::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
-  TIniDocument& Doc = Current();
-  Doc.WriteValue(Section, Ident, Value);
-  try {
-    Doc.Save(FFileName);  // written even when unchanged, so a failure shows at once
-  } catch (...) {
-    FHave = false;  // the memory copy now differs from the file
-    throw;
-  }
-  Saved();
+  FState->Edit(FState, {TState::TEdit::Write, Section, Ident, Value}, true);
 }
 
 void TSettingsIni::ReadSection(const std::string& Section, TStrings& Strings) {
   std::vector<std::string> Names;
-  Current().Keys(Section, Names, nullptr);
+  FState->Current().Keys(Section, Names, nullptr);
   Strings.Clear();
   for (const std::string& N : Names) Strings.Add(N);
 }
 
 void TSettingsIni::ReadSections(TStrings& Strings) {
   Strings.Clear();
-  for (const std::string& N : Current().Sections()) Strings.Add(N);
+  for (const std::string& N : FState->Current().Sections()) Strings.Add(N);
 }
 
 void TSettingsIni::ReadSectionValues(const std::string& Section, TStrings& Strings) {
   std::vector<std::string> Names, Values;
-  Current().Keys(Section, Names, &Values);
+  FState->Current().Keys(Section, Names, &Values);
   Strings.Clear();
   for (size_t I = 0; I < Names.size(); ++I) Strings.Add(Names[I] + "=" + Values[I]);
 }
 
 void TSettingsIni::EraseSection(const std::string& Section) {
-  TIniDocument& Doc = Current();
-  if (!Doc.EraseSection(Section)) return;
-  Doc.Save(FFileName);
-  Saved();
+  FState->Edit(FState, {TState::TEdit::EraseSection, Section, "", ""}, false);
 }
 
 void TSettingsIni::DeleteKey(const std::string& Section, const std::string& Ident) {
-  TIniDocument& Doc = Current();
-  if (!Doc.DeleteKey(Section, Ident)) return;
-  Doc.Save(FFileName);
-  Saved();
+  FState->Edit(FState, {TState::TEdit::DeleteKey, Section, Ident, ""}, false);
 }
+
+TSettingsBatch::TSettingsBatch() {
+  static const bool atExit = [] {
+    // what a batch still holds when the program leaves from inside it is written on the way out
+    SettingsFiles();
+    std::atexit([] { WriteChanged(); });
+    return true;
+  }();
+  (void)atExit;
+  std::lock_guard<std::mutex> g(SettingsFiles().Lock);
+  ++SettingsFiles().Depth;
+}
+
+TSettingsBatch::~TSettingsBatch() { Finish(); }
+
+bool TSettingsBatch::Finish() {
+  if (!FOpen) return true;
+  FOpen = false;
+  {
+    std::lock_guard<std::mutex> g(SettingsFiles().Lock);
+    if (--SettingsFiles().Depth > 0) return true;
+  }
+  return WriteChanged();
+}
+
+bool WriteGatheredSettings() { return WriteChanged(); }
 
 namespace {
 
@@ -470,12 +597,14 @@ void SaveDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, const TProgramS
 }
 
 bool WriteSettingsQuietly(const std::function<void()>& Write) {
+  TSettingsBatch batch;
+  bool ok = true;
   try {
     Write();
-    return true;
   } catch (const EIniFileException&) {
-    return false;
+    ok = false;
   }
+  return batch.Finish() && ok;
 }
 
 TDisplaySettings MakeDisplaySettings(const TModelSettings& M) {

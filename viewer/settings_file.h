@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "chart/chart_types.h"
@@ -97,13 +98,15 @@ std::string ChooseSettingsPath(const std::string& ProgramFolder, const std::stri
 // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config; empty when neither is known.
 std::string UserConfigHome();
 
-// settings.ini as the program reads it: the private-profile semantics of TIniFile (every
-// write goes to disk at once, a change made on disk by someone else is seen), but the file
-// is parsed once and read again only when its size, modification time or inode has changed, so
-// a pass of many reads costs one read of the file whatever it holds.
+// settings.ini as the program reads it: the private-profile semantics of TIniFile (a write
+// outside a batch goes to disk at once, a change made on disk by someone else is seen), but the
+// file is parsed once and read again only when its size, modification time or inode has changed,
+// so a pass of many reads costs one read of the file whatever it holds. The instances of one file
+// share its document: what one has written in a batch, the others read.
 class TSettingsIni : public TCustomIniFile {
 public:
-  explicit TSettingsIni(std::string FileName) : TCustomIniFile(std::move(FileName)) {}
+  explicit TSettingsIni(std::string FileName);
+  ~TSettingsIni() override;
   std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
   void ReadSection(const std::string& Section, TStrings& Strings) override;
@@ -113,18 +116,37 @@ public:
   void DeleteKey(const std::string& Section, const std::string& Ident) override;
   void UpdateFile() override {}
   // How often the file has been read (parsed) so far.
-  int Loads() const { return FLoads; }
+  int Loads() const;
+
+  struct TState;
 
 private:
-  // The document as the file holds it now.
-  TIniDocument& Current();
-  void Saved();
-  TIniDocument FDoc;
-  bool FHave = false;
-  int64_t FSize = -1;
-  int64_t FTime = 0;  // modification time and inode
-  int FLoads = 0;
+  std::shared_ptr<TState> FState;
 };
+
+// One user action's changes to settings files (a log opened, a window's OK, the program
+// leaving): while a batch is open, writes through TSettingsIni are gathered in memory and each
+// changed file is written once, whole and atomically, when the outermost batch ends. A file
+// someone else changed meanwhile is read again and the gathered changes go onto it. Batches
+// nest; the program's exit writes what an open batch still holds.
+class TSettingsBatch {
+public:
+  TSettingsBatch();
+  ~TSettingsBatch();  // Finish, quietly
+  TSettingsBatch(const TSettingsBatch&) = delete;
+  TSettingsBatch& operator=(const TSettingsBatch&) = delete;
+  // Ends the batch now. The outermost writes the gathered changes and tells whether every file
+  // was written (false: those changes stay unsaved); an inner one leaves them to it (true).
+  bool Finish();
+
+private:
+  bool FOpen = true;
+};
+
+// Writes what the open batches have gathered so far, before something the user may wait on
+// (a long load, a message): what is on disk then is what a crash could not take. False when a
+// file could not be written.
+bool WriteGatheredSettings();
 
 // The first time after settings file Path was found unreadable (a folder, a FIFO, no permission,
 // a binary or oversized file): the warning that tells the user so, and that the program works
@@ -159,8 +181,9 @@ void WriteFormSize(TCustomIniFile& Ini, int32_t Width, int32_t Height);
 std::string ReadDialogFolder(TCustomIniFile& Ini, const std::string& Kind);
 void WriteDialogFolder(TCustomIniFile& Ini, const std::string& Kind, const std::string& Folder);
 
-// Settings are saved without complaint: runs Write and reports false, without raising, when
-// the file could not be written (the settings then simply stay unsaved).
+// Settings are saved without complaint: runs Write in a batch of its own and reports false,
+// without raising, when the file could not be written (the settings then simply stay unsaved).
+// Inside an open batch the writing is left to that batch.
 bool WriteSettingsQuietly(const std::function<void()>& Write);
 
 // The display settings and smoothing factors a model's window gives a log of that model.

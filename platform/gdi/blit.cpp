@@ -2,6 +2,7 @@
 // TransparentBlt, AlphaBlend and GradientFill.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/raster_internal.h"
@@ -330,9 +331,10 @@ static inline void TransferRowPixels(const TTransferJob& j, int64_t y, int64_t s
 void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Source& src, int64_t sl, int64_t st,
               int64_t sw, int64_t sh, uint8_t rop, int mode) {
   if (dw == 0 || dh == 0) return;
+  std::optional<PagePixels> pixels;
   if (dst->Vector) {
     if (VectorTransfer(dst, dl, dt, dw, dh, src, sl, st, sw, sh, rop, mode)) return;
-    NeedPixels(dst);
+    pixels.emplace(dst, dl, dt, dl + dw, dt + dh);
   }
   if (!dst->Surf.Row0 || dst->ClipBoxes.empty()) return;
   const Surface& D = dst->Surf;
@@ -415,7 +417,9 @@ BOOL MaskBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, i
   }
   DC* dst = Begin(Dest);
   if (!dst) return FALSE;
-  NeedPixels(dst);  // blends and masks read the page
+  // Blends and masks read the page: the part they cover, or all of it when it is their source too.
+  if (Src && gdi::GetDC(Src) == dst) NeedPixels(dst);
+  PagePixels pixels(dst, dst->Lx(X), dst->Ly(Y), dst->Lx(int64_t(X) + Width), dst->Ly(int64_t(Y) + Height));
   uint8_t fore = uint8_t(Rop >> 16), back = uint8_t(Rop >> 24);
   DC* src = UsesSource(fore) || UsesSource(back) ? Begin(Src) : nullptr;
   if ((UsesSource(fore) || UsesSource(back)) && !src) return FALSE;
@@ -451,7 +455,9 @@ BOOL TransparentBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int 
   DC* dst = Begin(Dest);
   DC* src = Begin(Src);
   if (!dst || !src) return FALSE;
-  NeedPixels(dst);  // blends and masks read the page
+  // Blends and masks read the page: the part they cover, or all of it when it is their source too.
+  if (Src && gdi::GetDC(Src) == dst) NeedPixels(dst);
+  PagePixels pixels(dst, dst->Lx(X), dst->Ly(Y), dst->Lx(int64_t(X) + Width), dst->Ly(int64_t(Y) + Height));
   if (Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0 || !src->Surf.Row0) {
     Fail(kInvalidParameter);
     return FALSE;
@@ -489,7 +495,9 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
   DC* dst = Begin(Dest);
   DC* src = Begin(Src);
   if (!dst || !src) return FALSE;
-  NeedPixels(dst);  // blends and masks read the page
+  // Blends and masks read the page: the part they cover, or all of it when it is their source too.
+  if (Src && gdi::GetDC(Src) == dst) NeedPixels(dst);
+  PagePixels pixels(dst, dst->Lx(X), dst->Ly(Y), dst->Lx(int64_t(X) + Width), dst->Ly(int64_t(Y) + Height));
   if (Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0 || Blend.BlendOp != AC_SRC_OVER || !src->Surf.Row0) {
     Fail(kInvalidParameter);
     return FALSE;

@@ -40,7 +40,16 @@ int64_t RoundDiv(int64_t n, int64_t d) {
 
 void DC::Refresh() {
   Surf = Surface();
-  if (Type == DCKind::Surface) {
+  if (LentBits) {
+    // The surface's rows are reached from a first row outside the lent part, which no access
+    // reaches: the clip below keeps every one inside the part.
+    const RECT& a = LentArea;
+    Surf.Pitch = ptrdiff_t(a.right - a.left) * 4;
+    Surf.Row0 = reinterpret_cast<uint8_t*>(LentBits) - Surf.Pitch * a.top - ptrdiff_t(a.left) * 4;
+    Surf.Width = a.right;
+    Surf.Height = a.bottom;
+    Surf.Bpp = 32;
+  } else if (Type == DCKind::Surface) {
     Surf.Row0 = reinterpret_cast<uint8_t*>(ExtBits);
     Surf.Pitch = ExtStride;
     Surf.Width = ExtBits ? ExtWidth : 0;
@@ -53,7 +62,7 @@ void DC::Refresh() {
   } else if (auto* b = As<Bitmap>(S.Bitmap, Kind::Bitmap)) {
     Surf = b->MakeSurface();
   }
-  Rgn clip(RECT{0, 0, Surf.Width, Surf.Height});
+  Rgn clip(LentBits ? LentArea : RECT{0, 0, Surf.Width, Surf.Height});
   if (HasVis) clip.Intersect(Vis);
   if (S.HasClip) {
     Rgn app(S.Clip);
@@ -73,6 +82,44 @@ void DC::Refresh() {
   static std::atomic<uint64_t> serial{0};
   ClipSerial = ++serial;
   ClipDirty = false;
+}
+
+PagePixels::PagePixels(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b) {
+  if (dc->ClipDirty) dc->Refresh();
+  if (!dc->Vector) return;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const pixman_box32_t& cb = dc->ClipBound;
+  const int64_t x0 = std::max<int64_t>({l, 0, cb.x1}), y0 = std::max<int64_t>({t, 0, cb.y1});
+  const int64_t x1 = std::min<int64_t>({r, dc->PrinterWidth, cb.x2});
+  const int64_t y1 = std::min<int64_t>({b, dc->PrinterHeight, cb.y2});
+  RECT area{0, 0, 0, 0};  // nothing of the page to touch: the operation draws nothing
+  if (x0 < x1 && y0 < y1) {
+    area = RECT{LONG(x0), LONG(y0), LONG(x1), LONG(y1)};
+    Px.assign(size_t(x1 - x0) * size_t(y1 - y0), 0xFFFFFF);
+    if (!dc->Vector->PaintPart(x0, y0, int(x1 - x0), int(y1 - y0), Px.data())) {
+      Px.clear();
+      NeedPixels(dc);
+      return;
+    }
+  }
+  Page = dc->Vector;
+  Dc = dc;
+  dc->Vector = nullptr;
+  dc->LentBits = Px.empty() ? nullptr : Px.data();
+  dc->LentArea = area;
+  dc->Invalidate();
+  dc->Refresh();
+}
+
+PagePixels::~PagePixels() {
+  if (!Dc) return;
+  const RECT a = Dc->LentArea;
+  Dc->LentBits = nullptr;
+  Dc->Vector = Page;
+  Dc->Invalidate();
+  if (!Px.empty())
+    Page->Image(Dc, a.left, a.top, a.right, a.bottom, Px.data(), a.right - a.left, a.bottom - a.top, false);
 }
 
 double DC::ScaleX() const {

@@ -242,6 +242,9 @@ struct VectorSink {
   // Gives the DC a page bitmap holding everything drawn so far; the DC draws pixels from
   // then on.
   virtual void Rasterize(DC* dc) = 0;
+  // Paints what the page shows in [x0, x0 + w) x [y0, y0 + h) into px (0x00RRGGBB, w a row) for
+  // an operation that needs those pixels; false when the page would rather become a bitmap whole.
+  virtual bool PaintPart(int64_t, int64_t, int, int, uint32_t*) { return false; }
 };
 
 struct DC : Object {
@@ -264,6 +267,10 @@ struct DC : Object {
   bool InPath = false;
   Metafile* Recording = nullptr;  // metafile DCs: what is being recorded
   VectorSink* Vector = nullptr;   // printer pages kept as vectors
+  // Pixels a printer page kept as vectors lends one operation (PagePixels): the part LentArea
+  // of the page, row after row, reached in the page's own coordinates.
+  uint32_t* LentBits = nullptr;
+  RECT LentArea{0, 0, 0, 0};
   // Effective clip in surface coordinates, rebuilt lazily.
   bool ClipDirty = true;
   std::vector<pixman_box32_t> ClipBoxes;
@@ -296,6 +303,24 @@ inline void NeedPixels(DC* dc) {
   }
   if (dc->ClipDirty) dc->Refresh();
 }
+
+// While an operation that needs pixels runs on a printer page kept as vectors, the DC draws on
+// pixels of just the part of the page the operation can touch ([l, r) x [t, b) in surface
+// coordinates, within the clip), holding what the page shows there; when the operation ends
+// they go onto the page as an image and the page stays vectors. Elsewhere (a DC of pixels, a
+// page that would rather become a bitmap whole) it is NeedPixels.
+class PagePixels {
+public:
+  PagePixels(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b);
+  ~PagePixels();
+  PagePixels(const PagePixels&) = delete;
+  PagePixels& operator=(const PagePixels&) = delete;
+
+private:
+  DC* Dc = nullptr;  // while lent
+  VectorSink* Page = nullptr;
+  std::vector<uint32_t> Px;
+};
 // A new DC of the given kind with default state, registered; for device DCs made elsewhere
 // (printers). Returns its handle.
 HDC NewDeviceDC(DCKind Kind, DC** Out);

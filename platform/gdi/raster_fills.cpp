@@ -19,6 +19,7 @@ Brush* ResolveBrush(HBRUSH h) {
 // Fills [l, r) x [t, b) (surface coordinates) with a brush, copying (no mix mode).
 void FillBox(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const Brush* br, int rop = R2_COPYPEN) {
   if (dc->Vector && dc->Vector->FillBox(dc, l, t, r, b, br, rop)) return;
+  PagePixels pixels(dc, l, t, r, b);
   if (!CanDraw(dc)) return;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
@@ -109,7 +110,8 @@ BOOL PatBlt(HDC Dc, int X, int Y, int Width, int Height, DWORD Rop) {
     Fail(kInvalidParameter);
     return FALSE;
   }
-  if (!CanDraw(dc)) return TRUE;
+  // A printer page kept as vectors takes the fill as one, or lends its pixels (FillBox).
+  if (!dc->Vector && !CanDraw(dc)) return TRUE;
   int64_t l = dc->Lx(X), t = dc->Ly(Y), r = dc->Lx(int64_t(X) + Width), b = dc->Ly(int64_t(Y) + Height);
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);

@@ -35,6 +35,8 @@ void StrokeBounds(DC* dc, const std::vector<POINT>& pts, int64_t& x0, int64_t& y
 // A logical point in surface coordinates, clamped into the range the rasteriser handles.
 POINT Dev(DC* dc, int64_t x, int64_t y);
 void DrawPolyline(DC* dc, const std::vector<POINT>& dev, bool closed);
+// The pixels a printer page kept as vectors lends for stroking (and filling) polys.
+PagePixels StrokePixels(DC* dc, const std::vector<std::vector<POINT>>& polys);
 // Fills and outlines a shape made of polygons (device coordinates) once per pixel.
 void ShapePolygons(DC* dc, const std::vector<std::vector<POINT>>& polys, int fillMode);
 

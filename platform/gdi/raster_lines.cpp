@@ -498,8 +498,23 @@ void StrokeBounds(DC* dc, const std::vector<POINT>& pts, int64_t& x0, int64_t& y
 
 POINT Dev(DC* dc, int64_t x, int64_t y) { return POINT{ClampDev(dc->Lx(x)), ClampDev(dc->Ly(y))}; }
 
+PagePixels StrokePixels(DC* dc, const std::vector<std::vector<POINT>>& polys) {
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (const auto& pts : polys) {
+    if (pts.empty()) continue;
+    int64_t l, t, r, b;
+    StrokeBounds(dc, pts, l, t, r, b);
+    x0 = std::min(x0, l), y0 = std::min(y0, t), x1 = std::max(x1, r), y1 = std::max(y1, b);
+  }
+  if (x0 > x1) return PagePixels(dc, 0, 0, 0, 0);
+  // a mitred join reaches past the pen's width
+  const int64_t miter = int64_t(std::ceil(PenWidthDevice(dc, CurrentPen(dc)) * 5));
+  return PagePixels(dc, x0 - miter, y0 - miter, x1 + miter, y1 + miter);
+}
+
 void DrawPolyline(DC* dc, const std::vector<POINT>& dev, bool closed) {
   if (dc->Vector && dc->Vector->Stroke(dc, dev, closed)) return;
+  PagePixels pixels = StrokePixels(dc, {dev});
   if (!CanDraw(dc)) return;
   Painter p(dc);
   Pen* pen = CurrentPen(dc);
@@ -527,8 +542,9 @@ void DrawPolyline(DC* dc, const std::vector<POINT>& dev, bool closed) {
 COLORREF SetPixel(HDC Dc, int X, int Y, COLORREF Color) {
   DC* dc = Begin(Dc);
   if (!dc) return CLR_INVALID;
+  const int64_t x = dc->Lx(X), y = dc->Ly(Y);
+  PagePixels pixels(dc, x, y, x + 1, y + 1);
   if (!CanDraw(dc)) return CLR_INVALID;
-  int64_t x = dc->Lx(X), y = dc->Ly(Y);
   Painter p(dc);
   if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX || !p.Visible(int(x), int(y)))
     return CLR_INVALID;
@@ -541,9 +557,10 @@ BOOL SetPixelV(HDC Dc, int X, int Y, COLORREF Color) { return SetPixel(Dc, X, Y,
 
 COLORREF GetPixel(HDC Dc, int X, int Y) {
   DC* dc = Begin(Dc);
-  if (dc && dc->Vector) NeedPixels(dc);
-  if (!dc || !dc->Surf.Row0) return CLR_INVALID;
-  int64_t x = dc->Lx(X), y = dc->Ly(Y);
+  if (!dc) return CLR_INVALID;
+  const int64_t x = dc->Lx(X), y = dc->Ly(Y);
+  PagePixels pixels(dc, x, y, x + 1, y + 1);
+  if (!dc->Surf.Row0) return CLR_INVALID;
   Painter p(dc);
   if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX || !p.Visible(int(x), int(y)))
     return CLR_INVALID;
@@ -624,6 +641,7 @@ BOOL LineTo(HDC Dc, int X, int Y) {
     std::vector<POINT> pts{Dev(dc, from.x, from.y), Dev(dc, X, Y)};
     if (dc->Vector->Stroke(dc, pts, false)) return TRUE;
   }
+  PagePixels pixels = StrokePixels(dc, {{Dev(dc, from.x, from.y), Dev(dc, X, Y)}});
   if (!CanDraw(dc)) return TRUE;
   Pen* pen = CurrentPen(dc);
   if (pen->Kind() == PS_NULL) return TRUE;

@@ -11,8 +11,15 @@ namespace gdi {
 bool RoundRectRow(int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch, int64_t y, int64_t& x0,
                   int64_t& x1);
 
+namespace {
+// A box's side as a point's coordinate, for the pixels a printer page lends (beyond the page
+// is as good as far away).
+LONG ClampBox(int64_t v) { return LONG(std::clamp<int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); }
+}  // namespace
+
 void ShapePolygons(DC* dc, const std::vector<std::vector<POINT>>& polys, int fillMode) {
   if (dc->Vector && dc->Vector->Shape(dc, polys, fillMode)) return;
+  PagePixels pixels = StrokePixels(dc, polys);
   if (!CanDraw(dc)) return;
   Painter p(dc);
   Pen* pen = CurrentPen(dc);
@@ -87,6 +94,7 @@ namespace {
 // Rectangle-like shapes: the box [l, r) x [t, b) in surface coordinates, corner ellipses cw x ch.
 void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch) {
   if (dc->Vector && dc->Vector->RoundBox(dc, l, t, r, b, cw, ch)) return;
+  PagePixels pixels = StrokePixels(dc, {{POINT{ClampBox(l), ClampBox(t)}, POINT{ClampBox(r), ClampBox(b)}}});
   if (!CanDraw(dc)) return;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
@@ -222,6 +230,7 @@ enum class ArcKind { Arc, Pie, Chord };
 // points (counter-clockwise on screen unless the DC says clockwise).
 void ArcShape(DC* dc, ArcKind kind, int64_t l, int64_t t, int64_t r, int64_t b, int64_t xs, int64_t ys, int64_t xe,
               int64_t ye) {
+  PagePixels pixels = StrokePixels(dc, {{POINT{ClampBox(l), ClampBox(t)}, POINT{ClampBox(r), ClampBox(b)}}});
   if (!CanDraw(dc)) return;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);

@@ -36,6 +36,19 @@ bool PaperColour(int rop, uint32_t pen, uint32_t& out, bool& none) {
 
 using Clip = std::vector<pixman_box32_t>;
 
+// A text run's clip rectangle. Its sides may lie anywhere a metafile's numbers put them (the
+// 32-bit limits): they are kept to a bound far outside any page, which cairo's fixed-point
+// coordinates still hold, and the extents are taken from the kept sides.
+void ClipToRect(cairo_t* cr, const RECT& r) {
+  auto side = [](LONG v) {
+    constexpr int64_t far = int64_t(1) << 22;
+    return double(std::clamp<int64_t>(v, -far, far));
+  };
+  const double left = side(r.left), top = side(r.top);
+  cairo_rectangle(cr, left, top, side(r.right) - left, side(r.bottom) - top);
+  cairo_clip(cr);
+}
+
 void ApplyClip(cairo_t* cr, const Clip& clip) {
   cairo_new_path(cr);
   for (const auto& b : clip) cairo_rectangle(cr, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
@@ -439,10 +452,7 @@ bool TVectorPage::Text(DC* dc, const TextRunOut& run) {
       for (const auto& q : quads) {
         if (q.After != after) continue;
         cairo_save(cr);
-        if (q.Clipped) {
-          cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-          cairo_clip(cr);
-        }
+        if (q.Clipped) ClipToRect(cr, clip);
         cairo_move_to(cr, q.X[0], q.Y[0]);
         for (int k = 1; k < 4; ++k) cairo_line_to(cr, q.X[k], q.Y[k]);
         cairo_close_path(cr);
@@ -454,10 +464,7 @@ bool TVectorPage::Text(DC* dc, const TextRunOut& run) {
     };
     quadsOf(false);
     cairo_save(cr);
-    if (clipped) {
-      cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-      cairo_clip(cr);
-    }
+    if (clipped) ClipToRect(cr, clip);
     cairo_set_font_face(cr, keep.get());
     cairo_matrix_t m;
     cairo_matrix_init_rotate(&m, -angle);
@@ -488,6 +495,25 @@ void TVectorPage::Render(cairo_t* cr) const {
     return;
   }
   Play(cr);
+}
+
+bool TVectorPage::PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) {
+  // Each part plays every step so far: once the parts have cost a few pages of pixels, or the
+  // steps have been played many times over, the page becomes a bitmap whole instead.
+  FPartPixels += int64_t(w) * h;
+  if (++FParts > 256 || FPartPixels > 4 * int64_t(FWidth) * FHeight) return false;
+  cairo_surface_t* img =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px), CAIRO_FORMAT_RGB24, w, h, w * 4);
+  cairo_t* cr = cairo_create(img);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_translate(cr, -double(x0), -double(y0));
+  Play(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  cairo_surface_destroy(img);
+  for (int64_t i = 0, n = int64_t(w) * h; i < n; ++i) px[i] &= 0xFFFFFF;
+  return true;
 }
 
 void TVectorPage::Rasterize(DC* dc) {

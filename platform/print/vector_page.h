@@ -1,8 +1,10 @@
 #pragma once
 // A printer page kept as vectors: the drawing layer hands it lines, shapes, fills, images and
 // text in device coordinates, and it records them as cairo drawing steps, to be played into
-// the PDF surface at the end of the page. An operation that reads the page's own pixels turns
-// the page into a bitmap (everything so far played into it) and the layer draws pixels there.
+// the PDF surface at the end of the page. An operation that reads the page's own pixels gets
+// the part of the page it touches in pixels (everything so far played into them), which goes
+// back onto the page as an image; a page where such parts would cost more than the page in
+// pixels becomes a bitmap whole (everything so far played into it) and the layer draws there.
 #include <cairo.h>
 
 #include <functional>
@@ -26,6 +28,7 @@ public:
              bool alpha) override;
   bool Text(gdi::DC* dc, const gdi::TextRunOut& run) override;
   void Rasterize(gdi::DC* dc) override;
+  bool PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) override;
 
   // Plays the page into cr, whose user space is the page in device pixels.
   void Render(cairo_t* cr) const;
@@ -53,4 +56,6 @@ private:
   HBITMAP FBitmap = nullptr;
   uint32_t* FBits = nullptr;
   std::map<std::string, cairo_font_face_t*> FFaces;  // by font file, index and emboldening
+  int64_t FPartPixels = 0;                           // pixels painted for operations that needed them
+  int FParts = 0;
 };

@@ -2,6 +2,8 @@
 // Windows-1251 code page on disk, and failed writes that leave the old file whole.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fstream>
 #include <sys/stat.h>
 
@@ -107,6 +109,32 @@ TEST_F(IniFile, WritesUpdateInPlaceAndKeepEverythingElse) {
   EXPECT_EQ(ReadAll(Path).find("\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5"), ReadAll(Path).find("NewKey=") + 7);  // "Значение" in 1251
   EXPECT_EQ(Ini.ReadString("main", "newkey", ""), "Значение");
   EXPECT_DOUBLE_EQ(Ini.ReadFloat("Extra", "Ratio", 0), 0.25);
+}
+
+// Keys added to early sections and sections added at the end, one after another on one
+// document: every section is still found where it now starts.
+TEST(IniDocument, SectionsAreFoundWhileKeysAndSectionsAreAdded) {
+  TIniDocument D;
+  D.SetText("[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n[C]\r\nc=1\r\n");
+  std::string V;
+  ASSERT_TRUE(D.ReadValue("C", "c", V));  // where the sections start is known from here on
+  for (int I = 0; I < 2; ++I) {
+    const std::string N = std::to_string(I);
+    EXPECT_TRUE(D.WriteValue("A", "a" + N, "x" + N));
+    EXPECT_TRUE(D.WriteValue("B", "b" + N, "y" + N));
+    EXPECT_TRUE(D.WriteValue("New" + N, "k", N));
+  }
+  EXPECT_TRUE(D.WriteValue("C", "[d]", "a key that reads as a section"));
+  EXPECT_TRUE(D.WriteValue("New1", "k2", "z"));
+  for (auto [Section, Key, Value] : std::vector<std::array<std::string, 3>>{
+           {"A", "a", "1"}, {"A", "a1", "x1"}, {"B", "b", "1"}, {"B", "b0", "y0"}, {"C", "c", "1"},
+           {"New0", "k", "0"}, {"New1", "k", "1"}, {"New1", "k2", "z"}}) {
+    SCOPED_TRACE(Section + "/" + Key);
+    ASSERT_TRUE(D.ReadValue(Section, Key, V));
+    EXPECT_EQ(V, Value);
+  }
+  EXPECT_EQ(D.Text(), "[A]\r\na=1\r\na0=x0\r\na1=x1\r\n\r\n[B]\r\nb=1\r\nb0=y0\r\nb1=y1\r\n[C]\r\nc=1\r\n"
+                      "[d]=a key that reads as a section\r\n\r\n[New0]\r\nk=0\r\n\r\n[New1]\r\nk=1\r\nk2=z\r\n");
 }
 
 TEST_F(IniFile, DatesAndTimes) {

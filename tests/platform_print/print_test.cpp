@@ -4,18 +4,24 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/print/print.h"
+#include "support/metafile/metafile_writer.h"
 #include "tests/support/command/run_command.h"
 
 namespace {
 
+using orvalin_test::Emr;
+using orvalin_test::MfPut32;
+using orvalin_test::TEmfWriter;
 using testsupport::RunCommand;
 
 struct Gray {
@@ -380,6 +386,110 @@ TEST(PrintJob, TextStaysVisibleOnEveryPageOfRepeatedPrints) {
       }
     }
     std::remove(pdf.c_str());
+  }
+}
+
+// Pictures printed from metafiles whose records are at the edges of what the format holds or
+// need the page's own pixels. Each 40 x 40 picture is black on its left half and is played
+// scaled twice into (100, 100)-(180, 180) of a 72 dpi page, rendered back one pixel a point.
+TEST(PrintJob, HostileMetafilePicturesPrintWhatTheyDraw) {
+  auto Picture = [](const std::function<void(TEmfWriter&)>& Then) {
+    TEmfWriter E(40, 40);
+    E.Pen(1, PS_NULL, 0, 0).Select(1).Brush(2, BS_SOLID, 0).Select(2).Rec(Emr::Rectangle, {0, 0, 21, 41});
+    Then(E);
+    return E.Bytes();
+  };
+  // A BitBlt record without a source bitmap.
+  auto PatternBlt = [](int X, int Y, int W, int H, uint32_t Rop) {
+    std::string B(16, '\0');
+    for (int32_t V : {X, Y, W, H, int32_t(Rop), 0, 0}) MfPut32(B, uint32_t(V));
+    for (float F : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) {
+      uint32_t Bits;
+      std::memcpy(&Bits, &F, 4);
+      MfPut32(B, Bits);
+    }
+    for (int I = 0; I < 6; ++I) MfPut32(B, 0);
+    return B;
+  };
+  struct Probe {
+    int X, Y;  // in the picture's units
+    bool Ink;
+  };
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::vector<Probe> Probes;
+    int InkOnTheRight;  // dark page pixels over the picture's right half, at least
+    int ImagePixels;    // the most the page's images may hold: only what the operation touches
+  } Cases[] = {
+      {"text clipped by a rectangle at the 32-bit limits",
+       Picture([](TEmfWriter& E) {
+         E.Font(3, -16, u"Arial").Select(3).Rec(Emr::SetBkMode, {TRANSPARENT});
+         E.Text(22, 8, u"WW", ETO_CLIPPED, {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+       }),
+       {{5, 20, true}, {35, 35, false}},
+       30,
+       0},
+      {"one SetPixelV",
+       Picture([](TEmfWriter& E) {
+         E.Rec(Emr::SetPixelV, {30, 20, 0});
+       }),
+       {{5, 20, true}, {32, 20, false}, {35, 35, false}},
+       1,
+       1},
+      {"one PATCOPY BitBlt",
+       Picture([&](TEmfWriter& E) { E.Raw(Emr::BitBlt, PatternBlt(24, 4, 12, 12, PATCOPY)); }),
+       {{5, 20, true}, {30, 10, true}, {30, 30, false}},
+       24 * 24,
+       24 * 24},
+      {"one XOR rectangle",
+       Picture([](TEmfWriter& E) {
+         E.Brush(3, BS_SOLID, 0xFFFFFF).Select(3).Rec(Emr::SetRop2, {R2_XORPEN}).Rec(Emr::Rectangle, {10, 10, 31, 31});
+       }),
+       {{5, 20, true}, {15, 20, false}, {25, 20, true}, {35, 35, false}},
+       20 * 40,
+       60 * 60},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string pdf = TempPdf("metafile");
+    TPrintSetup setup;
+    setup.Dpi = 72;
+    HDC dc = CreatePrinterDC(setup);
+    DOCINFOA di;
+    di.lpszOutput = pdf.c_str();
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    std::string why;
+    HENHMETAFILE mf = GdiReadMetafile(reinterpret_cast<const uint8_t*>(C.Bytes.data()), C.Bytes.size(), nullptr, &why);
+    ASSERT_NE(mf, nullptr) << why;
+    RECT frame{100, 100, 180, 180};
+    EXPECT_TRUE(PlayEnhMetaFile(dc, mf, &frame));
+    DeleteEnhMetaFile(mf);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    Gray g = RenderPage(pdf, 1, 72);
+    std::istringstream images(RunCommand("pdfimages -list '" + pdf + "'"));
+    std::remove(pdf.c_str());
+    ASSERT_GE(g.W, 180);
+    std::string line;
+    int imagePixels = 0;
+    for (int n = 0; std::getline(images, line); ++n) {
+      int page = 0, num = 0, w = 0, h = 0;
+      char type[16];
+      if (n >= 2 && std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &w, &h) == 5) imagePixels += w * h;
+    }
+    EXPECT_LE(imagePixels, C.ImagePixels);
+    for (const Probe& p : C.Probes) {
+      const int v = g.At(100 + 2 * p.X + 1, 100 + 2 * p.Y + 1);
+      if (p.Ink) EXPECT_LT(v, 60) << p.X << ", " << p.Y;
+      else EXPECT_GT(v, 200) << p.X << ", " << p.Y;
+    }
+    int ink = 0;
+    for (int y = 100; y < 180; ++y)
+      for (int x = 140; x < 180; ++x) ink += g.At(x, y) < 128;
+    EXPECT_GE(ink, C.InkOnTheRight);
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -166,6 +169,46 @@ TEST(SettingsFile, SettingsIniIsReadOncePerPassAndSeesChangesOnDisk) {
   TIniFile(path).WriteString("Other", "setSensorAcc", "1");
   EXPECT_EQ(ini.ReadInteger("Other", "setSensorAcc", 9), 1);
   EXPECT_EQ(ini.Loads(), 2);
+  std::remove(path.c_str());
+}
+
+// What one action writes in a batch reaches the file once, at the batch's end: every instance's
+// changes and whatever someone else wrote to the file meanwhile. A batch left by the program's
+// exit is written on the way out.
+TEST(SettingsFile, ABatchWritesItsChangesOnceAtItsEnd) {
+  const std::string path = TestFilePath("batched_settings.ini");
+  const std::string before = "[User]\nnote=1\n";
+  std::ofstream(path) << before;
+  {
+    TSettingsBatch batch;
+    TSettingsIni first(path);
+    first.WriteInteger("Form", "frmWidth", 900);
+    {
+      TSettingsIni second(path);
+      EXPECT_EQ(second.ReadInteger("Form", "frmWidth", 0), 900);  // read before it is on disk
+      EXPECT_TRUE(WriteSettingsQuietly([&] { second.WriteInteger("Form", "frmHeight", 600); }));
+    }
+    first.EraseSection("NoSuchSection");
+    EXPECT_EQ(FileText(path), before);
+    TIniFile(path).WriteString("User", "note", "2");
+    EXPECT_EQ(first.ReadInteger("User", "note", 0), 2);
+    EXPECT_EQ(first.ReadInteger("Form", "frmWidth", 0), 900);
+  }
+  TIniFile after(path);
+  EXPECT_EQ(after.ReadInteger("Form", "frmWidth", 0), 900);
+  EXPECT_EQ(after.ReadInteger("Form", "frmHeight", 0), 600);
+  EXPECT_EQ(after.ReadInteger("User", "note", 0), 2);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    TSettingsBatch batch;
+    TSettingsIni(path).WriteInteger("Form", "frmWidth", 700);
+    std::exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(TIniFile(path).ReadInteger("Form", "frmWidth", 0), 700);
   std::remove(path.c_str());
 }
 

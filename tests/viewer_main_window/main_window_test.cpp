@@ -21,7 +21,9 @@
 #include "viewer/main_window.h"
 #include "viewer/system_settings_window.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -1408,6 +1410,90 @@ TEST_F(MainChartTest, AMorvinLogSavesTheWindowsRealSize) {
   TIniFile ini(SettingsPath);
   EXPECT_EQ(ini.ReadInteger("Form", "frmWidth", -1), 1000);
   EXPECT_EQ(ini.ReadInteger("Form", "frmHeight", -1), 650);
+}
+
+// How often a file is written whole, as the file system reports it: a finished copy renamed
+// over the file, or the file itself written and closed.
+class TWholeFileWrites {
+public:
+  explicit TWholeFileWrites(const std::string& Path)
+      : Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), Name(Path.substr(Path.rfind('/') + 1)) {
+    inotify_add_watch(Fd, Path.substr(0, Path.rfind('/')).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+  }
+  ~TWholeFileWrites() { ::close(Fd); }
+  // The writes since the last call.
+  int Take() {
+    int count = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = ::read(Fd, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        count += e->len > 0 && Name == e->name;
+        at += ssize_t(sizeof(inotify_event)) + e->len;
+      }
+    return count;
+  }
+
+private:
+  int Fd;
+  std::string Name;
+};
+
+// A user's action writes settings.ini once, whatever number of keys it sets: the folder the open
+// dialog remembers, the Morvin save-all and the axes of the log's model together.
+TEST_F(MainChartTest, EachActionWritesSettingsIniOnce) {
+  {
+    std::ofstream out(SettingsPath);  // sections of the user's own, kept by every write
+    for (int i = 0; i < 2000; ++i) out << "[Mine" << i << "]\nk=" << i << "\n";
+  }
+  std::string folder = ::testing::TempDir();
+  if (folder.back() != '/') folder += '/';
+  folder += std::to_string(::getpid()) + "_logs";
+  ::mkdir(folder.c_str(), 0755);
+  const std::string morvin = folder + "/morvin.log", tarvo = folder + "/tarvo.log";
+  logwriter::MakeFlightLog(logwriter::MorvinId).SaveToFile(morvin);
+  logwriter::MakeFlightLog(logwriter::TarvoId).SaveToFile(tarvo);
+  const std::string notes = folder + "/notes.log";
+  std::ofstream(notes) << "not a log\n";
+  std::string chosen;
+  Form->RunFileDialog = [&](TOpenDialog& Dialog) {
+    Dialog.FileName = chosen;
+    return true;
+  };
+  auto openFromMenu = [&](const std::string& Log) {
+    chosen = Log;
+    Form->MOpen->Click();
+    Pump();
+  };
+  TWholeFileWrites writes(SettingsPath);
+  auto* exit = dynamic_cast<TMenuItem*>(Form->FindComponent("MExit"));
+  ASSERT_NE(exit, nullptr);
+  struct Case {
+    const char* Name;
+    std::function<void()> Act;
+    int Writes;
+  } cases[] = {
+      {"a Morvin log from a folder the dialog has not shown", [&] { openFromMenu(morvin); }, 1},
+      {"a Tarvo log from the same folder", [&] { openFromMenu(tarvo); }, 1},
+      {"the log opened again", [&] { Form->ReloadLog(); }, 1},
+      {"a file of the same folder that is no log", [&] { openFromMenu(notes); }, 0},
+      {"the program left", [&] { exit->Click(); }, 1},
+  };
+  std::string refused;
+  Form->ShowLoadError = [&](const std::string& Text) { refused = Text; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Act();
+    Pump();
+    EXPECT_EQ(writes.Take(), c.Writes);
+  }
+  EXPECT_NE(refused, "");
+  TIniFile ini(SettingsPath);
+  EXPECT_EQ(ini.ReadString("LogDownload", "Folder", ""), folder);
+  EXPECT_EQ(ini.ReadInteger("Form", "frmWidth", -1), Form->Width());
+  EXPECT_EQ(ini.ReadInteger("Mine1999", "k", -1), 1999);
+  for (const std::string& f : {morvin, tarvo, notes}) std::remove(f.c_str());
+  ::rmdir(folder.c_str());
 }
 
 // The page holds the window's chart in its own shape (a stretched chart drew its texts out of

@@ -87,12 +87,14 @@ public:
     for (auto [X, Y] : Pts) MfPut32(B, uint32_t(X)), MfPut32(B, uint32_t(Y));
     return Raw(Type, B);
   }
-  TEmfWriter& Text(int X, int Y, const std::u16string& S) {
+  // Options and Rect are the record's ETO_ flags and their rectangle (left, top, right, bottom).
+  TEmfWriter& Text(int X, int Y, const std::u16string& S, uint32_t Options = 0,
+                   std::initializer_list<int32_t> Rect = {0, 0, 0, 0}) {
     std::string B(16, '\0');
     MfPut32(B, 1), MfPut32(B, 0), MfPut32(B, 0);  // graphics mode, scales
     MfPut32(B, uint32_t(X)), MfPut32(B, uint32_t(Y)), MfPut32(B, uint32_t(S.size())), MfPut32(B, 76);
-    MfPut32(B, 0);
-    for (int I = 0; I < 4; ++I) MfPut32(B, 0);
+    MfPut32(B, Options);
+    for (int32_t V : Rect) MfPut32(B, uint32_t(V));
     MfPut32(B, 0);  // no advances
     for (char16_t C : S) MfPut16(B, C);
     return Raw(Emr::ExtTextOutW, B);
