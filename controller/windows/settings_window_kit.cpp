@@ -8,6 +8,7 @@
 #include "common/remembered_folders.h"
 #include "controller/windows/balloons.h"
 #include "controller/windows/warning_notice.h"
+#include "platform/user/display_backend.h"
 #include "skin/controls/dialogs_suite.h"
 #include "skin/controls/speed_button.h"
 #include "skin/core/animations.h"
@@ -430,7 +431,8 @@ bool TWindowPrompts::MayCloseChangedSettings(bool& Modified, const std::function
 }
 
 bool MayLeaveProgram() {
-  if (!Screen) return true;
+  // with the desktop gone nobody can see a question, let alone answer it
+  if (!Screen || DesktopGone()) return true;
   std::vector<TForm*> Holding;
   for (int I = 0; I < Screen->FormCount(); ++I) {
     auto* Form = dynamic_cast<TForm*>(Screen->Forms(I));
