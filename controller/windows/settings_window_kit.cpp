@@ -370,7 +370,10 @@ void InstallFocusScrollOnClick(TWinControl* Box) {
   KitFocusBox = Box;
   KitEarlierHook = Application->OnMessage;
   Application->OnMessage = [](MSG& M, bool& Handled) {
-    if (M.message == WM_LBUTTONDOWN && KitFocusBox) {
+    // only a press in the settings window itself: one in another window (the main window's menu,
+    // a window opened from it) keeps the keyboard where the user put it
+    if (M.message == WM_LBUTTONDOWN && KitFocusBox && KitFocusBox->HandleAllocated() && M.hwnd &&
+        GetAncestor(M.hwnd, GA_ROOT) == GetAncestor(KitFocusBox->Handle(), GA_ROOT)) {
       TControl* Under = FindDragTarget(TPoint(M.pt.x, M.pt.y), true);
       if (!KitKeepsFocus(Under) && KitFocusBox->CanFocus()) KitFocusBox->SetFocus();
     }
