@@ -97,9 +97,11 @@ public:
     Folder = fs::path(::testing::TempDir()) / (std::to_string(getpid()) + "_" + Tag);
     fs::remove_all(Folder);
     fs::create_directories(Folder);
+    // a link costs nothing; across file systems the program is copied
     std::error_code failed;
     fs::create_hard_link(ORVALIN_BINARY_DIR "/viewer/orvalin", Folder / "orvalin", failed);
-    if (failed) ADD_FAILURE() << "the program cannot be linked into " << Folder << ": " << failed.message();
+    if (failed) fs::copy_file(ORVALIN_BINARY_DIR "/viewer/orvalin", Folder / "orvalin", failed);
+    if (failed) ADD_FAILURE() << "the program cannot be put into " << Folder << ": " << failed.message();
   }
   ~TProgramRun() {
     if (Pid_ > 0) {
