@@ -8,6 +8,7 @@
 #include "common/remembered_folders.h"
 #include "controller/windows/balloons.h"
 #include "controller/windows/warning_notice.h"
+#include "platform/user/display_backend.h"
 #include "skin/controls/dialogs_suite.h"
 #include "skin/controls/speed_button.h"
 #include "skin/core/animations.h"
@@ -484,7 +485,10 @@ void InstallFocusScrollOnClick(TWinControl* Box) {
   KitFocusBox = Box;
   KitEarlierHook = Application->OnMessage;
   Application->OnMessage = [](MSG& M, bool& Handled) {
-    if (M.message == WM_LBUTTONDOWN && KitFocusBox) {
+    // only a press in the settings window itself: one in another window (the main window's menu,
+    // a window opened from it) keeps the keyboard where the user put it
+    if (M.message == WM_LBUTTONDOWN && KitFocusBox && KitFocusBox->HandleAllocated() && M.hwnd &&
+        GetAncestor(M.hwnd, GA_ROOT) == GetAncestor(KitFocusBox->Handle(), GA_ROOT)) {
       TControl* Under = FindDragTarget(TPoint(M.pt.x, M.pt.y), true);
       if (!KitKeepsFocus(Under) && KitFocusBox->CanFocus()) KitFocusBox->SetFocus();
     }
@@ -545,7 +549,8 @@ bool TWindowPrompts::MayCloseChangedSettings(bool& Modified, const std::function
 }
 
 bool MayLeaveProgram() {
-  if (!Screen) return true;
+  // with the desktop gone nobody can see a question, let alone answer it
+  if (!Screen || DesktopGone()) return true;
   std::vector<TForm*> Holding;
   for (int I = 0; I < Screen->FormCount(); ++I) {
     auto* Form = dynamic_cast<TForm*>(Screen->Forms(I));

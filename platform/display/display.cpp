@@ -1,27 +1,48 @@
 #include "platform/display/display.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/display/headless.h"
 #include "platform/display/x11_display.h"
 
 namespace {
 std::unique_ptr<TDisplayBackend> g_display;
-}
 
-TDisplayBackend* InitDisplay() {
+// How long a refusing X server is asked again, and the longest pause between two attempts.
+constexpr auto kPatience = std::chrono::seconds(4);
+constexpr auto kLongestPause = std::chrono::milliseconds(400);
+}  // namespace
+
+TDisplayBackend* InitDisplay(std::string* Problem) {
   const char* choice = getenv("ORVALIN_DISPLAY");
-  bool headless = choice && strcmp(choice, "headless") == 0;
-  if (!headless) {
-    if (auto x = TX11Display::Open()) {
-      g_display = std::move(x);
-      SetDisplayBackend(g_display.get());
-      return g_display.get();
-    }
+  if (choice && strcmp(choice, "headless") == 0) return UseHeadlessDisplay(1280, 1024);
+  const char* name = getenv("DISPLAY");
+  if (!name || !*name) {
+    if (Problem) *Problem = "не удаётся открыть дисплей: переменная DISPLAY не задана";
+    return nullptr;
   }
-  return UseHeadlessDisplay(1280, 1024);
+  // pauses that grow from a few milliseconds: a server resetting for a moment is met again
+  // soon, one that starts up is not asked hundreds of times
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  auto pause = std::chrono::milliseconds(20);
+  auto retry = [&](int) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
+    pause = std::min(pause * 2, kLongestPause);
+    return true;
+  };
+  if (auto x = TX11Display::Open(retry)) {
+    g_display = std::move(x);
+    SetDisplayBackend(g_display.get());
+    return g_display.get();
+  }
+  if (Problem) *Problem = std::string("не удаётся открыть дисплей «") + name + "»";
+  return nullptr;
 }
 
 void ShutdownDisplay() {

@@ -1,10 +1,15 @@
 #pragma once
-// Chooses the display at start-up: the X server named by DISPLAY when it can be opened,
-// otherwise (or when ORVALIN_DISPLAY=headless) the headless display.
+// Chooses the display at start-up: the headless display when ORVALIN_DISPLAY=headless asks for
+// it, otherwise the X server named by DISPLAY.
+#include <string>
+
 #include "platform/user/display_backend.h"
 
-// Installs the chosen display for the calling (user-interface) thread and returns it.
-TDisplayBackend* InitDisplay();
+// Installs the chosen display for the calling (user-interface) thread and returns it. An X server
+// that refuses the connection is asked again for a few seconds (a busy or starting server refuses
+// for a moment). NULL when it cannot be opened: Problem (when given) then says which display and
+// why, for the user.
+TDisplayBackend* InitDisplay(std::string* Problem = nullptr);
 // Closes the display installed by InitDisplay.
 void ShutdownDisplay();
 // A second start of the program: asks the copy that runs on this desktop to bring its window

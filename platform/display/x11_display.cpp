@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // Xlib defines names that clash with ours once its headers are in; keep them apart.
@@ -24,6 +25,7 @@ static constexpr unsigned long XNone = 0L;
 
 struct TX11Display::TImpl {
   Display* Dpy = nullptr;
+  TX11Display* Self = nullptr;
   // The serial of the next request when the connection was last flushed: an idle loop flushes
   // only when a request was made since.
   unsigned long FlushedAt = 0;
@@ -74,6 +76,22 @@ struct TX11Display::TImpl {
   std::vector<::Window> Stacking;          // last order given to the server, front first
   int MoveResizeSupported = -1;            // the manager announces _NET_WM_MOVERESIZE; -1: read again
   ::Window Outline = 0;                    // the drag outline, made when first needed
+
+  // The server went away (the connection broke): Xlib answers nothing any more, and the program
+  // is told once that its desktop is gone.
+  bool Gone = false, GoneTold = false;
+  // Errors the server reported, taken from the error handler's queue and dealt with here: a
+  // request on a window another client destroyed closes that window as the window manager's
+  // close does; anything else is written to standard error and the program goes on.
+  void TakeErrors();
+  // Another client destroyed the X window of a top-level window (DestroyNotify, or an error that
+  // names it): the window gets an X window again, and a shown one is asked to close.
+  void LostWindow(::Window x);
+  int ErrorsLogged = 0;
+  // X windows of the program that another client destroyed: errors of requests still on their
+  // way to them say nothing new
+  std::vector<::Window> LostX;
+  static void OnGone(Display*, void* Self) { static_cast<TImpl*>(Self)->Gone = true; }
 
   bool ImOpened = false;
   // Opening the input method reads the locale's compose tables, which costs a start-up dearly:
@@ -192,6 +210,31 @@ UINT KeysymToVk(KeySym ks) {
   return 0;
 }
 
+// Xlib's error handler runs in the middle of whatever request saw the error and may make no
+// request itself: it only notes the error here, and the display deals with it afterwards
+// (TakeErrors). A full queue drops the newest notes; the count of dropped ones is kept.
+struct TXErrorNote {
+  Display* Dpy;
+  unsigned long Resource;
+  unsigned char Code, Request, Minor;
+};
+constexpr size_t kErrorQueue = 64;
+TXErrorNote g_errors[kErrorQueue];
+size_t g_errorCount = 0;
+unsigned long g_errorsDropped = 0;
+
+int NoteXError(Display* d, XErrorEvent* e) {
+  if (g_errorCount < kErrorQueue)
+    g_errors[g_errorCount++] = TXErrorNote{d, e->resourceid, e->error_code, e->request_code, e->minor_code};
+  else ++g_errorsDropped;
+  return 0;
+}
+
+// The connection broke. Xlib's own handler would end the process; this one returns, and the
+// exit handler marks the display gone so that nothing more is asked of it (Xlib then answers
+// every call as a failure and reads no more events).
+int NoteIoError(Display*) { return 0; }
+
 Cursor CursorFor(Display* d, uintptr_t id) {
   unsigned shape = XC_left_ptr;
   switch (id) {
@@ -213,16 +256,23 @@ Cursor CursorFor(Display* d, uintptr_t id) {
 }
 }  // namespace
 
-std::unique_ptr<TX11Display> TX11Display::Open() {
+std::unique_ptr<TX11Display> TX11Display::Open(const std::function<bool(int Refusals)>& Retry) {
   const char* name = getenv("DISPLAY");
   if (!name || !*name) return nullptr;
   // Keyboard text comes back from the input method as UTF-8 only under a UTF-8 character type.
   if (!setlocale(LC_CTYPE, "") || !strstr(setlocale(LC_CTYPE, nullptr), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
   XSetLocaleModifiers("");
   Display* d = XOpenDisplay(nullptr);
+  // a server busy with other clients, resetting or still starting refuses for a moment
+  for (int refusals = 1; !d && Retry && Retry(refusals); ++refusals) d = XOpenDisplay(nullptr);
   if (!d) return nullptr;
   auto impl = std::make_unique<TImpl>();
   impl->Dpy = d;
+  // an X error is noted and dealt with by the display; the end of the connection ends the
+  // program's desktop, not the process
+  XSetErrorHandler(NoteXError);
+  XSetIOErrorHandler(NoteIoError);
+  XSetIOErrorExitHandler(d, &TImpl::OnGone, impl.get());
   impl->Screen = DefaultScreen(d);
   impl->Root = RootWindow(d, impl->Screen);
   impl->Vis = DefaultVisual(d, impl->Screen);
@@ -278,7 +328,7 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   return std::unique_ptr<TX11Display>(new TX11Display(std::move(impl)));
 }
 
-TX11Display::TX11Display(std::unique_ptr<TImpl> Impl) : Impl_(std::move(Impl)) {}
+TX11Display::TX11Display(std::unique_ptr<TImpl> Impl) : Impl_(std::move(Impl)) { Impl_->Self = this; }
 
 TX11Display::~TX11Display() {
   auto& I = *Impl_;
@@ -504,6 +554,14 @@ void TX11Display::WindowOwner(HWND Top, HWND Owner) {
   auto ow = I.Wins.find(Owner);
   if (ow != I.Wins.end()) XSetTransientForHint(I.Dpy, it->second.X, ow->second.X);
   else XDeleteProperty(I.Dpy, it->second.X, XA_WM_TRANSIENT_FOR);
+  XFlush(I.Dpy);
+}
+
+void TX11Display::WindowKeptOnTop(HWND Top, bool OnTop) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || it->second.Popup) return;
+  I.SendNetWmState(it->second, OnTop, I.NetWmStateAbove, 0);
   XFlush(I.Dpy);
 }
 
@@ -1059,17 +1117,24 @@ void TX11Display::Present(HWND Top, const uint32_t* Pixels, int Width, int Heigh
   XDestroyImage(img);
 }
 
-int TX11Display::EventFd() { return ConnectionNumber(Impl_->Dpy); }
+// A connection that broke is no longer waited on: it would read as ready for ever.
+int TX11Display::EventFd() { return Impl_->Gone ? -1 : ConnectionNumber(Impl_->Dpy); }
 // XFlush also reads what the server sent: the loop's idle flush runs only when there is
 // something to send, so that an idle program makes no empty reads of the connection.
 void TX11Display::Flush() {
   auto& I = *Impl_;
-  if (XNextRequest(I.Dpy) == I.FlushedAt) return;
+  if (I.Gone || XNextRequest(I.Dpy) == I.FlushedAt) return;
   XFlush(I.Dpy);
   I.FlushedAt = XNextRequest(I.Dpy);
 }
 
-bool TX11Display::EventsQueued() { return XEventsQueued(Impl_->Dpy, QueuedAlready) > 0; }
+// Errors noted and a broken connection not yet told count as input: the loop takes them before it
+// waits.
+bool TX11Display::EventsQueued() {
+  auto& I = *Impl_;
+  if (I.Gone) return !I.GoneTold;
+  return g_errorCount > 0 || g_errorsDropped > 0 || XEventsQueued(I.Dpy, QueuedAlready) > 0;
+}
 
 namespace {
 // The keys and buttons an X event's state says are held (Alt is Mod1 by convention).
@@ -1100,17 +1165,88 @@ void TX11Display::ProcessEvents() {
   // may place the window before it changes _NET_WM_STATE, and the state has to go first so that
   // the window keeps its own restored placement.
   TImpl::TPlacements placed;
-  while (I.EventsWaiting()) {
+  // once the connection broke, Xlib has no events to give (and asking for one would wait on
+  // nothing)
+  while (!I.Gone && I.EventsWaiting()) {
     XEvent e;
     XNextEvent(I.Dpy, &e);
     if (XFilterEvent(&e, XNone)) continue;
     if (!I.ScreenEvent(e)) I.WindowEvent(e, placed);
   }
   for (auto& [h, r] : placed) {
-    if (!I.Wins.count(h)) continue;
+    if (I.Gone || !I.Wins.count(h)) continue;
     I.FollowWmState(h);
     if (I.Wins.count(h)) InjectDesktopPlacement(h, r);
   }
+  if (!I.Gone) I.TakeErrors();
+  if (I.Gone && !I.GoneTold) {
+    I.GoneTold = true;
+    std::fprintf(stderr, "orvalin: соединение с X-сервером %s потеряно\n", DisplayString(I.Dpy));
+    InjectDesktopGone();
+  }
+}
+
+void TX11Display::TImpl::TakeErrors() {
+  if (!g_errorCount && !g_errorsDropped) return;
+  // dealing with one may note more (a window made again): the notes are taken first
+  std::vector<TXErrorNote> notes(g_errors, g_errors + g_errorCount);
+  const unsigned long dropped = g_errorsDropped;
+  g_errorCount = 0;
+  g_errorsDropped = 0;
+  constexpr int kLogged = 50;  // a flood says its first errors and that there are more
+  for (const TXErrorNote& n : notes) {
+    if (n.Dpy != Dpy) continue;  // another connection's (a second start's, a test's)
+    // a request on a window that is no more: another client destroyed it
+    if ((n.Code == BadWindow || n.Code == BadDrawable) && Find(n.Resource)) {
+      LostWindow(n.Resource);
+      continue;
+    }
+    if (std::find(LostX.begin(), LostX.end(), n.Resource) != LostX.end()) continue;
+    if (ErrorsLogged > kLogged) continue;
+    if (++ErrorsLogged > kLogged) {
+      std::fprintf(stderr, "orvalin: дальнейшие ошибки X не выводятся\n");
+      continue;
+    }
+    char text[256] = "";
+    XGetErrorText(Dpy, n.Code, text, sizeof text);
+    std::fprintf(stderr, "orvalin: ошибка X: %s (запрос %u.%u, ресурс 0x%lx)\n", text, unsigned(n.Request),
+                 unsigned(n.Minor), n.Resource);
+  }
+  if (dropped && ErrorsLogged <= kLogged) std::fprintf(stderr, "orvalin: ещё ошибок X: %lu\n", dropped);
+}
+
+void TX11Display::TImpl::LostWindow(::Window x) {
+  HWND h = Find(x);
+  if (!h) return;
+  TWin& win = Wins[h];
+  // nothing of the old X window is asked of the server again
+  ByX.erase(x);
+  LostX.push_back(x);
+  if (LostX.size() > 64) LostX.erase(LostX.begin());
+  if (KeyboardAt == x) KeyboardAt = 0;
+  if (win.Ic) XDestroyIC(win.Ic);
+  if (win.Gc) XFreeGC(Dpy, win.Gc);
+  const bool shown = win.Mapped;
+  TWin fresh;
+  fresh.Popup = win.Popup;
+  win = fresh;
+  // The window lives on in the program until its close is done (a window may ask first, or
+  // refuse): meanwhile it is shown by an X window of its own again, so that every request on
+  // it reaches a window.
+  CreateX(h, win);
+  std::replace(Stacking.begin(), Stacking.end(), x, win.X);
+  char title[512];
+  GetWindowTextA(h, title, sizeof title);
+  Self->WindowTitle(h, title);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  Self->WindowShape(h, GetWindowRgn(h, rgn) != ERROR ? rgn : nullptr);
+  DeleteObject(rgn);
+  if (shown) {
+    Self->WindowShown(h, true);
+    InvalidateRect(h, nullptr, FALSE);
+  }
+  // as the window manager's close: the window closes as its close button closes it
+  if (shown && !win.Popup) InjectCloseRequest(h);
 }
 
 // Events about the screen rather than a window: monitors and the work area. True when e was one.
@@ -1148,6 +1284,10 @@ void TX11Display::TImpl::WindowEvent(XEvent& e, TPlacements& placed) {
       break;
     case ReparentNotify:
       if (h) Wins[h].Parent = e.xreparent.parent;
+      break;
+    case DestroyNotify:
+      // the program's own windows leave ByX before they go: this one another client destroyed
+      if (Find(e.xdestroywindow.window)) LostWindow(e.xdestroywindow.window);
       break;
     case ConfigureNotify: OnConfigure(h, e.xconfigure, placed); break;
     case ClientMessage:

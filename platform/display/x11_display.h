@@ -4,6 +4,7 @@
 // override-redirect windows. Keyboard input goes through an input method (Cyrillic layouts).
 // Layered windows get a 32-bit visual with alpha while a compositing manager runs; monitors
 // come from XRandR.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,8 +13,13 @@
 
 class TX11Display : public TDisplayBackend {
  public:
-  // NULL when no X server can be reached.
-  static std::unique_ptr<TX11Display> Open();
+  // NULL when no X server can be reached. A server that refuses the connection (busy with other
+  // clients, resetting, not started yet) is asked again while Retry, given the refusals so far,
+  // answers true; Retry waits as long as it sees fit before it answers. Errors the server reports
+  // never end the process: a request on a window another client destroyed closes that window as
+  // the window manager's close does, other errors are written to standard error. When the
+  // connection breaks, the program hears that its desktop is gone (InjectDesktopGone).
+  static std::unique_ptr<TX11Display> Open(const std::function<bool(int Refusals)>& Retry = nullptr);
   // Asks another process of this program with windows on the X server of DISPLAY to come forward
   // (a second start): it gets a client message on one of its windows and brings its front window
   // forward. False when no such window is there.
@@ -26,6 +32,8 @@ class TX11Display : public TDisplayBackend {
   std::vector<TMonitorDesc> Monitors() override;
   void WindowCreated(HWND Top, bool Popup) override;
   void WindowOwner(HWND Top, HWND Owner) override;
+  // _NET_WM_STATE_ABOVE: the window manager keeps the window in its layer of stay-on-top windows.
+  void WindowKeptOnTop(HWND Top, bool OnTop) override;
   void WindowDestroyed(HWND Top) override;
   void WindowShown(HWND Top, bool Shown) override;
   void WindowPlaced(HWND Top, const RECT& Screen) override;

@@ -33,6 +33,9 @@ class TDisplayBackend {
   virtual void WindowActivated(HWND Top) {}
   // A top-level window got another owner (GWL_HWNDPARENT): the desktop keeps it above that one.
   virtual void WindowOwner(HWND Top, HWND Owner) {}
+  // A top-level window is kept in front of other programs' windows (WS_EX_TOPMOST, or opened in
+  // front of the program's stay-on-top windows) or no longer.
+  virtual void WindowKeptOnTop(HWND Top, bool OnTop) {}
   // The program minimised, restored or maximised a top-level window: the backend tells the
   // window manager (iconify, _NET_WM_STATE), unless the request came from it in the first place.
   virtual void WindowIconified(HWND Top, bool Iconic) {}
@@ -112,6 +115,12 @@ void InjectActivation(HWND Top, bool Active);
 // that window (NULL: none is shown).
 HWND InjectComeForward();
 void InjectExpose(HWND Top, const RECT& Rect);
+// The desktop is gone (the X server went away): nothing can be shown or answered any more. The
+// program ends as when the desktop closes it: each shown top-level window that belongs to no
+// other window is asked to close (the program's main window), or the thread's loop ends when
+// none is shown. DesktopGone says so from then on, so that nobody is asked a question.
+void InjectDesktopGone();
+bool DesktopGone();
 // Wakes a thread blocked in GetMessage (another thread posted, a backend has events).
 void WakeUiThread(DWORD ThreadId);
 // Moves the clock of timers, hover and message times forward, as if that much time had passed:

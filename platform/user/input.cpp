@@ -1,6 +1,7 @@
 // Mouse and keyboard input: raw events become window messages when the loop reaches them,
 // key state, the cursor, mouse tracking and carets.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/user/user_internal.h"
@@ -384,6 +385,23 @@ void InjectActivation(HWND top, bool active) {
   if (!modal) return;
   if (ActiveWindow() != modal->Handle) SetActiveInternal(modal, false);
   else if (GetDisplayBackend()) GetDisplayBackend()->WindowActivated(modal->Handle);
+}
+
+namespace user_detail {
+std::atomic<bool> g_desktopGone{false};
+}  // namespace user_detail
+
+bool DesktopGone() { return g_desktopGone; }
+
+void InjectDesktopGone() {
+  g_desktopGone = true;
+  bool asked = false;
+  for (TWnd* t : TopLevels())
+    if (!t->Dead && !t->Owner && (t->Style & WS_VISIBLE) && (t->Style & WS_CAPTION) == WS_CAPTION) {
+      PostMessageA(t->Handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+      asked = true;
+    }
+  if (!asked) PostQuitMessage(0);
 }
 
 HWND InjectComeForward() {

@@ -240,6 +240,7 @@ using namespace user_detail;
 void SetDisplayBackend(TDisplayBackend* backend) {
   g_backend = backend;
   g_displayThread = backend ? CurrentThread() : 0;
+  g_desktopGone = false;
   // blocking work on the display thread shows what was drawn so far
   SetBeforeSleepHook(backend ? &ShowPixelsNow : nullptr);
   SetGdiFlushHook(backend ? &ShowPixelsNow : nullptr);

@@ -212,6 +212,27 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint) {
   return SetWindowPos(hwnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+namespace {
+// A window the program shows and activates while a stay-on-top window of it is shown is the one
+// the user opened (from a menu or a button): it comes in front of the stay-on-top windows, where
+// the keyboard goes, instead of taking the keyboard behind them. The stay-on-top windows still
+// stand in front of the windows they belong to and of any window activated otherwise (a click on
+// the main window keeps them in front of it).
+void OpenInFront(TWnd* w) {
+  if (!w->Owner || (w->ExStyle & (WS_EX_TOPMOST | WS_EX_NOACTIVATE)) || (w->Style & WS_DISABLED) || InTopmostBand(w))
+    return;
+  bool stayOnTopShown = false;
+  for (TWnd* t : TopLevels())
+    if (t != w && !t->Dead && (t->Style & WS_VISIBLE) && (t->ExStyle & WS_EX_TOPMOST) &&
+        (t->Style & WS_CAPTION) == WS_CAPTION)
+      stayOnTopShown = true;
+  if (!stayOnTopShown) return;
+  w->OpenedInFront = true;
+  // the window manager keeps the window in front as it keeps the stay-on-top ones
+  if (GetDisplayBackend()) GetDisplayBackend()->WindowKeptOnTop(w->Handle, true);
+}
+}  // namespace
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   TWnd* w = FromHandleAny(hwnd);
   if (!w || w->Dead) {
@@ -247,8 +268,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (!(flags & SWP_NOZORDER)) {
     HWND after = wp.hwndInsertAfter;
     if (!w->Parent) {
+      const bool was = (w->ExStyle & WS_EX_TOPMOST) != 0;
       if (after == HWND_TOPMOST) w->ExStyle |= WS_EX_TOPMOST;
       if (after == HWND_NOTOPMOST) w->ExStyle &= ~DWORD(WS_EX_TOPMOST);
+      const bool now = (w->ExStyle & WS_EX_TOPMOST) != 0;
+      if (now != was && !w->OpenedInFront && GetDisplayBackend()) GetDisplayBackend()->WindowKeptOnTop(hwnd, now);
     }
     InsertInZOrder(w, after);
   }
@@ -263,9 +287,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (flags & SWP_SHOWWINDOW) {
     w->Style |= WS_VISIBLE;
     w->EverShown = true;
+    if (!w->Parent && !(flags & SWP_NOACTIVATE)) OpenInFront(w);
   }
   if (flags & SWP_HIDEWINDOW) {
     w->Style &= ~DWORD(WS_VISIBLE);
+    if (w->OpenedInFront) {
+      w->OpenedInFront = false;
+      if (GetDisplayBackend()) GetDisplayBackend()->WindowKeptOnTop(hwnd, (w->ExStyle & WS_EX_TOPMOST) != 0);
+    }
     ClearFocusIfInside(w);
     if (!(w = FromHandle(hwnd))) return FALSE;
   }

@@ -49,6 +49,10 @@ struct TWnd {
   WNDPROC Proc = nullptr;
   TWnd* Parent = nullptr;  // child windows only
   TWnd* Owner = nullptr;   // top-level windows only
+  // Shown and activated by the program while a stay-on-top window of it was shown (a window the
+  // user opened from a menu or a button): it stands in the stay-on-top band, in front of those
+  // windows, until it is hidden.
+  bool OpenedInFront = false;
   std::vector<TWnd*> Children;  // z-order, front first
   RECT Rect;        // window rectangle: parent client coordinates (top-level: screen)
   RECT Client;      // client rectangle in window coordinates
@@ -262,5 +266,10 @@ void ResetDefaultState(TWnd* w);
 
 bool IsMatch(UINT msg, UINT mn, UINT mx);
 bool IsDisplayThread();  // the calling thread is the one the display backend serves
+// The window stands in the stay-on-top band: WS_EX_TOPMOST, opened in front of such windows, or
+// owned by a window that does.
+bool InTopmostBand(const TWnd* W);
+// The desktop went away (InjectDesktopGone); a display installed afterwards is a desktop again.
+extern std::atomic<bool> g_desktopGone;
 
 }  // namespace user_detail

@@ -170,13 +170,7 @@ void InsertInList(TWnd* w, HWND after) {
   auto& list = w->Parent ? w->Parent->Children : g_topLevels;
   list.erase(std::remove(list.begin(), list.end(), w), list.end());
   bool top = !w->Parent;
-  // A window owned by a topmost one shares its band: a message box over a stay-on-top form goes
-  // above that form, not under every topmost window (where it would hide behind its own owner).
-  auto isTopmost = [](TWnd* x) {
-    for (int depth = 0; x && depth < 64; x = x->Owner, ++depth)
-      if (x->ExStyle & WS_EX_TOPMOST) return true;
-    return false;
-  };
+  auto isTopmost = [](TWnd* x) { return InTopmostBand(x); };
   if (after == HWND_BOTTOM) {
     list.push_back(w);
     return;
@@ -209,6 +203,14 @@ void InsertInList(TWnd* w, HWND after) {
   list.insert(it + 1, w);
 }
 }  // namespace
+
+// A window owned by a topmost one shares its band: a message box over a stay-on-top form goes
+// above that form, not under every topmost window (where it would hide behind its own owner).
+bool InTopmostBand(const TWnd* W) {
+  for (int depth = 0; W && depth < 64; W = W->Owner, ++depth)
+    if ((W->ExStyle & WS_EX_TOPMOST) || W->OpenedInFront) return true;
+  return false;
+}
 
 void InsertInZOrder(TWnd* w, HWND after) {
   InsertInList(w, after);

@@ -414,6 +414,18 @@ TEST_F(SelkaWindowTest, AClickOutsideTheFieldsMovesTheFocusToTheSettingsWhileThe
   Click(At(Acc, 5, 5));
   Pump();
   EXPECT_EQ(Window->ActiveControl(), Acc);
+  // A click in another window of the program (the main window, to reach its menu) leaves the
+  // keyboard there: the settings window does not take it back.
+  Window->SetBounds(0, 0, Window->Width(), Window->Height());
+  auto* Other = new TForm(nullptr);
+  Forms.push_back(Other);
+  Other->SetBounds(0, Window->Height() + 10, 200, 100);
+  Other->Show();
+  Pump();
+  Click(At(Other, 20, 20));
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), Other->Handle());
+  EXPECT_EQ(Window->ActiveControl(), Acc);
   Answer = IDNO;
   Window->Close();
   Pump();

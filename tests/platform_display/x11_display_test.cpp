@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,8 @@ std::vector<WPARAM> g_commands;      // the system commands windows received
 std::map<HWND, POINT> g_minTrack;    // the smallest size windows answer to WM_GETMINMAXINFO
 std::vector<std::pair<HWND, UINT>> g_input;  // presses and keys, with the window that got them
 int g_activations = 0;                       // WM_ACTIVATE that made a window active
+std::vector<HWND> g_closes;                  // WM_CLOSE, in order
+std::vector<HWND> g_keepOnClose;             // windows that refuse to close
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -64,6 +67,10 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
       break;
     case WM_SYSCOMMAND:
       g_commands.push_back(w & 0xFFF0);
+      break;
+    case WM_CLOSE:
+      g_closes.push_back(h);
+      if (std::find(g_keepOnClose.begin(), g_keepOnClose.end(), h) != g_keepOnClose.end()) return 0;
       break;
     case WM_GETMINMAXINFO:
       if (g_minTrack.count(h)) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = g_minTrack[h];
@@ -100,6 +107,8 @@ class X11Test : public ::testing::Test {
     g_commands.clear();
     g_input.clear();
     g_activations = 0;
+    g_closes.clear();
+    g_keepOnClose.clear();
   }
   void TearDown() override {
     for (HWND h : Windows)
@@ -638,6 +647,49 @@ TEST_F(X11Test, AClickOnAWindowAModalOneBlocksLeavesTheKeyboardWithIt) {
   }
 }
 
+// A window the user opens (shown and activated by the program) while a stay-on-top window of the
+// program is open comes in front of it and has the keyboard; the stay-on-top window stays in front
+// of the main window, also when the main window is clicked. Runs again under openbox, which keeps
+// stay-on-top windows in a layer of their own.
+TEST_F(X11Test, AWindowOpenedOverAStayOnTopOneIsInFrontWithTheKeyboard) {
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  HWND main = Make("Главное окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 40, 700, 500);
+  HWND settings = CreateWindowExA(WS_EX_TOPMOST, "X11TestWindow", "Настройки", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                  60, 400, 400, main, nullptr, nullptr, nullptr);
+  HWND tool = CreateWindowExA(0, "X11TestWindow", "Тестирование", WS_OVERLAPPEDWINDOW, 150, 120, 300, 200, main,
+                              nullptr, nullptr, nullptr);
+  g_colours[main] = RGB(0, 0, 255);
+  g_colours[settings] = RGB(0, 255, 0);
+  g_colours[tool] = RGB(255, 0, 0);
+  for (HWND h : {main, settings}) InvalidateRect(h, nullptr, TRUE);
+  Settle(150);
+  ASSERT_TRUE(RootShows(200, 200, 0x00FF00)) << std::hex << RootPixel(200, 200);
+  ShowWindow(tool, SW_SHOW);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return GetActiveWindow() == tool && XFocus() == FindByTitle("Тестирование");
+      },
+      5));
+  Settle(100);
+  EXPECT_TRUE(RootShows(200, 200, 0xFF0000)) << std::hex << RootPixel(200, 200);
+  EXPECT_TRUE(RootShows(480, 420, 0x00FF00)) << std::hex << RootPixel(480, 420);
+  ClickAt(POINT{60, 500});  // the main window, beside the others
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return GetActiveWindow() == main;
+      },
+      3));
+  Settle(100);
+  EXPECT_TRUE(RootShows(200, 200, 0xFF0000)) << std::hex << RootPixel(200, 200);
+  EXPECT_TRUE(RootShows(480, 420, 0x00FF00)) << std::hex << RootPixel(480, 420);
+  EXPECT_TRUE(RootShows(60, 500, 0x0000FF)) << std::hex << RootPixel(60, 500);
+  XTestFakeMotionEvent(Peer, -1, 1200, 1000, CurrentTime);
+  XSync(Peer, False);
+}
+
 // A second start of the program asks the running one forward: its window comes back from the
 // task bar and becomes active.
 TEST_F(X11Test, ASecondStartBringsTheRunningProgramForward) {
@@ -736,6 +788,68 @@ TEST_F(X11Test, TheStackingOrderFollowsTheZOrder) {
   SetWindowPos(a, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Settle(100);
   EXPECT_TRUE(RootShows(345, 345, 0x00FF00)) << std::hex << RootPixel(345, 345);
+}
+
+// Another client destroys the program's X windows (xkill, a broken tool): the program goes on.
+// A shown window is closed as the window manager's close does; one that refuses the close, a
+// hidden window and a popup are shown by X windows of their own again. Requests already on their
+// way to the old windows (a title, a picture, a property read) end nothing.
+TEST_F(X11Test, AWindowAnotherClientDestroysClosesAndTheProgramGoesOn) {
+  struct Case {
+    const char* Title;
+    DWORD Style, Ex;
+    bool Refuses;  // answers its close with no
+    bool Closed;   // a close reaches it
+  } cases[] = {
+      {"Уничтожено", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, false, true},
+      {"Не закрывается", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, true, true},
+      {"Скрытое", WS_OVERLAPPEDWINDOW, 0, false, false},
+      {"Всплывающее", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, false, false},
+  };
+  std::vector<HWND> made;
+  std::vector<::Window> old;
+  int x = 20;
+  for (const Case& c : cases) {
+    made.push_back(Make(c.Title, c.Style, c.Ex, x, 420, 200, 150));
+    if (c.Refuses) g_keepOnClose.push_back(made.back());
+    x += 240;
+  }
+  Settle(150);
+  for (const Case& c : cases) {
+    old.push_back(FindByTitle(c.Title));
+    ASSERT_NE(old.back(), 0u) << c.Title;
+    XDestroyWindow(Peer, old.back());
+  }
+  XSync(Peer, False);
+  RECT r;
+  for (HWND h : made) {
+    char title[64];
+    GetWindowTextA(h, title, sizeof title);
+    SetWindowTextA(h, (std::string(title) + " ").c_str());
+    SetWindowTextA(h, title);
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);
+    GetTaskbarButtonRect(h, &r);
+  }
+  Settle(300);
+  for (size_t i = 0; i < made.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.Title);
+    const bool closed = std::find(g_closes.begin(), g_closes.end(), made[i]) != g_closes.end();
+    EXPECT_EQ(closed, c.Closed);
+    EXPECT_EQ(IsWindow(made[i]) != FALSE, !c.Closed || c.Refuses);
+    if (!IsWindow(made[i])) {
+      EXPECT_EQ(FindByTitle(c.Title), 0u);
+      continue;
+    }
+    const ::Window now = FindByTitle(c.Title);
+    EXPECT_NE(now, 0u);
+    EXPECT_NE(now, old[i]);
+    if (c.Style & WS_VISIBLE) {  // seen again, painted
+      const int cx = 20 + int(i) * 240 + 100;
+      EXPECT_TRUE(RootShows(cx, 420 + 100, 0xC81428)) << std::hex << RootPixel(cx, 520);
+    }
+  }
 }
 
 // A click on a window that has a dialog open over it brings the window forward and the dialog with
@@ -1252,6 +1366,76 @@ TEST_F(X11WindowManagerTest, TheDragOutlineIsAShapedFrameAboveEverything) {
   HideDragOutline();
   Settle(50);
   EXPECT_TRUE(RootShows(121, 150, 0x0000FF)) << std::hex << RootPixel(121, 150);
+}
+
+// A server that refuses the first connections (busy, resetting, still starting) is asked again
+// for as long as the caller's patience lasts; the caller decides at each refusal. Here the server
+// starts at the refusal named, or never.
+TEST(X11Open, AServerThatRefusesAtFirstIsAskedAgainWhileTheCallerWaits) {
+  const char* was = getenv("DISPLAY");
+  const std::string saved = was ? was : "";
+  struct Case {
+    int StartsAtRefusal;  // 0: never
+    int Patience;         // refusals the caller waits through
+    bool Opens;
+  } cases[] = {{1, 4, true}, {3, 4, true}, {0, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.StartsAtRefusal);
+    TPrivateServer server;
+    const std::string name = TPrivateServer::FreeDisplay();
+    setenv("DISPLAY", name.c_str(), 1);
+    int refusals = 0;
+    std::string why;
+    auto display = TX11Display::Open([&](int Refusals) {
+      refusals = Refusals;
+      if (Refusals == c.StartsAtRefusal && !server.Start(false, "320x240x24", &why, name)) ADD_FAILURE() << why;
+      return Refusals < c.Patience;
+    });
+    EXPECT_EQ(display != nullptr, c.Opens);
+    EXPECT_EQ(refusals, c.Opens ? c.StartsAtRefusal : c.Patience);
+  }
+  if (was) setenv("DISPLAY", saved.c_str(), 1);
+  else unsetenv("DISPLAY");
+}
+
+class X11ServerGoneTest : public X11PrivateTest {
+protected:
+  X11ServerGoneTest() : X11PrivateTest(false, "640x480x24") {}
+};
+
+// The server goes away under the program: Xlib's way (ending the process) is not taken. The
+// program hears that its desktop is gone: its main window (shown, belonging to no other) is
+// closed as the desktop closes it, and whatever is asked of the display afterwards asks nothing
+// of the connection and ends nothing.
+TEST_F(X11ServerGoneTest, TheProgramHearsItsDesktopIsGoneAndItsMainWindowCloses) {
+  HWND main = Make("Главное", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 20, 20, 300, 200);
+  HWND owned = CreateWindowExA(0, "X11TestWindow", "Своё", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 200, 150, main,
+                               nullptr, nullptr, nullptr);
+  HWND hidden = Make("Скрытое", WS_OVERLAPPEDWINDOW, 0, 100, 100, 200, 150);
+  Settle(100);
+  ASSERT_FALSE(DesktopGone());
+  XCloseDisplay(Peer);  // the test's own connection goes with the server
+  Peer = nullptr;
+  Server_.Stop();
+  // the loop finds the connection ended when it next reads from it
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return DesktopGone();
+      },
+      10));
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(g_closes, std::vector<HWND>{main});
+  EXPECT_FALSE(IsWindow(main));
+  EXPECT_FALSE(IsWindow(owned));
+  EXPECT_EQ(Display_->EventFd(), -1);
+  ShowWindow(hidden, SW_SHOW);
+  SetWindowTextA(hidden, "Ещё");
+  UpdateWindow(hidden);
+  std::string text;
+  EXPECT_FALSE(Display_->GetClipboard(&text));
+  PumpMessagesUntilIdle();
+  EXPECT_TRUE(IsWindow(hidden));
 }
 
 }  // namespace

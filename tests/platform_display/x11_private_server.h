@@ -45,14 +45,18 @@ inline bool WaitFor(const std::function<bool()>& Condition, int Seconds = 10) {
 // The tools come with the test dependencies; a missing one fails the test with its name.
 class TPrivateServer {
  public:
-  ~TPrivateServer() {
-    for (pid_t p : {Manager_, Server_})
-      if (p > 0) {
-        kill(p, SIGTERM);
-        waitpid(p, nullptr, 0);
+  ~TPrivateServer() { Stop(); }
+  // Ends the server (and the manager): its clients lose their connection.
+  void Stop() {
+    for (pid_t* p : {&Manager_, &Server_})
+      if (*p > 0) {
+        kill(*p, SIGTERM);
+        waitpid(*p, nullptr, 0);
+        *p = -1;
       }
   }
-  bool Start(bool Compositor, const char* Screen, std::string* Why) {
+  // Starts the server; At names the display it is to be (":123"), empty for any free one.
+  bool Start(bool Compositor, const char* Screen, std::string* Why, const std::string& At = "") {
     for (const char* tool : {"Xvfb", Compositor ? "xcompmgr" : "Xvfb"})
       if (!OnPath(tool)) {
         *Why = std::string(tool) + " is not installed (deps/test.txt installs it)";
@@ -64,11 +68,26 @@ class TPrivateServer {
     if (Server_ == 0) {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Screen, "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
+      if (!At.empty())
+        execlp("Xvfb", "Xvfb", At.c_str(), "-screen", "0", Screen, "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+      else
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Screen, "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
+    if (!At.empty()) {
+      // a server given its display writes no number: it is ready when it takes a connection
+      close(fds[0]);
+      Name = At;
+      const bool up = WaitFor([&] {
+        ::Display* d = XOpenDisplay(At.c_str());
+        if (d) XCloseDisplay(d);
+        return d != nullptr;
+      }, 20);
+      return up || Fail("Xvfb did not start", Why);
+    }
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char c = 0;
@@ -94,6 +113,15 @@ class TPrivateServer {
     return true;
   }
   std::string Name;
+
+  // A display number no server uses now (no socket, no lock file), from a range that servers
+  // choosing their own number do not reach soon.
+  static std::string FreeDisplay() {
+    for (int n = 600 + int(getpid() % 300);; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n), lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0) return ":" + std::to_string(n);
+    }
+  }
 
  private:
   bool Fail(const char* What, std::string* Why) {

@@ -371,4 +371,46 @@ TEST_F(DesktopTest, TheWaitAtSessionEndIsBounded) {
   }
 }
 
+// A window the program opens (shows and activates) while a stay-on-top window of it is shown is
+// the one the user asked for from a menu or a button: it comes in front of the stay-on-top window
+// and has the keyboard. The stay-on-top window
+// still stands in front of the window it belongs to, also when that one is clicked, and comes in
+// front again when it is clicked itself. A window shown without activation, or opened while no
+// stay-on-top window is shown, stays an ordinary window behind it.
+TEST_F(DesktopTest, AWindowOpenedOverAStayOnTopWindowComesInFrontOfIt) {
+  HWND main = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600);
+  HWND settings = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 0, 400, 500, main, WS_EX_TOPMOST);
+  HWND tool = Make(WS_OVERLAPPEDWINDOW, 150, 100, 300, 200, main);
+  HWND quiet = Make(WS_OVERLAPPEDWINDOW, 150, 350, 300, 100, main);
+  PumpMessagesUntilIdle();
+  ShowWindow(quiet, SW_SHOWNOACTIVATE);
+  ShowWindow(tool, SW_SHOW);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(GetActiveWindow(), tool);
+  EXPECT_EQ(GetFocus(), tool);
+  EXPECT_EQ(WindowFromPoint(POINT{200, 150}), tool) << "the opened window is in front";
+  EXPECT_EQ(WindowFromPoint(POINT{200, 400}), settings) << "a window shown quietly stays behind";
+  auto click = [](POINT At) {
+    AdvanceMessageClock(1000);
+    InjectMouseButton(At, TInputButton::Left, true);
+    InjectMouseButton(At, TInputButton::Left, false);
+    PumpMessagesUntilIdle();
+  };
+  click(POINT{20, 300});  // the main window, beside the others
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(WindowFromPoint(POINT{200, 150}), tool);
+  EXPECT_EQ(WindowFromPoint(POINT{480, 450}), settings) << "the stay-on-top window stays in front of the main one";
+  click(POINT{480, 450});  // the stay-on-top window
+  EXPECT_EQ(GetActiveWindow(), settings);
+  EXPECT_EQ(WindowFromPoint(POINT{200, 150}), settings);
+  // opened again while no stay-on-top window is shown: an ordinary window
+  ShowWindow(tool, SW_HIDE);
+  ShowWindow(settings, SW_HIDE);
+  ShowWindow(tool, SW_SHOW);
+  ShowWindow(settings, SW_SHOWNOACTIVATE);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(GetActiveWindow(), tool);
+  EXPECT_EQ(WindowFromPoint(POINT{200, 150}), settings);
+}
+
 }  // namespace

@@ -48,7 +48,14 @@ int main(int, char**) {
   HANDLE instance = CreateMutexA(nullptr, FALSE, InstanceMutexName);
   if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return SecondStart();
 
-  InitDisplay();
+  // No screen, no program: one that ran on unseen would hold the lock above, and every later
+  // start would only say that it runs already.
+  std::string problem;
+  if (!InitDisplay(&problem)) {
+    std::fprintf(stderr, "orvalin: %s\n", problem.c_str());
+    if (instance) CloseHandle(instance);
+    return 1;
+  }
   // window layouts are files built into the program
   SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
     std::string_view data = FindEmbeddedAsset("forms/" + Name + ".layout");

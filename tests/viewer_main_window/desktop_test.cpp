@@ -1,0 +1,336 @@
+// The program and its X display: a start without a display says so and ends, a server that goes
+// away ends the program as a close of its main window does, and windows another client destroys
+// close while the program and a download go on.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/embedded.h"
+#include "classlib/streaming.h"
+#include "classlib/threads.h"
+#include "controller/link.h"
+#include "controller/windows/log_download_window.h"
+#include "platform/core/synch.h"
+#include "platform/display/x11_display.h"
+#include "platform/user/display_backend.h"
+#include "skin/controls/controls_registry.h"
+#include "support/devsim/devsim.h"
+#include "tests/controller/link_fixture.h"  // the tests' clock
+#include "tests/test_watchdog.h"
+#include "tests/viewer_main_window/x11_peer.h"
+#include "viewer/main/program_windows.h"
+#include "viewer/main_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An X server of the test's own (Xvfb), so that nothing the test does reaches other tests' screen.
+class TOwnServer {
+public:
+  ~TOwnServer() { Stop(); }
+  bool Start(std::string* Why) {
+    int fds[2];
+    if (pipe(fds) != 0) return Fail("no pipe", Why);
+    Pid_ = fork();
+    if (Pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return Fail("Xvfb did not start (deps/test.txt installs it)", Why);
+    Name = ":" + number;
+    return true;
+  }
+  void Stop() {
+    if (Pid_ <= 0) return;
+    kill(Pid_, SIGTERM);
+    waitpid(Pid_, nullptr, 0);
+    Pid_ = -1;
+  }
+  std::string Name;
+
+private:
+  bool Fail(const char* What, std::string* Why) {
+    *Why = What;
+    return false;
+  }
+  pid_t Pid_ = -1;
+};
+
+// A display number no server uses (no socket, no lock file), far from those servers pick.
+std::string UnusedDisplay() {
+  for (int n = 700 + int(getpid() % 200);; ++n)
+    if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
+        access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
+      return ":" + std::to_string(n);
+}
+
+// The program, started as a user starts it, with its settings, lock and output in a folder of
+// its own: the program is a link in that folder, and keeps its settings beside itself.
+class TProgramRun {
+public:
+  explicit TProgramRun(const std::string& Tag) {
+    Folder = fs::path(::testing::TempDir()) / (std::to_string(getpid()) + "_" + Tag);
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    // a link costs nothing; across file systems the program is copied
+    std::error_code failed;
+    fs::create_hard_link(ORVALIN_BINARY_DIR "/viewer/orvalin", Folder / "orvalin", failed);
+    if (failed) fs::copy_file(ORVALIN_BINARY_DIR "/viewer/orvalin", Folder / "orvalin", failed);
+    if (failed) ADD_FAILURE() << "the program cannot be put into " << Folder << ": " << failed.message();
+  }
+  ~TProgramRun() {
+    if (Pid_ > 0) {
+      kill(Pid_, SIGKILL);
+      waitpid(Pid_, nullptr, 0);
+    }
+    if (PidFd_ >= 0) close(PidFd_);
+    fs::remove_all(Folder);
+  }
+  // Env: variables set (or, with an empty value, taken away) for the program.
+  void Start(const std::map<std::string, std::string>& Env) {
+    Pid_ = fork();
+    if (Pid_ == 0) {
+      for (const auto& [name, value] : Env)
+        if (value.empty()) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", Folder.c_str(), 1);
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      unsetenv("ORVALIN_DISPLAY");
+      const int out = open((Folder / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+      const std::string name = (Folder / "orvalin").string();
+      execl(name.c_str(), name.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    PidFd_ = int(syscall(SYS_pidfd_open, Pid_, 0));
+  }
+  // Waits for the program to end, at most Seconds; its wait status, or nothing when it runs on.
+  std::optional<int> End(int Seconds) {
+    pollfd p{PidFd_, POLLIN, 0};
+    if (PidFd_ < 0 || poll(&p, 1, Seconds * 1000) != 1) return std::nullopt;
+    int status = 0;
+    if (waitpid(Pid_, &status, 0) != Pid_) return std::nullopt;
+    Pid_ = -1;
+    return status;
+  }
+  // Until Done holds or the program ends; false when the bound passed first or it ended.
+  bool WhileRunning(const std::function<bool()>& Done, int Seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (!Done()) {
+      pollfd p{PidFd_, POLLIN, 0};
+      if (poll(&p, 1, 50) == 1 || std::chrono::steady_clock::now() > until) return false;
+    }
+    return true;
+  }
+  std::string Output() const {
+    std::ifstream in(Folder / "output.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path Folder;
+
+private:
+  pid_t Pid_ = -1;
+  int PidFd_ = -1;
+};
+
+bool Holds(const std::vector<std::string>& List, const std::string& Item) {
+  return std::find(List.begin(), List.end(), Item) != List.end();
+}
+
+// Without a display the program says so, naming the display, and ends with a failure, leaving
+// the single-instance lock free for the next start: it never runs on unseen.
+TEST(ProgramStart, WithoutItsDisplayItSaysSoAndEndsLeavingTheLockFree) {
+  const std::string unused = UnusedDisplay();
+  struct Case {
+    std::string Display;  // empty: DISPLAY not set
+    std::string Said;
+  } cases[] = {{unused, "не удаётся открыть дисплей «" + unused + "»"}, {"", "переменная DISPLAY не задана"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Display);
+    TProgramRun run("nodisplay");
+    run.Start({{"DISPLAY", c.Display}});
+    const std::optional<int> status = run.End(60);
+    ASSERT_TRUE(status.has_value()) << "the program runs on without a display";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+    EXPECT_NE(run.Output().find(c.Said), std::string::npos) << run.Output();
+    // the lock of its runtime folder is free
+    const char* was = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = was ? was : "";
+    setenv("XDG_RUNTIME_DIR", run.Folder.c_str(), 1);
+    HANDLE held = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "ZqvDurUrudiz");
+    EXPECT_EQ(held, nullptr);
+    if (held) CloseHandle(held);
+    if (was) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+
+// The X server goes away under the running program: it ends as when its main window is closed,
+// with a success, having saved what a close saves (the window's size), and says why.
+TEST(ProgramStart, WhenTheServerGoesAwayItEndsAsAClosedWindowDoes) {
+  TOwnServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  TProgramRun run("servergone");
+  run.Start({{"DISPLAY", server.Name}});
+  ASSERT_TRUE(run.WhileRunning([&] { return Holds(x11peer::ShownTitles(server.Name), "Орвалин"); }, 120))
+      << run.Output();
+  // what the start wrote goes: only the close can write the size again
+  const fs::path settings = run.Folder / "settings.ini";
+  fs::remove(settings);
+  server.Stop();
+  const std::optional<int> status = run.End(60);
+  ASSERT_TRUE(status.has_value()) << "the program runs on without its server";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << run.Output();
+  EXPECT_NE(run.Output().find("соединение с X-сервером " + server.Name), std::string::npos) << run.Output();
+  std::ifstream in(settings);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("frmWidth="), std::string::npos) << text.str();
+}
+
+// The whole program on a display of the test's own, with the simulated controllers.
+class ProgramOnX11Test : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(Server.Start(&why)) << why;
+    const char* was = getenv("DISPLAY");
+    HadDisplay = was != nullptr;
+    SavedDisplay = was ? was : "";
+    setenv("DISPLAY", Server.Name.c_str(), 1);
+    Display = TX11Display::Open();
+    ASSERT_NE(Display, nullptr);
+    SetDisplayBackend(Display.get());
+    SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+      std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
+      if (d.empty()) return std::nullopt;
+      return std::string(d);
+    });
+    Bench = std::make_unique<devsim::TSimBench>();
+    InitApplication();
+    skin::RegisterSkinControls();
+    Application->CreateForm(Form);
+    Form->SettingsFile = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_desktop_settings.ini";
+    CreateProgramWindows(Form);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    if (Form) {
+      DoneApplication();
+      PumpMessagesUntilIdle();
+    }
+    Bench.reset();
+    SetLayoutProvider(nullptr);
+    SetDisplayBackend(nullptr);
+    Display.reset();
+    if (HadDisplay) setenv("DISPLAY", SavedDisplay.c_str(), 1);
+    else unsetenv("DISPLAY");
+    std::remove((::testing::TempDir() + "/" + std::to_string(::getpid()) + "_desktop_settings.ini").c_str());
+  }
+  static void Pump() {
+    for (int i = 0; i < 3; ++i) {
+      Application->ProcessMessages();
+      CheckSynchronize();
+      PumpMessagesUntilIdle();
+    }
+  }
+  TOwnServer Server;
+  std::unique_ptr<TX11Display> Display;
+  std::unique_ptr<devsim::TSimBench> Bench;
+  TForm1* Form = nullptr;
+  bool HadDisplay = false;
+  std::string SavedDisplay;
+};
+
+// Another client destroys a controller window and tool windows of the main window while a log
+// downloads: they close as a close from the window manager closes them, and the program and the
+// download go on.
+TEST_F(ProgramOnX11Test, WindowsDestroyedFromOutsideCloseWhileTheDownloadGoesOn) {
+  const fs::path dir = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_desktop_downloads");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  struct TClockScope {  // the link's waits cost no real time
+    TTestClock Clock;
+    TClockScope() { Clock.Install(TForm1::ProgramLink()); }
+    ~TClockScope() { TTestClock::Uninstall(); }
+  } clock;
+  auto selka = Bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));
+  auto* logs = dynamic_cast<TForm5*>(Form->Windows["TForm5"]);
+  ASSERT_NE(logs, nullptr);
+  logs->ChooseFolder = [&](std::string& Folder) {
+    Folder = dir.string();
+    return true;
+  };
+  auto serve = [] {
+    CheckSynchronize(1);
+    controller::RunDeferredUiCalls();
+    Pump();
+  };
+  auto settle = [&] {
+    orvalin_test::SpinUntil(
+        "the log window's worker to end", [&] { return !logs->WorkerRunning(); }, serve);
+    AdvanceMessageClock(50);
+    Pump();
+  };
+  AdvanceMessageClock(1000);  // the device search finds the Selka
+  Pump();
+  logs->Show();
+  settle();
+  ASSERT_EQ(logs->ListView1->Items()->Count(), 2);
+  // the Selka's settings window and tools of the main window, open beside the download
+  const std::vector<std::string> destroyed = {"TForm14", "TForm19", "TForm9"};
+  for (const std::string& name : destroyed) Form->Windows[name]->Show();
+  Pump();
+  std::vector<std::string> titles;
+  for (const std::string& name : destroyed) titles.push_back(Form->Windows[name]->Caption());
+  for (const std::string& title : titles) ASSERT_TRUE(Holds(x11peer::ShownTitles(Server.Name), title)) << title;
+
+  logs->ListView1->Items()->Item(0)->SetSelected(true);
+  logs->Button6->Click();
+  ASSERT_TRUE(logs->WorkerRunning());
+  for (const std::string& title : titles) EXPECT_EQ(x11peer::DestroyWindowsTitled(Server.Name, title), 1) << title;
+  settle();
+
+  EXPECT_TRUE(fs::exists(dir / "LOG00001.log"));
+  EXPECT_GT(fs::exists(dir / "LOG00001.log") ? fs::file_size(dir / "LOG00001.log") : 0u, 0u);
+  const std::vector<std::string> shown = x11peer::ShownTitles(Server.Name);
+  for (size_t i = 0; i < destroyed.size(); ++i) {
+    EXPECT_FALSE(Form->Windows[destroyed[i]]->Visible()) << destroyed[i];
+    EXPECT_FALSE(Holds(shown, titles[i])) << titles[i];
+  }
+  EXPECT_TRUE(Holds(shown, Form->Caption()));
+  EXPECT_TRUE(Holds(shown, logs->Caption()));
+  fs::remove_all(dir);
+}
+
+}  // namespace
