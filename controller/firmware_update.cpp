@@ -137,10 +137,19 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     CallIfSet(C.Message, NotConnectedText);
     return false;
   }
+  struct TWritingEnds {
+    std::atomic<bool>& Flag;
+    ~TWritingEnds() { Flag = false; }
+  } WritingEnds{Writing};
   auto Fail = [&] {
     CallIfSet(C.Status, "Ошибка обновления прошивки");
     CallIfSet(C.Progress, 0);
     return false;
+  };
+  auto Stopped = [&] {
+    if (!FirmwareStopFlag) return false;
+    CallIfSet(C.Message, "Обновление прошивки прервано");
+    return true;
   };
   TReplyView Reply;
   CallIfSet(C.Message, "----------------------------------");
@@ -153,6 +162,9 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   struct TStep { uint8_t Sub; int Timeout; uint8_t Expect; int Code; };
   for (TStep S : {TStep{0, 200, 0, 1}, TStep{2, 5000, 2, 2}}) {
     if (S.Sub == 2) {
+      if (Stopped()) return Fail();
+      Writing = true;
+      if (Link.DeviceKind.load() == dkModem) ModemControllerInBootloader = true;
       CallIfSet(C.Progress, 1);
       CallIfSet(C.Message, "> Очистка памяти");
       CallIfSet(C.Status, "Очистка памяти");
@@ -178,6 +190,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
   for (int B = 0; B < Blocks; ++B) {
+    if (Stopped()) return Fail();
     uint8_t Packet[32];
     for (int i = 0; i < 32; ++i) {
       size_t At = size_t(B) * 32 + size_t(i);
@@ -207,6 +220,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     }
   }
 
+  if (Stopped()) return Fail();
   CallIfSet(C.Message, "> Проверка контрольной суммы");
   CallIfSet(C.Status, "Проверка контрольной суммы");
   TRequestFrame V = VerifyRequest(Image);
@@ -236,6 +250,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Status, "Обновление прошивки");
   // A missing or unexpected answer to the install command is noted, but the state polls
   // decide: the bootloader may be installing while its answer was lost.
+  Writing = false;
   if (!Link.Transact(BootInstallRequest(), 15000, &Reply)) CallIfSet(C.Message, NoAnswer(5));
   else if (Reply.Status() != 5) CallIfSet(C.Message, "Не верный ответ! (5)");
 
@@ -323,7 +338,9 @@ TFirmwareUpdater::TSent SendBehindPolls(TLink& Link, const TRequestFrame& Reques
 }  // namespace
 
 TFirmwareUpdater::TSent TFirmwareUpdater::LeaveBootloader(TLink& Link, int For) {
-  return SendBehindPolls(Link, LeaveBootloaderRequest(), For);
+  const TSent Sent = SendBehindPolls(Link, LeaveBootloaderRequest(), For);
+  if (Sent == TSent::Sent && For == dkModem) ModemControllerInBootloader = false;
+  return Sent;
 }
 
 int TFirmwareUpdater::KindFor(int Current) const {
