@@ -146,9 +146,12 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     CallIfSet(C.Progress, 0);
     return false;
   };
+  // the user chose to stop it (the window's close, the program's end)
   auto Stopped = [&] {
     if (!FirmwareStopFlag) return false;
     CallIfSet(C.Message, "Обновление прошивки прервано");
+    CallIfSet(C.Status, "Обновление прошивки прервано");
+    CallIfSet(C.Progress, 0);
     return true;
   };
   TReplyView Reply;
@@ -162,7 +165,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   struct TStep { uint8_t Sub; int Timeout; uint8_t Expect; int Code; };
   for (TStep S : {TStep{0, 200, 0, 1}, TStep{2, 5000, 2, 2}}) {
     if (S.Sub == 2) {
-      if (Stopped()) return Fail();
+      if (Stopped()) return false;
       Writing = true;
       if (Link.DeviceKind.load() == dkModem) ModemControllerInBootloader = true;
       CallIfSet(C.Progress, 1);
@@ -190,7 +193,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
   for (int B = 0; B < Blocks; ++B) {
-    if (Stopped()) return Fail();
+    if (Stopped()) return false;
     uint8_t Packet[32];
     for (int i = 0; i < 32; ++i) {
       size_t At = size_t(B) * 32 + size_t(i);
@@ -220,7 +223,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     }
   }
 
-  if (Stopped()) return Fail();
+  if (Stopped()) return false;
   CallIfSet(C.Message, "> Проверка контрольной суммы");
   CallIfSet(C.Status, "Проверка контрольной суммы");
   TRequestFrame V = VerifyRequest(Image);
@@ -248,9 +251,9 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Message, "> Обновление программы");
   CallIfSet(C.Message, "> Обновление программы");
   CallIfSet(C.Status, "Обновление прошивки");
+  Writing = false;  // the installation, once asked for, runs to its end
   // A missing or unexpected answer to the install command is noted, but the state polls
   // decide: the bootloader may be installing while its answer was lost.
-  Writing = false;
   if (!Link.Transact(BootInstallRequest(), 15000, &Reply)) CallIfSet(C.Message, NoAnswer(5));
   else if (Reply.Status() != 5) CallIfSet(C.Message, "Не верный ответ! (5)");
 

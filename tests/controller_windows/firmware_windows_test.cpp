@@ -477,6 +477,7 @@ TEST_F(FirmwareWindowTest, AnUpdateThatWritesIsStoppedOnlyWhenTheUserSaysSo) {
     EXPECT_FALSE(w->RunsUnfinishedJob());
     if (C.Stop) {
       EXPECT_TRUE(MemoHas(w, "Обновление прошивки прервано")) << ::testing::PrintToString(Memo(w));
+      EXPECT_EQ(w->LbStatus->Caption(), "Обновление прошивки прервано");
       EXPECT_EQ(Highest.load(), 9) << "no packet after the one written when it was stopped";
       EXPECT_FALSE(MemoHas(w, "> Проверка контрольной суммы"));
       EXPECT_TRUE(w->ControllerInBootloader());
