@@ -11,6 +11,12 @@
 namespace controller {
 namespace {
 
+// Clears the flag however the scope ends.
+struct TClearedAtEnd {
+  std::atomic<bool>& Flag;
+  ~TClearedAtEnd() { Flag = false; }
+};
+
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {
   return BootVerifyRequest(uint32_t(Image.Size), Image.Crc, Image.Major, Image.Minor);
@@ -22,6 +28,14 @@ std::string TFirmwareUpdater::NoAnswer(int Step) const {
   return std::string(FWindow == TFirmwareWindow::Selka ? "Устройство не отвечает! ("
                                                        : "Контроллер не отвечает! (") +
          std::to_string(Step) + ")";
+}
+
+bool TFirmwareUpdater::StopAsked(const TFirmwareCallbacks& C) const {
+  if (!FirmwareStopFlag) return false;
+  CallIfSet(C.Message, "Обновление прошивки прервано");
+  CallIfSet(C.Status, "Обновление прошивки прервано");
+  CallIfSet(C.Progress, 0);
+  return true;
 }
 
 bool TFirmwareUpdater::CheckUpdateRequest(const TFirmwareImage& Image, int Kind,
@@ -137,22 +151,11 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     CallIfSet(C.Message, NotConnectedText);
     return false;
   }
-  struct TWritingEnds {
-    std::atomic<bool>& Flag;
-    ~TWritingEnds() { Flag = false; }
-  } WritingEnds{Writing};
+  TClearedAtEnd WritingEnds{Writing};
   auto Fail = [&] {
     CallIfSet(C.Status, "Ошибка обновления прошивки");
     CallIfSet(C.Progress, 0);
     return false;
-  };
-  // the user chose to stop it (the window's close, the program's end)
-  auto Stopped = [&] {
-    if (!FirmwareStopFlag) return false;
-    CallIfSet(C.Message, "Обновление прошивки прервано");
-    CallIfSet(C.Status, "Обновление прошивки прервано");
-    CallIfSet(C.Progress, 0);
-    return true;
   };
   TReplyView Reply;
   CallIfSet(C.Message, "----------------------------------");
@@ -165,7 +168,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   struct TStep { uint8_t Sub; int Timeout; uint8_t Expect; int Code; };
   for (TStep S : {TStep{0, 200, 0, 1}, TStep{2, 5000, 2, 2}}) {
     if (S.Sub == 2) {
-      if (Stopped()) return false;
+      if (StopAsked(C)) return false;
       Writing = true;
       if (Link.DeviceKind.load() == dkModem) ModemControllerInBootloader = true;
       CallIfSet(C.Progress, 1);
@@ -193,7 +196,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
   for (int B = 0; B < Blocks; ++B) {
-    if (Stopped()) return false;
+    if (StopAsked(C)) return false;
     uint8_t Packet[32];
     for (int i = 0; i < 32; ++i) {
       size_t At = size_t(B) * 32 + size_t(i);
@@ -223,7 +226,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     }
   }
 
-  if (Stopped()) return false;
+  if (StopAsked(C)) return false;
   CallIfSet(C.Message, "> Проверка контрольной суммы");
   CallIfSet(C.Status, "Проверка контрольной суммы");
   TRequestFrame V = VerifyRequest(Image);

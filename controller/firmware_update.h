@@ -87,6 +87,8 @@ public:
 
 private:
   std::string NoAnswer(int Step) const;
+  // The user chose to stop the update (the window's close, the program's end): said so.
+  bool StopAsked(const TFirmwareCallbacks& C) const;
   TFirmwareWindow FWindow;
   // The window's panel and version label show the controller connected (the status poll's
   // own state; ControllerConnected is shared with the other link windows).
