@@ -11,6 +11,12 @@
 namespace controller {
 namespace {
 
+// Clears the flag however the scope ends.
+struct TClearedAtEnd {
+  std::atomic<bool>& Flag;
+  ~TClearedAtEnd() { Flag = false; }
+};
+
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {
   return BootVerifyRequest(uint32_t(Image.Size), Image.Crc, Image.Major, Image.Minor);
@@ -22,6 +28,14 @@ std::string TFirmwareUpdater::NoAnswer(int Step) const {
   return std::string(FWindow == TFirmwareWindow::Selka ? "Устройство не отвечает! ("
                                                        : "Контроллер не отвечает! (") +
          std::to_string(Step) + ")";
+}
+
+bool TFirmwareUpdater::StopAsked(const TFirmwareCallbacks& C) const {
+  if (!FirmwareStopFlag) return false;
+  CallIfSet(C.Message, "Обновление прошивки прервано");
+  CallIfSet(C.Status, "Обновление прошивки прервано");
+  CallIfSet(C.Progress, 0);
+  return true;
 }
 
 bool TFirmwareUpdater::CheckUpdateRequest(const TFirmwareImage& Image, int Kind,
@@ -137,6 +151,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     CallIfSet(C.Message, NotConnectedText);
     return false;
   }
+  TClearedAtEnd WritingEnds{Writing};
   auto Fail = [&] {
     CallIfSet(C.Status, "Ошибка обновления прошивки");
     CallIfSet(C.Progress, 0);
@@ -153,6 +168,9 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   struct TStep { uint8_t Sub; int Timeout; uint8_t Expect; int Code; };
   for (TStep S : {TStep{0, 200, 0, 1}, TStep{2, 5000, 2, 2}}) {
     if (S.Sub == 2) {
+      if (StopAsked(C)) return false;
+      Writing = true;
+      if (Link.DeviceKind.load() == dkModem) ModemControllerInBootloader = true;
       CallIfSet(C.Progress, 1);
       CallIfSet(C.Message, "> Очистка памяти");
       CallIfSet(C.Status, "Очистка памяти");
@@ -178,6 +196,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
   for (int B = 0; B < Blocks; ++B) {
+    if (StopAsked(C)) return false;
     uint8_t Packet[32];
     for (int i = 0; i < 32; ++i) {
       size_t At = size_t(B) * 32 + size_t(i);
@@ -207,6 +226,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     }
   }
 
+  if (StopAsked(C)) return false;
   CallIfSet(C.Message, "> Проверка контрольной суммы");
   CallIfSet(C.Status, "Проверка контрольной суммы");
   TRequestFrame V = VerifyRequest(Image);
@@ -234,6 +254,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Message, "> Обновление программы");
   CallIfSet(C.Message, "> Обновление программы");
   CallIfSet(C.Status, "Обновление прошивки");
+  Writing = false;  // the installation, once asked for, runs to its end
   // A missing or unexpected answer to the install command is noted, but the state polls
   // decide: the bootloader may be installing while its answer was lost.
   if (!Link.Transact(BootInstallRequest(), 15000, &Reply)) CallIfSet(C.Message, NoAnswer(5));
@@ -323,7 +344,9 @@ TFirmwareUpdater::TSent SendBehindPolls(TLink& Link, const TRequestFrame& Reques
 }  // namespace
 
 TFirmwareUpdater::TSent TFirmwareUpdater::LeaveBootloader(TLink& Link, int For) {
-  return SendBehindPolls(Link, LeaveBootloaderRequest(), For);
+  const TSent Sent = SendBehindPolls(Link, LeaveBootloaderRequest(), For);
+  if (Sent == TSent::Sent && For == dkModem) ModemControllerInBootloader = false;
+  return Sent;
 }
 
 int TFirmwareUpdater::KindFor(int Current) const {

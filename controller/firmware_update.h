@@ -66,8 +66,17 @@ public:
   // 4: through the modem; the Tarvo window accepts only 4).
   bool AcceptsImage(const TFirmwareImage& Image, int Kind) const;
 
-  // Set by closing the window; cleared by asking for a new connection (Connect).
+  // Set by closing the window (and by the answer that stops an update); cleared by asking for a
+  // new connection (Connect) or a new update. An update looks at it before the erase and before
+  // each write; once the installation is asked for, it runs to its end.
   std::atomic<bool> FirmwareStopFlag{false};
+  // The update has erased the controller's memory and not yet asked for the installation: ending
+  // it now leaves the controller without its program until an update is done again.
+  std::atomic<bool> Writing{false};
+  // Through the radio modem no device of its own tells that the controller runs its bootloader:
+  // it does from an update's erase on, until the window sends it back to its main program.
+  std::atomic<bool> ModemControllerInBootloader{false};
+  TFirmwareWindow Window() const { return FWindow; }
   std::atomic<bool> UpdateFinished{false};
   int FirmwareAnswerCounter = 0;
   // The connect menu item: a fresh attempt is not stopped by an earlier close.
@@ -78,6 +87,8 @@ public:
 
 private:
   std::string NoAnswer(int Step) const;
+  // The user chose to stop the update (the window's close, the program's end): said so.
+  bool StopAsked(const TFirmwareCallbacks& C) const;
   TFirmwareWindow FWindow;
   // The window's panel and version label show the controller connected (the status poll's
   // own state; ControllerConnected is shared with the other link windows).

@@ -962,6 +962,7 @@ bool TDeviceLink::HIDEnumerate(THidDevice& HidDev, int Idx) {
     CallIfSet(Hooks.SelkaFirmwareMessage, "Connect: " + P);
     FLink.DeviceKind = dkBootloader;
     Claim(HidDev, Idx);
+    for (auto& Tell : Hooks.BootloaderCurrent) CallIfSet(Tell, true);
   }
   return true;
 }
@@ -985,6 +986,7 @@ void TDeviceLink::HIDDeviceUnplug(THidDevice& HidDev) {
     FLink.DeviceKind = dkNone;
     Cur->SetDataHandler(nullptr);
     FLink.CurrentDevice = nullptr;
+    for (auto& Tell : Hooks.BootloaderCurrent) CallIfSet(Tell, false);
   }
 }
 

@@ -298,6 +298,9 @@ struct TLinkHooks {
   // A device found but refused (TLink::Refusals has its line too): every controller window
   // adds one of these, which shows the line in its messages.
   std::vector<std::function<void(const std::string&)>> DeviceRefused;
+  // The Selka's bootloader on USB became the current device (true) or left the bus (false): the
+  // windows of the controller's main program say it is in its bootloader rather than just absent.
+  std::vector<std::function<void(bool)>> BootloaderCurrent;
 };
 
 // Classification and claiming of devices for the main window's HID component: the devices it

@@ -254,7 +254,10 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
   WriteSettingsQuietly([&] { WriteFormSize(ini, Width(), Height()); });
 }
 
-void TForm1::FormCloseQuery(TObject*, bool& CanClose) { CanClose = ctlwin::MayLeaveProgram(); }
+// A firmware update or a download that runs is asked about first: let run, it keeps the program.
+void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+  CanClose = controller::MayStopUnfinishedJobs() && ctlwin::MayLeaveProgram();
+}
 
 void TForm1::MExitClick(TObject*) { Close(); }
 

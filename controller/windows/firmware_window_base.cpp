@@ -9,6 +9,10 @@
 
 using controller::OnUiThread;
 
+namespace {
+constexpr const char* WrongFileText = "Выбран не верный файл прошивки!";
+}  // namespace
+
 TFirmwareWorker::~TFirmwareWorker() {
   if (!Suspended() && !Finished()) WaitFor();
 }
@@ -37,6 +41,12 @@ TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TLink& 
                                    MB_YESNO | MB_ICONINFORMATION) == IDYES;
   };
   ShowNotice = [](const std::string& Text) { ShowMessage(Text); };
+  AskStopUpdate = [] {
+    return controller::AskToStopJob(
+        "Идет обновление прошивки контроллера.\rЕсли прервать его, контроллер останется без основной программы "
+        "и обновление придется повторить.\rПрервать обновление?");
+  };
+  OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
 }
 
 TFirmwareWindowBase::~TFirmwareWindowBase() { StopWorker(); }
@@ -110,10 +120,17 @@ void TFirmwareWindowBase::RunJob(int Job, int Kind) {
       FUpdater.RestoreFirmware(Link(), c, Kind);
       break;
     case fjLeave:
-    case fjVerify:
-      switch (Job == fjLeave ? FUpdater.LeaveBootloader(Link(), Kind)
-                             : FUpdater.SendVerifyRequest(Link(), FJobImage, Kind)) {
+    case fjVerify: {
+      // the Selka's main program may come back on USB before the send returns
+      if (Job == fjLeave && Kind != controller::dkModem) LeavingBootloader = true;
+      const TSent Sent =
+          Job == fjLeave ? FUpdater.LeaveBootloader(Link(), Kind) : FUpdater.SendVerifyRequest(Link(), FJobImage, Kind);
+      if (Sent != TSent::Sent) LeavingBootloader = false;
+      switch (Sent) {
         case TSent::Sent:
+          if (Job != fjLeave) break;
+          controller::CallIfSet(c.Message, "> Выход из загрузчика в основную программу");
+          if (Kind == controller::dkModem) ConfirmMainProgram(c);
           break;
         case TSent::Busy:
           controller::CallIfSet(c.Message, controller::ControllerBusyText);
@@ -123,15 +140,46 @@ void TFirmwareWindowBase::RunJob(int Job, int Kind) {
           break;
       }
       break;
+    }
     default: break;
   }
 }
 
+namespace {
+constexpr const char* BackInMainProgramText = "Контроллер в основной программе";
+}  // namespace
+
+// Through the modem no device comes back to tell that the controller left its bootloader: its main
+// program answers a ping, which the bootloader, speaking only its own commands, does not.
+void TFirmwareWindowBase::ConfirmMainProgram(const controller::TFirmwareCallbacks& C) {
+  bool Answered = false;
+  {
+    controller::TLinkJob Job(Link(), controller::dkModem);
+    for (int Try = 0; Try < 10 && Job.Reaches() && !Answered; ++Try)
+      Answered = Link().Transact(controller::PingRequest(4), 200);
+  }
+  if (Answered) controller::SynchronizeWithUi([this] { ShowBackInMainProgram(); });
+  else controller::CallIfSet(C.Message, "Контроллер не ответил после выхода из загрузчика");
+}
+
+void TFirmwareWindowBase::ShowBackInMainProgram() {
+  LeavingBootloader = false;
+  Memo1->Lines()->Add(BackInMainProgramText);
+  LbStatus->SetCaption(BackInMainProgramText);
+  SetPanel(controller::kLogGreen, BackInMainProgramText);
+  kGauge1->SetProgress(0);
+}
+
 // Each tick starts a worker when none runs; the menu commands only leave their job pending for it.
 // The worker takes the pending job and leaves the status poll pending: the timer's next worker
-// polls unless a menu command leaves another job.
+// polls unless a menu command leaves another job. A closed window's timer runs only for a command
+// left at its closing (leaving the bootloader).
 void TFirmwareWindowBase::TimerThreadTimer(TObject*) {
   if (FirmwareWorkerBusy) return;
+  if (!Visible() && FirmwareJobPending.load() == fjStatusPoll) {
+    TimerThread->SetEnabled(false);
+    return;
+  }
   FirmwareWorkerBusy = true;
   FWorker.reset();  // the previous one has ended
   const int Job = FirmwareJobPending.exchange(fjStatusPoll);
@@ -155,10 +203,38 @@ void TFirmwareWindowBase::N5Click(TObject*) {
   RememberFolderOfFile(kFirmwareFileFolder, name);
   std::vector<std::string> memo;
   std::string error;
-  Edit1->SetText(name);
-  bool ok = controller::OpenFirmwareFile(name, FImage, memo, error);
+  controller::TFirmwareImage opened;
+  bool ok = controller::OpenFirmwareFile(name, opened, memo, error);
   for (const std::string& line : memo) Memo1->Lines()->Add(line);
+  // a file for another controller is refused before anything is asked of the controller; the
+  // file opened before stays
+  if (ok && !FileSuits(opened)) {
+    if (ShowNotice) ShowNotice(WrongFileText);
+    return;
+  }
+  Edit1->SetText(name);
+  FImage = std::move(opened);
   if (!ok && !error.empty() && ShowNotice) ShowNotice(error);
+}
+
+bool TFirmwareWindowBase::FileSuits(const controller::TFirmwareImage& Image) const {
+  const int Current = Link().DeviceKind.load();
+  const bool Own =
+      Current == controller::dkSelka || Current == controller::dkBootloader || Current == controller::dkModem;
+  if (FUpdater.Window() == controller::TFirmwareWindow::Selka && !Own)
+    return FUpdater.AcceptsImage(Image, controller::dkBootloader) || FUpdater.AcceptsImage(Image, controller::dkModem);
+  return FUpdater.AcceptsImage(Image, FUpdater.KindFor(Current));
+}
+
+bool TFirmwareWindowBase::ControllerInBootloader() const {
+  if (Link().DeviceKind.load() == controller::dkModem) return FUpdater.ModemControllerInBootloader.load();
+  return FUpdater.Window() == controller::TFirmwareWindow::Selka && controller::InBootloader(Link());
+}
+
+bool TFirmwareWindowBase::MayStopUnfinishedJob() {
+  if (!AskStopUpdate || !AskStopUpdate()) return false;
+  FUpdater.FirmwareStopFlag = true;
+  return true;
 }
 
 bool TFirmwareWindowBase::LeavePending(TFirmwareJob Job) {
@@ -176,6 +252,13 @@ bool TFirmwareWindowBase::LeavePending(TFirmwareJob Job) {
 // A click while the attempt runs removes the check mark, which ends the attempt; while another
 // command runs, no attempt starts and the mark goes again.
 void TFirmwareWindowBase::N7Click(TObject*) {
+  // a file for another controller is refused before the controller is put in its bootloader
+  if (N7->Checked() && FImage.Loaded && !FileSuits(FImage)) {
+    N7->SetChecked(false);
+    if (ShowNotice) ShowNotice(WrongFileText);
+    return;
+  }
+  FLeaveAsked = false;
   TimerThread->SetEnabled(true);
   if (FirmwareWorkerBusy && FirmwareJobRunning == fjConnect) return;
   if (N7->Checked()) FUpdater.Connect();  // a new attempt is not stopped by an earlier close
@@ -192,7 +275,11 @@ void TFirmwareWindowBase::N8Click(TObject*) {
   if (!refusal.empty() && ShowNotice) ShowNotice(refusal);
   // the image is taken only for an update that will run: a running update keeps its own
   if (ok && (!FirmwareWorkerBusy || FirmwareJobRunning == fjStatusPoll)) FJobImage = FImage;
-  if (ok && LeavePending(fjUpdate)) StartPendingJob();
+  if (ok && LeavePending(fjUpdate)) {
+    FUpdater.FirmwareStopFlag = false;  // an earlier close does not stop the update asked now
+    FLeaveAsked = false;
+    StartPendingJob();
+  }
 }
 
 void TFirmwareWindowBase::N9Click(TObject*) {
@@ -216,6 +303,7 @@ void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }
 void TFirmwareWindowBase::Timer1Timer(TObject*) {
   if (!FUpdater.UpdateFinished || (FirmwareWorkerBusy && FirmwareJobRunning != fjStatusPoll)) return;
   FUpdater.UpdateFinished = false;
+  FLeaveAsked = true;
   if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
 }
 
@@ -227,11 +315,24 @@ void TFirmwareWindowBase::FormShow(TObject*) {
   if (Button3->CanFocus()) Button3->SetFocus();
 }
 
-// A running job stops at its next look at the stop flag, and the timer starts no more.
+// A running job stops at its next look at the stop flag, and the timer starts no more (but the
+// command left at the closing).
 void TFirmwareWindowBase::FormClose(TObject*, TCloseAction&) {
   FUpdater.FirmwareStopFlag = true;
-  TimerThread->SetEnabled(false);
+  if (FirmwareJobPending.load() == fjStatusPoll) TimerThread->SetEnabled(false);
   Timer1->SetEnabled(false);
+}
+
+void TFirmwareWindowBase::FormCloseQuery(TObject*, bool& CanClose) {
+  if (RunsUnfinishedJob()) {
+    CanClose = MayStopUnfinishedJob();
+    return;
+  }
+  // an update that installs runs to its end; it is not asked to leave in the middle of it
+  const bool UpdateRuns = FirmwareWorkerBusy && FirmwareJobRunning == fjUpdate;
+  if (UpdateRuns || FLeaveAsked || !ControllerInBootloader()) return;
+  FLeaveAsked = true;
+  if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
 }
 
 void TFirmwareWindowBase::Button3Click(TObject*) { Close(); }

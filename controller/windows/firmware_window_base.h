@@ -39,7 +39,7 @@ private:
   const int FKind;  // the device kind the job is for (taken when the command was given)
 };
 
-class TFirmwareWindowBase : public TForm, public controller::TLinkWindow {
+class TFirmwareWindowBase : public TForm, public controller::TLinkWindow, public controller::TUnfinishedJob {
 public:
   enum TFirmwareJob { fjStatusPoll = 0, fjUpdate = 1, fjConnect = 2, fjRestore = 3, fjLeave = 4, fjVerify = 5 };
   ~TFirmwareWindowBase() override;
@@ -57,6 +57,10 @@ public:
 
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // While an update writes the window asks whether to stop it, and stays open unless told to;
+  // with the controller left in its bootloader it asks whether to send it back to its main
+  // program, as the end of an update does.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void N5Click(TObject* Sender);  // "Открыть файл"
   void N7Click(TObject* Sender);
   void N8Click(TObject* Sender);  // "Обновить прошивку"
@@ -73,6 +77,14 @@ public:
   std::function<bool()> AskLeaveBootloader;
   // A message box with a refusal or an error. Tests replace it.
   std::function<void(const std::string&)> ShowNotice;
+  // Whether to stop the update that writes the controller's memory, answered "Да". Tests replace it.
+  std::function<bool()> AskStopUpdate;
+
+  bool RunsUnfinishedJob() const override { return FUpdater.Writing.load(); }
+  bool MayStopUnfinishedJob() override;
+  // The controller this window updates runs its bootloader: the Selka's on USB, or a controller
+  // behind the modem that an update of the window's erased and no command sent back since.
+  bool ControllerInBootloader() const;
 
   std::atomic<int> FirmwareJobPending{fjStatusPoll};
   std::atomic<bool> FirmwareWorkerBusy{false};
@@ -96,6 +108,11 @@ protected:
   // The hidden "Crc" button: the verify request of the file opened, a job as the commands are.
   void SendVerifyRequest();
   virtual controller::TFirmwareCallbacks WorkerCallbacks();
+  // The controller sent back from its bootloader answers from its main program: the window says
+  // so (the Selka when its main program comes back on USB, through the modem when it answers a
+  // ping). Called on the UI thread; the Selka's answers only after the window sent it back.
+  void ShowBackInMainProgram();
+  std::atomic<bool> LeavingBootloader{false};
   // A menu command's job, for the device kind current now (see TFirmwareUpdater::KindFor): left
   // pending for the next worker when none runs or the running one only polls the status (so a
   // click during a poll is taken when the poll ends); while another command's job runs, the
@@ -105,6 +122,13 @@ protected:
 private:
   friend class TFirmwareWorker;
   void RunJob(int Job, int Kind);
+  // Whether Image may go to the controller the window reaches now (the Selka window with no
+  // controller of its own current takes a file of either of its two ways).
+  bool FileSuits(const controller::TFirmwareImage& Image) const;
+  // After the leave command through the modem: whether the main program answers a ping.
+  void ConfirmMainProgram(const controller::TFirmwareCallbacks& C);
+  // The question whether to leave the bootloader was asked since the last update or connection.
+  bool FLeaveAsked = false;
   // Starts a worker for the pending job now when none runs (the timer may not run yet).
   void StartPendingJob();
   std::atomic<int> FPendingKind{0};  // the device kind the pending command is for

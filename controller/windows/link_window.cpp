@@ -68,6 +68,32 @@ bool MayLeaveCommand(const TWindowCommand& C, const std::function<void(const std
   return false;
 }
 
+bool InBootloader(const TLink& Link) {
+  return Link.CurrentDevice.load() != nullptr && Link.DeviceKind.load() == dkBootloader;
+}
+
+void BindBootloaderState(TLinkHooks& Hooks, std::function<void(bool)> Show) {
+  Hooks.BootloaderCurrent.push_back(std::move(Show));
+}
+
+bool MayStopUnfinishedJobs() {
+  if (!Screen) return true;
+  for (int I = 0; I < Screen->FormCount(); ++I) {
+    auto* Form = dynamic_cast<TForm*>(Screen->Forms(I));
+    auto* Job = dynamic_cast<TUnfinishedJob*>(Form);
+    if (!Job || !Job->RunsUnfinishedJob()) continue;
+    // the question stands over the window whose job it is about
+    Form->Show();
+    if (Application && Form->HandleAllocated()) Application->SetUserWindow(Form->Handle());
+    if (!Job->MayStopUnfinishedJob()) return false;
+  }
+  return true;
+}
+
+bool AskToStopJob(const std::string& Text) {
+  return Application->MessageBox(Text, "Запрос действия", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 void StartConnectionOver(TLink& Link) {
   Link.ControllerConnected = false;
   Link.PingCounter = 0;

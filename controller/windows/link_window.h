@@ -72,6 +72,32 @@ void ShowRefusals(const TLink& Link, const std::function<void(const std::string&
 void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(const std::string&)> AddLine,
                   bool Whole = false);
 
+// The Selka's bootloader is the current device: the controller is there, but its main program is
+// not. The windows of the main program (settings, logs, tests) say so instead of a bare "not
+// connected", and their commands stay off as they are with no controller; Show gets true when the
+// bootloader comes and false when it leaves (the windows' own notices follow for a device that
+// comes after it).
+inline constexpr const char* InBootloaderText = "Контроллер в режиме загрузчика";
+bool InBootloader(const TLink& Link);
+void BindBootloaderState(TLinkHooks& Hooks, std::function<void(bool)> Show);
+
+// A window running a job that ending the program would cut short at a cost to the user (a
+// firmware update leaves the controller without its program, a download leaves a file
+// incomplete). Before the program ends each such window asks whether to stop its job; the answer
+// that lets it finish keeps the program running.
+class TUnfinishedJob {
+public:
+  virtual ~TUnfinishedJob() = default;
+  virtual bool RunsUnfinishedJob() const = 0;
+  // The window's question, answered: true stops the job.
+  virtual bool MayStopUnfinishedJob() = 0;
+};
+// Asks each window running such a job, brought forward, one after the other; false as soon as
+// one is let finish.
+bool MayStopUnfinishedJobs();
+// The question that stops a job, its default answer "Нет" (Enter lets the job run on).
+bool AskToStopJob(const std::string& Text);
+
 // A window that talks to a controller: made with the link its jobs talk over (the program's, or
 // a test's simulated one), which it keeps, and taking part in the link's connect and disconnect
 // notices.

@@ -60,6 +60,11 @@ TForm5::TForm5(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TL
     // Yes erases every log on the controller: Enter keeps them
     return MessageDlg("Вы уверены что хотите стереть файлы?", mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
   };
+  AskStopDownload = [] {
+    return controller::AskToStopJob(
+        "Идет загрузка записей полета.\rЕсли прервать ее, уже загруженная часть сохранится как неполный файл "
+        "и загрузку придется повторить.\rПрервать загрузку?");
+  };
 }
 
 TForm5::~TForm5() {
@@ -76,6 +81,13 @@ void TForm5::BindLinkHooks(controller::TLinkHooks& Hooks) {
     panDevState->SetCaption(Text);
   };
   controller::BindRefusals(Hooks, *this, [this](const std::string& S) { Memo1->Lines()->Add(S); });
+  controller::BindBootloaderState(Hooks, [this](bool In) { ShowNoController(In); });
+}
+
+void TForm5::ShowNoController(bool InBootloader) {
+  if (Visible()) SetButtons(false);
+  panDevState->SetColor(TColor(InBootloader ? controller::kLogOrange : controller::kLogFuchsia));
+  panDevState->SetCaption(InBootloader ? controller::InBootloaderText : "Не подключен USB модем");
 }
 
 // ---- workers ----
@@ -184,8 +196,10 @@ void TForm5::FormShow(TObject*) {
   ListView1->Items()->Clear();
   Memo1->Lines()->Clear();
   controller::ShowRefusals(Link(), [this](const std::string& S) { Memo1->Lines()->Add(S); });
-  bool current = Link().CurrentDevice.load() != nullptr;
+  // the Selka's bootloader has no files to list: the window says where the controller is
+  bool current = Link().CurrentDevice.load() != nullptr && !controller::InBootloader(Link());
   bool modem = Link().DeviceKind.load() == controller::dkModem;
+  if (controller::InBootloader(Link())) ShowNoController(true);
   if (current && !modem) ShowLogStatus(false, "Загрузка списка файлов");
   SetButtons(Link().ControllerConnected.load());
   if (current && !modem) ListFiles();

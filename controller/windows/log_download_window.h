@@ -41,7 +41,7 @@ private:
   const int FJob;
 };
 
-class TForm5 : public TForm, public controller::TLinkWindow {
+class TForm5 : public TForm, public controller::TLinkWindow, public controller::TUnfinishedJob {
 public:
   enum TLogJob { ljPing = 0, ljList = 1, ljDownload = 2, ljErase = 3 };
 
@@ -86,6 +86,11 @@ public:
   std::function<bool(std::string& Folder)> ChooseFolder;
   // "Вы уверены что хотите стереть файлы?" answered Yes. Tests replace it.
   std::function<bool()> ConfirmErase;
+  // Whether to stop the download that runs, answered "Да". Tests replace it.
+  std::function<bool()> AskStopDownload;
+  // A download cut short by the program's end keeps what arrived as an incomplete file.
+  bool RunsUnfinishedJob() const override { return LogWorkerBusy.load() && LogJobRunning.load() == ljDownload; }
+  bool MayStopUnfinishedJob() override { return AskStopDownload && AskStopDownload(); }
 
   std::atomic<int> LogJobPending{ljPing};
   std::atomic<bool> LogWorkerBusy{false};
@@ -113,6 +118,8 @@ private:
   void ListFiles();
   void RunJob(int Job);
   void SetButtons(bool Enabled);
+  // The panel and buttons with no controller reached (InBootloader: the Selka's bootloader there).
+  void ShowNoController(bool InBootloader);
   controller::TLogCallbacks WorkerCallbacks();
 
   controller::TLogDownloader FDownloader;

@@ -24,6 +24,8 @@ void TForm11::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.SelkaFirmwarePanel = [this](uint32_t Colour, const std::string& Text) {
     SetPanel(Colour, Text);
     Updater().LinkChanged();
+    // the Selka the window sent back from its bootloader is there in its main program
+    if (LeavingBootloader && Link().DeviceKind.load() == controller::dkSelka) ShowBackInMainProgram();
   };
   Hooks.SelkaFirmwareVersionLabel = [this](const std::string& Text) { kLabel13->SetCaption(Text); };
   Hooks.SelkaFirmwareMessage = [this](const std::string& Text) { Memo1->Lines()->Add(Text); };

@@ -361,13 +361,15 @@ void TForm14::ShowSelkaDisconnected() { ShowUsbState(false); }
 
 // The USB group, the status label and the read and write buttons follow whether a Selka is the
 // current device, also while the window is hidden.
-void TForm14::ShowUsbState(bool Present) {
+void TForm14::ShowUsbState(bool Present, bool InBootloader) {
   SelkaPresent = Present;
   GroupBox1->Font()->SetColor(Present ? TColor(0x008000) : TColor(0x808080));
   btnReadSett->SetEnabled(Present);
   btnWriteSett->SetEnabled(Present);
-  lblUsbState->SetCaption(Present ? "ПОДКЛЮЧЕН" : "НЕ ПОДКЛЮЧЕН");
-  lblUsbState->Font()->SetColor(Present ? TColor(0x008000) : TColor(0xFF00FF));
+  lblUsbState->SetCaption(Present ? "ПОДКЛЮЧЕН" : InBootloader ? "В РЕЖИМЕ ЗАГРУЗЧИКА" : "НЕ ПОДКЛЮЧЕН");
+  lblUsbState->Font()->SetColor(Present        ? TColor(0x008000)
+                                : InBootloader ? TColor(controller::kLogOrange)
+                                               : TColor(0xFF00FF));
 }
 
 // Reading and writing follow the Selka's presence whatever the flag says; the flag brings the
@@ -526,5 +528,6 @@ void TForm14::FormResize(TObject*) {
 void TForm14::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.SelkaConnected = [this] { ShowSelkaConnected(); };
   Hooks.SelkaDisconnected = [this] { ShowSelkaDisconnected(); };
+  controller::BindBootloaderState(Hooks, [this](bool In) { ShowUsbState(false, In); });
   controller::BindRefusals(Hooks, *this, [this](const std::string& S) { AddMessage(S); });
 }

@@ -113,7 +113,9 @@ private:
   void DrogueClick();
   void DefaultBoxClick(skin::TkCheckBox* Box);
   void StartWorker(int32_t Op);
-  void ShowUsbState(bool Present);
+  // InBootloader: no Selka to read or write, but its bootloader is there (said instead of a bare
+  // "НЕ ПОДКЛЮЧЕН").
+  void ShowUsbState(bool Present, bool InBootloader = false);
   void FocusMessages();
   double V(const char* Control) const;
   bool On(const char* Box) const;

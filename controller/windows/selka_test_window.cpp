@@ -28,6 +28,9 @@ void TForm21::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.SelkaTestLinkDown = [this] { SelkaTestLinkDown(); };
   Hooks.SelkaTestPanel = [this](uint32_t Colour, const std::string& Text) { SetPanel(Colour, Text); };
   Hooks.SelkaTestThirdChannel = [this](bool Disable) { SetThirdChannelControls(Disable); };
+  controller::BindBootloaderState(Hooks, [this](bool In) {
+    SetPanel(controller::kLogFuchsia, In ? controller::InBootloaderText : "Контроллер не подключен к USB");
+  });
   BindRefusalNotices(Hooks);
 }
 

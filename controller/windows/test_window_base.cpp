@@ -85,9 +85,12 @@ void TTestWindowBase::StartWorker() {
   FWorker->Start();
 }
 
+// With the Selka's bootloader current there is no controller to test, and the panel says why
+// rather than that none is plugged in.
 void TTestWindowBase::SetPanel(uint32_t Colour, const std::string& Text) {
-  panDevState->SetColor(TColor(Colour));
-  panDevState->SetCaption(Text);
+  const bool Boot = !IsTarvo() && Colour != controller::kLogGreen && controller::InBootloader(Link());
+  panDevState->SetColor(TColor(Boot ? controller::kLogOrange : Colour));
+  panDevState->SetCaption(Boot ? controller::InBootloaderText : Text);
 }
 
 std::string TTestWindowBase::BitCaption(int Bit, bool On) {
@@ -215,9 +218,10 @@ void TTestWindowBase::SetLinkButtons(bool Enabled) {
 // The Tarvo's window starts unconnected, its pings counting from 0; the Selka's stands in the
 // middle of the screen.
 void TTestWindowBase::FormShow(TObject*) {
-  bool current = Link().CurrentDevice.load() != nullptr;
+  bool current = Link().CurrentDevice.load() != nullptr && !controller::InBootloader(Link());
   if (!IsTarvo()) {
     controller::CentreOnWorkArea(*this);
+    if (controller::InBootloader(Link())) SetPanel(controller::kLogFuchsia, "Контроллер не подключен к USB");
   } else {
     Link().PingCounter = 0;
     Link().ControllerConnected = false;

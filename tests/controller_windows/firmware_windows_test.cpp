@@ -8,7 +8,10 @@
 
 #include "classlib/sysutils.h"
 #include "controller/firmware_image.h"
+#include "controller/windows/log_download_window.h"
 #include "controller/windows/selka_firmware_window.h"
+#include "controller/windows/selka_settings_window.h"
+#include "controller/windows/selka_test_window.h"
 #include "controller/windows/tarvo_firmware_window.h"
 #include "tests/support/hex/hex_record.h"
 #include "tests/test_watchdog.h"
@@ -192,6 +195,9 @@ TEST_F(FirmwareWindowTest, YesAfterAnUpdateBringsTheSelkaBackToItsMainProgram) {
   EXPECT_EQ(Wire->DeviceKind.load(), controller::dkSelka) << "back in its main program";
   EXPECT_EQ(ctl->LeftBootloader.load(), 1);
   EXPECT_FALSE(MemoHas(w, controller::ControllerBusyText)) << ::testing::PrintToString(Memo(w));
+  EXPECT_TRUE(MemoHas(w, "Контроллер в основной программе")) << ::testing::PrintToString(Memo(w));
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер в основной программе");
+  EXPECT_EQ(w->panDevState3->Color(), TColor(0x008000));
 }
 
 TEST_F(FirmwareWindowTest, YesAfterAnUpdateBringsTheTarvoBackToItsMainProgramWithItsNewVersion) {
@@ -216,6 +222,8 @@ TEST_F(FirmwareWindowTest, YesAfterAnUpdateBringsTheTarvoBackToItsMainProgramWit
   EXPECT_EQ(tarvo->LeftBootloader.load(), 1);
   EXPECT_FALSE(tarvo->InBootloader.load()) << "back in its main program";
   EXPECT_FALSE(MemoHas(w, controller::ControllerBusyText)) << ::testing::PrintToString(Memo(w));
+  EXPECT_TRUE(MemoHas(w, "Контроллер в основной программе")) << ::testing::PrintToString(Memo(w));
+  EXPECT_EQ(w->LbStatus->Caption(), "Контроллер в основной программе");
   Job(w);  // the next status poll
   EXPECT_EQ(w->kLabel13->Caption(), "v2.5");
 }
@@ -312,9 +320,255 @@ TEST_F(FirmwareWindowTest, RefusesAMissingOrForeignFile) {
     w->N5Click(w);
   }
   EXPECT_EQ(starts, (std::vector<std::string>{GetCurrentDir(), Dir.string()}));
-  w->N8Click(w);
+  // the foreign file was refused as it was opened, and not taken
   EXPECT_EQ(Notices, (std::vector<std::string>{"Не выбран файл прошивки!", "Выбран не верный файл прошивки!"}));
+  EXPECT_FALSE(w->Image().Loaded);
+  EXPECT_EQ(w->Edit1->Text(), "");
+  w->N8Click(w);
+  EXPECT_EQ(Notices.back(), "Не выбран файл прошивки!");
   EXPECT_EQ(w->FirmwareJobPending.load(), TFirmwareWindowBase::fjStatusPoll);
+}
+
+// A file's identifier is judged as it is opened, against the controller the window reaches then:
+// a file for another controller is refused at once, and the file opened before stays.
+TEST_F(FirmwareWindowTest, AFileForAnotherControllerIsRefusedAsItIsOpened) {
+  enum TPlug { None, Selka, Bootloader, Modem };
+  struct TCase {
+    const char* Name;
+    bool TarvoWindow;
+    TPlug Plugged;
+    uint32_t Id;
+    bool Taken;
+  };
+  const uint32_t Usb = controller::FirmwareIdUsbBootloader, Radio = controller::FirmwareIdModem;
+  const TCase Cases[] = {
+      {"Selka window, its main program on USB, the modem's file", false, Selka, Radio, false},
+      {"Selka window, its bootloader, the modem's file", false, Bootloader, Radio, false},
+      {"Selka window, the modem, the USB file", false, Modem, Usb, false},
+      {"Tarvo window, the modem, the USB file", true, Modem, Usb, false},
+      {"Selka window, its main program on USB, its file", false, Selka, Usb, true},
+      {"Tarvo window, the modem, its file", true, Modem, Radio, true},
+      {"Selka window, no device, the modem's file", false, None, Radio, true},
+      {"Selka window, no device, the USB file", false, None, Usb, true},
+  };
+  TFirmwareWindowBase* Windows[] = {Open<TForm11>(), Open<TFormUpdFwTarvo>()};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::shared_ptr<devsim::TSimDevice> Device;
+    if (C.Plugged == Selka) Device = Bench->PlugSelka(devsim::MakeController(1));
+    if (C.Plugged == Bootloader) Device = Bench->PlugBootloader(devsim::MakeController(1));
+    if (C.Plugged == Modem) Device = Bench->PlugModem(devsim::MakeController(4));
+    TFirmwareWindowBase* w = Windows[C.TarvoWindow];
+    Settle();
+    // a file of the controller reached, opened before
+    const uint32_t Suits = C.TarvoWindow || C.Plugged == Modem ? Radio : Usb;
+    const fs::path Before = Dir / "before.hex";
+    fs::copy_file(WriteHex(Suits, 64), Before, fs::copy_options::overwrite_existing);
+    OpenFile(w, Before);
+    Notices.clear();
+    const fs::path File = WriteHex(C.Id, 100);
+    OpenFile(w, File);
+    EXPECT_EQ(Notices,
+              C.Taken ? std::vector<std::string>{} : std::vector<std::string>{"Выбран не верный файл прошивки!"});
+    EXPECT_EQ(w->Image().Id, C.Taken ? C.Id : Suits);
+    EXPECT_EQ(w->Edit1->Text(), (C.Taken ? File : Before).string());
+    if (Device) Bench->Unplug(Device);
+    Settle();
+  }
+}
+
+// A file that suited no controller when it was opened is judged again before the Selka is put in
+// its bootloader: with the modem's file and the Selka on USB, "Подключиться" sends no restart.
+TEST_F(FirmwareWindowTest, AFileForAnotherControllerIsRefusedBeforeConnecting) {
+  auto* w = Open<TForm11>();
+  Settle();
+  w->Show();
+  OpenFile(w, WriteHex(controller::FirmwareIdModem, 100));
+  ASSERT_TRUE(Notices.empty());
+  auto ctl = devsim::MakeController(1);
+  Bench->PlugSelka(ctl);
+  Settle();
+  ASSERT_EQ(Wire->DeviceKind.load(), controller::dkSelka);
+  w->N7->SetChecked(true);
+  w->N7Click(w->N7);
+  EXPECT_EQ(Notices, std::vector<std::string>{"Выбран не верный файл прошивки!"});
+  EXPECT_FALSE(w->N7->Checked());
+  Tick(500);
+  Pump();
+  EXPECT_FALSE(w->FirmwareWorkerBusy.load());
+  const bool Restarts = std::any_of(ctl->Requests.begin(), ctl->Requests.end(),
+                                    [](const std::vector<uint8_t>& Q) { return Q.size() > 4 && Q[4] == 254; });
+  EXPECT_FALSE(Restarts);
+  Settle();
+  EXPECT_EQ(Wire->DeviceKind.load(), controller::dkSelka);
+}
+
+// "Закрыть", the window's own close and the program's end while an update writes the
+// controller's memory ask whether to stop it; the default answer lets it finish, the window open
+// and the program running. Stopped, the update sends no further packet and the controller stays
+// in its bootloader, which the window knows through the modem.
+TEST_F(FirmwareWindowTest, AnUpdateThatWritesIsStoppedOnlyWhenTheUserSaysSo) {
+  auto tarvo = devsim::MakeController(4);
+  auto* w = Open<TFormUpdFwTarvo>();
+  w->AskLeaveBootloader = [] { return false; };
+  Bench->PlugModem(tarvo);
+  Settle();
+  OpenFile(w, WriteHex(controller::FirmwareIdModem, 1000));  // 32 packets
+  std::vector<uint8_t> image(w->Image().Image.begin(), w->Image().Image.begin() + 1000);
+  TGate Gate;
+  std::atomic<int> Highest{-1};  // the highest block sent
+  tarvo->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] != 50 || Q[5] != 3) return;
+    const int Block = Q[6] << 8 | Q[7];
+    if (Block > Highest) Highest = Block;
+    if (Block == 9) Gate.Hold();
+  };
+  // each way out says whether the window or the program is left
+  auto Button = [w] {
+    w->Button3Click(w);
+    return !w->Visible();
+  };
+  auto CloseBox = [w] {
+    SendMessageA(w->Handle(), WM_CLOSE, 0, 0);
+    return !w->Visible();
+  };
+  auto ProgramEnd = [] { return controller::MayStopUnfinishedJobs(); };
+  struct TCase {
+    const char* Name;
+    std::function<bool()> Leave;
+    bool Stop;
+  };
+  const TCase Cases[] = {
+      {"Закрыть, let finish", Button, false},
+      {"Закрыть, stopped", Button, true},
+      {"the window's close box, let finish", CloseBox, false},
+      {"the program's end, let finish", ProgramEnd, false},
+      {"the program's end, stopped", ProgramEnd, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    int Asked = 0;
+    w->AskStopUpdate = [&] {
+      ++Asked;
+      return C.Stop;
+    };
+    w->Show();
+    w->N7->SetChecked(false);
+    w->N7Click(w->N7);  // the job timer runs; the attempt ends at once without its check mark
+    Job(w);
+    EXPECT_FALSE(w->RunsUnfinishedJob());
+    tarvo->Installed.clear();
+    Highest = -1;
+    w->Memo1->Lines()->Clear();
+    Gate.Arm();
+    w->N8Click(w);
+    Tick(500);
+    orvalin_test::SpinUntil(
+        "the update to write", [&] { return Gate.Reached.load(); },
+        [] {
+          CheckSynchronize(1);
+          controller::RunDeferredUiCalls();
+        });
+    EXPECT_TRUE(w->RunsUnfinishedJob());
+    EXPECT_EQ(C.Leave(), C.Stop);
+    EXPECT_EQ(Asked, 1);
+    Gate.Release();
+    PumpUntil([&] { return !w->FirmwareWorkerBusy.load(); });
+    EXPECT_FALSE(w->RunsUnfinishedJob());
+    if (C.Stop) {
+      EXPECT_TRUE(MemoHas(w, "Обновление прошивки прервано")) << ::testing::PrintToString(Memo(w));
+      EXPECT_EQ(w->LbStatus->Caption(), "Обновление прошивки прервано");
+      EXPECT_EQ(Highest.load(), 9) << "no packet after the one written when it was stopped";
+      EXPECT_FALSE(MemoHas(w, "> Проверка контрольной суммы"));
+      EXPECT_TRUE(w->ControllerInBootloader());
+    } else {
+      EXPECT_TRUE(MemoHas(w, "Обновление успешно закончено")) << ::testing::PrintToString(Memo(w));
+      EXPECT_EQ(tarvo->Installed, image);
+      EXPECT_TRUE(w->Visible());
+    }
+  }
+  tarvo->OnRequest = nullptr;
+}
+
+// The Selka put in its bootloader by "Подключиться к контроллеру" and the window closed without an
+// update: the window asks whether to send it back, as the end of an update does. "Да" brings the
+// main program back; "Нет" leaves it there, and the windows of its main program say where it is.
+TEST_F(FirmwareWindowTest, ClosingWithTheSelkaInItsBootloaderAsksToSendItBack) {
+  auto* settings = new TForm14(Application, *Wire);
+  auto* logs = new TForm5(Application, *Wire);
+  auto* tests = new TForm21(Application, *Wire);
+  for (controller::TLinkWindow* Other : std::initializer_list<controller::TLinkWindow*>{settings, logs, tests})
+    Other->BindLinkHooks(Link->Hooks);
+  struct TCase {
+    const char* Name;
+    bool Connect;
+    bool Yes;
+    int Questions;
+  };
+  const TCase Cases[] = {
+      {"not connected", false, true, 0},
+      {"connected, Да", true, true, 1},
+      {"connected, Нет", true, false, 1},
+  };
+  auto* w = Open<TForm11>();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto ctl = devsim::MakeController(1);
+    Bench->PlugSelka(ctl);
+    int Asked = 0;
+    w->AskLeaveBootloader = [&] {
+      ++Asked;
+      return C.Yes;
+    };
+    Settle();
+    w->Show();
+    if (C.Connect) {
+      w->N7->SetChecked(true);
+      w->N7Click(w->N7);
+      Job(w);
+      WaitForKind(controller::dkBootloader);
+    }
+    w->Button3Click(w);
+    Pump();
+    EXPECT_FALSE(w->Visible());
+    EXPECT_EQ(Asked, C.Questions);
+    for (int i = 0; i < 2; ++i) Job(w);  // the answer's job, on the closed window's timer
+    WaitForKind(C.Connect && !C.Yes ? controller::dkBootloader : controller::dkSelka);
+    EXPECT_EQ(ctl->LeftBootloader.load(), C.Connect && C.Yes ? 1 : 0);
+    if (C.Connect && C.Yes) {
+      EXPECT_TRUE(MemoHas(w, "Контроллер в основной программе"));
+    }
+    EXPECT_FALSE(w->TimerThread->Enabled()) << "a closed window's timer rests once the answer went";
+    const bool Boot = Wire->DeviceKind.load() == controller::dkBootloader;
+    EXPECT_EQ(Boot, C.Connect && !C.Yes);
+    // the windows of the main program: the controller in its bootloader, or connected
+    settings->Show();
+    logs->Show();
+    tests->Show();
+    Pump();
+    EXPECT_EQ(settings->lblUsbState->Caption(), Boot ? "В РЕЖИМЕ ЗАГРУЗЧИКА" : "ПОДКЛЮЧЕН");
+    EXPECT_EQ(settings->btnReadSett->Enabled(), !Boot);
+    EXPECT_EQ(logs->panDevState->Caption(), Boot ? controller::InBootloaderText : "Контроллер подключен");
+    EXPECT_EQ(tests->panDevState->Caption(), Boot ? controller::InBootloaderText : "Контроллер подключен");
+    EXPECT_EQ(tests->kButton1->Enabled(), !Boot);
+    if (Boot) {
+      Shot(settings, "TForm14_in_bootloader");
+      Shot(logs, "TForm5_in_bootloader");
+      Shot(tests, "TForm21_in_bootloader");
+    }
+    settings->Close();
+    logs->Close();
+    tests->Close();
+    PumpUntil([&] { return !logs->WorkerRunning(); });
+    Bench->Unplug(Bench->SelkaSide());
+    Settle();
+    // the bootloader gone, its windows say no controller is there
+    if (Boot) {
+      EXPECT_EQ(settings->lblUsbState->Caption(), "НЕ ПОДКЛЮЧЕН");
+      EXPECT_EQ(logs->panDevState->Caption(), "Не подключен USB модем");
+      EXPECT_EQ(tests->panDevState->Caption(), "Контроллер не подключен к USB");
+    }
+  }
 }
 
 TEST_F(FirmwareWindowTest, UnplugDuringAnUpdateEndsItAndTheBootloaderIsFoundAgain) {

@@ -611,4 +611,54 @@ TEST_F(LogWindowTest, TheListsColumnsAre180PixelsWide) {
   EXPECT_EQ(int(SendMessageA(F->ListView1->Handle(), LVM_GETCOLUMNWIDTH, 0, 0)), 180);
 }
 
+// The program's end while a download runs asks whether to stop it; the default answer lets it
+// finish, whole under its name, and the program running. A listing asks nothing.
+TEST_F(LogWindowTest, TheProgramsEndDuringADownloadAsksWhetherToStopIt) {
+  auto ctl = devsim::MakeController(1, {4});
+  Bench->PlugSelka(ctl);
+  TForm5* f = Open();
+  Settle();
+  f->Show();
+  Settle(f);
+  int Asked = 0;
+  f->AskStopDownload = [&] {
+    ++Asked;
+    return false;
+  };
+  TGate Gate;
+  ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 7 && (Q[5] == 1 || (Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0))) Gate.Hold();
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Start;
+    int Questions;
+  };
+  const TCase Cases[] = {
+      {"listing", [f] { f->Button9->Click(); }, 0},
+      {"download", [f] { DownloadFirst(f, 1); }, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Asked = 0;
+    Gate.Arm();
+    C.Start();
+    orvalin_test::SpinUntil(
+        "the job to be held", [&] { return Gate.Reached.load(); },
+        [] {
+          CheckSynchronize(1);
+          controller::RunDeferredUiCalls();
+        });
+    EXPECT_EQ(controller::MayStopUnfinishedJobs(), C.Questions == 0);
+    EXPECT_EQ(Asked, C.Questions);
+    Gate.Release();
+    Settle(f);
+    f->Button2->Click();
+  }
+  EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*ctl, 0));
+  EXPECT_TRUE(controller::MayStopUnfinishedJobs());
+  EXPECT_EQ(Asked, 1) << "no download runs: nothing is asked";
+  ctl->OnRequest = nullptr;
+}
+
 }  // namespace
