@@ -508,6 +508,11 @@ bool TInputTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Lengt
   return D.WriteOutputReport(Request, Length, &Written);
 }
 
+void TLink::StartAfresh() {
+  TExchangeLock L(*this);
+  FRule.StartAfresh();
+}
+
 bool TLink::PollFeatureReply() { return FFeature.Poll(ReplyBuffer); }
 
 bool TFeatureTransport::Poll(uint8_t* Reply) {
@@ -575,8 +580,8 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
     // A report equal to the one shown before the request is the old one still showing
     // (a device that clears its report shows no old one).
     bool Polled = Poll(Reply);
-    // Another device was claimed since the request: no reply to it will come.
-    if (!FClaims.Holds()) return false;
+    // Another device was claimed since the request, or the device is gone: no reply to it will come.
+    if (!FClaims.Holds() || !FCurrent.load()) return false;
     if (Polled) {
       // A report is new when it differs from the one examined before it (the one shown
       // before the request to begin with, which may be one cut short; a device that clears its

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "controller/link.h"
+#include "controller/link_clock.h"
 
 namespace controller {
 
@@ -31,6 +31,18 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FLateProven = 0;
   FBackoff = 1;
   return true;
+}
+
+void TReplyRule::StartAfresh() {
+  FLedger.Reset();
+  FLedger.SetRepeats(BringsCopies());
+  FLastTaken.clear();
+  FUnclaimed.clear();
+  FSuspects.clear();
+  FBooked.clear();
+  FBeside.clear();
+  FEqualRun = false;
+  FDoubt = 0;
 }
 
 void TReplyRule::SetWire(bool Queued) { FLedger.SetQueued(Queued); }

@@ -127,6 +127,11 @@ public:
   // A request is about to go out in claim Claim: true when that is another claim than the one the
   // rule was kept for, which it then forgets (nothing a device owed will come from the next).
   bool Claim(uint64_t Claim);
+  // A sequence begins that owes nothing to the one before it (a firmware update, a connection to
+  // the bootloader): the requests left owed and the answers known are forgotten, so that the
+  // replies of a sequence that failed cast no doubt on the next; what the wire was seen to do (its
+  // round trips, its copies) is kept.
+  void StartAfresh();
   // The wire the newest request goes out on, as its transport tells: queued (input reports: every
   // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
   // shows, and one equal to the report before it does not show at all).

@@ -167,10 +167,9 @@ TEST_F(FirmwareUpdateTest, UpdateThroughTheUsbBootloaderInstallsTheImage) {
     EXPECT_TRUE(U.UpdateFinished);
     EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + std::ptrdiff_t(Size)));
     size_t Blocks = (Size + 31) / 32;
-    // Every packet's acknowledgement is the same: each one after the first could be the previous
-    // one's sent again, so it is confirmed by sending the packet once more.
-    ASSERT_EQ(Ctl->PacketSequence.size(), 2 * Blocks - 1);
-    for (size_t b = 0; b + 1 < Blocks; ++b) EXPECT_EQ(Ctl->PacketSequence[b ? 2 * b - 1 : 0], int(b % 8));
+    // Each acknowledgement names its packet, so none is taken for another's: every packet goes once.
+    ASSERT_EQ(Ctl->PacketSequence.size(), Blocks);
+    for (size_t b = 0; b + 1 < Blocks; ++b) EXPECT_EQ(Ctl->PacketSequence[b], int(b % 8));
     EXPECT_EQ(Ctl->PacketSequence.back(), 7);
     EXPECT_EQ(R.Count("Обновление успешно закончено"), 1);
     EXPECT_EQ(R.Count("  Блоков:" + std::to_string(Blocks)), 1);
