@@ -229,7 +229,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
       FShownLength = Length;
       if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
     }
-    if (LinkTicks() - Start > std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout())) {
+    if (LinkTicks() - Start > Rule.WaitFor(ScaledMs(ClearTimeoutMs))) {
       if (!ClearAnswered) Rule.NoReply();
       return true;  // stays unclear: no reply will count
     }
@@ -305,7 +305,7 @@ void TInputTransport::Settle(THidDevice& D, const uint8_t* Request, uint32_t Len
   // own reply is booked when it comes.
   if (Rule.Confirming()) return;
   const uint32_t Start = LinkTicks();
-  const uint32_t Timeout = std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout());
+  const uint32_t Timeout = Rule.WaitFor(ScaledMs(ClearTimeoutMs));
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
   std::unique_lock<std::mutex> G(FLock);
   for (;;) {
@@ -537,7 +537,7 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
     const int Kind = DeviceKind.load();
     // Never shorter than the wire's replies are seen to take: a wire that answers late but
     // answers is waited for instead of being asked again.
-    const uint32_t Timeout = std::max(ScaledMs(TimeoutMs), FRule.RetryTimeout());
+    const uint32_t Timeout = FRule.WaitFor(ScaledMs(TimeoutMs));
     const uint32_t Start = LinkTicks();
     if (FeatureKind(Kind)) Took = FFeature.Wait(Command, Start, Timeout, ReplyBuffer);
     else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout, ReplyBuffer);

@@ -125,6 +125,9 @@ public:
   std::atomic<int32_t> DeviceKind{dkNone};
   std::atomic<bool> ControllerConnected{false};
   std::atomic<int32_t> PingCounter{0};
+  // The link tick of the first of the Tarvo pings in a row that got no answer while connecting
+  // (-1: the last one was answered, or the connection starts over).
+  std::atomic<int64_t> PingUnansweredSince{-1};
 
   // Held for one whole exchange (request, wait, reading of the reply). Recursive, so a job may
   // hold it across several exchanges that must not be interleaved.

@@ -30,6 +30,7 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FTimesHold = false;
   FLateProven = 0;
   FBackoff = 1;
+  FRepliesLate = false;
   return true;
 }
 
@@ -71,10 +72,14 @@ void TReplyRule::SentClearing(const uint8_t* Request, size_t Length, uint32_t No
 
 // A wait that ended without a reply doubles the next one's, until a reply is measured again (a
 // wire that has slowed down is waited for longer and longer instead of being asked again and again).
+// Before any round trip is measured the caller's wait is what doubles, once a reply was seen to
+// come after its wait gave up: a wire whose every reply comes later than the caller waits (a slow
+// radio link) is waited for instead of being asked again and again without ever a reply in time,
+// while a device that says nothing at all is still given up on in the caller's time.
 void TReplyRule::NoReply() {
   FLedger.NoReply();
   if (Queued()) FWireMissed = true;
-  if (FSrtt >= 0 && FBackoff < MaxBackoff) FBackoff *= 2;
+  if ((FSrtt >= 0 || FRepliesLate) && FBackoff < MaxBackoff) FBackoff *= 2;
 }
 
 void TReplyRule::NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
@@ -110,6 +115,7 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   FTakenAsCopy = false;
   FTakenSameAsBefore = Queued() && Seen.SameAsBefore && FWireRepeats;
   if (!Queued() && V.EqualsAnother() && FSuspects.size() < 64) FSuspects.emplace_back(Report, Report + Length);
+  if (!FTimeFirstSend) FRepliesLate = true;  // the reply of a send whose wait gave up, or of one before
   FTakenLength = Length;
   FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
   FLastTaken.assign(Report, Report + Length);
@@ -156,6 +162,7 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked
     return false;
   }
   FLedger.Taken(S.Report, S.Length);
+  if (!FClearFirstSend) FRepliesLate = true;
   NoteProven(Elapsed, FClearFirstSend);
   return true;
 }
@@ -224,6 +231,11 @@ uint32_t TReplyRule::Window() const {
   // (the round-trip estimate and four deviations).
   const double Spread = BringsCopies() || FSrtt < 0 ? 0.0 : FSrtt - FMinRtt + 4 * FRttVar;
   return uint32_t(std::max(FMinRtt, 0) + 2 * PollIntervalMs + Spread + 0.5);
+}
+
+uint32_t TReplyRule::WaitFor(uint32_t CallerTicks) const {
+  if (FSrtt >= 0) return std::max(CallerTicks, RetryTimeout());
+  return std::min(CallerTicks * uint32_t(FBackoff), std::max(CallerTicks, ScaledMs(MaxRetryTimeoutMs)));
 }
 
 uint32_t TReplyRule::RetryTimeout() const {

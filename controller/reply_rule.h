@@ -106,7 +106,8 @@
 // time and its mean deviation, from proven replies to requests sent once: a request sent again
 // cannot tell which send its reply answers), and a wait lasts their sum with four deviations; a wait
 // that gets no reply doubles the next one's until a reply is measured again (at most 16 times, at
-// most 3 s).
+// most 3 s); before any is measured, once a reply came after its wait gave up, the caller's wait is
+// what doubles (WaitFor).
 //
 // Used under the link's exchange lock.
 #include <cstddef>
@@ -212,6 +213,11 @@ public:
   uint32_t InTimeUntil() const;
   // How long a wait lasts at least, from the wire's round trips (0: none measured since the claim).
   uint32_t RetryTimeout() const;
+  // How long a wait whose caller asks CallerTicks lasts: never shorter than that nor than
+  // RetryTimeout; before any round trip is measured, once a reply came after its wait gave up, the
+  // caller's wait doubled for each wait in a row that got nothing (at most 3 s, unless the caller
+  // asks more).
+  uint32_t WaitFor(uint32_t CallerTicks) const;
   // An owed request of Request's key whose answer is not known, other than Request and one that
   // only reads (so it may be asked again), not offered before: its bytes as first sent.
   bool UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask);
@@ -294,6 +300,9 @@ private:
   // explains (see SeenBefore) and those held and passed over in a send (see PassedOver).
   std::vector<std::vector<uint8_t>> FBeside;
   int FBackoff = 1;
+  // A reply was taken for a request sent before without a reply in its wait (since the claim):
+  // the wire's replies come, if late, so waits back off before any round trip is measured.
+  bool FRepliesLate = false;
   uint32_t FSentTick = 0;
   bool FTimeFirstSend = false;
   // The newest clearing request's key, and whether it was owed already.

@@ -71,6 +71,7 @@ bool MayLeaveCommand(const TWindowCommand& C, const std::function<void(const std
 void StartConnectionOver(TLink& Link) {
   Link.ControllerConnected = false;
   Link.PingCounter = 0;
+  Link.PingUnansweredSince = -1;
 }
 
 void InstallUiDispatcher(std::function<void()> Wake) {
