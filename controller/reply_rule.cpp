@@ -12,6 +12,9 @@ namespace controller {
 // many times a wait doubles after waits that got nothing.
 constexpr int MaxRetryTimeoutMs = 3000;
 constexpr int MaxBackoff = 16;
+// The longest a report that may be a copy is held on a queued wire while the wire is not quiet
+// (see Hold).
+constexpr int MaxHoldMs = 40;
 // How many proven replies in a row that came late show a wire that has slowed (see NoteProven).
 constexpr int LateToSlow = 2;
 
@@ -213,6 +216,27 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
     FRttVar = 0.75 * FRttVar + 0.25 * std::abs(FSrtt - R);
     FSrtt = 0.875 * FSrtt + 0.125 * R;
   }
+}
+
+bool TReplyRule::Hold(const TVerdict& V, uint32_t Now, uint32_t& Until) const {
+  if (V != TReplyLedger::vUnproven || !V.EqualsAnother()) return false;
+  if (!Queued()) {
+    // A confirming read waits out its send's own reply, two polls at least.
+    if (!Confirming()) return false;
+    Until = InTimeUntil();
+    if (int32_t(Now + 2 * PollIntervalMs - Until) > 0) Until = Now + 2 * PollIntervalMs;
+    return true;
+  }
+  // While this send's own reply is still to come; a confirming read waits out the whole of its
+  // send's time, so that a reply that differs, come in it, is seen. On a wire that may bring copies
+  // and answers within MaxHoldMs, also until the wire is quiet.
+  const bool Due = TooSoon(Now) || (Confirming() && MayBeCopy() && InTime(Now));
+  const bool WhileNotQuiet = MayBeCopy() && RetryTimeout() <= ScaledMs(MaxHoldMs);
+  if (!Due && !WhileNotQuiet) return false;
+  Until = Due ? InTimeUntil() : Now;
+  const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, RetryTimeout());
+  if (WhileNotQuiet && int32_t(Now + Quiet - Until) > 0) Until = Now + Quiet;
+  return true;
 }
 
 bool TReplyRule::TooSoon(uint32_t Now) const { return SoonerThanAny(Now - FSentTick); }

@@ -204,6 +204,13 @@ public:
   // Whether a report equal to a recent answer may be one that is not the newest request's own (the
   // wire repeats reports, or a wait on it gave up): its transport holds it a while.
   bool MayBeCopy() const { return FWireRepeats || FWireMissed; }
+  // Whether a report weighed V, come at link tick Now, is held by its transport while the newest
+  // send's own reply may still come instead (see above: on a queued wire while that reply cannot
+  // have come yet, in a confirming read until it is no longer due, and on a wire that may bring
+  // copies and answers within 40 ms until the wire is quiet; on a feature wire in a confirming
+  // read, two polls at least), and until when (Until, a link tick). The transport keeps the
+  // report; the rule decides.
+  bool Hold(const TVerdict& V, uint32_t Now, uint32_t& Until) const;
   // Whether a report seen at link tick Now came sooner than any reply of the wire has come after
   // its send (so it is not the newest send's own reply), or as that reply would: from the wire's
   // fastest round trip since the claim to InTimeUntil (two poll intervals later). Before any round

@@ -376,7 +376,7 @@ TEST_F(SettingsExchangeTest, TarvoPingHysteresis) {
   auto Modem = Bench->PlugModem();
   Settle();
   int Connects = 0, Disconnects = 0;
-  TPingCallbacks P{[&] { ++Connects; }, [&] { ++Disconnects; }};
+  TPingCallbacks P{[&] { ++Connects; }, [&] { ++Disconnects; }, nullptr};
   auto Pings = [&](int N) {
     int Answered = 0;
     for (int i = 0; i < N; ++i) Answered += PingTarvo(*Wire, P);
