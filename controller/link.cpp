@@ -198,7 +198,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   uint8_t Before[LinkBufferSize];
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
-  const TReplyKey ClearKey = ReplyKeyOf(Buffer);
+  const TReplyKey ClearKey = Rule.KeyOf(Buffer);
   Rule.SentClearing(Buffer, Length, LinkTicks());
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
@@ -488,7 +488,7 @@ void TInputTransport::NoteDeliveries() { FRule.NoteDeliveries(FQueued.load() - F
 bool TFeatureTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Length) {
   TReplyRule& Rule = FRule;
   bool Ok = true;
-  TReplyKey K = ReplyKeyOf(Request);
+  TReplyKey K = Rule.KeyOf(Request);
   FSentToClearingDevice = FClearingDevice.load() == &D;
   Rule.SetWire(false);
   bool Repeated = FLastRequestClaim == FClaims.Sent && FLastRequestLength == Length &&

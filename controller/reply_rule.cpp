@@ -34,7 +34,14 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FLateProven = 0;
   FBackoff = 1;
   FRepliesLate = false;
+  FNamesPackets = false;
   return true;
+}
+
+TReplyKey TReplyRule::KeyOf(const uint8_t* Request) const {
+  TReplyKey Key = ReplyKeyOf(Request);
+  if (!FNamesPackets) Key.Packet = -1;
+  return Key;
 }
 
 void TReplyRule::StartAfresh() {
@@ -59,17 +66,17 @@ void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
   FSentLength = Length;
   if (Length > 0 && Length <= uint32_t(LinkBufferSize)) {
     FSentRequest.assign(Request, Request + Length);
-    FSentKey = ReplyKeyOf(Request);
+    FSentKey = KeyOf(Request);
   }
 }
 
 void TReplyRule::Sent(const uint8_t* Request, size_t Length, uint32_t Now) {
   FSentTick = Now;
-  FTimeFirstSend = FLedger.Sent(Request, Length, ReplyKeyOf(Request), Now);
+  FTimeFirstSend = FLedger.Sent(Request, Length, KeyOf(Request), Now);
 }
 
 void TReplyRule::SentClearing(const uint8_t* Request, size_t Length, uint32_t Now) {
-  FClearKey = ReplyKeyOf(Request);
+  FClearKey = KeyOf(Request);
   FClearFirstSend = FLedger.Sent(Request, Length, FClearKey, Now);
 }
 
@@ -119,6 +126,11 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   FTakenSameAsBefore = Queued() && Seen.SameAsBefore && FWireRepeats;
   if (!Queued() && V.EqualsAnother() && FSuspects.size() < 64) FSuspects.emplace_back(Report, Report + Length);
   if (!FTimeFirstSend) FRepliesLate = true;  // the reply of a send whose wait gave up, or of one before
+  // Packet 0 is no proof: a bootloader that leaves the bytes alone may show zeros there.
+  if (!FNamesPackets && FSentRequest.size() >= 8) {
+    const TReplyKey Sent = ReplyKeyOf(FSentRequest.data());
+    FNamesPackets = Sent.Packet > 0 && Sent.CarriedBy(Report, Length, Seen.KeyAt);
+  }
   FTakenLength = Length;
   FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
   FLastTaken.assign(Report, Report + Length);
@@ -294,7 +306,7 @@ int TReplyRule::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
 }
 
 bool TReplyRule::UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask) {
-  const TReplyKey Key = ReplyKeyOf(Request);
+  const TReplyKey Key = KeyOf(Request);
   return !Key.None() && FLedger.UnknownToAsk(Key, std::vector<uint8_t>(Request, Request + LinkBufferSize), Ask);
 }
 

@@ -133,6 +133,10 @@ public:
   // replies of a sequence that failed cast no doubt on the next; what the wire was seen to do (its
   // round trips, its copies) is kept.
   void StartAfresh();
+  // The key a request's reply carries, as far as this device is known to name it: a firmware
+  // packet's acknowledgement is known by its packet number only once the device has been seen to
+  // name the packet it took (a bootloader that leaves those bytes alone is keyed as before).
+  TReplyKey KeyOf(const uint8_t* Request) const;
   // The wire the newest request goes out on, as its transport tells: queued (input reports: every
   // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
   // shows, and one equal to the report before it does not show at all).
@@ -310,6 +314,8 @@ private:
   // A reply was taken for a request sent before without a reply in its wait (since the claim):
   // the wire's replies come, if late, so waits back off before any round trip is measured.
   bool FRepliesLate = false;
+  // An acknowledgement taken for a firmware packet named that packet (see KeyOf).
+  bool FNamesPackets = false;
   uint32_t FSentTick = 0;
   bool FTimeFirstSend = false;
   // The newest clearing request's key, and whether it was owed already.

@@ -492,12 +492,16 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       {"silent from packet 2 on", fGone, false},
   };
   auto IsPacket = [](const uint8_t* Q, int Block) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == Block; };
+  // A bootloader whose acknowledgement does not name its packet is known by command and sub alone,
+  // as before: every row ends as it does with one that names it.
+  for (const bool NamesPackets : {true, false})
   for (bool Tarvo : {false, true}) {
     for (const TCase& C : Cases) {
-      SCOPED_TRACE(std::string(Tarvo ? "Tarvo: " : "Selka: ") + C.Name);
+      SCOPED_TRACE(std::string(Tarvo ? "Tarvo: " : "Selka: ") + C.Name + (NamesPackets ? "" : ", packets not named"));
       TearDown();
       SetUp();
       auto Ctl = devsim::MakeController(Tarvo ? 4 : 1);
+      Ctl->NamesPackets = NamesPackets;
       auto Dev = Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
       Settle();
       std::map<int, int> Sent;  // sends per packet
