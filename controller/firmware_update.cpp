@@ -17,6 +17,13 @@ struct TClearedAtEnd {
   ~TClearedAtEnd() { Flag = false; }
 };
 
+// How long each of a packet's three sends waits for its acknowledgement. Together they wait for a
+// silent device as long as a download's block does (its tries go on until the device has been
+// silent 10 s, the last waiting 3.2 s: about 13 s), so a device that stalls for a few seconds (a
+// hub reset, the modem re-tuning) and then answers lets the update go on, and one gone for good
+// fails the packet in bounded time. The first send waits the 500 ms the bootloader answers in.
+constexpr int PacketWaitsMs[3] = {500, 4000, 8700};
+
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {
   return BootVerifyRequest(uint32_t(Image.Size), Image.Crc, Image.Major, Image.Minor);
@@ -112,6 +119,7 @@ void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) 
 
 void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks& C) {
   TLinkJob Job(Link, true, false);  // the Selka restarts into its bootloader in the middle of it
+  Link.StartAfresh();
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   CallIfSet(C.Panel, kLogBlue, "Подключение к контроллеру");
   if (!Tarvo && Link.DeviceKind.load() == dkSelka) {
@@ -157,6 +165,9 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     CallIfSet(C.Progress, 0);
     return false;
   };
+  // Nothing an update that failed left owed (its packets' unanswered sends) is waited for or
+  // doubted in this one.
+  Link.StartAfresh();
   TReplyView Reply;
   CallIfSet(C.Message, "----------------------------------");
   UpdateFinished = false;
@@ -205,13 +216,15 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     const TRequestFrame R = BootPacketRequest(B, uint8_t(B == Blocks - 1 ? 7 : Seq), Packet);
     bool Acked = false;
     for (int Send = 1; Send <= 3 && !Acked; ++Send) {
-      if (Link.Transact(R, 500, &Reply)) {
+      if (Link.Transact(R, PacketWaitsMs[Send - 1], &Reply)) {
         if (Reply.Status() != 3) {
           CallIfSet(C.Message, "Не верный ответ! (3)");
           return Fail();
         }
         Acked = true;
-      } else if (Send == 3) {
+      } else if (Send == 3 || Link.CurrentDevice.load() == nullptr) {
+        // (a device gone from the bus is not waited for)
+        CallIfSet(C.Message, "Нет подтверждения блока " + std::to_string(B) + " из " + std::to_string(Blocks));
         CallIfSet(C.Message, NoAnswer(3));
         return Fail();
       } else {

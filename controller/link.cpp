@@ -29,8 +29,6 @@ static std::atomic<bool> gCustomClock{false};
 constexpr size_t MaxQueuedReplies = 32;
 // How long a clearing request may take to show its reply (longer on a wire seen to answer later).
 constexpr int ClearTimeoutMs = 200;
-// The longest a report that may be a copy is held for the request's own reply (see TInputTransport::Wait).
-constexpr int MaxHoldMs = 40;
 
 // A feature report (a buffer of the link's size) by what its bytes are.
 static TReplyView FeatureReport(const uint8_t* Report) {
@@ -179,18 +177,20 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
                                          int SilentRepeats, bool AfterReply) {
   TReplyRule& Rule = FRule;
   uint8_t Now[LinkBufferSize];
-  bool Read = ReadReport(D, Length, Now);
+  uint32_t NowShort = 0;
+  bool Read = ReadReport(D, Length, Now, &NowShort);
   // The reply to the same request sent before, come after its wait gave up (the report shown
   // before that request is gone): it answers this request as well, and the wait may take it.
   // (A report a wait judged already is not that reply: it is the one shown still.)
   const bool Examined = FExaminedLength == Length && std::memcmp(Now, FExamined, Length) == 0;
-  if (Read && SilentRepeats > 0 && FShownLength == Length && std::memcmp(Now, FShown, Length) != 0 && Matches(Now, K) &&
-      !Examined)
+  if (Read && SilentRepeats > 0 && FShownLength > 0 &&
+      (FShownLength != Length || std::memcmp(Now, FShown, Length) != 0) && Matches(Now, K) && !Examined)
     return true;
   // A report that came since the last wait looked is a late reply: booked when its bytes say whose.
   if (Read && FExaminedLength == Length && !Examined) Rule.SeenBefore({Now, Length, Length, 3, {}});
-  if (Read) std::memcpy(FShown, Now, LinkBufferSize);
-  FShownLength = Read ? Length : 0;
+  // A report cut short is what the device shows as well: a whole reply differs from it.
+  if (Read || NowShort) std::memcpy(FShown, Now, LinkBufferSize);
+  FShownLength = Read ? Length : NowShort;
   if (FShownLength && !MayPassFor(FShown, K, SilentRepeats, AfterReply)) return true;
   TRequestFrame Clear = ClearingRequest(Request);
   uint8_t Buffer[LinkBufferSize] = {};
@@ -198,7 +198,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
   uint8_t Before[LinkBufferSize];
   std::memcpy(Before, FShown, LinkBufferSize);
   uint32_t BeforeLength = FShownLength;
-  const TReplyKey ClearKey = ReplyKeyOf(Buffer);
+  const TReplyKey ClearKey = Rule.KeyOf(Buffer);
   Rule.SentClearing(Buffer, Length, LinkTicks());
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
@@ -218,6 +218,16 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
     }
     if (Whole) {
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
+      // The reply to the same request sent before may come while the shown report is cleared, as
+      // well as before (a device that paused answers every send at once when it goes on): where
+      // its key names the request (not a log block's, which names only the command), it answers
+      // this request too, and the wait takes it (the report shown before it stays what a reply
+      // must differ from). Taken for the report shown instead, the next reply, equal to it, would
+      // not show.
+      const bool Examined = FExaminedLength == Length && std::memcmp(Seen, FExamined, Length) == 0;
+      if (SilentRepeats > 0 && K.Sub >= 0 && Matches(Seen, K) && FShownLength > 0 &&
+          (FShownLength != Length || std::memcmp(Seen, FShown, Length) != 0) && !Examined)
+        return true;
       // Other reports shown meanwhile came before the request: late replies, or copies.
       const bool Shown = std::memcmp(Seen, FShown, Length) == 0;
       bool Booked = false;
@@ -229,7 +239,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
       FShownLength = Length;
       if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
     }
-    if (LinkTicks() - Start > std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout())) {
+    if (LinkTicks() - Start > Rule.WaitFor(ScaledMs(ClearTimeoutMs))) {
       if (!ClearAnswered) Rule.NoReply();
       return true;  // stays unclear: no reply will count
     }
@@ -305,7 +315,7 @@ void TInputTransport::Settle(THidDevice& D, const uint8_t* Request, uint32_t Len
   // own reply is booked when it comes.
   if (Rule.Confirming()) return;
   const uint32_t Start = LinkTicks();
-  const uint32_t Timeout = std::max(ScaledMs(ClearTimeoutMs), Rule.RetryTimeout());
+  const uint32_t Timeout = Rule.WaitFor(ScaledMs(ClearTimeoutMs));
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
   std::unique_lock<std::mutex> G(FLock);
   for (;;) {
@@ -478,7 +488,7 @@ void TInputTransport::NoteDeliveries() { FRule.NoteDeliveries(FQueued.load() - F
 bool TFeatureTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Length) {
   TReplyRule& Rule = FRule;
   bool Ok = true;
-  TReplyKey K = ReplyKeyOf(Request);
+  TReplyKey K = Rule.KeyOf(Request);
   FSentToClearingDevice = FClearingDevice.load() == &D;
   Rule.SetWire(false);
   bool Repeated = FLastRequestClaim == FClaims.Sent && FLastRequestLength == Length &&
@@ -508,6 +518,11 @@ bool TInputTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Lengt
   return D.WriteOutputReport(Request, Length, &Written);
 }
 
+void TLink::StartAfresh() {
+  TExchangeLock L(*this);
+  FRule.StartAfresh();
+}
+
 bool TLink::PollFeatureReply() { return FFeature.Poll(ReplyBuffer); }
 
 bool TFeatureTransport::Poll(uint8_t* Reply) {
@@ -532,7 +547,7 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
     const int Kind = DeviceKind.load();
     // Never shorter than the wire's replies are seen to take: a wire that answers late but
     // answers is waited for instead of being asked again.
-    const uint32_t Timeout = std::max(ScaledMs(TimeoutMs), FRule.RetryTimeout());
+    const uint32_t Timeout = FRule.WaitFor(ScaledMs(TimeoutMs));
     const uint32_t Start = LinkTicks();
     if (FeatureKind(Kind)) Took = FFeature.Wait(Command, Start, Timeout, ReplyBuffer);
     else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout, ReplyBuffer);
@@ -575,8 +590,8 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
     // A report equal to the one shown before the request is the old one still showing
     // (a device that clears its report shows no old one).
     bool Polled = Poll(Reply);
-    // Another device was claimed since the request: no reply to it will come.
-    if (!FClaims.Holds()) return false;
+    // Another device was claimed since the request, or the device is gone: no reply to it will come.
+    if (!FClaims.Holds() || !FCurrent.load()) return false;
     if (Polled) {
       // A report is new when it differs from the one examined before it (the one shown
       // before the request to begin with, which may be one cut short; a device that clears its
@@ -587,12 +602,10 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
         FExaminedLength = Length;
         const TReplyRule::TVerdict V = Rule.WeighNew({Reply, Length, Length, 3, {Command, -1}, false, false, Holding});
         const uint32_t Now = LinkTicks();
-        if (!Holding && V.EqualsAnother() && Rule.Confirming()) {  // (unproven: never stale)
+        if (!Holding && Rule.Hold(V, Now, HeldUntil)) {
           std::memcpy(Held, Reply, LinkBufferSize);
           Holding = true;
           HeldAt = Now;
-          HeldUntil = Rule.InTimeUntil();
-          if (int32_t(Now + 2 * PollIntervalMs - HeldUntil) > 0) HeldUntil = Now + 2 * PollIntervalMs;
         } else if (V != TReplyLedger::vStale && Take(Reply, Now)) {
           return true;
         }
@@ -622,20 +635,18 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
   // A report equal to another request's answer may be a copy of that reply (a stack that sends
   // every report twice, or its previous report before each reply, or a reply held back until a
   // newer request pushed it out): it is held, and the request's own reply, should it differ, is
-  // taken instead. It is held while this send's own reply cannot have come yet (sooner than the
-  // wire's fastest round trip: see TReplyRule::InTime), in a confirming read on a wire that may
-  // bring copies until that reply is no longer due, and then for as long as the wire is not
-  // quiet (the round-trip estimate) on a wire that repeats or left a wait without its reply and
-  // answers within MaxHoldMs: there a stack's copies come within milliseconds of the reply and the
-  // request's own reply within the hold; on a slower wire the report is confirmed at once, as any
-  // unproven one. Of equal reports, one that came as the send's own reply would is the one held.
+  // taken instead. Whether and how long it is held the rule decides (TReplyRule::Hold): while this
+  // send's own reply cannot have come yet, in a confirming read on a wire that may bring copies
+  // until that reply is no longer due, and then, on a wire that repeats or left a wait without its
+  // reply and answers within 40 ms, for as long as the wire is not quiet: there a stack's copies
+  // come within milliseconds of the reply and the request's own reply within the hold; on a slower
+  // wire the report is confirmed at once, as any unproven one. Of equal reports, one that came as
+  // the send's own reply would is the one held.
   // Only when nothing else comes is the held one taken, to be confirmed (one that came as a copy
   // does not count towards the agreement).
   std::vector<uint8_t> Held;
   uint32_t HeldUntil = 0, HeldAt = 0;
   bool HeldAgain = false, HeldInTime = false;
-  const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, Rule.RetryTimeout());
-  auto Hold = [&] { return Rule.MayBeCopy() && Rule.RetryTimeout() <= ScaledMs(MaxHoldMs); };
   auto Take = [&](const std::vector<uint8_t>& R, bool AfterHeld, bool Again, uint32_t Came) {
     std::memset(Reply, 0, LinkBufferSize);
     std::memcpy(Reply, R.data(), R.size());
@@ -668,14 +679,9 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
       // A stale report is done with: a late reply among them is booked already, and weighed again
       // it would be booked twice, or taken for this request once its own request owes no more.
       if (V == TReplyLedger::vStale) continue;
-      const bool EqualToAnother = V == TReplyLedger::vUnproven && V.EqualsAnother();
       const uint32_t Now = LinkTicks();
-      // Held while this send's own reply is still to come; a confirming read waits out the whole of
-      // its send's time, so that a reply that differs, come in it, is seen (see above).
-      const bool Due = Rule.TooSoon(Now) || (Rule.Confirming() && Rule.MayBeCopy() && Rule.InTime(Now));
-      if (EqualToAnother && (Due || Hold())) {
-        uint32_t Until = Due ? Rule.InTimeUntil() : Now;
-        if (Hold() && int32_t(Now + Quiet - Until) > 0) Until = Now + Quiet;
+      uint32_t Until = 0;
+      if (Rule.Hold(V, Now, Until)) {
         if (Held.empty() || int32_t(Until - HeldUntil) > 0) HeldUntil = Until;
         const bool InTime = !Again && Rule.InTime(Now);
         if (Held.empty() || (InTime && !HeldInTime)) Held = R, HeldAt = Now, HeldAgain = Again, HeldInTime = InTime;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "controller/hid_controller.h"
+#include "controller/link_clock.h"
 #include "controller/link_transports.h"
 #include "controller/reply_ledger.h"
 #include "controller/reply_view.h"
@@ -103,24 +104,6 @@ private:
   std::recursive_mutex& FExchange;
 };
 
-// Time of the links. Waits and pauses are multiplied by the scale (1 in the program; tests
-// shrink it to stay fast). Ticks are milliseconds of a steady clock, unscaled. One clock for
-// the process: the tests' simulated devices run on it too.
-void SetLinkTimeScale(double Scale);
-double LinkTimeScale();
-uint32_t LinkTicks();
-// Sleeps Ms milliseconds times the scale.
-void LinkSleep(int Ms);
-// Ms times the scale, at least 1 for a positive Ms.
-uint32_t ScaledMs(int Ms);
-// Replaces the steady clock and the sleeps of the links (tests run the link on a clock of
-// their own, so that what a wait does depends on nothing but the devices' answers). Empty
-// functions restore the steady clock.
-void SetLinkClock(std::function<uint32_t()> Ticks, std::function<void(uint32_t Ms)> Sleep);
-
-// Feature replies are polled at this interval, also where a loop polls a busy device.
-inline constexpr int PollIntervalMs = 5;
-
 // The link to one current device: the device and its kind, the request and reply buffers, the
 // link flags the windows show, the locks of its exchanges and jobs, and its parts (see
 // link_transports.h): the rule that matches its replies to its requests, and the transport of
@@ -142,6 +125,9 @@ public:
   std::atomic<int32_t> DeviceKind{dkNone};
   std::atomic<bool> ControllerConnected{false};
   std::atomic<int32_t> PingCounter{0};
+  // The link tick of the first of the Tarvo pings in a row that got no answer while connecting
+  // (-1: the last one was answered, or the connection starts over).
+  std::atomic<int64_t> PingUnansweredSince{-1};
 
   // Held for one whole exchange (request, wait, reading of the reply). Recursive, so a job may
   // hold it across several exchanges that must not be interleaved.
@@ -178,6 +164,9 @@ public:
   // Proves the reply the newest WaitReply took: when it may be another request's, the request is
   // sent again until enough replies agree (as Transact does). False when none agree.
   bool ProveReply(int Command, int TimeoutMs) { return ReplyProven() || ConfirmReply(Command, TimeoutMs); }
+  // A job's sequence that owes nothing to the one before it begins (see TReplyRule::StartAfresh):
+  // a firmware update, a connection to the bootloader.
+  void StartAfresh();
   // Reads the current device's feature report into ReplyBuffer; false for one cut short.
   bool PollFeatureReply();
   // The rule's verdict on the newest report of the newest request's command, with its reason.

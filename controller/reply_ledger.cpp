@@ -56,7 +56,12 @@ std::string TReplyLedger::TVerdict::Text() const {
   return T;
 }
 
-TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& S) {
+TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& Seen) {
+  // The wait looks for its command; where the current request's reply names more (a firmware
+  // packet's acknowledgement its packet), a report that names another is another request's.
+  TSeen S = Seen;
+  if (const TEntry* Cur = Current(); Cur && S.Key.Command == Cur->Key.Command && S.Key.Packet < 0)
+    S.Key.Packet = Cur->Key.Packet;
   TVerdict V;
   V.Kind = vStale;
   if (S.Length < S.ReportLength || S.Length <= S.KeyAt) {
@@ -84,11 +89,7 @@ TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& S) {
   return V;
 }
 
-bool TReplyLedger::Carries(const TSeen& S) {
-  const TReplyKey& K = S.Key;
-  return !K.None() && S.Length > S.KeyAt && S.Report[S.KeyAt] == uint8_t(K.Command) &&
-         (K.Sub < 0 || (S.Length > S.KeyAt + 1 && S.Report[S.KeyAt + 1] == uint8_t(K.Sub)));
-}
+bool TReplyLedger::Carries(const TSeen& S) { return S.Key.CarriedBy(S.Report, S.Length, S.KeyAt); }
 
 TReplyLedger::TVerdict TReplyLedger::Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed) {
   const TEntry* Cur = Current();

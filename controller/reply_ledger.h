@@ -13,16 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace controller {
+#include "controller/reply_key.h"
 
-// The key a reply carries: command echo and, where the replies give one, the sub-command or
-// block echo. Sub -1: any.
-struct TReplyKey {
-  int Command = -1, Sub = -1;
-  bool None() const { return Command < 0; }
-  // Whether a reply could carry both keys.
-  bool Overlaps(const TReplyKey& K) const { return Command == K.Command && (Sub < 0 || K.Sub < 0 || Sub == K.Sub); }
-};
+namespace controller {
 
 // Why a report is or is not taken as the answer to the newest request: every verdict of the rule
 // names one (ReplyReasonText gives it in words, for logs and tests).

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "controller/link.h"
+#include "controller/link_clock.h"
 
 namespace controller {
 
@@ -12,6 +12,9 @@ namespace controller {
 // many times a wait doubles after waits that got nothing.
 constexpr int MaxRetryTimeoutMs = 3000;
 constexpr int MaxBackoff = 16;
+// The longest a report that may be a copy is held on a queued wire while the wire is not quiet
+// (see Hold).
+constexpr int MaxHoldMs = 40;
 // How many proven replies in a row that came late show a wire that has slowed (see NoteProven).
 constexpr int LateToSlow = 2;
 
@@ -30,7 +33,27 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FTimesHold = false;
   FLateProven = 0;
   FBackoff = 1;
+  FRepliesLate = false;
+  FNamesPackets = false;
   return true;
+}
+
+TReplyKey TReplyRule::KeyOf(const uint8_t* Request) const {
+  TReplyKey Key = ReplyKeyOf(Request);
+  if (!FNamesPackets) Key.Packet = -1;
+  return Key;
+}
+
+void TReplyRule::StartAfresh() {
+  FLedger.Reset();
+  FLedger.SetRepeats(BringsCopies());
+  FLastTaken.clear();
+  FUnclaimed.clear();
+  FSuspects.clear();
+  FBooked.clear();
+  FBeside.clear();
+  FEqualRun = false;
+  FDoubt = 0;
 }
 
 void TReplyRule::SetWire(bool Queued) { FLedger.SetQueued(Queued); }
@@ -43,26 +66,30 @@ void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
   FSentLength = Length;
   if (Length > 0 && Length <= uint32_t(LinkBufferSize)) {
     FSentRequest.assign(Request, Request + Length);
-    FSentKey = ReplyKeyOf(Request);
+    FSentKey = KeyOf(Request);
   }
 }
 
 void TReplyRule::Sent(const uint8_t* Request, size_t Length, uint32_t Now) {
   FSentTick = Now;
-  FTimeFirstSend = FLedger.Sent(Request, Length, ReplyKeyOf(Request), Now);
+  FTimeFirstSend = FLedger.Sent(Request, Length, KeyOf(Request), Now);
 }
 
 void TReplyRule::SentClearing(const uint8_t* Request, size_t Length, uint32_t Now) {
-  FClearKey = ReplyKeyOf(Request);
+  FClearKey = KeyOf(Request);
   FClearFirstSend = FLedger.Sent(Request, Length, FClearKey, Now);
 }
 
 // A wait that ended without a reply doubles the next one's, until a reply is measured again (a
 // wire that has slowed down is waited for longer and longer instead of being asked again and again).
+// Before any round trip is measured the caller's wait is what doubles, once a reply was seen to
+// come after its wait gave up: a wire whose every reply comes later than the caller waits (a slow
+// radio link) is waited for instead of being asked again and again without ever a reply in time,
+// while a device that says nothing at all is still given up on in the caller's time.
 void TReplyRule::NoReply() {
   FLedger.NoReply();
   if (Queued()) FWireMissed = true;
-  if (FSrtt >= 0 && FBackoff < MaxBackoff) FBackoff *= 2;
+  if ((FSrtt >= 0 || FRepliesLate) && FBackoff < MaxBackoff) FBackoff *= 2;
 }
 
 void TReplyRule::NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
@@ -98,6 +125,12 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   FTakenAsCopy = false;
   FTakenSameAsBefore = Queued() && Seen.SameAsBefore && FWireRepeats;
   if (!Queued() && V.EqualsAnother() && FSuspects.size() < 64) FSuspects.emplace_back(Report, Report + Length);
+  if (!FTimeFirstSend) FRepliesLate = true;  // the reply of a send whose wait gave up, or of one before
+  // Packet 0 is no proof: a bootloader that leaves the bytes alone may show zeros there.
+  if (!FNamesPackets && FSentRequest.size() >= 8) {
+    const TReplyKey Sent = ReplyKeyOf(FSentRequest.data());
+    FNamesPackets = Sent.Packet > 0 && Sent.CarriedBy(Report, Length, Seen.KeyAt);
+  }
   FTakenLength = Length;
   FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
   FLastTaken.assign(Report, Report + Length);
@@ -144,6 +177,7 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked
     return false;
   }
   FLedger.Taken(S.Report, S.Length);
+  if (!FClearFirstSend) FRepliesLate = true;
   NoteProven(Elapsed, FClearFirstSend);
   return true;
 }
@@ -196,6 +230,27 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
   }
 }
 
+bool TReplyRule::Hold(const TVerdict& V, uint32_t Now, uint32_t& Until) const {
+  if (V != TReplyLedger::vUnproven || !V.EqualsAnother()) return false;
+  if (!Queued()) {
+    // A confirming read waits out its send's own reply, two polls at least.
+    if (!Confirming()) return false;
+    Until = InTimeUntil();
+    if (int32_t(Now + 2 * PollIntervalMs - Until) > 0) Until = Now + 2 * PollIntervalMs;
+    return true;
+  }
+  // While this send's own reply is still to come; a confirming read waits out the whole of its
+  // send's time, so that a reply that differs, come in it, is seen. On a wire that may bring copies
+  // and answers within MaxHoldMs, also until the wire is quiet.
+  const bool Due = TooSoon(Now) || (Confirming() && MayBeCopy() && InTime(Now));
+  const bool WhileNotQuiet = MayBeCopy() && RetryTimeout() <= ScaledMs(MaxHoldMs);
+  if (!Due && !WhileNotQuiet) return false;
+  Until = Due ? InTimeUntil() : Now;
+  const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, RetryTimeout());
+  if (WhileNotQuiet && int32_t(Now + Quiet - Until) > 0) Until = Now + Quiet;
+  return true;
+}
+
 bool TReplyRule::TooSoon(uint32_t Now) const { return SoonerThanAny(Now - FSentTick); }
 
 bool TReplyRule::SoonerThanAny(uint32_t Elapsed) const { return FMinRtt >= 0 && Elapsed < uint32_t(FMinRtt); }
@@ -212,6 +267,11 @@ uint32_t TReplyRule::Window() const {
   // (the round-trip estimate and four deviations).
   const double Spread = BringsCopies() || FSrtt < 0 ? 0.0 : FSrtt - FMinRtt + 4 * FRttVar;
   return uint32_t(std::max(FMinRtt, 0) + 2 * PollIntervalMs + Spread + 0.5);
+}
+
+uint32_t TReplyRule::WaitFor(uint32_t CallerTicks) const {
+  if (FSrtt >= 0) return std::max(CallerTicks, RetryTimeout());
+  return std::min(CallerTicks * uint32_t(FBackoff), std::max(CallerTicks, ScaledMs(MaxRetryTimeoutMs)));
 }
 
 uint32_t TReplyRule::RetryTimeout() const {
@@ -246,7 +306,7 @@ int TReplyRule::UnclaimedEqual(const uint8_t* Report, size_t Length) const {
 }
 
 bool TReplyRule::UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask) {
-  const TReplyKey Key = ReplyKeyOf(Request);
+  const TReplyKey Key = KeyOf(Request);
   return !Key.None() && FLedger.UnknownToAsk(Key, std::vector<uint8_t>(Request, Request + LinkBufferSize), Ask);
 }
 

@@ -106,7 +106,8 @@
 // time and its mean deviation, from proven replies to requests sent once: a request sent again
 // cannot tell which send its reply answers), and a wait lasts their sum with four deviations; a wait
 // that gets no reply doubles the next one's until a reply is measured again (at most 16 times, at
-// most 3 s).
+// most 3 s); before any is measured, once a reply came after its wait gave up, the caller's wait is
+// what doubles (WaitFor).
 //
 // Used under the link's exchange lock.
 #include <cstddef>
@@ -127,6 +128,15 @@ public:
   // A request is about to go out in claim Claim: true when that is another claim than the one the
   // rule was kept for, which it then forgets (nothing a device owed will come from the next).
   bool Claim(uint64_t Claim);
+  // A sequence begins that owes nothing to the one before it (a firmware update, a connection to
+  // the bootloader): the requests left owed and the answers known are forgotten, so that the
+  // replies of a sequence that failed cast no doubt on the next; what the wire was seen to do (its
+  // round trips, its copies) is kept.
+  void StartAfresh();
+  // The key a request's reply carries, as far as this device is known to name it: a firmware
+  // packet's acknowledgement is known by its packet number only once the device has been seen to
+  // name the packet it took (a bootloader that leaves those bytes alone is keyed as before).
+  TReplyKey KeyOf(const uint8_t* Request) const;
   // The wire the newest request goes out on, as its transport tells: queued (input reports: every
   // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
   // shows, and one equal to the report before it does not show at all).
@@ -198,6 +208,13 @@ public:
   // Whether a report equal to a recent answer may be one that is not the newest request's own (the
   // wire repeats reports, or a wait on it gave up): its transport holds it a while.
   bool MayBeCopy() const { return FWireRepeats || FWireMissed; }
+  // Whether a report weighed V, come at link tick Now, is held by its transport while the newest
+  // send's own reply may still come instead (see above: on a queued wire while that reply cannot
+  // have come yet, in a confirming read until it is no longer due, and on a wire that may bring
+  // copies and answers within 40 ms until the wire is quiet; on a feature wire in a confirming
+  // read, two polls at least), and until when (Until, a link tick). The transport keeps the
+  // report; the rule decides.
+  bool Hold(const TVerdict& V, uint32_t Now, uint32_t& Until) const;
   // Whether a report seen at link tick Now came sooner than any reply of the wire has come after
   // its send (so it is not the newest send's own reply), or as that reply would: from the wire's
   // fastest round trip since the claim to InTimeUntil (two poll intervals later). Before any round
@@ -207,6 +224,11 @@ public:
   uint32_t InTimeUntil() const;
   // How long a wait lasts at least, from the wire's round trips (0: none measured since the claim).
   uint32_t RetryTimeout() const;
+  // How long a wait whose caller asks CallerTicks lasts: never shorter than that nor than
+  // RetryTimeout; before any round trip is measured, once a reply came after its wait gave up, the
+  // caller's wait doubled for each wait in a row that got nothing (at most 3 s, unless the caller
+  // asks more).
+  uint32_t WaitFor(uint32_t CallerTicks) const;
   // An owed request of Request's key whose answer is not known, other than Request and one that
   // only reads (so it may be asked again), not offered before: its bytes as first sent.
   bool UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask);
@@ -289,6 +311,11 @@ private:
   // explains (see SeenBefore) and those held and passed over in a send (see PassedOver).
   std::vector<std::vector<uint8_t>> FBeside;
   int FBackoff = 1;
+  // A reply was taken for a request sent before without a reply in its wait (since the claim):
+  // the wire's replies come, if late, so waits back off before any round trip is measured.
+  bool FRepliesLate = false;
+  // An acknowledgement taken for a firmware packet named that packet (see KeyOf).
+  bool FNamesPackets = false;
   uint32_t FSentTick = 0;
   bool FTimeFirstSend = false;
   // The newest clearing request's key, and whether it was owed already.

@@ -19,10 +19,9 @@ public:
   uint8_t Key() const { return At(3); }
   uint8_t Status() const { return At(4); }
   uint8_t BlockEcho() const { return At(4); }
-  // Whether the reply carries the key (command echo, and the sub-command echo where it gives one).
-  bool Carries(TReplyKey K) const {
-    return !K.None() && Key() == uint8_t(K.Command) && (K.Sub < 0 || Status() == K.Sub);
-  }
+  // Whether the reply carries the key (command echo, and the sub-command echo and packet number
+  // where it gives them).
+  bool Carries(TReplyKey K) const { return K.CarriedBy(Bytes, LinkBufferSize, 3 - Shift()); }
   // The data from the byte after the status: one byte, and big-endian fields of 2, 3 and 4 bytes.
   const uint8_t* Data() const { return Bytes + 5 - Shift(); }
   uint8_t Data(size_t I) const { return Data()[I]; }

@@ -68,6 +68,9 @@ TRequestKindInfo RequestKindOf(const uint8_t* Request) {
     if (R.Cmd != Request[4] || (R.Sub >= 0 && R.Sub != Request[5])) continue;
     TRequestKindInfo I{R.Kind, R.OnlyReads, {}};
     if (R.KeyCmd >= 0) I.Key = {R.KeyCmd, R.KeySub == OwnSub ? Request[5] : R.KeySub};
+    // The acknowledgement of a firmware packet names the packet (bytes 6-7 of the request): a
+    // reply for one packet is never taken for another's.
+    if (R.Kind == TRequestKind::BootPacket) I.Key.Packet = Request[6] << 8 | Request[7];
     return I;
   }
   return {TRequestKind::Unknown, false, {Request[4], Request[5]}};

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "controller/reply_ledger.h"
+#include "controller/reply_key.h"
 
 namespace controller {
 
@@ -45,7 +45,7 @@ enum class TRequestKind {
   TestCommand,    // recording, igniters, flash test, gyro calibration (answered 13/2)
   BootRead,       // the bootloader's status, installation and restore states (50/0, 50/9, 50/10)
   BootCommand,    // erase, verification, installation, restore (50/2, 4, 5, 6)
-  BootPacket,     // one 32-byte firmware packet (50/3)
+  BootPacket,     // one 32-byte firmware packet (50/3); answered 50/3 with its packet number
   NoReply,        // leaving the bootloader (50/8), the restart into it (254): nothing comes back
 };
 struct TRequestKindInfo {
@@ -57,8 +57,9 @@ TRequestKindInfo RequestKindOf(const uint8_t* Request);
 // Whether byte 3 of a report is the command echo of some request of the table.
 bool IsCommandEcho(uint8_t B);
 
-// The key the reply to a request (bytes 0..) carries: command echo (byte 3) and the sub-command
-// or block echo (byte 4) where the replies give one; none for a request that gets no reply.
+// The key the reply to a request (bytes 0..) carries: command echo (byte 3), the sub-command
+// or block echo (byte 4) where the replies give one, and a firmware packet's number (bytes 5-6);
+// none for a request that gets no reply.
 TReplyKey ReplyKeyOf(const uint8_t* Request);
 
 // The request that clears a shown report that could pass for the reply to Request (bytes 0..):

@@ -66,6 +66,17 @@ bool PingTarvo(TLink& Link, const TPingCallbacks& C) {
   TLinkJob Job(Link, dkModem, TJobWait::IfFree);  // another window's job holds the link: no ping this time
   if (!Job.Held()) return false;
   bool Ok = Link.Transact(PingRequest(3).Expecting(1), 50);
+  // A controller that never answers is said so in bounded time (the ping's wait grows with a wire
+  // whose replies come late, so one that answers late is not taken for one that never does).
+  const int64_t Now = LinkTicks();
+  if (Ok || Link.ControllerConnected) {
+    Link.PingUnansweredSince = -1;
+  } else if (Link.PingUnansweredSince < 0) {
+    Link.PingUnansweredSince = Now;
+  } else if (Now - Link.PingUnansweredSince >= int64_t(ScaledMs(PingNoAnswerMs))) {
+    Link.PingUnansweredSince = -1;
+    if (C.NotAnswering) C.NotAnswering();
+  }
   if (Ok) {
     if (Link.PingCounter > 5) {
       if (!Link.ControllerConnected) {

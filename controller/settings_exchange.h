@@ -32,7 +32,14 @@ enum TTarvoOperation : int32_t { toPing = 0, toRead = 1, toWrite = 2, toModemSet
 struct TPingCallbacks {
   std::function<void()> Connected;     // ShowControllerConnected, buttons flag, buttons on
   std::function<void()> Disconnected;  // buttons off, ShowControllerDisconnected
+  // While connecting, no ping has been answered for PingNoAnswerMs: the window says the
+  // controller does not answer instead of connecting on and on.
+  std::function<void()> NotAnswering;
 };
+
+// How long the pings of a connection may go unanswered before the controller is said not to
+// answer (the firmware window's connection gives up after as long).
+inline constexpr int PingNoAnswerMs = 20000;
 
 // One ping with the hysteresis of PingCounter/ControllerConnected: from 0 the seventh
 // answered ping in a row connects; two misses disconnect. Returns whether it was answered.

@@ -97,6 +97,7 @@ bool AskToStopJob(const std::string& Text) {
 void StartConnectionOver(TLink& Link) {
   Link.ControllerConnected = false;
   Link.PingCounter = 0;
+  Link.PingUnansweredSince = -1;
 }
 
 void InstallUiDispatcher(std::function<void()> Wake) {

@@ -81,6 +81,7 @@ void TcfgThread::Execute() {
   controller::TPingCallbacks P;
   P.Connected = [this, Window] { Synchronize([Window] { Window->ShowControllerConnected(); }); };
   P.Disconnected = [this, Window] { Synchronize([Window] { Window->ShowControllerDisconnected(); }); };
+  P.NotAnswering = [this, Window] { Synchronize([Window] { Window->ShowControllerNotAnswering(); }); };
   auto Main = [this](const std::string& Line) {
     Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
   };
@@ -303,6 +304,14 @@ void TForm6::ShowControllerDisconnected() {
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);
   Timer1->SetEnabled(false);
+  ShowLinkState(tlModem);
+}
+
+// Only while the window is still connecting (the user may have stopped it meanwhile).
+void TForm6::ShowControllerNotAnswering() {
+  if (LinkState != tlConnecting || Link().ControllerConnected.load()) return;
+  Timer1->SetEnabled(false);
+  AddMessage("Контроллер не отвечает!");
   ShowLinkState(tlModem);
 }
 

@@ -84,6 +84,8 @@ public:
   // The ping's outcomes (on the UI thread).
   void ShowControllerConnected();
   void ShowControllerDisconnected();
+  // The pings of the connection went unanswered too long: the window says so and stops connecting.
+  void ShowControllerNotAnswering();
   void EnableTarvoButtons(bool Flag);
 
   void ShowTarvoBlocks(bool Animated = true);

@@ -167,10 +167,9 @@ TEST_F(FirmwareUpdateTest, UpdateThroughTheUsbBootloaderInstallsTheImage) {
     EXPECT_TRUE(U.UpdateFinished);
     EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + std::ptrdiff_t(Size)));
     size_t Blocks = (Size + 31) / 32;
-    // Every packet's acknowledgement is the same: each one after the first could be the previous
-    // one's sent again, so it is confirmed by sending the packet once more.
-    ASSERT_EQ(Ctl->PacketSequence.size(), 2 * Blocks - 1);
-    for (size_t b = 0; b + 1 < Blocks; ++b) EXPECT_EQ(Ctl->PacketSequence[b ? 2 * b - 1 : 0], int(b % 8));
+    // Each acknowledgement names its packet, so none is taken for another's: every packet goes once.
+    ASSERT_EQ(Ctl->PacketSequence.size(), Blocks);
+    for (size_t b = 0; b + 1 < Blocks; ++b) EXPECT_EQ(Ctl->PacketSequence[b], int(b % 8));
     EXPECT_EQ(Ctl->PacketSequence.back(), 7);
     EXPECT_EQ(R.Count("Обновление успешно закончено"), 1);
     EXPECT_EQ(R.Count("  Блоков:" + std::to_string(Blocks)), 1);
@@ -468,11 +467,12 @@ TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
 // the modem) with the faults real hardware shows. Either the controller holds exactly the image
 // and the update says it is done, or the window says it failed and nothing is installed.
 TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
-  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall };
+  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall, fGone };
   struct TCase {
     const char* Name;
     TFault Fault;
     bool Ok;
+    int StallMs = 700;
   };
   const TCase Cases[] = {
       {"no fault", fNone, true},
@@ -484,14 +484,24 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       {"no reply at all", fSilent, false},
       {"unplugged in the middle", fUnplug, false},
       {"a stall of 700 ms", fStall, true},
+      // a packet rides out a stall as a download's block does, and one gone for good fails in
+      // bounded time with its packet named
+      {"a stall of 1 s", fStall, true, 1000},
+      {"a stall of 3 s", fStall, true, 3000},
+      {"a stall of 6 s", fStall, true, 6000},
+      {"silent from packet 2 on", fGone, false},
   };
   auto IsPacket = [](const uint8_t* Q, int Block) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == Block; };
+  // A bootloader whose acknowledgement does not name its packet is known by command and sub alone,
+  // as before: every row ends as it does with one that names it.
+  for (const bool NamesPackets : {true, false})
   for (bool Tarvo : {false, true}) {
     for (const TCase& C : Cases) {
-      SCOPED_TRACE(std::string(Tarvo ? "Tarvo: " : "Selka: ") + C.Name);
+      SCOPED_TRACE(std::string(Tarvo ? "Tarvo: " : "Selka: ") + C.Name + (NamesPackets ? "" : ", packets not named"));
       TearDown();
       SetUp();
       auto Ctl = devsim::MakeController(Tarvo ? 4 : 1);
+      Ctl->NamesPackets = NamesPackets;
       auto Dev = Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
       Settle();
       std::map<int, int> Sent;  // sends per packet
@@ -501,7 +511,7 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
         if (Q[5] == 3) ++Sent[Q[7]];
         if (C.Fault == fBadCrc && Q[5] == 4) Ctl->Image[40] ^= 1;  // what arrived differs from what was sent
         if (C.Fault == fUnplug && IsPacket(Q, 3)) Bench->UnplugAfter(Dev, 0);
-        if (C.Fault == fStall && IsPacket(Q, 2) && Sent[2] == 1) StallEnd = devsim::SimNow() + 700;
+        if (C.Fault == fStall && IsPacket(Q, 2) && Sent[2] == 1) StallEnd = devsim::SimNow() + uint64_t(C.StallMs);
       };
       Ctl->LateBy = [&](const uint8_t* Q) {
         if (C.Fault == fLate && IsPacket(Q, 1) && Sent[1] == 1) return 600;
@@ -509,7 +519,8 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
         return StallEnd > Now ? int(StallEnd - Now) : 0;
       };
       Ctl->Ignore = [&](const uint8_t* Q) {
-        return ((C.Fault == fStale || C.Fault == fCopy) && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent;
+        return ((C.Fault == fStale || C.Fault == fCopy) && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent ||
+               (C.Fault == fGone && Q[5] == 3 && Q[7] >= 2);
       };
       if (C.Fault == fCopy) {
         // packet 1's acknowledgement comes again with packet 2 (after the status read between them)
@@ -522,7 +533,9 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       TFwRecorder R;
       auto Image = MakeImage(5 * 32 - 7, Tarvo ? FirmwareIdModem : FirmwareIdUsbBootloader);
       ASSERT_TRUE(U.AcceptsImage(Image, Wire->DeviceKind.load()));
+      const uint64_t Start = Clock.Now();
       bool Ok = Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); });
+      const uint64_t Took = Clock.Now() - Start;
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;
@@ -537,6 +550,75 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
         ASSERT_FALSE(R.Statuses.empty());
         EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
       }
+      if (C.Fault == fGone) {
+        EXPECT_EQ(Sent[2], 3);
+        EXPECT_EQ(R.Count("Нет подтверждения блока 2 из 5"), 1);
+        EXPECT_EQ(R.Lines.back(), Tarvo ? "Контроллер не отвечает! (3)" : "Устройство не отвечает! (3)");
+        EXPECT_LE(Took, 15000u);  // the 13 s a download's block gives a silent device, and the steps before
+      }
     }
+  }
+}
+
+// An update lost at a packet (the device silent for its three sends, or stalled until the update
+// gave up, its answers coming after) and started again through the same link on a clean wire
+// sends each packet once and the erase once, in the time a first update takes: nothing the lost
+// update left owed is waited for or confirmed.
+TEST_F(FirmwareUpdateTest, AnUpdateRetriedAfterAFailureTakesTheCleanTime) {
+  struct TCase {
+    const char* Name;
+    bool Tarvo;
+    int LateMs;  // 0: the lost packet's sends get no answer at all
+  };
+  const TCase Cases[] = {
+      {"Selka: silent at packet 40", false, 0},
+      {"Selka: stalled at packet 40, its answers after the failure", false, 20000},
+      {"Tarvo: silent at packet 40", true, 0},
+      {"Tarvo: stalled at packet 40, its answers after the failure", true, 20000},
+  };
+  const int Blocks = 64, Lost = 40;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Image = MakeImage(Blocks * 32, C.Tarvo ? FirmwareIdModem : FirmwareIdUsbBootloader);
+    auto Update = [&](devsim::TSimController& Ctl, TFirmwareUpdater& U, uint64_t& Took) {
+      TFwRecorder R;
+      Ctl.Requests.clear();
+      const uint64_t Start = Clock.Now();
+      const bool Ok = Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); });
+      Took = Clock.Now() - Start;
+      return Ok;
+    };
+    auto Sends = [](const devsim::TSimController& Ctl, int Sub, int Block) {
+      int N = 0;
+      for (const auto& Q : Ctl.Requests) N += Q[4] == 50 && Q[5] == Sub && (Block < 0 || (Q[6] << 8 | Q[7]) == Block);
+      return N;
+    };
+    // The clean time, on a bench of its own.
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(C.Tarvo ? 4 : 1);
+    C.Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareUpdater Clean(C.Tarvo ? TFirmwareWindow::Tarvo : TFirmwareWindow::Selka);
+    uint64_t CleanTime = 0, Took = 0;
+    ASSERT_TRUE(Update(*Ctl, Clean, CleanTime));
+    TearDown();
+    SetUp();
+    Ctl = devsim::MakeController(C.Tarvo ? 4 : 1);
+    C.Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareUpdater U(C.Tarvo ? TFirmwareWindow::Tarvo : TFirmwareWindow::Selka);
+    auto IsLost = [&](const uint8_t* Q) { return Q[4] == 50 && Q[5] == 3 && (Q[6] << 8 | Q[7]) == Lost; };
+    if (C.LateMs) Ctl->LateBy = [&](const uint8_t* Q) { return IsLost(Q) ? C.LateMs : 0; };
+    else Ctl->Ignore = IsLost;
+    EXPECT_FALSE(Update(*Ctl, U, Took));
+    Ctl->LateBy = nullptr;
+    Ctl->Ignore = nullptr;
+    // the window's user at once: the same updater, the same link
+    ASSERT_TRUE(Update(*Ctl, U, Took));
+    EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + Image.Size));
+    EXPECT_EQ(Sends(*Ctl, 2, -1), 1);
+    for (int B = 0; B < Blocks; ++B) EXPECT_EQ(Sends(*Ctl, 3, B), 1) << "packet " << B;
+    EXPECT_LE(Took, CleanTime + 100) << "a clean update took " << CleanTime << " ms";
   }
 }

@@ -519,12 +519,14 @@ TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
       {"firmware update",
        TSimDevice::Bootloader,
        {BootStatusRequest(10), BootStatusRequest(42), BootEraseRequest(), Packet(0), Packet(1), Packet(2)},
-       // a packet acknowledged as the one before is confirmed: sent again, after a status read
-       {{10, 50, 9}, {10, 50, 0}, {10, 50, 0}, {10, 50, 0}, {42, 50, 3}, {10, 50, 0}, {42, 50, 3}}},
+       // each acknowledgement names its packet: once packet 1's has shown that it does, none can
+       // pass for the one before, so none is cleared before nor confirmed by sending its packet
+       // again (packet 1 is sent after a status request, packet 0's acknowledgement being shown)
+       {{10, 50, 9}, {10, 50, 0}}},
       {"firmware update through the modem",
        TSimDevice::Modem,
        {BootStatusRequest(10), BootStatusRequest(42), BootEraseRequest(), Packet(0), Packet(1)},
-       {{10, 50, 9}, {10, 50, 0}, {10, 50, 0}, {42, 50, 3}}},
+       {{10, 50, 9}, {10, 50, 0}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -316,6 +316,39 @@ TEST_F(RandomWireSeeds, EveryJobEndsExactOrSaysItFailed) {
   RunSeeds(Seeds);
 }
 
+// An update lost at packet 10 (its three sends unanswered) and started again through the same link
+// on the random wire: the retry owes nothing to the lost one, so it ends exact or says it failed
+// as a first update does, and the erase and each packet keep to their three sends (a reply that
+// comes is taken, never confirmed by sending its packet again and again).
+TEST_F(RandomWireSeeds, AFailedUpdateRetriedThroughTheSameLink) {
+  int Installed = 0, Seeds = 0;
+  for (uint32_t Seed = 3; Seed <= 50; Seed += 5)
+    for (uint32_t S : {Seed, Seed + 1}) {  // the USB bootloader, the Tarvo's through the modem
+      SCOPED_TRACE("seed " + std::to_string(S));
+      TearDown();
+      SetUp();
+      const bool Tarvo = S % 5 == 4;
+      auto Ctl = devsim::MakeController(Tarvo ? 4 : 1);
+      Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+      Settle();
+      Ctl->Wire.Seed = S;
+      Ctl->Ignore = [](const uint8_t* Q) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 10; };
+      EXPECT_FALSE(Firmware(Tarvo, *Ctl));
+      Ctl->Ignore = nullptr;
+      Ctl->Requests.clear();
+      Note.clear();
+      const bool Ok = Firmware(Tarvo, *Ctl);
+      std::map<int, int> Sends;  // per packet; the erase as -1
+      for (const auto& Q : Ctl->Requests)
+        if (Q[4] == 50 && (Q[5] == 2 || Q[5] == 3)) ++Sends[Q[5] == 2 ? -1 : Q[6] << 8 | Q[7]];
+      for (const auto& [Packet, N] : Sends) EXPECT_LE(N, 3) << (Packet < 0 ? "the erase" : "packet ") << Packet;
+      if (!Ok) std::printf("seed %u retried:%s\n", S, Note.c_str());
+      Installed += Ok;
+      ++Seeds;
+    }
+  std::printf("a failed update retried: %d of %d installed\n", Installed, Seeds);
+}
+
 // A report cut short is one the device shows: it passes for no reply, and the whole reply that
 // comes after the next request differs from it. These updates failed "не отвечает (3)" while a
 // status cut short, shown after the request that clears the shown report, hid every packet's

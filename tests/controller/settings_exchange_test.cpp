@@ -394,7 +394,7 @@ TEST_F(SettingsExchangeTest, TarvoPingHysteresis) {
   auto Modem = Bench->PlugModem();
   Settle();
   int Connects = 0, Disconnects = 0;
-  TPingCallbacks P{[&] { ++Connects; }, [&] { ++Disconnects; }};
+  TPingCallbacks P{[&] { ++Connects; }, [&] { ++Disconnects; }, nullptr};
   auto Pings = [&](int N) {
     int Answered = 0;
     for (int i = 0; i < N; ++i) Answered += PingTarvo(*Wire, P);
@@ -435,6 +435,66 @@ TEST_F(SettingsExchangeTest, PoweredOffTarvoMustBeMadeUpPingByPing) {
   EXPECT_FALSE(Wire->ControllerConnected);
   PingTarvo(*Wire, P);
   EXPECT_TRUE(Wire->ControllerConnected);
+}
+
+// A Tarvo on a slow radio link, every reply 300-900 ms late: the pings wait for the wire's
+// replies as every other wait does, so the window connects, and reads and writes byte-exact. One
+// switched off is said not to answer in bounded time, once, and never connects.
+TEST_F(SettingsExchangeTest, ASlowRadioLinkConnectsReadsAndWrites) {
+  std::shared_ptr<devsim::TSimController> Ctl;
+  uint32_t Draw = 7;
+  // as the window's timer does: a ping every 100 ms until the controller is connected or said not
+  // to answer
+  auto Connect = [&](bool Off, int& Said) {
+    TearDown();
+    SetUp();
+    Ctl = devsim::MakeController(4);
+    Ctl->LateBy = [&](const uint8_t*) {
+      Draw = Draw * 1103515245u + 12345u;
+      return 300 + int(Draw >> 16) % 601;
+    };
+    auto Modem = Bench->PlugModem(Ctl);
+    Settle();
+    Modem->TarvoPowered = !Off;
+    TPingCallbacks P;
+    P.NotAnswering = [&] { ++Said; };
+    const uint64_t Start = Clock.Now();
+    while (!Wire->ControllerConnected && Said == 0 && Clock.Now() - Start < 120000) {
+      Worker([&] { return PingTarvo(*Wire, P); });
+      LinkSleep(100);
+    }
+    return Clock.Now() - Start;
+  };
+  int Said = 0;
+  const uint64_t Silent = Connect(true, Said);
+  EXPECT_EQ(Said, 1);
+  EXPECT_FALSE(Wire->ControllerConnected);
+  EXPECT_GE(Silent, uint64_t(PingNoAnswerMs));
+  EXPECT_LE(Silent, uint64_t(PingNoAnswerMs) + 7000);  // the last ping's wait and its clearing request's
+  Said = 0;
+  const uint64_t Slow = Connect(false, Said);
+  ASSERT_TRUE(Wire->ControllerConnected);
+  EXPECT_EQ(Said, 0);
+  EXPECT_LE(Slow, 30000u);
+  TRecorder R;
+  ASSERT_TRUE(Worker([&] { return ReadTarvoSettings(*Wire, R.Callbacks()); }));
+  for (int b = 1; b <= 3; ++b) {
+    TSettingsValues Expected;
+    DecodeBlock(TarvoBlock(b), Ctl->Blocks[b].data(), Expected);
+    EXPECT_EQ(R.Read[b], Expected) << "block " << b;
+  }
+  TRecorder W;
+  for (int b = 1; b <= 3; ++b) {
+    auto S = Sample(TarvoBlock(b));
+    W.ToWrite.insert(S.begin(), S.end());
+  }
+  ASSERT_TRUE(Worker([&] { return WriteTarvoSettings(*Wire, W.Callbacks()); }));
+  for (int b = 1; b <= 3; ++b) {
+    std::vector<uint8_t> Expected(size_t(TarvoBlock(b).Size));
+    EncodeBlock(TarvoBlock(b), W.ToWrite, Expected.data());
+    EXPECT_EQ(Ctl->Blocks[b], Expected) << "block " << b;
+  }
+  Ctl->LateBy = nullptr;
 }
 
 TEST_F(SettingsExchangeTest, ModemSetUpWritesAddressThenChannel) {

@@ -164,6 +164,47 @@ TEST_F(TarvoWindowTest, SevenPingsConnectAndTwoMissedOnesDisconnect) {
   EXPECT_FALSE(Window->btnReadSett->Enabled());
 }
 
+// On a slow radio link (every reply 300-900 ms late) "Подключиться" connects, as the other
+// windows read and write on such a wire; a Tarvo that never answers is said not to answer within
+// bounded time, and the window stops connecting.
+TEST_F(TarvoWindowTest, ASlowRadioLinkConnectsAndASilentTarvoIsSaidNotToAnswer) {
+  for (bool Off : {false, true}) {
+    SCOPED_TRACE(Off ? "switched off" : "300-900 ms late");
+    TearDown();
+    SetUp();
+    auto Tarvo = TarvoWith({});
+    uint32_t Draw = 3;
+    Tarvo->LateBy = [&](const uint8_t*) {
+      Draw = Draw * 1103515245u + 12345u;
+      return 300 + int(Draw >> 16) % 601;
+    };
+    Window->Show();
+    Modem = Bench->PlugModem(Tarvo);
+    Settle();
+    PumpUntil([this] { return !Window->Busy; });
+    Modem->TarvoPowered = !Off;
+    Window->kButton1->Click();
+    ASSERT_EQ(Window->LinkState, tlConnecting);
+    const uint64_t Start = Clock.Now();
+    while (Window->LinkState == tlConnecting && Clock.Now() - Start < 120000) Tick1();
+    const uint64_t Took = Clock.Now() - Start;
+    const auto Said = Lines();
+    const auto NotAnswering = std::count(Said.begin(), Said.end(), "Контроллер не отвечает!");
+    if (Off) {
+      EXPECT_EQ(Window->LinkState, tlModem);
+      EXPECT_EQ(Window->lblLinkState->Caption(), "Контроллер не подключен");
+      EXPECT_FALSE(Window->Timer1->Enabled());
+      EXPECT_EQ(NotAnswering, 1);
+      EXPECT_LE(Took, uint64_t(controller::PingNoAnswerMs) + 7000);
+    } else {
+      EXPECT_EQ(Window->LinkState, tlConnected);
+      EXPECT_LE(Took, 30000u);
+      EXPECT_EQ(NotAnswering, 0);
+    }
+    Tarvo->LateBy = nullptr;
+  }
+}
+
 // The modem pulled out and plugged back in within a second: the window starts over as after a
 // lost controller (the pings stop, reading and writing wait for a new connection), and connecting
 // again takes seven answers after the re-plug, as the first time.

@@ -596,6 +596,10 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           C.PacketSequence.push_back(Req[8]);
           if (C.Image.size() < (Block + 1) * 32) C.Image.resize((Block + 1) * 32, 0xFF);
           std::copy(Req + 9, Req + 41, C.Image.begin() + std::ptrdiff_t(Block * 32));
+          if (C.NamesPackets) {  // the acknowledgement names the packet it took
+            R[5] = Req[6];
+            R[6] = Req[7];
+          }
           return true;
         }
         case 4: {

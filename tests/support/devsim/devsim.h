@@ -81,6 +81,7 @@ struct TSimController {
   uint8_t InstallResult = 3;  // 3 done, 4 archive error, 5 update error, other: stays busy
   bool InstallAnswers = true;  // false: the install command (50/5) gets no reply in time
   bool RestoreOk = true;
+  bool NamesPackets = true;  // false: a firmware packet's acknowledgement leaves bytes 5-6 as they were
   std::vector<int> PacketSequence;  // sequence numbers as received
   // A Tarvo behind the modem runs its bootloader from an update's erase until it is told to leave
   // it (50/8), and answers only the bootloader's commands meanwhile; LeftBootloader counts the
