@@ -64,6 +64,10 @@ protected:
   // restart re-plugs the controller under another name; its pauses run on the job's own waits).
   void Job(TFirmwareWindowBase* W) {
     Tick(500);
+    JobEnd(W);
+  }
+  // Waits for the job that runs (one a tick or an answer started) to end.
+  void JobEnd(TFirmwareWindowBase* W) {
     orvalin_test::SpinUntil("the firmware job to end", [&] { return !W->FirmwareWorkerBusy; }, [&] {
       CheckSynchronize(1);
       controller::RunDeferredUiCalls();
@@ -219,6 +223,7 @@ TEST_F(FirmwareWindowTest, YesAfterAnUpdateBringsTheTarvoBackToItsMainProgramWit
   for (int i = 0; i < 3 && Questions == 0; ++i) Tick(1000);
   EXPECT_EQ(Questions, 1);
   for (int i = 0; i < 3 && tarvo->LeftBootloader.load() == 0; ++i) Job(w);
+  JobEnd(w);  // the answer may have started the job, which then asks whether the main program answers
   EXPECT_EQ(tarvo->LeftBootloader.load(), 1);
   EXPECT_FALSE(tarvo->InBootloader.load()) << "back in its main program";
   EXPECT_FALSE(MemoHas(w, controller::ControllerBusyText)) << ::testing::PrintToString(Memo(w));
