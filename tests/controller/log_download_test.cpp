@@ -736,8 +736,8 @@ TEST_F(LogDownloadTest, TheDocumentedExampleWiresListAndDownloadEveryLog) {
     ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }, true, std::chrono::seconds(600)))
         << (R.Lines.empty() ? "" : R.Lines.back());
     ASSERT_EQ(D.LogFileTable.size(), 2u);
-    EXPECT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true, true}, Dir.string(), R.Callbacks()); }, true,
-                       std::chrono::seconds(600)))
+    auto Download = [&] { return D.DownloadLogFiles(*Wire, {true, true}, Dir.string(), R.Callbacks()); };
+    EXPECT_TRUE(Worker(Download, true, std::chrono::seconds(600)))
         << (R.Lines.size() > 1 ? R.Lines[R.Lines.size() - 2] : "");
     for (size_t i = 0; i < 2; ++i)
       EXPECT_EQ(ReadAll(Dir / LogFileShortName(Ctl->Logs[i].Number, Ctl->Logs[i].Tlog)), Expected(*Ctl, i)) << i;
