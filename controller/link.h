@@ -161,6 +161,9 @@ public:
   // Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
   // it may be the late reply of another request of its key; Transact then reads again).
   bool ReplyProven() const { return FRule.Proven(); }
+  // The newest request's reply came equal to the answer of the request before it, taken on its first
+  // reply alone: that request is asked again before its answer is kept (see TReplyRule).
+  bool PreviousAnswerInDoubt() const { return FRule.PreviousInDoubt(); }
   // Proves the reply the newest WaitReply took: when it may be another request's, the request is
   // sent again until enough replies agree (as Transact does). False when none agree.
   bool ProveReply(int Command, int TimeoutMs) { return ReplyProven() || ConfirmReply(Command, TimeoutMs); }

@@ -25,6 +25,17 @@ constexpr int BlockWaitMs = 100, MaxBlockWaitMs = 3200;
 
 int RoundEven(double V) { return int(std::nearbyint(V)); }
 
+// A request of the listing (the summary, a file's entry) only reads: a reply that came but was not
+// proven is asked again as a block is, up to six tries; a device silent for StallMs is given up.
+bool AskListing(TLink& Link, const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply) {
+  const uint32_t Start = LinkTicks();
+  for (int Tries = 1;; ++Tries) {
+    if (Link.Transact(Request, TimeoutMs, Reply)) return true;
+    if (!Link.CurrentDevice.load()) return false;
+    if (Link.LastWaitSilent() ? LinkTicks() - Start >= ScaledMs(StallMs) : Tries >= 6) return false;
+  }
+}
+
 // The name under which a download stopped by an error stays on disk: never one that
 // exists, so no complete file is overwritten. Empty when every candidate is taken.
 std::string IncompleteName(const fs::path& Folder, const std::string& Short) {
@@ -85,7 +96,7 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
   ListKind = Link.DeviceKind.load();
   CallIfSet(C.ShowStatus, false, "Загрузка списка файлов");
   TReplyView Reply;
-  if (!Link.Transact(LogSummaryRequest(), 5000, &Reply)) {
+  if (!AskListing(Link, LogSummaryRequest(), 5000, &Reply)) {
     CallIfSet(C.Message, "Log info timeout");
     // as after a file's info: the window's buttons come back, so the list can be asked again
     CallIfSet(C.HideStatus);
@@ -114,7 +125,7 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
   LogFileTable.clear();
   for (int i = 0; i < Files; ++i) {
     if (i > 0) Link.PauseAfterReply(50);
-    if (!Link.Transact(LogFileInfoRequest(uint8_t(i)), 500, &Reply)) {
+    if (!AskListing(Link, LogFileInfoRequest(uint8_t(i)), 500, &Reply)) {
       CallIfSet(C.Message, "File info timeout");
       CallIfSet(C.HideStatus);
       return false;
@@ -190,6 +201,10 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     int Attempts = 0;
     uint32_t FirstMiss = 0;  // when the block's first try failed
     int Wait = BlockWaitMs;
+    // The newest block taken is held until the next is known (a block equal to it may show that one
+    // of the two is the other's reply); while the held one is asked again, the next waits in Ahead.
+    uint8_t HeldBlock[50], Ahead[50];
+    bool Held = false, Rechecking = false;
     while (P < E.SizeBytes) {
       int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
       if (Percent != Shown) {
@@ -203,8 +218,24 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         const uint8_t* Block = Reply.Data();
         uint16_t Crc = uint16_t(Reply.Data16(50));
         Good = BlockCrc16(Block, 50) == Crc;
-        if (Good) {
+        if (Good && Held && !Rechecking && Link.PreviousAnswerInDoubt()) {
+          // This block came equal to the one held before it, which begins a run of equal blocks:
+          // either may be the other's reply, so the one before is asked again before either is kept.
+          std::memcpy(Ahead, Block, 50);
+          Rechecking = true;
+          P -= 50;
+        } else if (Good && Rechecking) {
+          // the block before, asked again, is written as it came now; the one after it is held
           Out.write(reinterpret_cast<const char*>(Block), 50);
+          std::memcpy(HeldBlock, Ahead, 50);
+          Rechecking = false;
+          P += 50;
+        } else if (Good) {
+          if (Held) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
+          std::memcpy(HeldBlock, Block, 50);
+          Held = true;
+        }
+        if (Good && !Rechecking) {
           if (!Out) {
             Out.close();
             fs::remove(Temp, Ec);
@@ -214,9 +245,8 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
           }
           P += 50;
           Done += 50;
-          Attempts = 0;
-          Wait = BlockWaitMs;
         }
+        if (Good) Attempts = 0, Wait = BlockWaitMs;
       }
       if (!Good && Attempts++ == 0) FirstMiss = LinkTicks();
       // (a device gone from the bus is not waited for: its block fails as before)
@@ -230,6 +260,8 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         CallIfSet(C.Message,
                   "Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " + std::to_string(P));
         CallIfSet(C.Progress, 0);
+        // the block held before the failed one is as proven as those written (none is in doubt)
+        if (Held && !Rechecking) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
         Out.close();
         // What arrived stays on disk for the user to look at, under a name that says so.
         std::string Kept = IncompleteName(Folder, Short);
@@ -239,6 +271,7 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         return false;
       }
     }
+    if (Held) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
     Out.close();
     // A file whose last bytes or close failed is not put in place.
     if (Out) fs::rename(Temp, Final, Ec);

@@ -35,6 +35,8 @@ const char* ReplyReasonText(TReplyReason Reason) {
       return "Unproven: other requests of its key owe replies";
     case TReplyReason::FollowsHeldCopy:
       return "Unproven: came after a report held as a possible copy";
+    case TReplyReason::AnswerInDoubt:
+      return "Unproven: its request's answer is in doubt";
     case TReplyReason::LateReplyOf:
       return "Stale: late reply of request";
     case TReplyReason::QueuedBeforeSend:
@@ -175,10 +177,12 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
       V.Of = E.Number;
       continue;
     }
-    if (!FQueued && Cur && Cur->Answer.empty()) {
+    if (Cur && Cur->Answer.empty() && (!FQueued || Cur->Count > 1)) {
       // Another owed request's late reply, or this one's equal to it (a run of equal log blocks
       // on a slow wire): which of them it answers is read again (see Learn). Booked as the
-      // other's, it would leave this request waiting for a reply hidden behind it.
+      // other's, it would leave this request waiting for a reply hidden behind it. On a queued
+      // wire every report comes, so it is booked while this request is sent the first time; sent
+      // again (its earlier replies booked so, or lost), its own reply may be each of them.
       EqualOwed += E.Count;
       if (V.Of == 0) V.Reason = TReplyReason::EqualsOwedAnswer, V.Of = E.Number;
       continue;
@@ -202,6 +206,9 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
   // again: it keeps the lesser doubt until the wire is seen to bring copies (what it changed is
   // checked by the job's own step, a firmware image by its checksum).
   if (Doubt > 0 && (FRepeats || (!FQueued && Cur && Cur->OnlyReads()))) Doubt = MaxEqualDoubt;
+  // The answer taken before may have been another request's reply: whatever comes now is read again
+  // until replies agree (the one taken before does not count: it is the one in doubt).
+  if (Doubt == 0 && Cur && Cur->InDoubt) Doubt = 1, V.Reason = TReplyReason::AnswerInDoubt, V.Of = Cur->Number;
   int Others = 0;
   for (const TEntry& E : FEntries)
     if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Others += E.Count;
@@ -231,6 +238,7 @@ void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies, int 
     TEntry& E = FEntries[i];
     if (E.Question != FCurrent) continue;
     if (Guessed > 0) E.Guessed = true;
+    E.InDoubt = false;
     if (E.Count <= Replies) {
       Answered(i, Report, Length);
     } else {
@@ -265,6 +273,13 @@ bool TReplyLedger::Outside(const uint8_t* Report, size_t Length, int* Of) {
     if (--E.Count == 0) Answered(i, Report, Length);
     return true;
   }
+  return false;
+}
+
+bool TReplyLedger::DoubtAnswer(const std::vector<uint8_t>& Request) {
+  const std::vector<uint8_t> Q = QuestionOf(Request.data(), Request.size());
+  for (TEntry& E : FEntries)
+    if (E.Question == Q && E.OnlyReads()) return E.InDoubt = true;
   return false;
 }
 

@@ -26,6 +26,7 @@ enum class TReplyReason {
   EqualsOwedAnswer,     // Unproven: equals the known answer of owed request N while this one's is unknown
   OthersOwed,           // Unproven: other requests of its key owe replies whose answers are unknown
   FollowsHeldCopy,      // Unproven: it came while a report that may be a copy was held (either may be the answer)
+  AnswerInDoubt,        // Unproven: its request's answer taken before is in doubt (it may have been another's)
   LateReplyOf,          // Stale: the late reply of owed request N, booked
   QueuedBeforeSend,     // Stale: it was queued before the request left
   StillShown,           // Stale: the report shown before the send (or examined already), shown still
@@ -105,6 +106,12 @@ public:
   // late reply of the owed request whose known answer it is. False when it is no such reply.
   bool Outside(const uint8_t* Report, size_t Length, int* Of = nullptr);
 
+  // The answer taken for Request (its bytes as sent) may have been another request's reply (the
+  // next request's reply came equal to it, beginning a run of equal replies): the request's next
+  // reply is unproven, whatever it is, until replies agree (AnswerInDoubt).
+  // Only a request that only reads is asked again so (false for others, and for one not known).
+  bool DoubtAnswer(const std::vector<uint8_t>& Request);
+
   // An owed request of a key overlapping Key whose answer is not known, other than Except and
   // one that only reads (so it may be asked again), not offered before: its bytes as first sent.
   bool UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request);
@@ -141,6 +148,7 @@ private:
     bool Guessed = false;          // replies taken as come unseen: not forgotten among RecentAnswers
     uint32_t LastSent = 0;         // link tick
     int Number = 0;                // the order of first sends since the claim
+    bool InDoubt = false;          // its answer may be another's (DoubtAnswer) until one is learnt again
     // The request changes nothing on the device (it may be asked again).
     bool OnlyReads() const;
   };

@@ -27,6 +27,11 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FSuspects.clear();
   FWireCopies = false;
   FEqualRun = false;
+  FAnswered.clear();
+  FAnsweredRequest.clear();
+  FAnsweredInRun = FPreviousInDoubt = false;
+  FCarried.clear();
+  FCarriedAsCopy.clear();
   FWireRepeats = FWireMissed = false;
   FSrtt = -1;
   FMinRtt = -1;
@@ -62,7 +67,7 @@ void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
   FBooked.clear();
   FDoubt = 0;
   if (FSentLength != Length || FSentRequest.size() != Length || std::memcmp(FSentRequest.data(), Request, Length) != 0)
-    FSuspects.clear(), FBeside.clear();
+    FSuspects.clear(), FBeside.clear(), FCarried.clear(), FCarriedAsCopy.clear(), FPreviousInDoubt = false;
   FSentLength = Length;
   if (Length > 0 && Length <= uint32_t(LinkBufferSize)) {
     FSentRequest.assign(Request, Request + Length);
@@ -144,11 +149,28 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   const bool Guessed = !Queued();
   FUnseen = !Guessed ? UnclaimedEqual(Report, Length) : FEqualRun ? SilentSends : 0;
   if (V == TReplyLedger::vAnswer) {
+    NoteAnswer(Report, Length);
     FLedger.Learn(Report, Length, 1 + FUnseen, Guessed ? FUnseen : 0);
     NoteCopies(Report, Length);
     FUnclaimed.clear();
   }
   return true;
+}
+
+// The newest request's answer is known: equal to the answer of another request known just before
+// it, which was not equal to the one before it in turn (a run of equal answers begins), either may be
+// the other's reply (a device that answered a request with its neighbour's reply, or copies of such
+// a reply that agreed), so that request is asked again before its answer is kept. Inside a run the
+// one before was proven by reading its own request again, and equal neighbours cannot be told apart.
+void TReplyRule::NoteAnswer(const uint8_t* Answer, size_t Length) {
+  const bool Equal = FAnswered.size() == Length && std::memcmp(FAnswered.data(), Answer, Length) == 0;
+  if (FAnsweredRequest != FSentRequest) {
+    if (Equal && !FAnsweredInRun && !FAnsweredRequest.empty() && FLedger.DoubtAnswer(FAnsweredRequest))
+      FPreviousInDoubt = true;
+    FAnsweredInRun = Equal;
+    FAnsweredRequest = FSentRequest;
+  }
+  FAnswered.assign(Answer, Answer + Length);
 }
 
 // Round trips are measured as TCP measures them (RFC 6298): a smoothed time and its mean
@@ -160,7 +182,7 @@ void TReplyRule::TookAt(uint32_t Now) {
   // equal to the report just before it on a queued wire seen to repeat reports, where a stack may be
   // sending its previous report again (see Agreement).
   const bool AsCopy = FTakenSameAsBefore || !InTime(Now);
-  FTakenAsCopy = (BringsCopies() || (!Queued() && FTimesHold)) && FDoubt > 0 && AsCopy && FVerdict.EqualsAnother();
+  FTakenAsCopy = (Queued() ? FWireRepeats : FTimesHold) && FDoubt > 0 && AsCopy && FVerdict.EqualsAnother();
   if (FDoubt == 0) NoteProven(Now - FSentTick, FTimeFirstSend);
 }
 
@@ -311,8 +333,11 @@ bool TReplyRule::UnknownToAsk(const uint8_t* Request, std::vector<uint8_t>& Ask)
 }
 
 void TReplyRule::StartConfirming(const uint8_t* Reply) {
-  FReads.assign(1, std::vector<uint8_t>(Reply, Reply + FTakenLength));
-  FReadAsCopy.assign(1, FTakenAsCopy);
+  // The reads of the request's confirmations before, which ended without agreeing, count on.
+  FReads = FCarried;
+  FReadAsCopy = FCarriedAsCopy;
+  FReads.emplace_back(Reply, Reply + FTakenLength);
+  FReadAsCopy.push_back(FTakenAsCopy);
   FConfirmUnseen = FUnseen;
   FNeed = FDoubt + 1;
   FConfirming = true;
@@ -326,14 +351,20 @@ const std::vector<uint8_t>* TReplyRule::Agreement() {
     int Differing = int(FReads.size()) - Equal;
     for (const auto& Part : FBeside)
       Differing += Part.size() > V.size() || !std::equal(Part.begin(), Part.end(), V.begin());
-    if (Agree < FNeed + Differing) continue;
+    // A value every read brought, with nothing that differs seen beside them, is proven by enough
+    // reads of distinct sends however many of them came as copies do: the request's own reply, were
+    // it another, would have shown in one of their waits.
+    const bool Alone = Equal == int(FReads.size()) && Differing == 0 && Equal >= ReadsThatProveAlone;
+    if (Agree < FNeed + Differing && !Alone) continue;
     // Replies that came unseen behind the first one (a feature wire: guessed) or unclaimed (a
     // queued wire: seen) are replies of the request's sends as well.
     const bool Guessed = !Queued();
     const int Extra = Guessed ? (V == FReads[0] ? FConfirmUnseen : 0) : UnclaimedEqual(V.data(), V.size());
+    NoteAnswer(V.data(), V.size());
     FVerdict = FLedger.Agreed(V.data(), V.size(), Equal + Extra, Guessed ? Extra : 0);
     NoteCopies(V.data(), V.size());
     FUnclaimed.clear();
+    FConfirmProven = true;
     return &V;
   }
   return nullptr;
@@ -343,6 +374,7 @@ bool TReplyRule::ReadAgain(const uint8_t* Reply) {
   FReads.emplace_back(Reply, Reply + FTakenLength);
   FReadAsCopy.push_back(FTakenAsCopy);
   FNeed = std::max(FNeed, FDoubt + 1);
+  if (FDoubt == 0) FConfirmProven = true;
   return FDoubt == 0;  // the ledger took it
 }
 
@@ -355,7 +387,17 @@ bool TReplyRule::MayReadAgain(int Reads) const {
 void TReplyRule::StopConfirming() {
   FConfirming = false;
   FDoubt = 0;
+  // Proven, the request's answer is learnt; not, its reads count on should it be asked again next.
+  if (FConfirmProven) FReads.clear(), FReadAsCopy.clear();
+  FConfirmProven = false;
+  FCarried = std::move(FReads);
+  FCarriedAsCopy = std::move(FReadAsCopy);
+  if (FCarried.size() > size_t(MaxConfirmingReads)) {
+    FCarried.erase(FCarried.begin(), FCarried.end() - MaxConfirmingReads);
+    FCarriedAsCopy.erase(FCarriedAsCopy.begin(), FCarriedAsCopy.end() - MaxConfirmingReads);
+  }
   FReads.clear();
+  FReadAsCopy.clear();
 }
 
 }  // namespace controller

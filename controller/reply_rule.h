@@ -29,7 +29,13 @@
 // - Unproven, equals the answer of request N: it equals the answer of request N taken lately (a
 //   copy of that reply, or this request's answer that happens to be equal).
 // - Unproven, equals the known answer of owed request N: a feature report equal to owed N's known
-//   answer while this request's is unknown.
+//   answer while this request's is unknown; on a queued wire, once this request is sent again (its
+//   earlier sends' replies, equal to N's, were booked as N's late replies or lost).
+// - Unproven, its request's answer is in doubt: the next request's reply came equal to the
+//   request's answer, which was not equal to the one before it (a run of equal replies begins:
+//   PreviousInDoubt): either may be the other's reply (a device that answered a request with its
+//   neighbour's, or copies of such a reply that agreed), so whatever the request brings when it is
+//   asked again is confirmed (Doubt 1) before it is kept.
 // - Unproven, other requests of its key owe replies: requests of its key owe replies whose answers
 //   are unknown (Doubt: how many).
 // - Unproven, came after a report held as a possible copy: an input report that would be the
@@ -83,11 +89,18 @@
 //   the wire has shown it brings other requests' replies into waits (a queued wire that repeats; a
 //   feature wire where a reply equal to another request's answer proved not the answer), a reply
 //   equal to another request's known answer that came as a copy does (above) does not agree, and
-//   allows one read more (on a feature wire also while the round trips measured hold for it: of the
+//   allows one read more (on a feature wire only while the round trips measured hold for it: of the
 //   replies proven their requests', a clearing request's among them, the newest came in time or
 //   only one came late; two late in a row show a wire that has slowed, whose own replies come late
-//   as well, while one alone may be a single reply delayed): a reply delivered two or three times,
-//   a previous report sent again or a reply pushed out late cannot prove a value by their number. A
+//   as well, while one alone may be a single reply delayed; on a wire whose every reply comes late
+//   by a different amount, lateness tells no copy): a reply delivered two or three times, a
+//   previous report sent again or a reply pushed out late cannot prove a value by their number. A
+//   value that every read brought, with nothing seen besides that differs from it (below), is
+//   proven by ReadsThatProveAlone reads however they came and however many equal neighbours owe
+//   replies: the request's own reply, were it another, would have shown in one of their waits. The
+//   reads of a confirmation that ends without agreeing count on when the same request is asked
+//   again next (a block's next try), so a block whose tries keep bringing the same bytes is proven
+//   within a bounded number of reads. A
 //   confirmation counts what it sees besides: each reply in it that differs from a value, each
 //   reply of its key cut short whose bytes do not begin the value (its bytes are the true beginning
 //   of some reply), and each feature report of its key shown before a read's send (while the shown
@@ -205,6 +218,10 @@ public:
   // The last two replies taken were equal byte for byte (answers to different requests): the next
   // may be equal too, so a shown report is cleared before it is asked.
   bool EqualRun() const { return FEqualRun; }
+  // The newest request's reply came equal to the answer of the request before it, which was not
+  // equal to the one before it (a run of equal replies begins): either may be the other's reply, so
+  // that request's answer is in doubt (AnswerInDoubt) until it is asked again.
+  bool PreviousInDoubt() const { return FPreviousInDoubt; }
   // Whether a report equal to a recent answer may be one that is not the newest request's own (the
   // wire repeats reports, or a wait on it gave up): its transport holds it a while.
   bool MayBeCopy() const { return FWireRepeats || FWireMissed; }
@@ -243,6 +260,9 @@ public:
   // came as a copy, at most 4 Doubt + 7 and MaxConfirmingReads).
   static constexpr int MaxConfirmingReads = 24;
   bool MayReadAgain(int Reads) const;
+  // A value every read of a request brought (its confirmations that ended without agreeing
+  // counted on), with nothing that differs from it seen beside them, is proven by this many reads.
+  static constexpr int ReadsThatProveAlone = 7;
   // The value Doubt + 1 replies agree on (replies that came as copies not counted; one more for each
   // reply or reply cut short that differs from it: see above), learnt as the answer (the verdict:
   // proven by agreement); null while none agree.
@@ -262,6 +282,7 @@ private:
   // Sooner than the wire's fastest round trip since the claim.
   bool SoonerThanAny(uint32_t Elapsed) const;
   void NoteBeside(const TSeen& Seen);
+  void NoteAnswer(const uint8_t* Answer, size_t Length);
   // The wire was seen to bring other requests' replies into waits: a queued wire that repeats
   // reports, a feature wire where a reply equal to another request's answer proved not the answer.
   bool BringsCopies() const { return Queued() ? FWireRepeats : FWireCopies; }
@@ -290,6 +311,10 @@ private:
   size_t FTakenLength = 0;
   std::vector<uint8_t> FLastTaken;
   bool FEqualRun = false;
+  // The answer known last (taken at once or proven by agreement), its request, whether it was equal
+  // to the answer of the request before, and whether it cast doubt on that one (see NoteAnswer).
+  std::vector<uint8_t> FAnswered, FAnsweredRequest;
+  bool FAnsweredInRun = false, FPreviousInDoubt = false;
   // Sends of the newest reply's request whose replies may have come unseen (see Take).
   int FUnseen = 0;
   // Input reports with the newest request's key that came since it was first sent (and sent again)
@@ -328,6 +353,11 @@ private:
   // Which reads came as copies do (see InTime), and whether the reply taken last did (and whether
   // it was equal to the report just before it).
   std::vector<bool> FReadAsCopy;
+  // The reads of the newest request's confirmation that ended without a proven answer, counted on
+  // when it is confirmed again (see ReadsThatProveAlone); whether the confirmation proved one.
+  std::vector<std::vector<uint8_t>> FCarried;
+  std::vector<bool> FCarriedAsCopy;
+  bool FConfirmProven = false;
   bool FTakenAsCopy = false, FTakenSameAsBefore = false;
   int FNeed = 0, FConfirmUnseen = 0;
 };

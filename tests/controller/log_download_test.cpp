@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "controller/log_download.h"
 #include "link_fixture.h"
+#include "support/devsim/device_list.h"
 
 using namespace controller;
 namespace fs = std::filesystem;
@@ -246,6 +248,8 @@ TEST_F(LogDownloadTest, ListingStatusesAndFailures) {
        true},
       {"no capacity", {1}, 0, 0, 0, true, {}, "Загрузка списка файлов", 0, true},
       {"silent", {1}, 25600, 0, 1000, false, {"Log info timeout"}, "Загрузка списка файлов", -1, true},
+      // the summary only reads: it is asked again as a block is
+      {"the summary's reply lost", {1}, 25600, 0, 1, true, {}, "Загрузка списка файлов", 1, true},
   };
   for (const auto& C : Cases) {
     TearDown();
@@ -389,6 +393,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
     std::vector<TLate> Late;
     int Repeat = -1, BadCrc = -1, SilentFrom = -1, Unplug = -1, Stall = -1;
     bool Ok = true;
+    std::set<uint32_t> NextBlock = {};  // blocks answered once with the next block's data and CRC
   };
   const TCase Cases[] = {
       {"no fault", {}},
@@ -405,6 +410,10 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       {"silence from block 100 on", {}, -1, -1, 100, -1, -1, false},
       {"unplugged in the middle", {}, -1, -1, -1, 120, -1, false},
       {"a stall of 350 ms", {}, -1, -1, -1, -1, 80},
+      // nothing in such a reply shows it is another block's; the next block then came equal to it
+      {"a block answered with the next block's data", {}, -1, -1, -1, -1, -1, true, {40}},
+      {"the block before an equal run answered with the run's data", {}, -1, -1, -1, -1, -1, true, {5}},
+      {"a block in an equal run and one after it answered so", {}, -1, -1, -1, -1, -1, true, {7, 8}},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
@@ -445,6 +454,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
         return IsBlockRequest(Q) && Block(Q) == C.Repeat && Seen[OffsetOf(Q)] == 1;
       };
       if (C.BadCrc >= 0) Ctl->BadCrcOffsets = {uint32_t(C.BadCrc * 50)};
+      for (uint32_t B : C.NextBlock) Ctl->NextBlockOffsets.insert(B * 50);
       Ctl->Requests.clear();
       bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);
       Ctl->OnRequest = nullptr;
@@ -686,6 +696,54 @@ TEST_F(LogDownloadTest, ADownloadRidesOutAStallOfSecondsAndFailsInTimeWhenTheDev
         EXPECT_LT(Took, 20000u);  // bounded: the stall allowance and one wait more
       }
     }
+  }
+}
+}  // namespace
+
+namespace {
+// The faulty wires the simulator switch's documentation offers, each as the switch plugs it (two
+// flight logs): the listing shows both logs and each downloads byte for byte. On the late wires the
+// zero header failed at block 3 (every reply, late by another amount, counted as a copy and none
+// agreed) and the summary was asked only once; wire 7's Morvin failed a block of its zero header
+// whose every reply was booked as an owed neighbour's late one.
+TEST_F(LogDownloadTest, TheDocumentedExampleWiresListAndDownloadEveryLog) {
+  // Each flight is cut to its zero header and first data (Head pages) and the erased flash it ends
+  // in (Tail pages): on the late wires a block costs about two seconds of the clock.
+  struct TWire {
+    const char* List;
+    int Head, Tail;
+  };
+  const TWire Wires[] = {
+      {"selka:late=400:copies=5:lateping=3:lateone=4", 8, 2},
+      {"selka:late=400:copies=5", 8, 2},
+      {"morvin:twice=2", 16, 4},
+      {"morvin:previous=1", 16, 4},
+      {"morvin:wire=7", 16, 4},
+  };
+  for (auto [List, Head, Tail] : Wires) {
+    SCOPED_TRACE(List);
+    TearDown();
+    SetUp();
+    const devsim::TDeviceList Plugged = devsim::PlugDeviceList(*Bench, List, 2);
+    ASSERT_TRUE(Plugged.RefusedFaults.empty());
+    const auto Ctl = Plugged.Devices.at(0)->Controller();
+    for (devsim::TSimLogFile& F : Ctl->Logs) F.Bytes.erase(F.Bytes.begin() + Head * 256, F.Bytes.end() - Tail * 256);
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    const uint64_t Start = Clock.Now();
+    const auto RealStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }, true, std::chrono::seconds(600)))
+        << (R.Lines.empty() ? "" : R.Lines.back());
+    ASSERT_EQ(D.LogFileTable.size(), 2u);
+    auto Download = [&] { return D.DownloadLogFiles(*Wire, {true, true}, Dir.string(), R.Callbacks()); };
+    EXPECT_TRUE(Worker(Download, true, std::chrono::seconds(600)))
+        << (R.Lines.size() > 1 ? R.Lines[R.Lines.size() - 2] : "");
+    for (size_t i = 0; i < 2; ++i)
+      EXPECT_EQ(ReadAll(Dir / LogFileShortName(Ctl->Logs[i].Number, Ctl->Logs[i].Tlog)), Expected(*Ctl, i)) << i;
+    std::printf("%-46s listed and downloaded (%zu, %zu bytes) in %6.1f s, %5.1f s real\n", List,
+                Ctl->Logs[0].Bytes.size(), Ctl->Logs[1].Bytes.size(), double(Clock.Now() - Start) / 1000.0,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - RealStart).count());
   }
 }
 }  // namespace

@@ -157,6 +157,18 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
          S.Key = {50, -1};
        },
        false, TReplyLedger::vStale, TReplyReason::LateReplyOf, "Stale: late reply of request 1"},
+      {"its request's answer taken before may have been the next request's reply (that one's came equal to it, "
+       "beginning a run of equal replies): asked again, whatever comes is confirmed",
+       false,
+       [&](TReplyRule& R) {
+         Answer(R, B0, 7);
+         Answer(R, B1, 7);
+         EXPECT_TRUE(R.PreviousInDoubt());
+         Send(R, B0);
+         return ReplyTo(B0, 5);
+       },
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::AnswerInDoubt,
+       "Unproven: its request's answer is in doubt 1 (doubt 1)"},
       {"queued before the request left", true,
        [&](TReplyRule& R) {
          Send(R, B0);
@@ -339,6 +351,16 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        {{7, 5}, {7, 5, false, -1, -1, 9}, {7, 5}},
        -1},
       {"... and enough agree after all", false, false, {{7, 5}, {7, 5, false, -1, -1, 9}, {7, 5}, {7, 5}}, 7},
+      {"seven reads that bring one value and nothing else seen prove it, however many came as copies do",
+       false,
+       true,
+       {{7, 90}, {7, 70}, {7, 90}, {7, 70}, {7, 90}, {7, 70}, {7, 90}},
+       7},
+      {"... not with a reply of its key that differs shown before a read's send",
+       false,
+       true,
+       {{7, 90}, {7, 70}, {7, 90}, {7, 70, false, -1, 4}, {7, 90}, {7, 70}, {7, 90}},
+       -1},
       {"input reports that repeat: two replies in the round trip equal to one request's answer do not agree "
        "(that reply may come more than once)",
        true,

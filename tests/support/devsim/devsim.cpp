@@ -490,6 +490,8 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
       }
       if (Sub == 3) {
         uint32_t Off = uint32_t(Req[7]) << 24 | uint32_t(Req[8]) << 16 | uint32_t(Req[9]) << 8 | Req[10];
+        // answered once with the next block's data and its CRC
+        if (C.NextBlockOffsets.erase(Off)) Off += 50;
         auto M = Flat();
         for (size_t i = 0; i < 50; ++i) R[5 + i] = Off + i < M.size() ? M[Off + i] : 0xFF;
         uint16_t Crc = SimCrc16(&R[5], 50);

@@ -98,6 +98,9 @@ struct TSimController {
   int BadCrcRepeats = 1;                // how many times each offset is served bad
   std::map<uint32_t, int> BadCrcServed;
   int WrongBlockReplies = 0;            // next N settings replies carry the wrong block
+  // Log blocks (by offset) whose next request is answered with the following block's data and its
+  // CRC, once each: nothing in the reply shows it is another block's.
+  std::set<uint32_t> NextBlockOffsets;
   // Milliseconds by which the reply to a request comes later than the device's usual delay
   // (0: on time). Every reply is kept and shown when it falls due, so a late reply comes after
   // the replies to newer requests (a feature report shows it over theirs; an input report
