@@ -306,8 +306,10 @@ TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
   auto Image = MakeImage(2000);
   uint64_t T0 = Clock.Now();
   EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); }));
-  // Three unanswered sends of the packet, not the install's 15 s or more.
-  EXPECT_LE(Clock.Now() - T0, 3000u);
+  // The device's removal ends the packet's waits: by the end of its second send's wait at the
+  // latest (500 + 4,000 ms; the device search may see the removal only after the first), not
+  // the three sends' 13 s a silent device gets nor the install's 15 s or more.
+  EXPECT_LE(Clock.Now() - T0, 4500u);
   EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
   Ctl->OnRequest = nullptr;
 }
