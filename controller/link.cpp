@@ -590,8 +590,8 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
     // A report equal to the one shown before the request is the old one still showing
     // (a device that clears its report shows no old one).
     bool Polled = Poll(Reply);
-    // Another device was claimed since the request, or the device is gone: no reply to it will come.
-    if (!FClaims.Holds() || !FCurrent.load()) return false;
+    // Another device was claimed since the request: no reply to it will come.
+    if (!FClaims.Holds()) return false;
     if (Polled) {
       // A report is new when it differs from the one examined before it (the one shown
       // before the request to begin with, which may be one cut short; a device that clears its
