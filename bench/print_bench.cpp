@@ -55,22 +55,27 @@ void DrawChartPage(HDC dc, int w, int h) {
   DeleteObject(font);
 }
 
+// One 600 dpi page printed into the PDF file Pdf, its content drawn by Draw.
+template <class TDraw>
+void PrintPage600Dpi(const std::string& Pdf, TDraw&& Draw) {
+  TPrintSetup setup;
+  setup.Dpi = 600;
+  HDC dc = CreatePrinterDC(setup);
+  DOCINFOA di;
+  di.lpszOutput = Pdf.c_str();
+  StartDocA(dc, &di);
+  StartPage(dc);
+  Draw(dc);
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
+}
+
 void BM_PrintChartPage600Dpi(benchmark::State& state) {
   std::string pdf = "/tmp/orvalin_print_bench_" + std::to_string(::getpid()) + ".pdf";
   bench::ResetPeakResident();
-  for (auto _ : state) {
-    TPrintSetup setup;
-    setup.Dpi = 600;
-    HDC dc = CreatePrinterDC(setup);
-    DOCINFOA di;
-    di.lpszOutput = pdf.c_str();
-    StartDocA(dc, &di);
-    StartPage(dc);
-    DrawChartPage(dc, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
-    EndPage(dc);
-    EndDoc(dc);
-    DeleteDC(dc);
-  }
+  for (auto _ : state)
+    PrintPage600Dpi(pdf, [](HDC dc) { DrawChartPage(dc, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)); });
   state.counters["peak_MB"] = bench::PeakResidentMb();
   std::remove(pdf.c_str());
 }
@@ -106,22 +111,14 @@ void BM_PrintPicturePage600Dpi(benchmark::State& state) {
                          : "/tmp/orvalin_print_bench_" + std::to_string(::getpid()) + ".pdf";
   const std::string bytes = Picture(int(state.range(0)));
   bench::ResetPeakResident();
-  for (auto _ : state) {
-    TPrintSetup setup;
-    setup.Dpi = 600;
-    HDC dc = CreatePrinterDC(setup);
-    DOCINFOA di;
-    di.lpszOutput = pdf.c_str();
-    StartDocA(dc, &di);
-    StartPage(dc);
-    HENHMETAFILE mf = GdiReadMetafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nullptr, nullptr);
-    RECT frame{300, 300, 4600, 4600};
-    PlayEnhMetaFile(dc, mf, &frame);
-    DeleteEnhMetaFile(mf);
-    EndPage(dc);
-    EndDoc(dc);
-    DeleteDC(dc);
-  }
+  for (auto _ : state)
+    PrintPage600Dpi(pdf, [&](HDC dc) {
+      HENHMETAFILE mf =
+          GdiReadMetafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nullptr, nullptr);
+      RECT frame{300, 300, 4600, 4600};
+      PlayEnhMetaFile(dc, mf, &frame);
+      DeleteEnhMetaFile(mf);
+    });
   state.counters["peak_MB"] = bench::PeakResidentMb();
   if (!keep) std::remove(pdf.c_str());
 }
