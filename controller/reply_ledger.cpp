@@ -37,6 +37,8 @@ const char* ReplyReasonText(TReplyReason Reason) {
       return "Unproven: came after a report held as a possible copy";
     case TReplyReason::AnswerInDoubt:
       return "Unproven: its request's answer is in doubt";
+    case TReplyReason::BeforeOwesOther:
+      return "Unproven: the request asked before it owes a reply that may differ from its answer";
     case TReplyReason::LateReplyOf:
       return "Stale: late reply of request";
     case TReplyReason::QueuedBeforeSend:
@@ -93,8 +95,15 @@ TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& Seen) {
 
 bool TReplyLedger::Carries(const TSeen& S) { return S.Key.CarriedBy(S.Report, S.Length, S.KeyAt); }
 
-TReplyLedger::TVerdict TReplyLedger::Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed) {
-  const TEntry* Cur = Current();
+void TReplyLedger::NoReply() {
+  FMissedAt = FNow, FMissed = true;
+  if (TEntry* Cur = Current()) Cur->Contested = true;
+}
+
+TReplyLedger::TVerdict TReplyLedger::Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed,
+                                            bool Contested) {
+  TEntry* Cur = Current();
+  if (Cur && Contested) Cur->Contested = true;
   TVerdict V{vAnswer, TReplyReason::ProvenByAgreement, 0, Cur ? Cur->Number : 0};
   Learn(Report, Length, Replies, Guessed);
   return V;
@@ -112,6 +121,13 @@ TReplyLedger::TEntry* TReplyLedger::Current() {
   for (TEntry& E : FEntries)
     if (E.Question == FCurrent) return &E;
   return nullptr;
+}
+
+const TReplyLedger::TEntry* TReplyLedger::Before(const TEntry& Cur) const {
+  const TEntry* B = nullptr;
+  for (const TEntry& E : FEntries)
+    if (E.Number < Cur.Number && E.Key.Overlaps(Cur.Key) && (!B || E.Number > B->Number)) B = &E;
+  return B;
 }
 
 void TReplyLedger::Drop(size_t Index) { FEntries.erase(FEntries.begin() + std::ptrdiff_t(Index)); }
@@ -135,17 +151,18 @@ void TReplyLedger::Answered(size_t Index, const uint8_t* Report, size_t Length) 
   }
 }
 
-bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now) {
+bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now, bool Retry) {
   FCurrent = QuestionOf(Request, Length);
   FNow = Now;
   if (Key.None()) return true;  // no reply comes
   if (TEntry* E = Current()) {
     E->LastSent = Now;
+    E->Contested = E->Count > 0 && (E->Contested || Retry);
     return E->Count++ == 0;
   }
   if (FEntries.size() >= MaxEntries) Drop(0);
   FEntries.push_back(
-      {FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false, false, Now, ++FNumbers});
+      {FCurrent, Key, 1, false, {}, std::vector<uint8_t>(Request, Request + Length), false, false, Now, ++FNumbers});
   return true;
 }
 
@@ -209,6 +226,17 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
   // The answer taken before may have been another request's reply: whatever comes now is read again
   // until replies agree (the one taken before does not count: it is the one in doubt).
   if (Doubt == 0 && Cur && Cur->InDoubt) Doubt = 1, V.Reason = TReplyReason::AnswerInDoubt, V.Of = Cur->Number;
+  // The request asked just before this one was contested: tried more than once, a wait for it gave
+  // up, or its replies differed, before one was taken as its answer. A device that answered one of its sends with
+  // another block's data (its CRC its own: nothing in the reply tells) sends replies that differ,
+  // and the other may come in this request's wait, looking like this one's first reply (however the
+  // wire counted it: a stack that repeats reports may have brought a copy in its place): one that
+  // differs from the answer taken is read again before it is kept. Only the request just before: a
+  // reply that comes later than the next request's wait leaves the next block equal to the wrong
+  // one taken, and equal neighbours are asked again.
+  if (const TEntry* B = Cur && Cur->OnlyReads() ? Before(*Cur) : nullptr;
+      Doubt == 0 && B && B->Contested && !B->Answer.empty() && B->OnlyReads() && !Same(B->Answer, Report, Length))
+    Doubt = FRepeats ? MaxEqualDoubt : 1, V.Reason = TReplyReason::BeforeOwesOther, V.Of = B->Number;
   int Others = 0;
   for (const TEntry& E : FEntries)
     if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Others += E.Count;

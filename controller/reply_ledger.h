@@ -27,6 +27,7 @@ enum class TReplyReason {
   OthersOwed,           // Unproven: other requests of its key owe replies whose answers are unknown
   FollowsHeldCopy,      // Unproven: it came while a report that may be a copy was held (either may be the answer)
   AnswerInDoubt,        // Unproven: its request's answer taken before is in doubt (it may have been another's)
+  BeforeOwesOther,      // Unproven: the request asked before it owes replies, which may differ from its answer
   LateReplyOf,          // Stale: the late reply of owed request N, booked
   QueuedBeforeSend,     // Stale: it was queued before the request left
   StillShown,           // Stale: the report shown before the send (or examined already), shown still
@@ -79,9 +80,11 @@ public:
   // A request (bytes 0..Length-1) goes out at link tick Now and owes a reply with Key; it becomes
   // the current request. False when the same request was owed already (a reply to come cannot
   // tell which send it answers).
-  bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now);
+  // Retry: the request is tried again for itself (not read again only because the request before
+  // it was contested: see Judge).
+  bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now, bool Retry = true);
   // A wait ended without a reply: it may still come (see Judge).
-  void NoReply() { FMissedAt = FNow, FMissed = true; }
+  void NoReply();
   // Whether late replies and copies come behind the replies of newer requests, unseen until then
   // (input reports, queued as they come). A feature report that comes late is shown over the
   // newer one and seen by the next poll.
@@ -100,8 +103,9 @@ public:
   // one come late instead, it must not pass for a later request's answer, so the request stays
   // among those answered lately however many are answered after it.
   void Learn(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0);
-  // Learn, for Replies that agree: the verdict that proves the report the answer.
-  TVerdict Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0);
+  // Learn, for Replies that agree: the verdict that proves the report the answer. Contested: replies
+  // that differ from it came as well.
+  TVerdict Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0, bool Contested = false);
   // A report that came while no wait was taking one (queued before a request): booked as the
   // late reply of the owed request whose known answer it is. False when it is no such reply.
   bool Outside(const uint8_t* Report, size_t Length, int* Of = nullptr);
@@ -142,6 +146,9 @@ private:
     std::vector<uint8_t> Question;
     TReplyKey Key;
     int Count = 0;                // replies owed (0: answered lately, owes nothing)
+    // Since it last owed nothing, it was tried more than once, a wait for it gave up or its replies
+    // differed: a reply of its sends may still come that differs from the answer taken.
+    bool Contested = false;
     std::vector<uint8_t> Answer;  // empty: not known
     std::vector<uint8_t> Request;  // as first sent
     bool Asked = false;            // offered by UnknownToAsk
@@ -154,6 +161,8 @@ private:
   };
   bool Forgettable(const TEntry& E) const { return E.Count == 0 && !E.Guessed && FNow - E.LastSent > RecentMs; }
   TEntry* Current();
+  // The request of Cur's key first sent just before it (null: none remembered).
+  const TEntry* Before(const TEntry& Cur) const;
   void Drop(size_t Index);
   // Entry Index got its last owed reply, Report: kept last among the answers of lately.
   void Answered(size_t Index, const uint8_t* Report, size_t Length);

@@ -77,7 +77,9 @@ void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
 
 void TReplyRule::Sent(const uint8_t* Request, size_t Length, uint32_t Now) {
   FSentTick = Now;
-  FTimeFirstSend = FLedger.Sent(Request, Length, KeyOf(Request), Now);
+  // (a read that confirms a reply only because the request before was contested contests nothing)
+  const bool Retry = !FConfirming || FConfirmReason != TReplyReason::BeforeOwesOther;
+  FTimeFirstSend = FLedger.Sent(Request, Length, KeyOf(Request), Now, Retry);
 }
 
 void TReplyRule::SentClearing(const uint8_t* Request, size_t Length, uint32_t Now) {
@@ -340,6 +342,7 @@ void TReplyRule::StartConfirming(const uint8_t* Reply) {
   FReadAsCopy.push_back(FTakenAsCopy);
   FConfirmUnseen = FUnseen;
   FNeed = FDoubt + 1;
+  FConfirmReason = FVerdict.Reason;
   FConfirming = true;
 }
 
@@ -361,7 +364,7 @@ const std::vector<uint8_t>* TReplyRule::Agreement() {
     const bool Guessed = !Queued();
     const int Extra = Guessed ? (V == FReads[0] ? FConfirmUnseen : 0) : UnclaimedEqual(V.data(), V.size());
     NoteAnswer(V.data(), V.size());
-    FVerdict = FLedger.Agreed(V.data(), V.size(), Equal + Extra, Guessed ? Extra : 0);
+    FVerdict = FLedger.Agreed(V.data(), V.size(), Equal + Extra, Guessed ? Extra : 0, Differing > 0);
     NoteCopies(V.data(), V.size());
     FUnclaimed.clear();
     FConfirmProven = true;

@@ -36,6 +36,13 @@
 //   PreviousInDoubt): either may be the other's reply (a device that answered a request with its
 //   neighbour's, or copies of such a reply that agreed), so whatever the request brings when it is
 //   asked again is confirmed (Doubt 1) before it is kept.
+// - Unproven, the request asked before it owes a reply that may differ from its answer: the request
+//   of its key first sent just before it was contested (tried more than once for itself, a wait for
+//   it gave up, or its replies differed) before its answer was taken, and this reply differs from
+//   that answer: a device that answered one of that request's sends with another block's data sends
+//   replies that differ, and the other may come now (Doubt 1; on a wire that repeats,
+//   MaxEqualDoubt). A read that confirms a reply for this reason alone contests nothing, so a
+//   download on a clean wire does not confirm block after block.
 // - Unproven, other requests of its key owe replies: requests of its key owe replies whose answers
 //   are unknown (Doubt: how many).
 // - Unproven, came after a report held as a possible copy: an input report that would be the
@@ -349,6 +356,7 @@ private:
   // The reply being confirmed: the replies read so far, how many must agree, and the sends of it
   // that may have come unseen when it was taken.
   bool FConfirming = false;
+  TReplyReason FConfirmReason = TReplyReason::FirstReplyAfterSend;  // why the reply taken is confirmed
   std::vector<std::vector<uint8_t>> FReads;
   // Which reads came as copies do (see InTime), and whether the reply taken last did (and whether
   // it was equal to the report just before it).

@@ -308,7 +308,8 @@ protected:
 // CI: the seeds above (15-40 s under the sanitizer by the
 // machine's load, 5-10 s in Release). By hand: ORVALIN_RANDOM_WIRE_SEEDS=N seeds from
 // ORVALIN_RANDOM_WIRE_FIRST (1 when unset), all of them; thousands take minutes in Release (about
-// 0.05 s a seed, 0.5 s a Morvin's).
+// 0.05 s a seed, 0.5 s a Morvin's); ORVALIN_RANDOM_WIRE_NEXT_BLOCKS=1 adds the neighbour's reply
+// of ABlockAnsweredWithTheNextBlocksDataIsNeverSaved to them.
 TEST_F(RandomWireSeeds, EveryJobEndsExactOrSaysItFailed) {
   std::vector<uint32_t> Seeds;
   if (const uint32_t Count = EnvNumber("ORVALIN_RANDOM_WIRE_SEEDS", 0)) {
@@ -317,6 +318,7 @@ TEST_F(RandomWireSeeds, EveryJobEndsExactOrSaysItFailed) {
   } else {
     Seeds = CiSeeds();
   }
+  if (EnvNumber("ORVALIN_RANDOM_WIRE_NEXT_BLOCKS", 0)) NextBlocks = {19, 29, 60, 92};
   RunSeeds(Seeds);
 }
 
@@ -369,22 +371,17 @@ TEST_F(RandomWireSeeds, AReportCutShortBeforeARequestHidesNoReply) {
 // A reply for the neighbouring block on the random wire: the device answers four blocks once each
 // with the next block's data and its CRC (the last of the zero header, the block before a run of
 // equal blocks, one amid data, the last before the erased tail); every download still ends exact
-// or names its failed block, and none saves a block from another's reply.
-// Seeds 27 and 41, the Tarvo's, still save such a block wrong: the next block's data came late for
-// the block's first send, the block's own reply late for its second, and each was taken for the
-// block after the one it answered (no two neighbours equal, nothing to ask again); they run alone.
-const uint32_t NeighbourStillWrong[] = {27, 41};
+// or names its failed block, and none saves a block from another's reply. The first thirty download
+// seeds, and five that saved two blocks swapped (the wrong reply taken for its block after a retry,
+// the block's own reply then taken for the next: 86 and 146 Tarvo, 370 Selka; 177 and 837 Morvin,
+// where a repeated report made the wrong reply agree with itself).
 TEST_F(RandomWireSeeds, ABlockAnsweredWithTheNextBlocksDataIsNeverSaved) {
   NextBlocks = {19, 29, 60, 92};
   std::vector<uint32_t> Seeds;
   for (uint32_t Seed = 1; Seeds.size() < 30; ++Seed)
-    if (Seed % 5 < 3 && std::count(std::begin(NeighbourStillWrong), std::end(NeighbourStillWrong), Seed) == 0)
-      Seeds.push_back(Seed);  // the models' downloads, no firmware
+    if (Seed % 5 < 3) Seeds.push_back(Seed);  // the models' downloads, no firmware
+  Seeds.insert(Seeds.end(), {86, 146, 177, 370, 837});
   RunSeeds(Seeds);
-}
-TEST_F(RandomWireSeeds, DISABLED_ANeighboursReplyTheRuleStillSavesWrong) {
-  NextBlocks = {19, 29, 60, 92};
-  RunSeeds(std::vector<uint32_t>(std::begin(NeighbourStillWrong), std::end(NeighbourStillWrong)));
 }
 
 // A whole 1,460-block log from each model through a stack that sends every reply twice (the

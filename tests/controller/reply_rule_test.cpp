@@ -125,6 +125,18 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
        },
        Plain, false, TReplyLedger::vUnproven, TReplyReason::OthersOwed,
        "Unproven: other requests of its key owe replies (doubt 1)"},
+      {"differing from the answer of the request asked before it, which was tried again (a device that answered "
+       "one of its sends with another block's data sends replies that differ)",
+       false,
+       [&](TReplyRule& R) {
+         Send(R, B0);  // its wait gave up
+         R.NoReply();
+         Answer(R, B0, 7);  // the retry's reply
+         Send(R, B1);
+         return ReplyTo(B1, 8);
+       },
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::BeforeOwesOther,
+       "Unproven: the request asked before it owes a reply that may differ from its answer 1 (doubt 1)"},
       {"a new report while one that may be a copy is held", true,
        [&](TReplyRule& R) {
          Answer(R, B0, 7);
