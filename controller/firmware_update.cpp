@@ -181,7 +181,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     if (S.Sub == 2) {
       if (StopAsked(C)) return false;
       Writing = true;
-      if (Link.DeviceKind.load() == dkModem) ModemControllerInBootloader = true;
+      if (Link.DeviceKind.load() == dkModem) Link.SetModemControllerInBootloader(true);
       CallIfSet(C.Progress, 1);
       CallIfSet(C.Message, "> Очистка памяти");
       CallIfSet(C.Status, "Очистка памяти");
@@ -358,7 +358,7 @@ TFirmwareUpdater::TSent SendBehindPolls(TLink& Link, const TRequestFrame& Reques
 
 TFirmwareUpdater::TSent TFirmwareUpdater::LeaveBootloader(TLink& Link, int For) {
   const TSent Sent = SendBehindPolls(Link, LeaveBootloaderRequest(), For);
-  if (Sent == TSent::Sent && For == dkModem) ModemControllerInBootloader = false;
+  if (Sent == TSent::Sent && For == dkModem) Link.SetModemControllerInBootloader(false);
   return Sent;
 }
 

@@ -39,13 +39,15 @@ public:
   // Job 2: restart the Selka into its bootloader (USB) and poll until it answers, the
   // check mark is removed, 20 s pass or the window is closed.
   void ConnectToBootloader(TLink& Link, const TFirmwareCallbacks& C);
-  // Job 1: the update. True when the bootloader reports the installation done. For: the device
+  // Job 1: the update. True when the bootloader reports the installation done. Through the modem
+  // the link counts the controller in its bootloader from the erase on. For: the device
   // kind the update is for (see KindFor; 0: whichever is current); with another kind current
   // nothing is sent and the message list says the controller is not connected.
   bool RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C, int For = 0);
   // Job 3: restore the previous firmware (For as for the update).
   void RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C, int For = 0);
-  // Job 4: request 50/8, no reply awaited, on the window's worker once its own status poll has
+  // Job 4: request 50/8, no reply awaited (through the modem the link then counts the controller
+  // back in its main program), on the window's worker once its own status poll has
   // ended. It goes behind another window's poll or ping; while another window's job holds the
   // link nothing is sent (Busy: the user gives the command again once that job has ended).
   enum class TSent { Sent, Busy, NotConnected };
@@ -73,9 +75,6 @@ public:
   // The update has erased the controller's memory and not yet asked for the installation: ending
   // it now leaves the controller without its program until an update is done again.
   std::atomic<bool> Writing{false};
-  // Through the radio modem no device of its own tells that the controller runs its bootloader:
-  // it does from an update's erase on, until the window sends it back to its main program.
-  std::atomic<bool> ModemControllerInBootloader{false};
   TFirmwareWindow Window() const { return FWindow; }
   std::atomic<bool> UpdateFinished{false};
   int FirmwareAnswerCounter = 0;

@@ -808,7 +808,31 @@ bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int Tim
   SendRequest();
   bool Ok = WaitReply(Command, TimeoutMs);
   if (Ok && !FRule.Proven()) Ok = ConfirmReply(Command, TimeoutMs);
+  if (Ok) NoteReplyTaken();
   return Ok;
+}
+
+void TLink::NoteReplyTaken() {
+  if (DeviceKind.load() == dkModem && FModemControllerInBootloader.load() && OnlyMainProgramAnswers(RequestBuffer))
+    SetModemControllerInBootloader(false);
+}
+
+void TLink::SetModemControllerInBootloader(bool In) {
+  if (FModemControllerInBootloader.exchange(In) == In) return;
+  // the handler as it stands when the call runs (the device link that set it may be gone)
+  QueueToUi([Tell = FBootloaderHandler, In] {
+    std::function<void(bool)> H;
+    {
+      std::lock_guard<std::mutex> G(Tell->Lock);
+      H = Tell->Handler;
+    }
+    if (H) H(In);
+  });
+}
+
+void TLink::SetModemBootloaderHandler(std::function<void(bool)> Handler) {
+  std::lock_guard<std::mutex> G(FBootloaderHandler->Lock);
+  FBootloaderHandler->Handler = std::move(Handler);
 }
 
 void TLink::OnModemData(THidDevice&, uint8_t, const uint8_t* Data, uint16_t Size) { FInput.Queue(Data, Size); }
@@ -840,10 +864,14 @@ TDeviceLink::TDeviceLink(THidDeviceController& Hid, TLink& Link) : FHid(Hid), FL
     FModemArrived = false;
     FHid.EnumerateDevices();
   });
+  FLink.SetModemBootloaderHandler([this](bool In) {
+    for (auto& Tell : Hooks.ModemControllerBootloader) CallIfSet(Tell, In);
+  });
 }
 
 TDeviceLink::~TDeviceLink() {
   FLink.SetSendFailureHandler(nullptr);
+  FLink.SetModemBootloaderHandler(nullptr);
   FHid.OnEnumerate = nullptr;
   FHid.OnArrival = nullptr;
   FHid.OnRemoval = nullptr;

@@ -206,6 +206,17 @@ public:
   // be waiting for it); the device is dropped at once.
   void SetSendFailureHandler(std::function<void(const std::string& Line)> Handler);
 
+  // Whether the controller behind the radio modem (a Tarvo) runs its bootloader rather than its main
+  // program. No device of its own tells it, as the Selka's bootloader does on USB (the modem stays
+  // the current device), so the link keeps it for every window: an update's erase puts the
+  // controller there, the command that sends it back brings it back, and so does any reply that
+  // only a main program gives (its bootloader answers the bootloader's commands only), whichever
+  // window's exchange it came to. Kept while the modem is away: the controller is where it was.
+  bool ModemControllerInBootloader() const { return FModemControllerInBootloader.load(); }
+  // A change is told to the handler on the UI thread (see SetModemBootloaderHandler).
+  void SetModemControllerInBootloader(bool In);
+  void SetModemBootloaderHandler(std::function<void(bool In)> Handler);
+
   // What the device search says of the devices it finds but cannot use (no udev rule, reports
   // of a length the link cannot read), a line each: the controller windows show it where the
   // user looks for the controller, not only the main window's connection list.
@@ -216,6 +227,9 @@ private:
   friend class TLinkJob;
 
   void ReportSendFailure(THidDevice* D);
+  // A reply taken for the newest request: one that only a main program gives tells that the
+  // controller behind the modem has left its bootloader.
+  void NoteReplyTaken();
   bool ConfirmReply(int Command, int TimeoutMs);
   void AskUnknownAnswers();
   bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs);
@@ -251,6 +265,12 @@ private:
   };
   // shared with the calls queued to the UI thread, which may run after the link is gone
   std::shared_ptr<TSendFailure> FSendFailure = std::make_shared<TSendFailure>();
+  std::atomic<bool> FModemControllerInBootloader{false};
+  struct TBootloaderHandler {
+    std::mutex Lock;
+    std::function<void(bool)> Handler;
+  };
+  std::shared_ptr<TBootloaderHandler> FBootloaderHandler = std::make_shared<TBootloaderHandler>();
   mutable std::mutex FRefusalLock;
   std::vector<std::string> FRefusals;
 
@@ -293,6 +313,10 @@ struct TLinkHooks {
   // The Selka's bootloader on USB became the current device (true) or left the bus (false): the
   // windows of the controller's main program say it is in its bootloader rather than just absent.
   std::vector<std::function<void(bool)>> BootloaderCurrent;
+  // The controller behind the modem went into its bootloader (true) or back to its main program
+  // (false), as TLink::ModemControllerInBootloader tells: the Tarvo's settings, log and test
+  // windows say so rather than that it does not answer.
+  std::vector<std::function<void(bool)>> ModemControllerBootloader;
 };
 
 // Classification and claiming of devices for the main window's HID component: the devices it

@@ -76,6 +76,21 @@ TRequestKindInfo RequestKindOf(const uint8_t* Request) {
   return {TRequestKind::Unknown, false, {Request[4], Request[5]}};
 }
 
+bool OnlyMainProgramAnswers(const uint8_t* Request) {
+  switch (RequestKindOf(Request).Kind) {
+    case TRequestKind::SettingsRead:
+    case TRequestKind::SettingsWrite:
+    case TRequestKind::Ping:
+    case TRequestKind::LogRead:
+    case TRequestKind::LogErase:
+    case TRequestKind::TestPoll:
+    case TRequestKind::TestCommand:
+      return Request[1] == 3;
+    default:
+      return false;
+  }
+}
+
 bool IsCommandEcho(uint8_t B) {
   for (const TKindRow& R : KindRows)
     if (R.Cmd == B) return true;

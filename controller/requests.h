@@ -54,6 +54,9 @@ struct TRequestKindInfo {
   TReplyKey Key;           // the key its reply carries (none: no reply)
 };
 TRequestKindInfo RequestKindOf(const uint8_t* Request);
+// Whether the request goes to a controller and only its main program answers it: settings, ping,
+// logs and tests (a controller's bootloader answers the bootloader's commands only).
+bool OnlyMainProgramAnswers(const uint8_t* Request);
 // Whether byte 3 of a report is the command echo of some request of the table.
 bool IsCommandEcho(uint8_t B);
 

@@ -227,7 +227,7 @@ bool TFirmwareWindowBase::FileSuits(const controller::TFirmwareImage& Image) con
 }
 
 bool TFirmwareWindowBase::ControllerInBootloader() const {
-  if (Link().DeviceKind.load() == controller::dkModem) return FUpdater.ModemControllerInBootloader.load();
+  if (Link().DeviceKind.load() == controller::dkModem) return Link().ModemControllerInBootloader();
   return FUpdater.Window() == controller::TFirmwareWindow::Selka && controller::InBootloader(Link());
 }
 

@@ -82,8 +82,8 @@ public:
 
   bool RunsUnfinishedJob() const override { return FUpdater.Writing.load(); }
   bool MayStopUnfinishedJob() override;
-  // The controller this window updates runs its bootloader: the Selka's on USB, or a controller
-  // behind the modem that an update of the window's erased and no command sent back since.
+  // The controller this window updates runs its bootloader: the Selka's on USB, or the controller
+  // behind the modem as the link counts it (see TLink::ModemControllerInBootloader).
   bool ControllerInBootloader() const;
 
   std::atomic<int> FirmwareJobPending{fjStatusPoll};

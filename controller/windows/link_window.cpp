@@ -76,6 +76,15 @@ void BindBootloaderState(TLinkHooks& Hooks, std::function<void(bool)> Show) {
   Hooks.BootloaderCurrent.push_back(std::move(Show));
 }
 
+bool InBootloaderBehindModem(const TLink& Link) {
+  return Link.CurrentDevice.load() != nullptr && Link.DeviceKind.load() == dkModem &&
+         Link.ModemControllerInBootloader();
+}
+
+void BindModemBootloaderState(TLinkHooks& Hooks, std::function<void(bool)> Show) {
+  Hooks.ModemControllerBootloader.push_back(std::move(Show));
+}
+
 bool MayStopUnfinishedJobs() {
   if (!Screen) return true;
   for (int I = 0; I < Screen->FormCount(); ++I) {

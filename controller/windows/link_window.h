@@ -80,6 +80,12 @@ void BindRefusals(TLinkHooks& Hooks, TCustomForm& Window, std::function<void(con
 inline constexpr const char* InBootloaderText = "Контроллер в режиме загрузчика";
 bool InBootloader(const TLink& Link);
 void BindBootloaderState(TLinkHooks& Hooks, std::function<void(bool)> Show);
+// The same for the Tarvo behind the radio modem, which no device of its own shows in its
+// bootloader: the modem is current and the link counts the controller behind it there (see
+// TLink::ModemControllerInBootloader). Show gets true when it goes there and false when it is
+// back in its main program.
+bool InBootloaderBehindModem(const TLink& Link);
+void BindModemBootloaderState(TLinkHooks& Hooks, std::function<void(bool)> Show);
 
 // A window running a job that ending the program would cut short at a cost to the user (a
 // firmware update leaves the controller without its program, a download leaves a file

@@ -82,12 +82,29 @@ void TForm5::BindLinkHooks(controller::TLinkHooks& Hooks) {
   };
   controller::BindRefusals(Hooks, *this, [this](const std::string& S) { Memo1->Lines()->Add(S); });
   controller::BindBootloaderState(Hooks, [this](bool In) { ShowNoController(In); });
+  // the Tarvo's main program went or came back: as with a modem that comes, its pings connect it,
+  // counted from none
+  controller::BindModemBootloaderState(Hooks, [this](bool) {
+    if (Link().DeviceKind.load() != controller::dkModem) return;
+    controller::StartConnectionOver(Link());
+    if (Visible()) SetButtons(false);
+    ShowTarvoNotConnected();
+  });
 }
 
 void TForm5::ShowNoController(bool InBootloader) {
   if (Visible()) SetButtons(false);
   panDevState->SetColor(TColor(InBootloader ? controller::kLogOrange : controller::kLogFuchsia));
   panDevState->SetCaption(InBootloader ? controller::InBootloaderText : "Не подключен USB модем");
+}
+
+// A Tarvo in its bootloader has no logs to list: the window says where it is, and its buttons stay
+// off until its main program answers.
+void TForm5::ShowTarvoNotConnected() {
+  const bool Boot = controller::InBootloaderBehindModem(Link());
+  if (Boot) SetButtons(false);
+  panDevState->SetColor(TColor(controller::kLogOrange));
+  panDevState->SetCaption(Boot ? controller::InBootloaderText : "Контроллер не подключен");
 }
 
 // ---- workers ----
@@ -153,8 +170,7 @@ controller::TLogCallbacks TForm5::WorkerCallbacks() {
     ProgressBar1->SetPosition(0);
     ListView1->Items()->Clear();
     Gauge1->SetProgress(0);
-    panDevState->SetColor(TColor(controller::kLogOrange));
-    panDevState->SetCaption("Контроллер не подключен");
+    ShowTarvoNotConnected();
   });
   return c;
 }
@@ -204,9 +220,11 @@ void TForm5::FormShow(TObject*) {
   SetButtons(Link().ControllerConnected.load());
   if (current && !modem) ListFiles();
   if (modem) {
-    panDevState->SetColor(TColor(controller::kLogOrange));
-    panDevState->SetCaption("Контроллер не подключен");
+    ShowTarvoNotConnected();
     controller::StartConnectionOver(Link());
+    // the listing the last showing's connection left pending waits for this one's (the controller
+    // may have gone into its bootloader meanwhile)
+    LogJobPending = ljPing;
     tmrFindDevice->SetEnabled(true);
   } else if (current) {
     Timer1->SetEnabled(true);
@@ -311,8 +329,7 @@ void TForm5::LogWindowLinkUp() {
   controller::StartConnectionOver(Link());
   if (Visible()) SetButtons(true);
   if (Link().DeviceKind.load() == controller::dkModem) {
-    panDevState->SetColor(TColor(controller::kLogOrange));
-    panDevState->SetCaption("Контроллер не подключен");
+    ShowTarvoNotConnected();
     if (Visible()) tmrFindDevice->SetEnabled(true);
     return;
   }

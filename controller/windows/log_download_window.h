@@ -120,6 +120,9 @@ private:
   void SetButtons(bool Enabled);
   // The panel and buttons with no controller reached (InBootloader: the Selka's bootloader there).
   void ShowNoController(bool InBootloader);
+  // The panel (and, with the Tarvo in its bootloader, the buttons) with the modem current and its
+  // controller not connected.
+  void ShowTarvoNotConnected();
   controller::TLogCallbacks WorkerCallbacks();
 
   controller::TLogDownloader FDownloader;

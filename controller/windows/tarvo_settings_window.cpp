@@ -215,7 +215,8 @@ void TForm6::HideTarvoBlocks(bool Animated) { ctlwin::ShowBlocksInTurn(ScrollBox
 // Reading and writing need a connected controller whatever the flag says; the flag brings the
 // connect and defaults buttons back.
 void TForm6::EnableTarvoButtons(bool Flag) {
-  bool Connected = Link().ControllerConnected.load();
+  // (another window may count a controller in its bootloader connected: its bootloader answers)
+  bool Connected = Link().ControllerConnected.load() && !controller::InBootloaderBehindModem(Link());
   btnReadSett->SetEnabled(Flag && Connected);
   btnWriteSett->SetEnabled(Flag && Connected);
   if (Flag) {
@@ -247,7 +248,9 @@ void TForm6::ShowLinkState(int32_t State) {
       {"Контроллер подключен", TColor(0x008000), "Отключиться от контроллера"},
   };
   const TLook& L = Looks[State];
-  lblLinkState->SetCaption(L.Text);
+  // the controller behind the modem is there, but not its main program, which alone connects
+  const bool Boot = State == tlModem && controller::InBootloaderBehindModem(Link());
+  lblLinkState->SetCaption(Boot ? controller::InBootloaderText : L.Text);
   lblLinkState->Font()->SetColor(L.Colour);
   kButton1->SetCaption(L.Button);
   kButton1->SetEnabled(State != tlNoModem);
@@ -311,8 +314,24 @@ void TForm6::ShowControllerDisconnected() {
 void TForm6::ShowControllerNotAnswering() {
   if (LinkState != tlConnecting || Link().ControllerConnected.load()) return;
   Timer1->SetEnabled(false);
-  AddMessage("Контроллер не отвечает!");
+  AddMessage(controller::InBootloaderBehindModem(Link()) ? controller::InBootloaderText : "Контроллер не отвечает!");
   ShowLinkState(tlModem);
+}
+
+// Into its bootloader the controller takes the window's connection with it: the pings stop and
+// reading and writing go off until the user connects to its main program again. Back in its main
+// program, the window offers to connect as to any controller, counted from none.
+void TForm6::ShowBootloaderState(bool In) {
+  if (LinkState == tlNoModem) return;
+  if (LinkState != tlConnecting) controller::StartConnectionOver(Link());
+  if (In) {
+    Timer1->SetEnabled(false);
+    btnReadSett->SetEnabled(false);
+    btnWriteSett->SetEnabled(false);
+    ShowLinkState(tlModem);
+  } else if (LinkState == tlModem) {
+    ShowLinkState(tlModem);
+  }
 }
 
 // The timer keeps the radio link alive: each tick starts a worker, which carries out what is
@@ -483,5 +502,6 @@ void TForm6::BindLinkHooks(controller::TLinkHooks& Hooks) {
     ShowModemPresent();
   };
   Hooks.ModemGone = [this] { ModemGone(); };
+  controller::BindModemBootloaderState(Hooks, [this](bool In) { ShowBootloaderState(In); });
   controller::BindRefusals(Hooks, *this, [this](const std::string& S) { AddMessage(S); });
 }

@@ -86,6 +86,9 @@ public:
   void ShowControllerDisconnected();
   // The pings of the connection went unanswered too long: the window says so and stops connecting.
   void ShowControllerNotAnswering();
+  // The Tarvo went into its bootloader (In) or back to its main program (see
+  // controller::BindModemBootloaderState).
+  void ShowBootloaderState(bool In);
   void EnableTarvoButtons(bool Flag);
 
   void ShowTarvoBlocks(bool Animated = true);

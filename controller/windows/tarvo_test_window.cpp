@@ -14,14 +14,24 @@ TForm23::TForm23(TComponent* AOwner, controller::TLink& ALink)
 void TForm23::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.TarvoTestLinkUp = [this] { TarvoTestLinkUp(); };
   Hooks.TarvoTestLinkDown = [this] { TarvoTestLinkDown(); };
+  controller::BindModemBootloaderState(Hooks, [this](bool In) { ShowBootloaderState(In); });
   BindRefusalNotices(Hooks);
 }
 
 // The Tarvo behind a modem that comes, or came back however quickly, is connected by its own
-// answers, counted from none.
+// answers, counted from none; one in its bootloader has nothing to test.
 void TForm23::TarvoTestLinkUp() {
   controller::StartConnectionOver(Link());
-  SetLinkButtons(true);
+  SetLinkButtons(!ControllerInBootloader());
+  SetPanel(controller::kLogOrange, "Контроллер не подключен");
+}
+
+// The commands go off while the Tarvo runs its bootloader, and come back with its main program,
+// whose answers then connect it, counted from none as with a modem that comes.
+void TForm23::ShowBootloaderState(bool In) {
+  if (Link().DeviceKind.load() != controller::dkModem) return;
+  controller::StartConnectionOver(Link());
+  SetLinkButtons(!In);
   SetPanel(controller::kLogOrange, "Контроллер не подключен");
 }
 

@@ -16,6 +16,8 @@ public:
 
   void TarvoTestLinkUp();
   void TarvoTestLinkDown();
+  // The Tarvo went into its bootloader (In) or back to its main program.
+  void ShowBootloaderState(bool In);
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;
   // The two hidden buttons that show the battery warnings.
   void kButton7Click(TObject* Sender);

@@ -85,10 +85,15 @@ void TTestWindowBase::StartWorker() {
   FWorker->Start();
 }
 
-// With the Selka's bootloader current there is no controller to test, and the panel says why
-// rather than that none is plugged in.
+// With the controller in its bootloader (the Selka's current on USB, the Tarvo's behind the modem)
+// there is no controller to test, and the panel says why rather than that none is plugged in or
+// connected.
+bool TTestWindowBase::ControllerInBootloader() const {
+  return IsTarvo() ? controller::InBootloaderBehindModem(Link()) : controller::InBootloader(Link());
+}
+
 void TTestWindowBase::SetPanel(uint32_t Colour, const std::string& Text) {
-  const bool Boot = !IsTarvo() && Colour != controller::kLogGreen && controller::InBootloader(Link());
+  const bool Boot = Colour != controller::kLogGreen && ControllerInBootloader();
   panDevState->SetColor(TColor(Boot ? controller::kLogOrange : Colour));
   panDevState->SetCaption(Boot ? controller::InBootloaderText : Text);
 }
@@ -218,7 +223,7 @@ void TTestWindowBase::SetLinkButtons(bool Enabled) {
 // The Tarvo's window starts unconnected, its pings counting from 0; the Selka's stands in the
 // middle of the screen.
 void TTestWindowBase::FormShow(TObject*) {
-  bool current = Link().CurrentDevice.load() != nullptr && !controller::InBootloader(Link());
+  bool current = Link().CurrentDevice.load() != nullptr && !ControllerInBootloader();
   if (!IsTarvo()) {
     controller::CentreOnWorkArea(*this);
     if (controller::InBootloader(Link())) SetPanel(controller::kLogFuchsia, "Контроллер не подключен к USB");
@@ -226,6 +231,7 @@ void TTestWindowBase::FormShow(TObject*) {
     Link().PingCounter = 0;
     Link().ControllerConnected = false;
     SetPanel(controller::kLogOrange, "Контроллер не подключен");
+    if (!current) SetLinkButtons(false);
   }
   Timer1->SetEnabled(true);
   kButton1->SetEnabled(current);

@@ -105,6 +105,8 @@ protected:
   controller::TTestCallbacks WorkerCallbacks();
   static std::string BitCaption(int Bit, bool On);
   bool IsTarvo() const { return FWindowKind == controller::TTestWindow::Tarvo; }
+  // The window's controller runs its bootloader: nothing to test, the panel says so.
+  bool ControllerInBootloader() const;
 
 private:
   friend class TTestWorker;

@@ -13,6 +13,8 @@
 #include "controller/windows/selka_settings_window.h"
 #include "controller/windows/selka_test_window.h"
 #include "controller/windows/tarvo_firmware_window.h"
+#include "controller/windows/tarvo_settings_window.h"
+#include "controller/windows/tarvo_test_window.h"
 #include "tests/support/hex/hex_record.h"
 #include "tests/test_watchdog.h"
 #include "window_fixture.h"
@@ -573,6 +575,137 @@ TEST_F(FirmwareWindowTest, ClosingWithTheSelkaInItsBootloaderAsksToSendItBack) {
       EXPECT_EQ(logs->panDevState->Caption(), "Не подключен USB модем");
       EXPECT_EQ(tests->panDevState->Caption(), "Контроллер не подключен к USB");
     }
+  }
+}
+
+// The Tarvo left in its bootloader by its firmware window (an update that failed, the window closed
+// answering "Нет" to sending it back): its settings, log and test windows say so instead of a bare
+// "not connected" or "not answering", with their commands off. Once it is back in its main program
+// (sent back by "Да", or restarted by the user and answering as its main program) they are as for
+// any controller behind the modem, and the log window connects to it.
+TEST_F(FirmwareWindowTest, TheTarvoLeftInItsBootloaderIsSaidSoByItsOtherWindows) {
+  auto tarvo = devsim::MakeController(4);
+  tarvo->InstallResult = 5;  // every update fails at its installation, the controller in its bootloader
+  Bench->PlugModem(tarvo);
+  auto* settings = new TForm6(Application, *Wire);
+  auto* logs = new TForm5(Application, *Wire);
+  auto* tests = new TForm23(Application, *Wire);
+  for (controller::TLinkWindow* Other : std::initializer_list<controller::TLinkWindow*>{settings, logs, tests})
+    Other->BindLinkHooks(Link->Hooks);
+  auto* w = Open<TFormUpdFwTarvo>();
+  Settle();
+  OpenFile(w, WriteHex(controller::FirmwareIdModem, 300));
+  // The windows' timers step together; every worker they start runs to its end.
+  auto Step = [&] {
+    Tick(100);
+    PumpUntil([&] { return !settings->Busy && !logs->WorkerRunning() && !tests->WorkerRunning(); });
+  };
+  auto StepUntil = [&](const std::function<bool()>& Done, int Steps) {
+    for (int i = 0; i < Steps && !Done(); ++i) Step();
+    return Done();
+  };
+  // What each window says of the controller, and the commands it offers only for a controller.
+  struct TWindowRow {
+    const char* Name;
+    TForm* Form;
+    std::function<std::string()> Says;
+    std::vector<TControl*> Commands;
+  };
+  const TWindowRow Windows[] = {
+      {"settings",
+       settings,
+       [&] { return settings->lblLinkState->Caption(); },
+       {settings->btnReadSett, settings->btnWriteSett}},
+      {"logs", logs, [&] { return logs->panDevState->Caption(); }, {logs->Button9, logs->Button6, logs->Button1}},
+      {"tests",
+       tests,
+       [&] { return tests->panDevState->Caption(); },
+       {tests->kButton1, tests->kButton4, tests->kButton5, tests->kButton2}},
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> SendBack;
+  };
+  const TCase Cases[] = {
+      {"\"Да\" on closing the firmware window",
+       [&] {
+         w->Show();
+         w->N7->SetChecked(false);
+         w->N7Click(w->N7);
+         Job(w);
+         Questions = 0;
+         w->Button3Click(w);  // "Да": the window's last job sends the controller back
+         EXPECT_EQ(Questions, 1);
+         for (int i = 0; i < 3 && tarvo->InBootloader.load(); ++i) Job(w);
+         JobEnd(w);
+       }},
+      {"the Tarvo restarted by the user answers as its main program",
+       [&] {
+         tarvo->InBootloader = false;
+         StepUntil([&] { return !Wire->ModemControllerInBootloader(); }, 30);
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    w->Show();
+    w->N7->SetChecked(true);
+    w->N7Click(w->N7);
+    Job(w);
+    w->AskLeaveBootloader = [this] {
+      ++Questions;
+      return false;
+    };
+    w->N8Click(w);
+    Job(w);
+    ASSERT_TRUE(MemoHas(w, "+++ Ошибка обновления")) << ::testing::PrintToString(Memo(w));
+    Questions = 0;
+    w->Button3Click(w);
+    Pump();
+    EXPECT_FALSE(w->Visible());
+    EXPECT_EQ(Questions, 1) << "asked whether to send it back, answered \"Нет\"";
+    ASSERT_TRUE(tarvo->InBootloader.load());
+    w->AskLeaveBootloader = [this] {
+      ++Questions;
+      return true;
+    };
+
+    for (const TWindowRow& R : Windows) R.Form->Show();
+    Pump();
+    // the windows' pings and polls go unanswered: they keep saying where the controller is
+    for (int i = 0; i < 12; ++i) Step();
+    for (const TWindowRow& R : Windows) {
+      SCOPED_TRACE(R.Name);
+      EXPECT_EQ(R.Says(), controller::InBootloaderText);
+      for (TControl* Command : R.Commands) EXPECT_FALSE(Command->Enabled()) << Command->Name();
+    }
+    if (&C == &Cases[0]) {
+      Shot(settings, "TForm6_in_bootloader");
+      // connecting to a controller in its bootloader: the pings find no main program, and the window says why
+      settings->kButton1->Click();
+      EXPECT_TRUE(StepUntil([&] { return settings->LinkState != tlConnecting; }, 400));
+      EXPECT_EQ(settings->Memo1->Lines()->Strings(settings->Memo1->Lines()->Count() - 1), controller::InBootloaderText);
+      EXPECT_EQ(settings->lblLinkState->Caption(), controller::InBootloaderText);
+      EXPECT_FALSE(settings->btnReadSett->Enabled());
+    }
+
+    C.SendBack();
+    Pump();
+    EXPECT_FALSE(tarvo->InBootloader.load());
+    EXPECT_FALSE(Wire->ModemControllerInBootloader());
+    EXPECT_EQ(settings->lblLinkState->Caption(), "Контроллер не подключен");
+    EXPECT_TRUE(settings->kButton1->Enabled());
+    EXPECT_NE(logs->panDevState->Caption(), controller::InBootloaderText);
+    EXPECT_NE(tests->panDevState->Caption(), controller::InBootloaderText);
+    for (TControl* Command : Windows[2].Commands) EXPECT_TRUE(Command->Enabled()) << Command->Name();
+    // the log window alone (the windows count one connection between them): its pings connect it
+    settings->Close();
+    tests->Close();
+    Pump();
+    EXPECT_TRUE(StepUntil([&] { return logs->panDevState->Caption() == "Контроллер подключен"; }, 30));
+    PumpUntil([&] { return !logs->WorkerRunning(); });
+    EXPECT_TRUE(logs->Button9->Enabled());
+    logs->Close();
+    PumpUntil([&] { return !logs->WorkerRunning(); });
   }
 }
 
