@@ -256,12 +256,13 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
       Wait = Silent && Attempts >= 3 ? std::min(2 * Wait, MaxBlockWaitMs) : BlockWaitMs;
       const bool Stalled = Silent && LinkTicks() - FirstMiss < ScaledMs(StallMs);
       if (!Good && Attempts >= 6 && !Stalled) {
-        // Which block of the file failed, and where it starts in the file: what was kept ends there.
+        // Which block of the file failed, and where it starts in the file. The block held before it
+        // is not kept: it is proven only once the block after it is known (it may be that block's
+        // data, the device having answered it with its neighbour's), so what was kept ends one
+        // block before the failed one, or there when none was held.
         CallIfSet(C.Message,
                   "Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " + std::to_string(P));
         CallIfSet(C.Progress, 0);
-        // the block held before the failed one is as proven as those written (none is in doubt)
-        if (Held && !Rechecking) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
         Out.close();
         // What arrived stays on disk for the user to look at, under a name that says so.
         std::string Kept = IncompleteName(Folder, Short);

@@ -194,9 +194,10 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
       V.Of = E.Number;
       continue;
     }
-    if (Cur && Cur->Answer.empty() && (!FQueued || Cur->Count > 1)) {
+    if (Cur && (Cur->Answer.empty() || Cur->InDoubt) && (!FQueued || Cur->Count > 1)) {
       // Another owed request's late reply, or this one's equal to it (a run of equal log blocks
-      // on a slow wire): which of them it answers is read again (see Learn). Booked as the
+      // on a slow wire; an answer in doubt is none known): which of them it answers is read again
+      // (see Learn). Booked as the
       // other's, it would leave this request waiting for a reply hidden behind it. On a queued
       // wire every report comes, so it is booked while this request is sent the first time; sent
       // again (its earlier replies booked so, or lost), its own reply may be each of them.

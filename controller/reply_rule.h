@@ -29,7 +29,8 @@
 // - Unproven, equals the answer of request N: it equals the answer of request N taken lately (a
 //   copy of that reply, or this request's answer that happens to be equal).
 // - Unproven, equals the known answer of owed request N: a feature report equal to owed N's known
-//   answer while this request's is unknown; on a queued wire, once this request is sent again (its
+//   answer while this request's is unknown (or in doubt: the first of a run of equal blocks asked
+//   again, whose neighbour owes replies equal to it); on a queued wire, once this request is sent again (its
 //   earlier sends' replies, equal to N's, were booked as N's late replies or lost).
 // - Unproven, its request's answer is in doubt: the next request's reply came equal to the
 //   request's answer, which was not equal to the one before it (a run of equal replies begins:

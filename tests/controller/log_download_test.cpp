@@ -191,9 +191,10 @@ TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {
     } else {
       EXPECT_EQ(R.Lines[R.Lines.size() - 2], "Ошибка загрузки файла: блок 2, смещение 100");
       EXPECT_EQ(R.Lines.back(), "Неполный файл сохранён: LOG00001.incomplete.log");
-      // What arrived before the bad block stays, under a name that says it is incomplete.
+      // What arrived before the bad block stays, under a name that says it is incomplete, but for the
+      // block just before it (proven only by the block after it).
       auto Full = Expected(*Ctl, 0);
-      EXPECT_EQ(ReadAll(Dir / "LOG00001.incomplete.log"), decltype(Full)(Full.begin(), Full.begin() + 100));
+      EXPECT_EQ(ReadAll(Dir / "LOG00001.incomplete.log"), decltype(Full)(Full.begin(), Full.begin() + 50));
       EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
       EXPECT_EQ(R.Progress.back(), 0);
     }
@@ -487,7 +488,8 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       } else {
         EXPECT_FALSE(Finished);
         EXPECT_FALSE(fs::exists(Dir / Name));
-        // "Ошибка загрузки файла: блок N, смещение 50N", and what is kept ends before block N.
+        // "Ошибка загрузки файла: блок N, смещение 50N", and what is kept ends before block N or the
+        // block before it (held until the block after it is known).
         auto Line = std::find_if(R.Lines.begin(), R.Lines.end(),
                                  [](const std::string& S) { return S.rfind("Ошибка загрузки файла", 0) == 0; });
         int FailedBlock = -1, FailedOffset = -1;
@@ -504,7 +506,8 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
           EXPECT_GE(FailedBlock, C.Unplug);
         }
         auto Part = ReadAll(Dir / Kept);
-        EXPECT_EQ(Part.size(), size_t(FailedBlock) * 50);
+        EXPECT_LE(Part.size(), size_t(FailedBlock) * 50);
+        EXPECT_GE(Part.size() + 50, size_t(FailedBlock) * 50);
         EXPECT_TRUE(std::equal(Part.begin(), Part.end(), Full.begin()));
       }
     }

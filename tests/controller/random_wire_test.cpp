@@ -136,7 +136,8 @@ protected:
     EXPECT_EQ(Offset, Block * 50);
     Note += " download failed at block " + std::to_string(Block) + ";";
     auto Part = ReadAll(Dir / Kept);
-    EXPECT_EQ(Part.size(), size_t(Block) * 50);
+    EXPECT_LE(Part.size(), size_t(Block) * 50);  // the block held before it is not kept
+    EXPECT_GE(Part.size() + 50, size_t(Block) * 50);
     EXPECT_TRUE(Part.size() <= Want.size() && std::equal(Part.begin(), Part.end(), Want.begin()))
         << "the kept beginning is not the log's";
     fs::remove(Dir / Kept);
@@ -365,6 +366,21 @@ TEST_F(RandomWireSeeds, AReportCutShortBeforeARequestHidesNoReply) {
     TearDown();
     SetUp();
     EXPECT_TRUE(RunSeed(Seed)) << Note;
+  }
+}
+
+// The first block of a run of equal blocks is asked again once the next comes equal to it; its
+// replies, equal to the next block's answer, were booked as that block's late replies while it owed
+// any (it was read again and again to be proven), until the block's tries ran out: "Ошибка загрузки
+// файла: блок 30" (Selka seeds 265 and 465, Tarvo seed 611) with the device answering every try. A
+// request whose answer is in doubt has none known: its replies are confirmed, and the download ends.
+TEST_F(RandomWireSeeds, TheFirstOfARunOfEqualBlocksAskedAgainIsProven) {
+  for (uint32_t Seed : {265u, 465u, 611u}) {
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    TearDown();
+    SetUp();
+    EXPECT_TRUE(RunSeed(Seed)) << Note;
+    Note.clear();
   }
 }
 

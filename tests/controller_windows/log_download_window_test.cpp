@@ -340,7 +340,8 @@ TEST_F(LogWindowTest, DownloadOverAFaultyWireIsExactOrNamesTheBlock) {
       EXPECT_TRUE(MemoHas(f, "Ошибка загрузки файла: блок 150, смещение 7500"));
       EXPECT_FALSE(MemoHas(f, "Загрузка закончена"));
       auto kept = ReadAll(Dir / (name.substr(0, name.size() - 4) + ".incomplete.log"));
-      EXPECT_EQ(kept, std::vector<uint8_t>(full.begin(), full.begin() + 7500));
+      // all but the block held before the failed one (proven only by the block after it)
+      EXPECT_EQ(kept, std::vector<uint8_t>(full.begin(), full.begin() + 7450));
     }
     // a job the last tick started (the modem's ping) must not meet the device's hooks going
     PumpUntil([f] { return !f->WorkerRunning(); });
