@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "controller/link.h"
+#include "controller/link_backoff.h"
 #include "controller/requests.h"
 #include "controller/ui_dispatch.h"
 
@@ -17,12 +18,16 @@ struct TClearedAtEnd {
   ~TClearedAtEnd() { Flag = false; }
 };
 
-// How long each of a packet's three sends waits for its acknowledgement. Together they wait for a
-// silent device as long as a download's block does (its tries go on until the device has been
-// silent 10 s, the last waiting 3.2 s: about 13 s), so a device that stalls for a few seconds (a
-// hub reset, the modem re-tuning) and then answers lets the update go on, and one gone for good
-// fails the packet in bounded time. The first send waits the 500 ms the bootloader answers in.
-constexpr int PacketWaitsMs[3] = {500, 4000, 8700};
+// How long each of a packet's three sends waits for its acknowledgement. Together they ride out a
+// silent device as a download's block does (link_backoff.h: the silence and the longest wait after
+// it, about 13 s), so a device that stalls for a few seconds (a hub reset, the modem re-tuning) and
+// then answers lets the update go on, and one gone for good fails the packet in bounded time. The
+// first send waits the 500 ms the bootloader answers in; the two after it share the rest, the last
+// about twice as long as the one before (the second in whole seconds), as a block's waits double.
+constexpr int FirstPacketWaitMs = 500;
+constexpr int PacketRideOutMs = SilentDeviceBoundMs - FirstPacketWaitMs;
+constexpr int SecondPacketWaitMs = PacketRideOutMs / 3 / 1000 * 1000;
+constexpr int PacketWaitsMs[3] = {FirstPacketWaitMs, SecondPacketWaitMs, PacketRideOutMs - SecondPacketWaitMs};
 
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {

@@ -602,10 +602,12 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
         FExaminedLength = Length;
         const TReplyRule::TVerdict V = Rule.WeighNew({Reply, Length, Length, 3, {Command, -1}, false, false, Holding});
         const uint32_t Now = LinkTicks();
-        if (!Holding && Rule.Hold(V, Now, HeldUntil)) {
+        const TReplyRule::THold H = Rule.Hold(V, Now);
+        if (!Holding && H.Held) {
           std::memcpy(Held, Reply, LinkBufferSize);
           Holding = true;
           HeldAt = Now;
+          HeldUntil = H.Until;
         } else if (V != TReplyLedger::vStale && Take(Reply, Now)) {
           return true;
         }
@@ -680,9 +682,8 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
       // it would be booked twice, or taken for this request once its own request owes no more.
       if (V == TReplyLedger::vStale) continue;
       const uint32_t Now = LinkTicks();
-      uint32_t Until = 0;
-      if (Rule.Hold(V, Now, Until)) {
-        if (Held.empty() || int32_t(Until - HeldUntil) > 0) HeldUntil = Until;
+      if (const TReplyRule::THold H = Rule.Hold(V, Now); H.Held) {
+        if (Held.empty() || int32_t(H.Until - HeldUntil) > 0) HeldUntil = H.Until;
         const bool InTime = !Again && Rule.InTime(Now);
         if (Held.empty() || (InTime && !HeldInTime)) Held = R, HeldAt = Now, HeldAgain = Again, HeldInTime = InTime;
         continue;

@@ -9,6 +9,7 @@
 
 #include "controller/crc.h"
 #include "controller/link.h"
+#include "controller/link_backoff.h"
 #include "controller/requests.h"
 #include "controller/ui_dispatch.h"
 
@@ -17,11 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 // A block whose tries get nothing at all (a device silent for a while: a hub reset, the modem
-// re-tuning) is asked again until it has been silent this long, each wait from the fourth try on
-// twice as long as the one before (from BlockWaitMs up to MaxBlockWaitMs), so a stall is waited out instead of being
-// asked six times in a moment; a device gone for good fails the block soon after.
-constexpr int StallMs = 10000;
-constexpr int BlockWaitMs = 100, MaxBlockWaitMs = 3200;
+// re-tuning) is asked again until it has been silent StallMs, its waits backing off in time as every
+// request asked again of a silent device does (link_backoff.h), so a stall is waited out instead of
+// being asked six times in a moment; a device gone for good fails the block soon after.
+constexpr int StallMs = SilentDeviceMs;
+constexpr int BlockWaitMs = FirstRetryWaitMs;
 
 int RoundEven(double V) { return int(std::nearbyint(V)); }
 
@@ -253,7 +254,7 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
       const bool Silent = !Good && Link.LastWaitSilent() && Link.CurrentDevice.load() != nullptr;
       // The first tries keep the short wait: on a feature report a reply equal to the report shown
       // does not show either, and the link clears the report for the next try.
-      Wait = Silent && Attempts >= 3 ? std::min(2 * Wait, MaxBlockWaitMs) : BlockWaitMs;
+      Wait = NextRetryWaitMs(Attempts, Wait, Silent);
       const bool Stalled = Silent && LinkTicks() - FirstMiss < ScaledMs(StallMs);
       if (!Good && Attempts >= 6 && !Stalled) {
         // Which block of the file failed, and where it starts in the file. The block held before it

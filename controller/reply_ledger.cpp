@@ -49,6 +49,16 @@ const char* ReplyReasonText(TReplyReason Reason) {
       return "Stale: cut short";
     case TReplyReason::OtherKey:
       return "Stale: another request's key";
+    case TReplyReason::OwnReplyNotYet:
+      return "Held: its send's own reply cannot have come yet";
+    case TReplyReason::OwnReplyDue:
+      return "Held: a confirming read waits out its send's own reply";
+    case TReplyReason::WireNotQuiet:
+      return "Held: the wire may bring copies, until it is quiet";
+    case TReplyReason::NotACopy:
+      return "Not held: equals no other request's answer";
+    case TReplyReason::ConfirmedAtOnce:
+      return "Not held: taken at once, to be confirmed";
   }
   return "";
 }

@@ -17,8 +17,9 @@
 
 namespace controller {
 
-// Why a report is or is not taken as the answer to the newest request: every verdict of the rule
-// names one (ReplyReasonText gives it in words, for logs and tests).
+// Why a report is or is not taken as the answer to the newest request, and whether its transport
+// holds it a while first (TReplyRule::Hold): every verdict of the rule names one (ReplyReasonText
+// gives it in words, for logs and tests).
 enum class TReplyReason {
   FirstReplyAfterSend,  // Answer: the first report of its key after the send that no other request can own
   ProvenByAgreement,    // Answer: enough replies to distinct sends agree
@@ -33,6 +34,11 @@ enum class TReplyReason {
   StillShown,           // Stale: the report shown before the send (or examined already), shown still
   CutShort,             // Stale: shorter than its report; not an answer, read again
   OtherKey,             // Stale: it carries another request's key
+  OwnReplyNotYet,       // Held: the send's own reply cannot have come yet (sooner than any of the wire's)
+  OwnReplyDue,          // Held: a confirming read waits out its send's own reply
+  WireNotQuiet,         // Held: a fast wire that may bring copies, until it is quiet
+  NotACopy,             // Not held: it equals no other request's answer
+  ConfirmedAtOnce,      // Not held: taken at once, its confirmation tells
 };
 const char* ReplyReasonText(TReplyReason Reason);
 

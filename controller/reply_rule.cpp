@@ -254,25 +254,29 @@ void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
   }
 }
 
-bool TReplyRule::Hold(const TVerdict& V, uint32_t Now, uint32_t& Until) const {
-  if (V != TReplyLedger::vUnproven || !V.EqualsAnother()) return false;
+TReplyRule::THold TReplyRule::Hold(const TVerdict& V, uint32_t Now) const {
+  if (V != TReplyLedger::vUnproven || !V.EqualsAnother()) return {false, TReplyReason::NotACopy};
   if (!Queued()) {
     // A confirming read waits out its send's own reply, two polls at least.
-    if (!Confirming()) return false;
-    Until = InTimeUntil();
+    if (!Confirming()) return {false, TReplyReason::ConfirmedAtOnce};
+    uint32_t Until = InTimeUntil();
     if (int32_t(Now + 2 * PollIntervalMs - Until) > 0) Until = Now + 2 * PollIntervalMs;
-    return true;
+    return {true, TReplyReason::OwnReplyDue, Until};
   }
   // While this send's own reply is still to come; a confirming read waits out the whole of its
   // send's time, so that a reply that differs, come in it, is seen. On a wire that may bring copies
-  // and answers within MaxHoldMs, also until the wire is quiet.
-  const bool Due = TooSoon(Now) || (Confirming() && MayBeCopy() && InTime(Now));
+  // and answers within MaxHoldMs, also until the wire is quiet. The reason named is the first of
+  // these that holds; the hold lasts until the last of them ends.
+  const bool NotYet = TooSoon(Now);
+  const bool Due = NotYet || (Confirming() && MayBeCopy() && InTime(Now));
   const bool WhileNotQuiet = MayBeCopy() && RetryTimeout() <= ScaledMs(MaxHoldMs);
-  if (!Due && !WhileNotQuiet) return false;
-  Until = Due ? InTimeUntil() : Now;
+  if (!Due && !WhileNotQuiet) return {false, TReplyReason::ConfirmedAtOnce};
+  uint32_t Until = Due ? InTimeUntil() : Now;
   const uint32_t Quiet = std::max<uint32_t>(2 * PollIntervalMs, RetryTimeout());
   if (WhileNotQuiet && int32_t(Now + Quiet - Until) > 0) Until = Now + Quiet;
-  return true;
+  TReplyReason Why = TReplyReason::WireNotQuiet;
+  if (Due) Why = NotYet ? TReplyReason::OwnReplyNotYet : TReplyReason::OwnReplyDue;
+  return {true, Why, Until};
 }
 
 bool TReplyRule::TooSoon(uint32_t Now) const { return SoonerThanAny(Now - FSentTick); }

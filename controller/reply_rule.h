@@ -53,6 +53,16 @@
 //   that no other request can own.
 // - Answer, proven by agreeing replies: an unproven reply confirmed (below).
 //
+// Before a report that may be a copy (unproven, equal to another request's answer) is taken, the
+// verdict of its hold (Hold, below, says when each applies; the first that holds is named):
+// - Held, its send's own reply cannot have come yet: a queued report sooner than the wire's fastest
+//   round trip.
+// - Held, a confirming read waits out its send's own reply.
+// - Held, the wire may bring copies, until it is quiet: a queued wire that repeats or left a wait
+//   without its reply, and answers within 40 ms.
+// - Not held, it equals no other request's answer.
+// - Not held, taken at once, to be confirmed: none of the above.
+//
 // How the rule decides:
 // - Every request owes one reply from the moment it goes out until a reply is taken as its answer.
 //   A wait that ends without one leaves it owed for good: no time bound is trusted. Requests that
@@ -133,6 +143,7 @@
 // Used under the link's exchange lock.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "controller/reply_ledger.h"
@@ -233,13 +244,21 @@ public:
   // Whether a report equal to a recent answer may be one that is not the newest request's own (the
   // wire repeats reports, or a wait on it gave up): its transport holds it a while.
   bool MayBeCopy() const { return FWireRepeats || FWireMissed; }
-  // Whether a report weighed V, come at link tick Now, is held by its transport while the newest
-  // send's own reply may still come instead (see above: on a queued wire while that reply cannot
-  // have come yet, in a confirming read until it is no longer due, and on a wire that may bring
-  // copies and answers within 40 ms until the wire is quiet; on a feature wire in a confirming
-  // read, two polls at least), and until when (Until, a link tick). The transport keeps the
-  // report; the rule decides.
-  bool Hold(const TVerdict& V, uint32_t Now, uint32_t& Until) const;
+  // The verdict on holding a report: whether its transport holds it while the newest send's own
+  // reply may still come instead, why (the reason, as every verdict names one), and until when (a
+  // link tick). The transport keeps the report; the rule decides.
+  struct THold {
+    bool Held = false;
+    TReplyReason Reason = TReplyReason::NotACopy;
+    uint32_t Until = 0;
+    // "Held: its send's own reply cannot have come yet" ...
+    std::string Text() const { return ReplyReasonText(Reason); }
+  };
+  // The hold of a report weighed V, come at link tick Now (see above: on a queued wire while the
+  // send's own reply cannot have come yet, in a confirming read until it is no longer due, and on a
+  // wire that may bring copies and answers within 40 ms until the wire is quiet; on a feature wire
+  // in a confirming read, two polls at least).
+  THold Hold(const TVerdict& V, uint32_t Now) const;
   // Whether a report seen at link tick Now came sooner than any reply of the wire has come after
   // its send (so it is not the newest send's own reply), or as that reply would: from the wire's
   // fastest round trip since the claim to InTimeUntil (two poll intervals later). Before any round

@@ -47,6 +47,9 @@ struct TRow {
   TReplyLedger::TKind Kind;
   TReplyReason Reason;
   std::string Text;
+  // A row of the hold (Kind is the weighing's, Reason and Text the hold's): the link tick the hold
+  // is asked at (-1: a row of the weighing), and the tick it ends at (-1: not held).
+  int HoldAt = -1, HeldUntil = -1;
 };
 
 void Send(TReplyRule& Rule, const TRequestFrame& R) {
@@ -72,6 +75,16 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
   const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
   const auto Plain = [](TReplyRule::TSeen&) {};
   const uint8_t Packet[32] = {};
+  // Block 0 answered proven in Ms (the wire's round trip), on a wire seen to repeat when Repeats,
+  // then block 1 sent: its reply comes equal to block 0's answer.
+  const auto EqualAfter = [&](TReplyRule& R, uint32_t Ms, bool Repeats) {
+    Send(R, B0);
+    EXPECT_TRUE(R.Take(SeenOf(ReplyTo(B0, 7))));
+    R.TookAt(Ms);
+    if (Repeats) R.NoteDeliveries(4, 3);
+    Send(R, B1);
+    return ReplyTo(B1, 7);
+  };
   const TRow Rows[] = {
       {"the first reply of its key after the send", false,
        [&](TReplyRule& R) {
@@ -212,6 +225,46 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
          return ReplyTo(PingRequest(4), 1);
        },
        Plain, false, TReplyLedger::vStale, TReplyReason::OtherKey, "Stale: another request's key"},
+      // The hold of a report that may be a copy, asked at a link tick (the sends left at tick 0).
+      {"held: a queued report sooner than the wire's fastest round trip (5 ms), until its send's own reply is no "
+       "longer due",
+       true, [&](TReplyRule& R) { return EqualAfter(R, 5, false); }, Plain, false, TReplyLedger::vUnproven,
+       TReplyReason::OwnReplyNotYet, "Held: its send's own reply cannot have come yet", 2, 25},
+      {"... on a fast wire that repeats: named so, held on until the wire is quiet", true,
+       [&](TReplyRule& R) { return EqualAfter(R, 5, true); }, Plain, false, TReplyLedger::vUnproven,
+       TReplyReason::OwnReplyNotYet, "Held: its send's own reply cannot have come yet", 2, 17},
+      {"held: a fast queued wire that repeats, after its send's own reply was due, until it is quiet", true,
+       [&](TReplyRule& R) { return EqualAfter(R, 5, true); }, Plain, false, TReplyLedger::vUnproven,
+       TReplyReason::WireNotQuiet, "Held: the wire may bring copies, until it is quiet", 30, 45},
+      {"not held: a queued wire slower than the hold, after its send's own reply was due", true,
+       [&](TReplyRule& R) { return EqualAfter(R, 60, true); }, Plain, false, TReplyLedger::vUnproven,
+       TReplyReason::ConfirmedAtOnce, "Not held: taken at once, to be confirmed", 100},
+      {"held: a feature report in a confirming read, two polls at least", false,
+       [&](TReplyRule& R) {
+         Answer(R, B0, 7);
+         Send(R, B1);
+         const auto A = ReplyTo(B1, 7);
+         EXPECT_TRUE(R.Take(SeenOf(A)));
+         R.StartConfirming(A.data());
+         Send(R, B1);
+         return A;
+       },
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::OwnReplyDue,
+       "Held: a confirming read waits out its send's own reply", 3, 13},
+      {"not held: a feature report outside a confirming read", false,
+       [&](TReplyRule& R) {
+         Answer(R, B0, 7);
+         Send(R, B1);
+         return ReplyTo(B1, 7);
+       },
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::ConfirmedAtOnce, "Not held: taken at once, to be confirmed",
+       3},
+      {"not held: equal to no other request's answer", true,
+       [&](TReplyRule& R) {
+         Send(R, B0);
+         return ReplyTo(B0, 1);
+       },
+       Plain, false, TReplyLedger::vAnswer, TReplyReason::NotACopy, "Not held: equals no other request's answer", 0},
   };
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -221,6 +274,17 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
     TReplyRule::TSeen Seen = SeenOf(Report);
     R.Saw(Seen);
     TReplyRule::TVerdict V = Rule.Weigh(Seen);
+    if (R.HoldAt >= 0) {
+      const TReplyRule::THold H = Rule.Hold(V, uint32_t(R.HoldAt));
+      EXPECT_EQ(V.Kind, R.Kind);
+      EXPECT_EQ(H.Held, R.HeldUntil >= 0);
+      if (H.Held) {
+        EXPECT_EQ(H.Until, uint32_t(R.HeldUntil));
+      }
+      EXPECT_EQ(H.Reason, R.Reason);
+      EXPECT_EQ(H.Text(), R.Text);
+      continue;
+    }
     if (R.Confirmed) {
       // taken unproven, then read again until enough replies to distinct sends agree
       ASSERT_TRUE(Rule.Take(Seen));
