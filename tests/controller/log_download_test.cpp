@@ -45,6 +45,7 @@ class LogDownloadTest : public LinkFixture {
 protected:
   void SetUp() override {
     LinkFixture::SetUp();
+    Clock.MomentsOnlyForQueuedCalls(true);  // no window here: long downloads cost a fraction of the time
     Dir = fs::temp_directory_path() /
           ("orvalin-logs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
