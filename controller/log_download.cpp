@@ -205,7 +205,22 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     // of the two is the other's reply); while the held one is asked again, the next waits in Ahead.
     uint8_t HeldBlock[50], Ahead[50];
     bool Held = false, Rechecking = false;
+    // A download that fails, or that the user stops, ends its file here: what arrived stays on
+    // disk for the user to look at, under a name that says so.
+    auto KeepIncomplete = [&](const std::string& Why) {
+      CallIfSet(C.Message, Why);
+      CallIfSet(C.Progress, 0);
+      // the block held before the failed one is as proven as those written (none is in doubt)
+      if (Held && !Rechecking) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
+      Out.close();
+      std::string Kept = IncompleteName(Folder, Short);
+      if (!Kept.empty()) fs::rename(Temp, fs::path(Folder) / Kept, Ec);
+      if (Kept.empty() || Ec) Kept = Name + ".part";
+      CallIfSet(C.Message, "Неполный файл сохранён: " + Kept);
+      return false;
+    };
     while (P < E.SizeBytes) {
+      if (StopFlag) return KeepIncomplete("Загрузка прервана");
       int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
       if (Percent != Shown) {
         Shown = Percent;
@@ -255,21 +270,10 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
       // does not show either, and the link clears the report for the next try.
       Wait = Silent && Attempts >= 3 ? std::min(2 * Wait, MaxBlockWaitMs) : BlockWaitMs;
       const bool Stalled = Silent && LinkTicks() - FirstMiss < ScaledMs(StallMs);
-      if (!Good && Attempts >= 6 && !Stalled) {
+      if (!Good && Attempts >= 6 && !Stalled)
         // Which block of the file failed, and where it starts in the file: what was kept ends there.
-        CallIfSet(C.Message,
-                  "Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " + std::to_string(P));
-        CallIfSet(C.Progress, 0);
-        // the block held before the failed one is as proven as those written (none is in doubt)
-        if (Held && !Rechecking) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
-        Out.close();
-        // What arrived stays on disk for the user to look at, under a name that says so.
-        std::string Kept = IncompleteName(Folder, Short);
-        if (!Kept.empty()) fs::rename(Temp, fs::path(Folder) / Kept, Ec);
-        if (Kept.empty() || Ec) Kept = Name + ".part";
-        CallIfSet(C.Message, "Неполный файл сохранён: " + Kept);
-        return false;
-      }
+        return KeepIncomplete("Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " +
+                              std::to_string(P));
     }
     if (Held) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
     Out.close();
