@@ -95,8 +95,9 @@ protected:
     return std::find(m.begin(), m.end(), S) != m.end();
   }
   // Runs the update the timer's next tick starts; when it reports its end (the gauge at 100) and
-  // while its job still holds the link, a second passes: the question's timer ticks in the
-  // update's last moments, as it does for the user about every other time.
+  // while its job still holds the link (it waits for the UI thread to show its next line), the
+  // question's timer ticks, as it does for the user about every other time. The tick comes before
+  // the UI thread serves anything more: a message loop would serve the job's last calls first.
   void UpdateWithATickAtItsEnd(TFirmwareWindowBase* W) {
     Tick(500);
     bool Ticked = false;
@@ -105,7 +106,7 @@ protected:
         [&] {
           if (!Ticked && W->kGauge1->Progress() == 100) {
             Ticked = true;
-            Tick(1000);
+            W->Timer1Timer(W->Timer1);
           }
           CheckSynchronize(1);
           controller::RunDeferredUiCalls();
