@@ -920,11 +920,12 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   // A call handed to the main thread wakes it with a message to the application window, whose
   // procedure serves the calls: whichever loop runs then dispatches it, a message box's or a
   // dialog's as well as the application's own, so a worker never waits for a modal window to end.
+  // Before the window is made (Initialize, or the application's loop first running) the thread's
+  // queue is woken, which the application's loop looks at.
   WakeMainThread = [] {
     HWND Wake = gWakeWindow.load();
     if (!Wake || !PostMessageA(Wake, WM_NULL, 0, 0)) PostThreadMessageA(MainThreadID, WM_NULL, 0, 0);
   };
-  Handle();
 }
 
 TApplication::~TApplication() {
@@ -1184,12 +1185,14 @@ void TApplication::Idle() {
 
 void TApplication::HandleMessage() {
   MSG m;
+  if (!FHandle) Handle();  // from here on the calls of workers wake every loop
   CheckSynchronize();
   if (!ProcessMessage(m)) Idle();
 }
 
 void TApplication::ProcessMessages() {
   MSG m;
+  if (!FHandle) Handle();
   CheckSynchronize();
   while (ProcessMessage(m)) {
   }
