@@ -1,6 +1,7 @@
 #include "classlib/forms.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "classlib/streaming.h"
 #include "classlib/threads.h"
@@ -13,6 +14,8 @@ TScreen* Screen = nullptr;
 
 namespace {
 constexpr UINT_PTR kHintTimer = 0xFFF1;
+// The application window while it exists, read by the threads that wake the main thread.
+std::atomic<HWND> gWakeWindow{nullptr};
 }
 
 void InitApplication() {
@@ -914,13 +917,20 @@ void TApplication::SetBiDiMode(TBiDiMode V) {
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   HintWindowClass = [](TComponent* Owner) { return new THintWindow(Owner); };
   ControlsHandleException = [this](TObject* Sender, const std::exception& E) { HandleException(Sender, E); };
+  // A call handed to the main thread wakes it with a message to the application window, whose
+  // procedure serves the calls: whichever loop runs then dispatches it, a message box's or a
+  // dialog's as well as the application's own, so a worker never waits for a modal window to end.
+  // Before the window is made (Initialize, or the application's loop first running) the thread's
+  // queue is woken, which the application's loop looks at.
   WakeMainThread = [] {
-    if (Application) PostThreadMessageA(MainThreadID, WM_NULL, 0, 0);
+    HWND Wake = gWakeWindow.load();
+    if (!Wake || !PostMessageA(Wake, WM_NULL, 0, 0)) PostThreadMessageA(MainThreadID, WM_NULL, 0, 0);
   };
 }
 
 TApplication::~TApplication() {
   WakeMainThread = nullptr;
+  gWakeWindow = nullptr;
   ControlsHandleException = nullptr;
   FHintWindow = nullptr;
   // the program ends while its main form is still visible: the hooks see the application window go
@@ -948,6 +958,14 @@ bool TApplication::RunHooks(TMessage& M) {
 
 void TApplication::WndProc(TMessage& M) {
   switch (M.Msg) {
+    case WM_NULL:
+      if (GetCurrentThreadId() != MainThreadID) break;
+      try {
+        CheckSynchronize();
+      } catch (const std::exception& e) {
+        HandleException(this, e);  // a queued call's failure, as the application's loop reports it
+      }
+      return;
     case WM_TIMER:
       if (M.WParam == kHintTimer) {
         HintTimerExpired();
@@ -993,6 +1011,7 @@ HWND TApplication::Handle() {
   }
   FHandle = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "TApplication", FTitle.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             nullptr, nullptr);
+  gWakeWindow = FHandle;
   return FHandle;
 }
 
@@ -1166,12 +1185,14 @@ void TApplication::Idle() {
 
 void TApplication::HandleMessage() {
   MSG m;
+  if (!FHandle) Handle();  // from here on the calls of workers wake every loop
   CheckSynchronize();
   if (!ProcessMessage(m)) Idle();
 }
 
 void TApplication::ProcessMessages() {
   MSG m;
+  if (!FHandle) Handle();
   CheckSynchronize();
   while (ProcessMessage(m)) {
   }

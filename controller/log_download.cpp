@@ -206,7 +206,23 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     // of the two is the other's reply); while the held one is asked again, the next waits in Ahead.
     uint8_t HeldBlock[50], Ahead[50];
     bool Held = false, Rechecking = false;
+    // A download that fails, or that the user stops, ends its file here: what arrived stays on
+    // disk for the user to look at, under a name that says so.
+    auto KeepIncomplete = [&](const std::string& Why) {
+      CallIfSet(C.Message, Why);
+      CallIfSet(C.Progress, 0);
+      // The block held before the failed one is not kept: it is proven only once the block after it
+      // is known (it may be that block's data, the device having answered it with its neighbour's),
+      // so what was kept ends one block before the failed one, or there when none was held.
+      Out.close();
+      std::string Kept = IncompleteName(Folder, Short);
+      if (!Kept.empty()) fs::rename(Temp, fs::path(Folder) / Kept, Ec);
+      if (Kept.empty() || Ec) Kept = Name + ".part";
+      CallIfSet(C.Message, "Неполный файл сохранён: " + Kept);
+      return false;
+    };
     while (P < E.SizeBytes) {
+      if (StopFlag) return KeepIncomplete("Загрузка прервана");
       int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
       if (Percent != Shown) {
         Shown = Percent;
@@ -256,22 +272,10 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
       // does not show either, and the link clears the report for the next try.
       Wait = NextRetryWaitMs(Attempts, Wait, Silent);
       const bool Stalled = Silent && LinkTicks() - FirstMiss < ScaledMs(StallMs);
-      if (!Good && Attempts >= 6 && !Stalled) {
-        // Which block of the file failed, and where it starts in the file. The block held before it
-        // is not kept: it is proven only once the block after it is known (it may be that block's
-        // data, the device having answered it with its neighbour's), so what was kept ends one
-        // block before the failed one, or there when none was held.
-        CallIfSet(C.Message,
-                  "Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " + std::to_string(P));
-        CallIfSet(C.Progress, 0);
-        Out.close();
-        // What arrived stays on disk for the user to look at, under a name that says so.
-        std::string Kept = IncompleteName(Folder, Short);
-        if (!Kept.empty()) fs::rename(Temp, fs::path(Folder) / Kept, Ec);
-        if (Kept.empty() || Ec) Kept = Name + ".part";
-        CallIfSet(C.Message, "Неполный файл сохранён: " + Kept);
-        return false;
-      }
+      if (!Good && Attempts >= 6 && !Stalled)
+        // Which block of the file failed, and where it starts in the file.
+        return KeepIncomplete("Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " +
+                              std::to_string(P));
     }
     if (Held) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
     Out.close();

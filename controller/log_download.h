@@ -3,6 +3,7 @@
 // the file listing, the CRC-checked download into .log files, and erasing. Each job runs
 // on the log window's worker and reports through the callbacks (run on the UI thread by
 // the window's thread class).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,6 +49,11 @@ public:
                         const TLogCallbacks& C);
   // Job 3: erases every log.
   bool EraseLogFiles(TLink& Link, const TLogCallbacks& C);
+
+  // Set on the UI thread when the user stops a download (the window's close, the program's end),
+  // cleared when a new download is asked for: the download ends before its next block, its file
+  // kept as one stopped by an error is.
+  std::atomic<bool> StopFlag{false};
 
   std::vector<TLogFileEntry> LogFileTable;
   // The device kind of the controller whose files LogFileTable lists (0: none listed yet): a

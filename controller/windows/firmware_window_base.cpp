@@ -231,9 +231,11 @@ bool TFirmwareWindowBase::ControllerInBootloader() const {
   return FUpdater.Window() == controller::TFirmwareWindow::Selka && controller::InBootloader(Link());
 }
 
+// The update goes on while the question is on screen and may end before the answer (its end's own
+// question may even come over it): "Да" then stops nothing.
 bool TFirmwareWindowBase::MayStopUnfinishedJob() {
   if (!AskStopUpdate || !AskStopUpdate()) return false;
-  FUpdater.FirmwareStopFlag = true;
+  if (RunsUnfinishedJob()) FUpdater.FirmwareStopFlag = true;
   return true;
 }
 
@@ -326,7 +328,8 @@ void TFirmwareWindowBase::FormClose(TObject*, TCloseAction&) {
 void TFirmwareWindowBase::FormCloseQuery(TObject*, bool& CanClose) {
   if (RunsUnfinishedJob()) {
     CanClose = MayStopUnfinishedJob();
-    return;
+    // an update that ended while the user was asked is closed as any other window is
+    if (!CanClose || RunsUnfinishedJob() || FUpdater.FirmwareStopFlag) return;
   }
   // an update that installs runs to its end; it is not asked to leave in the middle of it
   const bool UpdateRuns = FirmwareWorkerBusy && FirmwareJobRunning == fjUpdate;

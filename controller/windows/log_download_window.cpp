@@ -65,6 +65,7 @@ TForm5::TForm5(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TL
         "Идет загрузка записей полета.\rЕсли прервать ее, уже загруженная часть сохранится как неполный файл "
         "и загрузку придется повторить.\rПрервать загрузку?");
   };
+  OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
 }
 
 TForm5::~TForm5() {
@@ -233,6 +234,18 @@ void TForm5::FormShow(TObject*) {
 
 void TForm5::FormClose(TObject*, TCloseAction&) { tmrFindDevice->SetEnabled(false); }
 
+void TForm5::FormCloseQuery(TObject*, bool& CanClose) {
+  if (RunsUnfinishedJob()) CanClose = MayStopUnfinishedJob();
+}
+
+// The download goes on while the question is on screen and may end before the answer: "Да" then
+// stops nothing.
+bool TForm5::MayStopUnfinishedJob() {
+  if (!AskStopDownload || !AskStopDownload()) return false;
+  if (RunsUnfinishedJob()) FDownloader.StopFlag = true;
+  return true;
+}
+
 // Shown modal (from a test window) Escape already ends the window's modal run.
 void TForm5::WndProc(TMessage& M) {
   if (M.Msg == CM_DIALOGKEY && M.WParam == VK_ESCAPE && !Modal()) {
@@ -269,6 +282,7 @@ void TForm5::Button6Click(TObject*) {
   if (!MayAskLogJob(ljDownload)) return;
   // no download runs: what it takes is not read by a worker now
   FFolder = folder;
+  FDownloader.StopFlag = false;  // an earlier stop does not stop the download asked now
   FSelection.assign(size_t(ListView1->Items()->Count()), false);
   for (int i = 0; i < ListView1->Items()->Count(); ++i) FSelection[size_t(i)] = ListView1->Items()->Item(i)->Selected();
   AskLogJob(ljDownload);

@@ -65,6 +65,8 @@ public:
 
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // The window's close (its title bar's, Escape) during a download asks whether to stop it.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void Button9Click(TObject* Sender);
   void Button6Click(TObject* Sender);
   void Button1Click(TObject* Sender);
@@ -88,9 +90,10 @@ public:
   std::function<bool()> ConfirmErase;
   // Whether to stop the download that runs, answered "Да". Tests replace it.
   std::function<bool()> AskStopDownload;
-  // A download cut short by the program's end keeps what arrived as an incomplete file.
+  // A download cut short by the window's close or the program's end keeps what arrived as an
+  // incomplete file.
   bool RunsUnfinishedJob() const override { return LogWorkerBusy.load() && LogJobRunning.load() == ljDownload; }
-  bool MayStopUnfinishedJob() override { return AskStopDownload && AskStopDownload(); }
+  bool MayStopUnfinishedJob() override;
 
   std::atomic<int> LogJobPending{ljPing};
   std::atomic<bool> LogWorkerBusy{false};

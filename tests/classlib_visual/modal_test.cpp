@@ -1,10 +1,14 @@
 // Modal windows, boxes and common dialogs: while one runs the program's other windows take no
 // input, and each belongs to the window the user was working in.
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "classlib/dialogs.h"
 #include "classlib/stdctrls.h"
+#include "classlib/threads.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/support/ui/keys.h"
 #include "tests/test_watchdog.h"
 
 namespace {
@@ -141,6 +145,68 @@ TEST_F(ModalTest, ABoxBelongsToTheWindowTheUserActedIn) {
     EXPECT_EQ(owner, Tool->Handle());
     EXPECT_EQ(GetActiveWindow(), Tool->Handle());
   }
+}
+
+// A worker that hands a call to the main thread while a modal window runs is served by that
+// window's own loop: the call runs with the modal window active (here it ends the window), and
+// the worker goes on instead of waiting for the user's answer.
+TEST_F(ModalTest, AWorkersSynchronizedCallRunsWhileAModalWindowRuns) {
+  TForm* dialog = NewForm(200, 100);
+  TOpenDialog open(nullptr);
+  const struct {
+    const char* Kind;
+    std::function<void()> Run;
+    UINT Ends;  // the key that ends it: a question's default answer, or Escape
+  } cases[] = {
+      {"MessageBox",
+       [&] { Application->MessageBox("Прервать обновление?", "Запрос действия", MB_YESNO | MB_DEFBUTTON2); },
+       VK_RETURN},
+      {"MessageDlg",
+       [&] {
+         MessageDlg("Вопрос", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0, mbNo);
+       },
+       VK_RETURN},
+      {"ShowModal", [&] { dialog->ShowModal(); }, VK_ESCAPE},
+      {"open dialog", [&] { open.Execute(); }, VK_ESCAPE},
+  };
+  static std::atomic<HWND> Opened{nullptr};
+  static HWND Before[2];
+  Before[0] = Main->Handle();
+  Before[1] = Tool->Handle();
+  HHOOK Hook = SetWindowsHookExA(
+      WH_CBT,
+      [](int Code, WPARAM W, LPARAM) -> LRESULT {
+        if (Code == HCBT_ACTIVATE && HWND(W) != Before[0] && HWND(W) != Before[1]) Opened = HWND(W);
+        return 0;
+      },
+      nullptr, GetCurrentThreadId());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    Opened = nullptr;
+    HWND ServedIn = nullptr;
+    std::atomic<bool> WorkerDone{false};
+    // the worker hands its call over once the modal window is up, so that only its loop can serve it
+    std::thread Worker([&] {
+      orvalin_test::SpinUntil("the modal window to open", [] { return Opened.load() != nullptr; });
+      TThread::Synchronize(nullptr, [&] {
+        ServedIn = GetActiveWindow();
+        orvalin_test::Key(c.Ends);
+      });
+      WorkerDone = true;
+      SignalMainThread();
+    });
+    orvalin_test::WatchedSteps(
+        [&] {
+          c.Run();
+          return 0;
+        },
+        std::chrono::seconds(10));
+    CheckSynchronizeUntil([&] { return WorkerDone.load(); });  // a call no loop served
+    Worker.join();
+    EXPECT_EQ(ServedIn, Opened.load()) << "served only after the modal window ended";
+    Pump();
+  }
+  UnhookWindowsHookEx(Hook);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "classlib/sysutils.h"
@@ -96,8 +97,9 @@ protected:
     return std::find(m.begin(), m.end(), S) != m.end();
   }
   // Runs the update the timer's next tick starts; when it reports its end (the gauge at 100) and
-  // while its job still holds the link, a second passes: the question's timer ticks in the
-  // update's last moments, as it does for the user about every other time.
+  // while its job still holds the link (it waits for the UI thread to show its next line), the
+  // question's timer ticks, as it does for the user about every other time. The tick comes before
+  // the UI thread serves anything more: a message loop would serve the job's last calls first.
   void UpdateWithATickAtItsEnd(TFirmwareWindowBase* W) {
     Tick(500);
     bool Ticked = false;
@@ -106,7 +108,7 @@ protected:
         [&] {
           if (!Ticked && W->kGauge1->Progress() == 100) {
             Ticked = true;
-            Tick(1000);
+            W->Timer1Timer(W->Timer1);
           }
           CheckSynchronize(1);
           controller::RunDeferredUiCalls();
@@ -846,6 +848,156 @@ TEST_F(FirmwareWindowTest, TarvoPanelFollowsThePollsAfterTheModemIsPluggedInAgai
   EXPECT_EQ(w->panDevState3->Caption(), "Контроллер подключен");
   EXPECT_EQ(w->panDevState3->Color(), TColor(0x008000));
   EXPECT_EQ(w->kLabel13->Caption(), "v1.2");
+}
+
+// An update that failed at a packet the device never answered, then "Подключиться к контроллеру"
+// and "Обновить прошивку" again in the same window on a clean wire, as the user retries: the
+// erase goes once and each packet once, and the update ends installed.
+TEST_F(FirmwareWindowTest, AnUpdateRetriedInTheSameWindowAfterAFailureSendsEachPacketOnce) {
+  struct TCase {
+    const char* Name;
+    int Model;  // as devsim numbers them
+    uint32_t FileId;
+  };
+  const TCase Cases[] = {
+      {"Selka", 1, controller::FirmwareIdUsbBootloader},
+      {"Tarvo", 4, controller::FirmwareIdModem},
+  };
+  const int Blocks = 32, Lost = 20;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Ctl = devsim::MakeController(C.Model);
+    const bool Tarvo = C.Model == 4;
+    TFirmwareWindowBase* W = Tarvo ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
+    W->AskLeaveBootloader = [] { return false; };
+    const auto Modem = Tarvo ? Bench->PlugModem(Ctl) : nullptr;
+    if (!Tarvo) Bench->PlugSelka(Ctl);
+    Settle();
+    W->Show();
+    OpenFile(W, WriteHex(C.FileId, Blocks * 32));
+    const std::vector<uint8_t> Image(W->Image().Image.begin(), W->Image().Image.begin() + Blocks * 32);
+    auto Connect = [&] {
+      W->N7->SetChecked(true);  // what the click does to the item before its handler
+      W->N7Click(W->N7);
+      Job(W);
+      if (!Tarvo) WaitForKind(controller::dkBootloader);
+      EXPECT_EQ(W->panDevState3->Caption(), "Контроллер подключен");
+    };
+    Connect();
+    Ctl->Ignore = [&](const uint8_t* Q) { return Q[4] == 50 && Q[5] == 3 && (Q[6] << 8 | Q[7]) == Lost; };
+    W->N8Click(W);
+    Job(W);
+    ASSERT_TRUE(MemoHas(W, "Нет подтверждения блока " + std::to_string(Lost) + " из " + std::to_string(Blocks)))
+        << ::testing::PrintToString(Memo(W));
+    EXPECT_EQ(W->LbStatus->Caption(), "Ошибка обновления прошивки");
+    Ctl->Ignore = nullptr;
+    Ctl->Requests.clear();
+    W->Memo1->Lines()->Clear();
+    Connect();
+    W->N8Click(W);
+    Job(W);
+    EXPECT_TRUE(MemoHas(W, "Обновление успешно закончено")) << ::testing::PrintToString(Memo(W));
+    EXPECT_EQ(Ctl->Installed, Image);
+    std::map<int, int> Sends;  // per packet; the erase as -1
+    for (const auto& Q : Ctl->Requests)
+      if (Q[4] == 50 && (Q[5] == 2 || Q[5] == 3)) ++Sends[Q[5] == 2 ? -1 : Q[6] << 8 | Q[7]];
+    EXPECT_EQ(Sends[-1], 1) << "the erase";
+    for (int B = 0; B < Blocks; ++B) EXPECT_EQ(Sends[B], 1) << "packet " << B;
+    EXPECT_FALSE(MemoHas(W, "Повторний пакет! (3)")) << ::testing::PrintToString(Memo(W));
+    W->Close();
+    Pump();
+    Bench->Unplug(Tarvo ? Modem : Bench->SelkaSide());
+    Settle();
+  }
+}
+
+// "Закрыть" while an update writes, and the question left on screen: the update goes on under it
+// and ends (its own question whether to leave the bootloader may come over it meanwhile). The
+// answer that comes after the end stops nothing: "Нет" leaves the window open, "Да" closes it as
+// any close does (asking whether to leave the bootloader, unless that was asked); the firmware is
+// installed and nothing says the update was stopped.
+TEST_F(FirmwareWindowTest, AnUpdateGoesOnWhileTheQuestionWhetherToStopItIsOnScreen) {
+  auto Ctl = devsim::MakeController(1);
+  Bench->PlugBootloader(Ctl);
+  auto* W = Open<TForm11>();
+  W->AskLeaveBootloader = [this] {
+    ++Questions;
+    return false;
+  };
+  Settle();
+  OpenFile(W, WriteHex(controller::FirmwareIdUsbBootloader, 1000));  // 32 packets
+  const std::vector<uint8_t> Image(W->Image().Image.begin(), W->Image().Image.begin() + 1000);
+  TGate Gate;
+  Ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 9) Gate.Hold();
+  };
+  struct TCase {
+    const char* Name;
+    int Answer;
+    bool AfterItsQuestion;  // answered once the end's own question came
+    bool Closes;
+  };
+  const TCase Cases[] = {
+      {"Нет, after the end's question", IDNO, true, false},
+      {"Да, after the end's question", IDYES, true, true},
+      {"Да, at the end", IDYES, false, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    W->Show();
+    W->N7->SetChecked(false);
+    W->N7Click(W->N7);  // the job timer runs; the attempt ends at once without its check mark
+    Job(W);
+    Ctl->Installed.clear();
+    W->Memo1->Lines()->Clear();
+    Questions = 0;
+    Gate.Arm();
+    W->N8Click(W);
+    Tick(500);
+    orvalin_test::SpinUntil(
+        "the update to write", [&] { return Gate.Reached.load(); },
+        [] {
+          CheckSynchronize(1);
+          controller::RunDeferredUiCalls();
+        });
+    // Steps inside the question's loop, which alone serves the update's calls to the window: the
+    // update is let go, time goes on as the user waits (the window's timers tick), and the answer
+    // comes once the update's job has ended.
+    static std::function<void()> Step;
+    bool EndedUnderTheQuestion = false;
+    Step = [&] {
+      HWND Box = FindWindowA("#32770", "Запрос действия");
+      if (!Box || !IsWindowVisible(Box)) return;
+      Gate.Release();
+      if (!MemoHas(W, "Обновление успешно закончено") || W->FirmwareWorkerBusy.load()) return;
+      if (C.AfterItsQuestion && Questions == 0) {
+        AdvanceMessageClock(100);  // the user waits on
+        return;
+      }
+      EndedUnderTheQuestion = true;
+      PostMessageA(Box, WM_COMMAND, WPARAM(C.Answer), 0);
+      Step = nullptr;
+    };
+    const UINT_PTR Steps = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (Step) Step();
+    });
+    HoldMessageClock(false);
+    orvalin_test::WatchedSteps([&] {
+      W->Button3Click(W);  // "Закрыть"
+      return 0;
+    });
+    HoldMessageClock(true);
+    KillTimer(nullptr, Steps);
+    Step = nullptr;
+    Gate.Release();
+    PumpUntil([&] { return !W->FirmwareWorkerBusy.load(); });
+    EXPECT_TRUE(EndedUnderTheQuestion) << "the update waited for the answer";
+    EXPECT_EQ(Questions, 1) << "asked once whether to leave the bootloader";
+    EXPECT_EQ(W->Visible(), !C.Closes);
+    EXPECT_EQ(Ctl->Installed, Image);
+    EXPECT_FALSE(MemoHas(W, "Обновление прошивки прервано")) << ::testing::PrintToString(Memo(W));
+  }
+  Ctl->OnRequest = nullptr;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "classlib/sysutils.h"
 #include "controller/windows/log_download_window.h"
 #include "support/devsim/device_list.h"
+#include "tests/support/ui/keys.h"
+#include "tests/support/ui/ppm.h"
 #include "window_fixture.h"
 
 namespace {
@@ -659,6 +661,116 @@ TEST_F(LogWindowTest, TheProgramsEndDuringADownloadAsksWhetherToStopIt) {
   EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*ctl, 0));
   EXPECT_TRUE(controller::MayStopUnfinishedJobs());
   EXPECT_EQ(Asked, 1) << "no download runs: nothing is asked";
+  ctl->OnRequest = nullptr;
+}
+
+// With ORVALIN_SHOT_DIR set, the window and the question over it as the screen shows them.
+void ShotAsking(HWND Window, HWND Box, const char* Name) {
+  const std::string Path = orvalin_test::ShotPath(Name);
+  if (Path.empty()) return;
+  RECT A, B, U;
+  GetWindowRect(Window, &A);
+  GetWindowRect(Box, &B);
+  UnionRect(&U, &A, &B);
+  const uint32_t *PA = nullptr, *PB = nullptr;
+  int WA = 0, HA = 0, WB = 0, HB = 0;
+  if (!GetWindowSurface(Window, &PA, &WA, &HA) || !GetWindowSurface(Box, &PB, &WB, &HB)) return;
+  orvalin_test::WritePpmOf(Path, U.right - U.left, U.bottom - U.top, [&](int X, int Y) -> uint32_t {
+    const int SX = X + U.left, SY = Y + U.top;
+    if (SX >= B.left && SX - B.left < WB && SY >= B.top && SY - B.top < HB)
+      return PB[size_t(SY - B.top) * size_t(WB) + size_t(SX - B.left)];
+    if (SX >= A.left && SX - A.left < WA && SY >= A.top && SY - A.top < HA)
+      return PA[size_t(SY - A.top) * size_t(WA) + size_t(SX - A.left)];
+    return 0x808080;
+  });
+}
+
+// The window's own close during a download (its title bar's close, Escape) asks whether to stop
+// it, as the program's end does. "Нет" lets it finish, whole under its name, the window open;
+// "Да" stops it before its next block and closes the window: what arrived stays as the incomplete
+// file, nothing under the final name. A listing closes without a word.
+TEST_F(LogWindowTest, TheWindowsCloseDuringADownloadAsksWhetherToStopIt) {
+  auto ctl = devsim::MakeController(1, {4});
+  Bench->PlugSelka(ctl);
+  TForm5* f = Open();
+  Settle();
+  f->Show();
+  Settle(f);
+  TGate Gate;
+  ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 7 && (Q[5] == 1 || (Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0))) Gate.Hold();
+  };
+  auto CloseBox = [f] { SendMessageA(f->Handle(), WM_CLOSE, 0, 0); };
+  auto Escape = [f] {
+    f->Button9->SetFocus();
+    orvalin_test::Key(VK_ESCAPE, "\x1b");
+    Pump();
+  };
+  struct TCase {
+    const char* Name;
+    bool Download;  // a listing otherwise
+    std::function<void()> Leave;
+    int Answer;  // the question's, or 0: none is asked
+  };
+  const TCase Cases[] = {
+      {"close box, Нет", true, CloseBox, IDNO},   {"Escape, Нет", true, Escape, IDNO},
+      {"close box, Да", true, CloseBox, IDYES},   {"Escape, Да", true, Escape, IDYES},
+      {"listing, close box", false, CloseBox, 0},
+  };
+  static std::function<void()> Step;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    f->Show();
+    Settle(f);
+    f->Button2->Click();
+    Gate.Arm();
+    if (C.Download) DownloadFirst(f, 1);
+    else f->Button9->Click();
+    orvalin_test::SpinUntil(
+        "the job to be held", [&] { return Gate.Reached.load(); },
+        [] {
+          CheckSynchronize(1);
+          controller::RunDeferredUiCalls();
+        });
+    // the question as the user meets it: the window's own box, answered from inside its loop
+    int Asked = 0;
+    Step = [&] {
+      HWND Box = FindWindowA("#32770", "Запрос действия");
+      if (!Box || !IsWindowVisible(Box)) return;
+      if (Asked++ == 0 && C.Answer == IDNO) ShotAsking(f->Handle(), Box, "TForm5_asks_to_stop_the_download");
+      PostMessageA(Box, WM_COMMAND, WPARAM(C.Answer), 0);
+    };
+    const UINT_PTR Steps = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (Step) Step();
+    });
+    HoldMessageClock(false);
+    orvalin_test::WatchedSteps([&] {
+      C.Leave();
+      return 0;
+    });
+    HoldMessageClock(true);
+    KillTimer(nullptr, Steps);
+    Step = nullptr;
+    Gate.Release();
+    Settle(f);
+    EXPECT_EQ(Asked, C.Answer ? 1 : 0);
+    EXPECT_EQ(f->Visible(), C.Answer == IDNO);
+    if (!C.Download) continue;
+    const std::vector<uint8_t> Whole = Expected(*ctl, 0);
+    if (C.Answer == IDNO) {
+      EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Whole);
+      continue;
+    }
+    EXPECT_TRUE(MemoHas(f, "Загрузка прервана")) << ::testing::PrintToString(Memo(f));
+    EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
+    EXPECT_FALSE(fs::exists(Dir / "LOG00001.log.part"));
+    const std::vector<uint8_t> Kept = ReadAll(Dir / "LOG00001.incomplete.log");
+    EXPECT_FALSE(Kept.empty());
+    EXPECT_LT(Kept.size(), Whole.size());
+    EXPECT_TRUE(std::equal(Kept.begin(), Kept.end(), Whole.begin())) << "what arrived, as it arrived";
+  }
   ctl->OnRequest = nullptr;
 }
 
