@@ -52,7 +52,9 @@ int64_t Number(const std::string& Digits, int64_t Max) {
 // before every reply, and "wire=7" draws every reply anew on the random wire of seed 7 (lost,
 // sent two or three times, late, after later requests, cut short, the previous report before it,
 // the device pausing for seconds). "log=1460" adds a log of 1,460 blocks after the controller's
-// flights. Returns the options it did not take (all of them for a device without a controller).
+// flights. "next=295" answers block 295 of the memory (offset 295 * 50 as the requests address it) once
+// with the following block's data and CRC; it may be given again for further blocks. Returns the options it did not
+// take (all of them for a device without a controller).
 std::string TakeWireFaults(const std::string& Options, TSimController* C, bool Tlog) {
   std::string Refused;
   std::stringstream List(Options);
@@ -72,6 +74,8 @@ std::string TakeWireFaults(const std::string& Options, TSimController* C, bool T
     if (N >= 0 && Field) *Field = int(N);
     else if (N >= 0 && C && Key == "previous") C->PreviousBeforeEach = N == 1;
     else if (N > 0 && C && Key == "wire") C->Wire.Seed = uint32_t(N);
+    else if (N >= 0 && C && Key == "next" && uint64_t(N) * 50 < C->CapacityBytes)
+      C->NextBlockOffsets.insert(uint32_t(N) * 50);
     else if (N > 0 && C && Key == "log" && FitsInMemory(*C, uint32_t(N)))
       C->Logs.push_back({int(C->Logs.size()) + 1, Tlog, LongLog(uint32_t(N))});
     else Refused += (Refused.empty() ? "" : ", ") + Trimmed(Option);
@@ -179,7 +183,7 @@ std::string DescribeDeviceList(const TDeviceList& L) {
   if (!L.RefusedFaults.empty())
     Text +=
         "ORVALIN_SIMULATOR: неизвестные помехи на линии (известны: late=мс, copies=N, lateping=N, lateone=N, twice=мс, "
-        "previous=1, wire=N, log=блоков): " +
+        "previous=1, wire=N, log=блоков, next=блок): " +
         Joined(L.RefusedFaults) + ".\n";
   if (!L.Unreached.empty())
     Text += "ORVALIN_SIMULATOR: программа работает с одним устройством за раз, здесь с " + L.Reached +
