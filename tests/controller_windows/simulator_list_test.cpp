@@ -83,8 +83,9 @@ TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims)
       ASSERT_EQ(Faulty->Logs.size(), 1u);
       EXPECT_EQ(Faulty->Logs[0].Bytes.size(), 285u * 256) << "1,460 blocks";
     }
-    if (C.List.find("next=295") != std::string::npos)
+    if (C.List.find("next=295") != std::string::npos) {
       EXPECT_EQ(L.Devices.at(0)->Controller()->NextBlockOffsets, (std::set<uint32_t>{0, 14750, 4194300}));
+    }
     if (!L.RefusedFaults.empty()) {  // nothing of a refused list taken
       const auto Faulty = L.Devices.at(0)->Controller();
       EXPECT_EQ(Faulty->EchoMs, -1);
