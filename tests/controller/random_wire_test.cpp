@@ -304,6 +304,16 @@ protected:
                 Seeds.empty() ? 0 : Seeds.front(), Seeds.empty() ? 0 : Seeds.back(), R.Exact, R.Failed,
                 FailedSeeds.c_str());
   }
+  // Each seed, on a fresh bench, ends its jobs exactly.
+  void ExpectExact(std::initializer_list<uint32_t> Seeds) {
+    for (uint32_t Seed : Seeds) {
+      SCOPED_TRACE("seed " + std::to_string(Seed));
+      TearDown();
+      SetUp();
+      EXPECT_TRUE(RunSeed(Seed)) << Note;
+      Note.clear();
+    }
+  }
 };
 
 // CI: the seeds above (15-40 s under the sanitizer by the
@@ -360,29 +370,14 @@ TEST_F(RandomWireSeeds, AFailedUpdateRetriedThroughTheSameLink) {
 // comes after the next request differs from it. These updates failed "не отвечает (3)" while a
 // status cut short, shown after the request that clears the shown report, hid every packet's
 // acknowledgement; they install.
-TEST_F(RandomWireSeeds, AReportCutShortBeforeARequestHidesNoReply) {
-  for (uint32_t Seed : {43u, 63u, 78u}) {
-    SCOPED_TRACE("seed " + std::to_string(Seed));
-    TearDown();
-    SetUp();
-    EXPECT_TRUE(RunSeed(Seed)) << Note;
-  }
-}
+TEST_F(RandomWireSeeds, AReportCutShortBeforeARequestHidesNoReply) { ExpectExact({43, 63, 78}); }
 
 // The first block of a run of equal blocks is asked again once the next comes equal to it; its
 // replies, equal to the next block's answer, were booked as that block's late replies while it owed
 // any (it was read again and again to be proven), until the block's tries ran out: "Ошибка загрузки
 // файла: блок 30" (Selka seeds 265 and 465, Tarvo seed 611) with the device answering every try. A
 // request whose answer is in doubt has none known: its replies are confirmed, and the download ends.
-TEST_F(RandomWireSeeds, TheFirstOfARunOfEqualBlocksAskedAgainIsProven) {
-  for (uint32_t Seed : {265u, 465u, 611u}) {
-    SCOPED_TRACE("seed " + std::to_string(Seed));
-    TearDown();
-    SetUp();
-    EXPECT_TRUE(RunSeed(Seed)) << Note;
-    Note.clear();
-  }
-}
+TEST_F(RandomWireSeeds, TheFirstOfARunOfEqualBlocksAskedAgainIsProven) { ExpectExact({265, 465, 611}); }
 
 // A reply for the neighbouring block on the random wire: the device answers four blocks once each
 // with the next block's data and its CRC (the last of the zero header, the block before a run of

@@ -472,12 +472,7 @@ TEST_F(FirmwareWindowTest, AnUpdateThatWritesIsStoppedOnlyWhenTheUserSaysSo) {
     Gate.Arm();
     w->N8Click(w);
     Tick(500);
-    orvalin_test::SpinUntil(
-        "the update to write", [&] { return Gate.Reached.load(); },
-        [] {
-          CheckSynchronize(1);
-          controller::RunDeferredUiCalls();
-        });
+    ServeUntilHeld(Gate, "the update to write");
     EXPECT_TRUE(w->RunsUnfinishedJob());
     EXPECT_EQ(C.Leave(), C.Stop);
     EXPECT_EQ(Asked, 1);
@@ -954,12 +949,7 @@ TEST_F(FirmwareWindowTest, AnUpdateGoesOnWhileTheQuestionWhetherToStopItIsOnScre
     Gate.Arm();
     W->N8Click(W);
     Tick(500);
-    orvalin_test::SpinUntil(
-        "the update to write", [&] { return Gate.Reached.load(); },
-        [] {
-          CheckSynchronize(1);
-          controller::RunDeferredUiCalls();
-        });
+    ServeUntilHeld(Gate, "the update to write");
     // Steps inside the question's loop, which alone serves the update's calls to the window: the
     // update is let go, time goes on as the user waits (the window's timers tick), and the answer
     // comes once the update's job has ended.

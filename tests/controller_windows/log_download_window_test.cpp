@@ -46,6 +46,13 @@ protected:
     }
     return f;
   }
+  // Holds the worker at Gate when it asks for the listing, and when a download asks for a block
+  // after the first.
+  static void HoldListingAndDownload(devsim::TSimController& Ctl, TGate& Gate) {
+    Ctl.OnRequest = [&Gate](const uint8_t* Q) {
+      if (Q[4] == 7 && (Q[5] == 1 || (Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0))) Gate.Hold();
+    };
+  }
   // Starts the download of the first log listed with the window's button.
   static void DownloadFirst(TForm5* F, int Model) {
     F->ListView1->Items()->Item(0)->SetSelected(true);
@@ -619,19 +626,14 @@ TEST_F(LogWindowTest, TheListsColumnsAre180PixelsWide) {
 TEST_F(LogWindowTest, TheProgramsEndDuringADownloadAsksWhetherToStopIt) {
   auto ctl = devsim::MakeController(1, {4});
   Bench->PlugSelka(ctl);
-  TForm5* f = Open();
-  Settle();
-  f->Show();
-  Settle(f);
+  TForm5* f = OpenListed(1);
   int Asked = 0;
   f->AskStopDownload = [&] {
     ++Asked;
     return false;
   };
   TGate Gate;
-  ctl->OnRequest = [&](const uint8_t* Q) {
-    if (Q[4] == 7 && (Q[5] == 1 || (Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0))) Gate.Hold();
-  };
+  HoldListingAndDownload(*ctl, Gate);
   struct TCase {
     const char* Name;
     std::function<void()> Start;
@@ -646,12 +648,7 @@ TEST_F(LogWindowTest, TheProgramsEndDuringADownloadAsksWhetherToStopIt) {
     Asked = 0;
     Gate.Arm();
     C.Start();
-    orvalin_test::SpinUntil(
-        "the job to be held", [&] { return Gate.Reached.load(); },
-        [] {
-          CheckSynchronize(1);
-          controller::RunDeferredUiCalls();
-        });
+    ServeUntilHeld(Gate, "the job to be held");
     EXPECT_EQ(controller::MayStopUnfinishedJobs(), C.Questions == 0);
     EXPECT_EQ(Asked, C.Questions);
     Gate.Release();
@@ -692,14 +689,9 @@ void ShotAsking(HWND Window, HWND Box, const char* Name) {
 TEST_F(LogWindowTest, TheWindowsCloseDuringADownloadAsksWhetherToStopIt) {
   auto ctl = devsim::MakeController(1, {4});
   Bench->PlugSelka(ctl);
-  TForm5* f = Open();
-  Settle();
-  f->Show();
-  Settle(f);
+  TForm5* f = OpenListed(1);
   TGate Gate;
-  ctl->OnRequest = [&](const uint8_t* Q) {
-    if (Q[4] == 7 && (Q[5] == 1 || (Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0))) Gate.Hold();
-  };
+  HoldListingAndDownload(*ctl, Gate);
   auto CloseBox = [f] { SendMessageA(f->Handle(), WM_CLOSE, 0, 0); };
   auto Escape = [f] {
     f->Button9->SetFocus();
@@ -728,12 +720,7 @@ TEST_F(LogWindowTest, TheWindowsCloseDuringADownloadAsksWhetherToStopIt) {
     Gate.Arm();
     if (C.Download) DownloadFirst(f, 1);
     else f->Button9->Click();
-    orvalin_test::SpinUntil(
-        "the job to be held", [&] { return Gate.Reached.load(); },
-        [] {
-          CheckSynchronize(1);
-          controller::RunDeferredUiCalls();
-        });
+    ServeUntilHeld(Gate, "the job to be held");
     // the question as the user meets it: the window's own box, answered from inside its loop
     int Asked = 0;
     Step = [&] {

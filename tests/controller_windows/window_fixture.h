@@ -268,6 +268,16 @@ protected:
     }
     void Release() { Released = true; }
   };
+  // Serves the worker's synchronised and deferred calls, but no window messages (a window's timer
+  // must not tick meanwhile), until it is held at Gate; What names the wait should it time out.
+  static void ServeUntilHeld(const TGate& Gate, const char* What) {
+    orvalin_test::SpinUntil(
+        What, [&] { return Gate.Reached.load(); },
+        [] {
+          CheckSynchronize(1);
+          controller::RunDeferredUiCalls();
+        });
+  }
   static std::vector<std::string> LinesOf(TStrings* S) {
     std::vector<std::string> L;
     for (int I = 0; I < S->Count(); ++I) L.push_back(S->Strings(I));
