@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,7 @@ class TPrivateServer {
     if (pipe(fds) != 0) return Fail("no pipe", Why);
     Server_ = fork();
     if (Server_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test that dies takes its server with it
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       if (!At.empty())
@@ -98,6 +100,7 @@ class TPrivateServer {
     if (Compositor) {
       Manager_ = fork();
       if (Manager_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         setenv("DISPLAY", Name.c_str(), 1);
         execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
         _exit(127);

@@ -3,6 +3,7 @@
 // close while the program and a download go on.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,6 +50,7 @@ public:
     if (pipe(fds) != 0) return Fail("no pipe", Why);
     Pid_ = fork();
     if (Pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test that dies takes its server with it
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
@@ -115,6 +117,7 @@ public:
   void Start(const std::map<std::string, std::string>& Env) {
     Pid_ = fork();
     if (Pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // and its program
       for (const auto& [name, value] : Env)
         if (value.empty()) unsetenv(name.c_str());
         else setenv(name.c_str(), value.c_str(), 1);

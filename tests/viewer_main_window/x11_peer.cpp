@@ -8,6 +8,35 @@
 namespace x11peer {
 namespace {
 
+// The peer's own connection: a window the program destroys while the peer walks the tree is no
+// fault, so errors on it are dropped; errors on any other connection (the program's display,
+// when a test holds one) go to the handler that was there.
+Display* PeerDisplay = nullptr;
+XErrorHandler Previous = nullptr;
+
+int OnPeerError(Display* D, XErrorEvent* E) {
+  if (D == PeerDisplay || !Previous) return 0;
+  return Previous(D, E);
+}
+
+// A connection for one call of the peer, with its errors dropped while it lasts.
+class TPeerConnection {
+public:
+  explicit TPeerConnection(const std::string& Name) : D(XOpenDisplay(Name.c_str())) {
+    if (!D) return;
+    PeerDisplay = D;
+    Previous = XSetErrorHandler(OnPeerError);
+  }
+  ~TPeerConnection() {
+    if (!D) return;
+    XSync(D, False);  // errors still on the way arrive while they are dropped
+    XSetErrorHandler(Previous);
+    PeerDisplay = nullptr;
+    XCloseDisplay(D);
+  }
+  Display* const D;
+};
+
 std::string Title(Display* D, Window W) {
   XTextProperty prop{};
   if (!XGetWMName(D, W, &prop) || !prop.value) return {};
@@ -40,7 +69,8 @@ void Walk(Display* D, const std::function<void(Window)>& Visit) {
 
 std::vector<std::string> ShownTitles(const std::string& Name) {
   std::vector<std::string> titles;
-  Display* d = XOpenDisplay(Name.c_str());
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
   if (!d) return titles;
   Walk(d, [&](Window w) {
     XWindowAttributes a;
@@ -49,20 +79,18 @@ std::vector<std::string> ShownTitles(const std::string& Name) {
       if (!t.empty()) titles.push_back(t);
     }
   });
-  XCloseDisplay(d);
   return titles;
 }
 
 int DestroyWindowsTitled(const std::string& Name, const std::string& Wanted) {
-  Display* d = XOpenDisplay(Name.c_str());
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
   if (!d) return 0;
   std::vector<Window> found;
   Walk(d, [&](Window w) {
     if (Title(d, w) == Wanted) found.push_back(w);
   });
   for (Window w : found) XDestroyWindow(d, w);
-  XSync(d, False);
-  XCloseDisplay(d);
   return int(found.size());
 }
 
