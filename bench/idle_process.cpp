@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "idle_process: no X display\n");
     return 1;
   }
+  // the program's windows come and go while they are looked at: a window gone is no failure
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, False);
   const pid_t child = fork();

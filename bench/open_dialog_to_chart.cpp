@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "open_dialog_to_chart: the X server lacks DAMAGE or XTEST\n");
     return 1;
   }
+  // the program's windows come and go while they are looked at: a window gone is no failure
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   const Window root = DefaultRootWindow(dpy);
   XSelectInput(dpy, root, SubstructureNotifyMask);
   XSync(dpy, False);
