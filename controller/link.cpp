@@ -351,11 +351,13 @@ void TLinkJob::Take(TJobWait Wait, int Kind) {
   else if (Wait == TJobWait::IfFree) FLock.try_lock();
   else FLink.TakeBehindPolls(FLock);
   if (!FLock.owns_lock()) return;
-  // the outermost job of the thread counts
+  // the outermost job of the thread counts; a job for a device that is not the current one ends
+  // at once without an exchange, so it holds the link no longer than a poll does
   if (FLink.FJobDepth++ == 0) {
     FLink.FJobKind = Kind;
     FLink.FJobThread = std::this_thread::get_id();
-    FLink.DeclareJobHolder(Wait == TJobWait::IfFree ? TLink::TJobHolder::Poll : TLink::TJobHolder::Job);
+    const bool Elsewhere = Kind > 0 && FLink.DeviceKind.load() != Kind;
+    FLink.DeclareJobHolder(Wait == TJobWait::IfFree || Elsewhere ? TLink::TJobHolder::Poll : TLink::TJobHolder::Job);
   }
 }
 

@@ -95,6 +95,12 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
   // the files listed are those of the controller current as the listing starts (its requests go
   // to that kind only)
   ListKind = Link.DeviceKind.load();
+  // The controller went into its bootloader before the listing got the link: the bootloader keeps
+  // no files, and asking it would hold the link for the listing's whole wait.
+  if (ListKind == dkBootloader) {
+    CallIfSet(C.HideStatus);
+    return false;
+  }
   CallIfSet(C.ShowStatus, false, "Загрузка списка файлов");
   TReplyView Reply;
   if (!AskListing(Link, LogSummaryRequest(), 5000, &Reply)) {

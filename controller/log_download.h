@@ -40,7 +40,8 @@ public:
   // Job 0: one ping with the log window's hysteresis (four answers connect, six misses
   // drop). Returns whether the controller answered.
   bool PollLogController(TLink& Link, const TLogCallbacks& C);
-  // Job 1: lists the files into LogFileTable and the list.
+  // Job 1: lists the files into LogFileTable and the list (a controller in its bootloader has none:
+  // false at once).
   bool ListLogFiles(TLink& Link, const TLogCallbacks& C);
   // Job 2: downloads the selected entries of LogFileTable into Folder. A file is written
   // under a temporary name and renamed when complete; a download stopped by an error

@@ -133,6 +133,13 @@ void TFirmwareWindowBase::RunJob(int Job, int Kind) {
           if (Kind == controller::dkModem) ConfirmMainProgram(c);
           break;
         case TSent::Busy:
+          // the user answered "Да" as the window closed and cannot give the command again: the
+          // closed window's timer tries it again once the other job has let the link go
+          if (Job == fjLeave && FLeaveAtClose) {
+            int Idle = fjStatusPoll;
+            FirmwareJobPending.compare_exchange_strong(Idle, fjLeave);
+            break;
+          }
           controller::CallIfSet(c.Message, controller::ControllerBusyText);
           break;
         case TSent::NotConnected:
@@ -310,6 +317,7 @@ void TFirmwareWindowBase::Timer1Timer(TObject*) {
 }
 
 void TFirmwareWindowBase::FormShow(TObject*) {
+  FLeaveAtClose = false;
   controller::CentreOnWorkArea(*this);
   // the question after an update is looked for while the window is open, not all day long
   Timer1->SetEnabled(true);
@@ -335,6 +343,7 @@ void TFirmwareWindowBase::FormCloseQuery(TObject*, bool& CanClose) {
   const bool UpdateRuns = FirmwareWorkerBusy && FirmwareJobRunning == fjUpdate;
   if (UpdateRuns || FLeaveAsked || !ControllerInBootloader()) return;
   FLeaveAsked = true;
+  FLeaveAtClose = true;
   if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
 }
 

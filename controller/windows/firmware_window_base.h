@@ -129,6 +129,9 @@ private:
   void ConfirmMainProgram(const controller::TFirmwareCallbacks& C);
   // The question whether to leave the bootloader was asked since the last update or connection.
   bool FLeaveAsked = false;
+  // The leave was asked as the window closed: refused while another window's job holds the link,
+  // it is tried again rather than said busy to a window no one sees.
+  std::atomic<bool> FLeaveAtClose{false};
   // Starts a worker for the pending job now when none runs (the timer may not run yet).
   void StartPendingJob();
   std::atomic<int> FPendingKind{0};  // the device kind the pending command is for

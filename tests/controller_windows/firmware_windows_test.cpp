@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "classlib/sysutils.h"
@@ -496,7 +497,9 @@ TEST_F(FirmwareWindowTest, AnUpdateThatWritesIsStoppedOnlyWhenTheUserSaysSo) {
 
 // The Selka put in its bootloader by "Подключиться к контроллеру" and the window closed without an
 // update: the window asks whether to send it back, as the end of an update does. "Да" brings the
-// main program back; "Нет" leaves it there, and the windows of its main program say where it is.
+// main program back (another window's job that holds the link meanwhile only delays it: the
+// closed window cannot be told the controller is busy); "Нет" leaves it there, and the windows of
+// its main program say where it is.
 TEST_F(FirmwareWindowTest, ClosingWithTheSelkaInItsBootloaderAsksToSendItBack) {
   auto* settings = new TForm14(Application, *Wire);
   auto* logs = new TForm5(Application, *Wire);
@@ -508,10 +511,12 @@ TEST_F(FirmwareWindowTest, ClosingWithTheSelkaInItsBootloaderAsksToSendItBack) {
     bool Connect;
     bool Yes;
     int Questions;
+    bool OtherJob = false;  // another window's job holds the link as the answer is given
   };
   const TCase Cases[] = {
       {"not connected", false, true, 0},
       {"connected, Да", true, true, 1},
+      {"connected, Да, another window's job holding the link", true, true, 1, true},
       {"connected, Нет", true, false, 1},
   };
   auto* w = Open<TForm11>();
@@ -532,11 +537,19 @@ TEST_F(FirmwareWindowTest, ClosingWithTheSelkaInItsBootloaderAsksToSendItBack) {
       Job(w);
       WaitForKind(controller::dkBootloader);
     }
+    std::optional<THolder> Other;
+    if (C.OtherJob) Other.emplace(*Wire, controller::TJobWait::Always);
     w->Button3Click(w);
     Pump();
     EXPECT_FALSE(w->Visible());
     EXPECT_EQ(Asked, C.Questions);
-    for (int i = 0; i < 2; ++i) Job(w);  // the answer's job, on the closed window's timer
+    if (Other) {
+      for (int i = 0; i < 3; ++i) Job(w);
+      EXPECT_EQ(ctl->LeftBootloader.load(), 0) << "sent while another job holds the link";
+      Other.reset();
+    }
+    // the answer's job, on the closed window's timer until it went
+    for (int i = 0; i < 20 && w->TimerThread->Enabled(); ++i) Job(w);
     WaitForKind(C.Connect && !C.Yes ? controller::dkBootloader : controller::dkSelka);
     EXPECT_EQ(ctl->LeftBootloader.load(), C.Connect && C.Yes ? 1 : 0);
     if (C.Connect && C.Yes) {
