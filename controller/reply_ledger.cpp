@@ -232,8 +232,10 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
   // until its copies have agreed: there a reply to a request that only reads counts so always
   // (confirming it costs reads). A request that changes the device is confirmed by sending it
   // again: it keeps the lesser doubt until the wire is seen to bring copies (what it changed is
-  // checked by the job's own step, a firmware image by its checksum).
-  if (Doubt > 0 && (FRepeats || (!FQueued && Cur && Cur->OnlyReads()))) Doubt = MaxEqualDoubt;
+  // checked by the job's own step, a firmware image by its checksum). The replies owed requests
+  // still owe are never counted as fewer: each of them may come in time, and as many as agree
+  // (a run of equal blocks is proven by ReadsThatProveAlone reads however many are owed).
+  if (Doubt > 0 && (FRepeats || (!FQueued && Cur && Cur->OnlyReads()))) Doubt = std::max(MaxEqualDoubt, EqualOwed);
   // The answer taken before may have been another request's reply: whatever comes now is read again
   // until replies agree (the one taken before does not count: it is the one in doubt).
   if (Doubt == 0 && Cur && Cur->InDoubt) Doubt = 1, V.Reason = TReplyReason::AnswerInDoubt, V.Of = Cur->Number;

@@ -134,11 +134,11 @@ public:
   // requests on a slow wire) and those with replies taken as come unseen.
   static constexpr size_t MaxEntries = 4096;
   static constexpr int RecentAnswers = 8;
-  // The most replies of other requests a reply equal to their answers counts as (on a wire that
-  // brings copies, and after a wait gave up): copies that come as copies do are told by how they
-  // come (TReplyRule::InTime) and do not agree, so only the few that come as a send's own reply
-  // would (a reply held back until a newer request pushes it out) can, and a long run of equal log
-  // blocks would otherwise owe more agreeing reads than any confirmation makes.
+  // The most copies of other requests' replies a reply equal to their answers counts as (on a wire
+  // that brings copies, and after a wait gave up): copies that come as copies do are told by how
+  // they come (TReplyRule::InTime) and do not agree, so only the few that come as a send's own
+  // reply would (a reply held back until a newer request pushes it out) can. Replies still owed
+  // count whole: each may come as its send's own.
   static constexpr int MaxEqualDoubt = 2;
   static constexpr uint32_t RecentMs = 3000;
 

@@ -129,6 +129,18 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
        },
        Plain, false, TReplyLedger::vUnproven, TReplyReason::EqualsOwedAnswer,
        "Unproven: equals the known answer of owed request 1 (doubt 2)"},
+      {"... and as many replies as that request still owes, when more (each may come in time and agree)", false,
+       [&](TReplyRule& R) {
+         for (int Silent = 0; Silent < 3; ++Silent) {  // three waits gave up
+           Send(R, B0);
+           R.NoReply();
+         }
+         Answer(R, B0, 7);  // the fourth send's reply: the first three are owed still
+         Send(R, B1);
+         return ReplyTo(B0, 7);
+       },
+       Plain, false, TReplyLedger::vUnproven, TReplyReason::EqualsOwedAnswer,
+       "Unproven: equals the known answer of owed request 1 (doubt 3)"},
       {"another request of its key owes a reply whose answer is unknown", false,
        [&](TReplyRule& R) {
          Send(R, B0);
