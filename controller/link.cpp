@@ -555,7 +555,9 @@ bool TLink::WaitReply(int Command, int TimeoutMs) {
     else if (Kind == dkMorvin) Took = FInput.Wait(Command, Start, Timeout, ReplyBuffer);
   }
   if (!Took) FGrid.ReplyDueValid = false;
-  FLastWaitSilent = !Took;
+  // a request not sent (the job's controller is no longer the current device) waited for nothing:
+  // no silent device to be waited out
+  FLastWaitSilent = !Took && !FSendRefused;
   return Took;
 }
 

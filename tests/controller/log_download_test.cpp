@@ -358,6 +358,46 @@ TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
   Ctl->OnRequest = nullptr;
 }
 
+// The Selka goes into its bootloader in the middle of a listing or a download (the bootloader is
+// claimed while the job holds the link): the job's requests are no longer sent, which is no silent
+// device to wait for. The job ends at once, saying so, instead of holding the link (and spinning)
+// for the ten seconds a silent device is given.
+TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
+  struct TCase {
+    const char* Name;
+    int Sub;  // the request on whose send the controller goes (7/1: the summary, 7/3: the 20th block)
+    std::string Said;  // the line that says the job failed
+  } Cases[] = {{"listing", 1, "Log info timeout"}, {"download", 3, "Ошибка загрузки файла: блок 19, смещение 950"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1, {40});
+    auto Selka = Bench->PlugSelka(Ctl);
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    if (C.Sub == 3) ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+    int Seen = 0;
+    Ctl->OnRequest = [&](const uint8_t* Q) {
+      if (Q[4] != 7 || Q[5] != C.Sub || ++Seen != (C.Sub == 3 ? 20 : 1)) return;
+      Bench->UnplugAfter(Selka, 0);
+      Bench->PlugBootloader(devsim::MakeController(1));
+    };
+    const uint64_t Start = Clock.Now();
+    EXPECT_FALSE(Worker(
+        [&] {
+          return C.Sub == 1 ? D.ListLogFiles(*Wire, R.Callbacks())
+                            : D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks());
+        },
+        true));
+    EXPECT_EQ(Wire->DeviceKind.load(), dkBootloader);
+    EXPECT_LT(Clock.Now() - Start, 5000u) << "the job held the link after its controller went";
+    EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), C.Said), R.Lines.end()) << ::testing::PrintToString(R.Lines);
+    Ctl->OnRequest = nullptr;
+  }
+}
+
 TEST_F(LogDownloadTest, MorvinRepliesAreReadOneByteEarlier) {
   auto Ctl = devsim::MakeController(2, {2, 1});
   Ctl->CapacityBytes = 256 * 10;
