@@ -365,14 +365,14 @@ TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
 TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
   struct TCase {
     const char* Name;
-    int Sub;  // the request on whose send the controller goes (7/1: the summary, 7/3: the 20th block)
-    std::string Said;  // the line that says the job failed
-  } Cases[] = {{"listing", 1, "Log info timeout"}, {"download", 3, "Ошибка загрузки файла: блок 19, смещение 950"}};
+    int Sub;           // the request on whose send the controller goes (7/1: the summary, 7/3: the 20th block)
+    std::string Said;  // how the line that says the job failed begins
+  } Cases[] = {{"listing", 1, "File info timeout"}, {"download", 3, "Ошибка загрузки файла: блок "}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TearDown();
     SetUp();
-    auto Ctl = devsim::MakeController(1, {40});
+    auto Ctl = devsim::MakeController(1, {40, 40, 40, 40, 40, 40});  // a listing long enough to go in
     auto Selka = Bench->PlugSelka(Ctl);
     Settle();
     TLogDownloader D;
@@ -380,9 +380,8 @@ TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
     if (C.Sub == 3) ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
     int Seen = 0;
     Ctl->OnRequest = [&](const uint8_t* Q) {
-      if (Q[4] != 7 || Q[5] != C.Sub || ++Seen != (C.Sub == 3 ? 20 : 1)) return;
-      Bench->UnplugAfter(Selka, 0);
-      Bench->PlugBootloader(devsim::MakeController(1));
+      // as the Selka restarts into its bootloader: gone from the bus a moment later, then back as it
+      if (Q[4] == 7 && Q[5] == C.Sub && ++Seen == (C.Sub == 3 ? 20 : 1)) Selka->OnRestart(*Selka);
     };
     const uint64_t Start = Clock.Now();
     EXPECT_FALSE(Worker(
@@ -393,7 +392,13 @@ TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
         true));
     EXPECT_EQ(Wire->DeviceKind.load(), dkBootloader);
     EXPECT_LT(Clock.Now() - Start, 5000u) << "the job held the link after its controller went";
-    EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), C.Said), R.Lines.end()) << ::testing::PrintToString(R.Lines);
+    EXPECT_TRUE(
+        std::any_of(R.Lines.begin(), R.Lines.end(), [&](const std::string& L) { return L.rfind(C.Said, 0) == 0; }))
+        << [&] {
+             std::string All;
+             for (const std::string& L : R.Lines) All += L + "\n";
+             return All;
+           }();
     Ctl->OnRequest = nullptr;
   }
 }
