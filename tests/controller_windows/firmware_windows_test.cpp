@@ -128,8 +128,11 @@ protected:
         Held = true;
         while (!Done) std::this_thread::yield();
       });
-      orvalin_test::SpinUntil(
-          "the other job to hold the link", [&] { return Held.load(); }, [] { std::this_thread::yield(); });
+      // (a job of a window may be waiting for the UI thread while it holds the link: it is served)
+      orvalin_test::SpinUntil("the other job to hold the link", [&] { return Held.load(); }, [] {
+        CheckSynchronize(1);
+        controller::RunDeferredUiCalls();
+      });
     }
     void Release() {
       Done = true;
