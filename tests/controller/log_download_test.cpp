@@ -1,5 +1,7 @@
 // Listing, CRC-checked download, naming and erasing of flight logs against simulated
 // controllers.
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -47,7 +49,7 @@ protected:
     LinkFixture::SetUp();
     Clock.MomentsOnlyForQueuedCalls(true);  // no window here: long downloads cost a fraction of the time
     Dir = fs::temp_directory_path() /
-          ("orvalin-logs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+          ("orvalin-logs-" + std::to_string(getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(Dir);
     fs::create_directories(Dir);

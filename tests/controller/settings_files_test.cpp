@@ -1,4 +1,6 @@
 // Controller settings files: frame, keys, factors, defaults and the refusal of other models.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +19,8 @@ class SettingsFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Dir = fs::temp_directory_path() /
-          ("orvalin-cfg-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("orvalin-cfg-" + std::to_string(getpid()) + "-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
