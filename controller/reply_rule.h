@@ -95,8 +95,9 @@
 //   not show at all), so a wire that brings copies cannot be told from one that does not before its
 //   copies have agreed. On every feature wire a reply to a request that only reads, equal to other
 //   requests' answers, has a doubt of TReplyLedger::MaxEqualDoubt (more than one copy may come in
-//   time), or as many as the requests of that answer still owe, when more; to a request that changes the device (confirmed by sending it again), only once the wire
-//   was seen to bring copies. Such a reply is taken at once, to be confirmed; in a confirming read
+//   time), or as many as the requests of that answer still owe, when more; to a request that
+//   changes the device (confirmed by sending it again), only once the wire was seen to bring
+//   copies. Such a reply is taken at once, to be confirmed; in a confirming read
 //   it is held until the send's own reply is no longer due (InTimeUntil, two polls at least): one
 //   send shows one reply of its own, so should the shown report change to another of the key
 //   meanwhile, that one is taken instead, unproven, and the one passed over is a copy taken in a
