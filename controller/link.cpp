@@ -159,14 +159,7 @@ void TLink::ReportSendFailure(THidDevice* D) {
   THidDevice* Expected = D;
   CurrentDevice.compare_exchange_strong(Expected, nullptr);
   // the handler as it stands when the call runs (the device link that set it may be gone)
-  QueueToUi([Failure = FSendFailure, Text] {
-    std::function<void(const std::string&)> H;
-    {
-      std::lock_guard<std::mutex> G(Failure->Lock);
-      H = Failure->Handler;
-    }
-    if (H) H(Text);
-  });
+  FSendFailure.Queue(Text);
 }
 
 // Makes the device show a report that cannot pass for the reply with key K to Request (see
@@ -446,8 +439,7 @@ void LinkSleep(int Ms) {
 }
 
 void TLink::SetSendFailureHandler(std::function<void(const std::string&)> Handler) {
-  std::lock_guard<std::mutex> G(FSendFailure->Lock);
-  FSendFailure->Handler = std::move(Handler);
+  FSendFailure.Set(std::move(Handler));
 }
 
 void TLink::SendRequest() {
@@ -825,20 +817,10 @@ void TLink::NoteReplyTaken() {
 void TLink::SetModemControllerInBootloader(bool In) {
   if (FModemControllerInBootloader.exchange(In) == In) return;
   // the handler as it stands when the call runs (the device link that set it may be gone)
-  QueueToUi([Tell = FBootloaderHandler, In] {
-    std::function<void(bool)> H;
-    {
-      std::lock_guard<std::mutex> G(Tell->Lock);
-      H = Tell->Handler;
-    }
-    if (H) H(In);
-  });
+  FBootloaderHandler.Queue(In);
 }
 
-void TLink::SetModemBootloaderHandler(std::function<void(bool)> Handler) {
-  std::lock_guard<std::mutex> G(FBootloaderHandler->Lock);
-  FBootloaderHandler->Handler = std::move(Handler);
-}
+void TLink::SetModemBootloaderHandler(std::function<void(bool)> Handler) { FBootloaderHandler.Set(std::move(Handler)); }
 
 void TLink::OnModemData(THidDevice&, uint8_t, const uint8_t* Data, uint16_t Size) { FInput.Queue(Data, Size); }
 

@@ -22,6 +22,7 @@
 #include "controller/reply_ledger.h"
 #include "controller/reply_view.h"
 #include "controller/requests.h"
+#include "controller/ui_dispatch.h"
 
 namespace controller {
 
@@ -259,18 +260,9 @@ private:
   bool FSendRefused = false;  // used under the exchange lock
   bool FLastWaitSilent = false;
 
-  struct TSendFailure {
-    std::mutex Lock;
-    std::function<void(const std::string&)> Handler;
-  };
-  // shared with the calls queued to the UI thread, which may run after the link is gone
-  std::shared_ptr<TSendFailure> FSendFailure = std::make_shared<TSendFailure>();
+  TUiHandler<const std::string&> FSendFailure;
   std::atomic<bool> FModemControllerInBootloader{false};
-  struct TBootloaderHandler {
-    std::mutex Lock;
-    std::function<void(bool)> Handler;
-  };
-  std::shared_ptr<TBootloaderHandler> FBootloaderHandler = std::make_shared<TBootloaderHandler>();
+  TUiHandler<bool> FBootloaderHandler;
   mutable std::mutex FRefusalLock;
   std::vector<std::string> FRefusals;
 

@@ -5,6 +5,8 @@
 // owner of the UI thread - the tests, for now - runs with PumpUiQueue.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace controller {
@@ -25,6 +27,35 @@ int UiCallsWaiting();
 // Runs the calls queued so far in the local queue (and those they queue); returns how
 // many ran.
 int PumpUiQueue();
+
+// A handler that an object's worker threads reach on the UI thread: Queue runs it there later,
+// as it stands when the call runs. The calls share it, so they may run after the object that
+// queued them is gone, and the owner may set it again (or to nothing) at any time.
+template <class... A>
+class TUiHandler {
+public:
+  void Set(std::function<void(A...)> Handler) {
+    std::lock_guard<std::mutex> G(FShared->Lock);
+    FShared->Handler = std::move(Handler);
+  }
+  void Queue(A... Args) const {
+    QueueToUi([Shared = FShared, Args...] {
+      std::function<void(A...)> H;
+      {
+        std::lock_guard<std::mutex> G(Shared->Lock);
+        H = Shared->Handler;
+      }
+      if (H) H(Args...);
+    });
+  }
+
+private:
+  struct TShared {
+    std::mutex Lock;
+    std::function<void(A...)> Handler;
+  };
+  std::shared_ptr<TShared> FShared = std::make_shared<TShared>();
+};
 
 // Colours (0x00BBGGRR) of the status panels and log lines the link reports in.
 inline constexpr uint32_t kLogGreen = 0x008000, kLogOrange = 0x0080FF, kLogFuchsia = 0xFF00FF, kLogYellow = 0x00FFFF,
