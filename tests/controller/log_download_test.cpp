@@ -379,7 +379,9 @@ TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
     Settle();
     TLogDownloader D;
     TLogRecorder R;
-    if (C.Sub == 3) ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+    if (C.Sub == 3) {
+      ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+    }
     int Seen = 0;
     Ctl->OnRequest = [&](const uint8_t* Q) {
       // as the Selka restarts into its bootloader: gone from the bus a moment later, then back as it
