@@ -18,16 +18,17 @@ struct TClearedAtEnd {
   ~TClearedAtEnd() { Flag = false; }
 };
 
-// How long each of a packet's three sends waits for its acknowledgement. Together they ride out a
-// silent device as a download's block does (link_backoff.h: the silence and the longest wait after
-// it, about 13 s), so a device that stalls for a few seconds (a hub reset, the modem re-tuning) and
-// then answers lets the update go on, and one gone for good fails the packet in bounded time. The
-// first send waits the 500 ms the bootloader answers in; the two after it share the rest, the last
-// about twice as long as the one before (the second in whole seconds), as a block's waits double.
+// When each of a packet's three sends goes, counted from its first: they are spread over the time a
+// silent device is given (link_backoff.h), so that a device deaf for a while (a USB reset, a radio
+// drop) hears the packet again once it is back. The first waits the 500 ms the bootloader answers
+// in; the second goes at once after it (one reply lost on the wire costs no more) and waits, taking
+// its reply or the first one's should either come late, until the device has been silent
+// SilentDeviceMs since the first send; the third then waits the longest a wait grows to. A device
+// deaf for up to SilentDeviceMs from a packet's first send hears its third send, and one gone for
+// good fails the packet in about 13 s.
 constexpr int FirstPacketWaitMs = 500;
-constexpr int PacketRideOutMs = SilentDeviceBoundMs - FirstPacketWaitMs;
-constexpr int SecondPacketWaitMs = PacketRideOutMs / 3 / 1000 * 1000;
-constexpr int PacketWaitsMs[3] = {FirstPacketWaitMs, SecondPacketWaitMs, PacketRideOutMs - SecondPacketWaitMs};
+constexpr int PacketWaitsMs[3] = {FirstPacketWaitMs, SilentDeviceMs - FirstPacketWaitMs,
+                                  SilentDeviceBoundMs - SilentDeviceMs};
 
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {

@@ -2,8 +2,10 @@
 // How long a job rides out a device that has gone silent (a hub reset, the modem re-tuning) before
 // it names the failure: one back-off in time for every request a job asks again of such a device,
 // a download's block and the listing's requests (log_download.cpp) as a firmware packet
-// (firmware_update.cpp). A device that stalls for up to 8 s and then answers is waited for; one
-// gone for good fails its request in about 13 s, the request named.
+// (firmware_update.cpp). A device that stalls for up to 8 s and then answers is waited for (a
+// packet's three sends are spread over the same time: a bootloader deaf for up to 10 s from the
+// packet's first send hears the third); one gone for good fails its request in about 13 s, the
+// request named.
 #include <algorithm>
 
 namespace controller {

@@ -306,10 +306,10 @@ TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
   auto Image = MakeImage(2000);
   uint64_t T0 = Clock.Now();
   EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); }));
-  // The device's removal ends the packet's waits: by the end of its second send's wait at the
-  // latest (500 + 4,000 ms; the device search may see the removal only after the first), not
-  // the three sends' 13 s a silent device gets nor the install's 15 s or more.
-  EXPECT_LE(Clock.Now() - T0, 4500u);
+  // The device's removal ends the packet's wait once the link learns of it (in its first send's
+  // wait, or within the second's, which may last until 10 s from the first), not the three sends'
+  // 13 s a silent device gets nor the install's 15 s or more.
+  EXPECT_LE(Clock.Now() - T0, 1000u);
   EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
   Ctl->OnRequest = nullptr;
 }
@@ -469,7 +469,7 @@ TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
 // the modem) with the faults real hardware shows. Either the controller holds exactly the image
 // and the update says it is done, or the window says it failed and nothing is installed.
 TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
-  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall, fGone };
+  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall, fDeaf, fGone };
   struct TCase {
     const char* Name;
     TFault Fault;
@@ -491,6 +491,10 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       {"a stall of 1 s", fStall, true, 1000},
       {"a stall of 3 s", fStall, true, 3000},
       {"a stall of 6 s", fStall, true, 6000},
+      // deaf from the packet's first send (a USB reset, a radio drop): what it hears meanwhile is lost,
+      // and the packet's last send comes once the time a silent device is given has passed
+      {"deaf for 5 s", fDeaf, true, 5000},
+      {"deaf for 10 s", fDeaf, true, 10000},
       {"silent from packet 2 on", fGone, false},
   };
   auto IsPacket = [](const uint8_t* Q, int Block) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == Block; };
@@ -513,16 +517,17 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
         if (Q[5] == 3) ++Sent[Q[7]];
         if (C.Fault == fBadCrc && Q[5] == 4) Ctl->Image[40] ^= 1;  // what arrived differs from what was sent
         if (C.Fault == fUnplug && IsPacket(Q, 3)) Bench->UnplugAfter(Dev, 0);
-        if (C.Fault == fStall && IsPacket(Q, 2) && Sent[2] == 1) StallEnd = devsim::SimNow() + uint64_t(C.StallMs);
+        if ((C.Fault == fStall || C.Fault == fDeaf) && IsPacket(Q, 2) && Sent[2] == 1)
+          StallEnd = devsim::SimNow() + uint64_t(C.StallMs);
       };
       Ctl->LateBy = [&](const uint8_t* Q) {
         if (C.Fault == fLate && IsPacket(Q, 1) && Sent[1] == 1) return 600;
         uint64_t Now = devsim::SimNow();
-        return StallEnd > Now ? int(StallEnd - Now) : 0;
+        return C.Fault == fStall && StallEnd > Now ? int(StallEnd - Now) : 0;
       };
       Ctl->Ignore = [&](const uint8_t* Q) {
         return ((C.Fault == fStale || C.Fault == fCopy) && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent ||
-               (C.Fault == fGone && Q[5] == 3 && Q[7] >= 2);
+               (C.Fault == fGone && Q[5] == 3 && Q[7] >= 2) || (C.Fault == fDeaf && devsim::SimNow() < StallEnd);
       };
       if (C.Fault == fCopy) {
         // packet 1's acknowledgement comes again with packet 2 (after the status read between them)
@@ -624,3 +629,5 @@ TEST_F(FirmwareUpdateTest, AnUpdateRetriedAfterAFailureTakesTheCleanTime) {
     EXPECT_LE(Took, CleanTime + 100) << "a clean update took " << CleanTime << " ms";
   }
 }
+
+
