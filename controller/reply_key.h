@@ -11,6 +11,10 @@ namespace controller {
 // packet it took). -1: any.
 struct TReplyKey {
   int Command = -1, Sub = -1, Packet = -1;
+  // The request names a packet that its reply is not known to name (a bootloader that leaves those
+  // bytes alone): every such acknowledgement is equal to every other, so one equal to another's
+  // tells nothing of whose it is.
+  bool Unnamed = false;
   bool None() const { return Command < 0; }
   // Whether a reply could carry both keys.
   bool Overlaps(const TReplyKey& K) const {

@@ -198,6 +198,10 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
       return V;
     }
     if (E.Count == 0) {
+      // An acknowledgement that names nothing is equal to every other: one equal to an answer taken
+      // already casts no doubt, and while its request is the only one of its key owed it is taken
+      // (what the packets brought is proven by the image's checksum).
+      if (Cur && Cur->Key.Unnamed) continue;
       // Another request's answer, taken already: sent again, or this request's answer is equal.
       Doubt = EachCounts ? std::min(Doubt + 1, MaxEqualDoubt) : 1;
       V.Reason = TReplyReason::EqualsRecentAnswer;

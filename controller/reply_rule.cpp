@@ -45,7 +45,7 @@ bool TReplyRule::Claim(uint64_t Claim) {
 
 TReplyKey TReplyRule::KeyOf(const uint8_t* Request) const {
   TReplyKey Key = ReplyKeyOf(Request);
-  if (!FNamesPackets) Key.Packet = -1;
+  if (!FNamesPackets && Key.Packet >= 0) Key.Packet = -1, Key.Unnamed = true;
   return Key;
 }
 

@@ -2,6 +2,10 @@
 #include <future>
 #include <map>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -480,6 +484,8 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       {"no fault", fNone, true},
       {"a packet's answer 600 ms late", fLate, true},
       {"a packet's answer lost, the one before still shown", fStale, true},
+      // (an acknowledgement that names no packet is taken while its packet is the only one owed: the
+      // copy passes for the lost packet's, and the image's checksum names the failure)
       {"a packet lost, the acknowledgement before it sent again in its place", fCopy, true},
       {"every reply 0-400 ms late", fJitter, true},
       {"a packet corrupted (the checksum differs)", fBadCrc, false},
@@ -498,8 +504,8 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       {"silent from packet 2 on", fGone, false},
   };
   auto IsPacket = [](const uint8_t* Q, int Block) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == Block; };
-  // A bootloader whose acknowledgement does not name its packet is known by command and sub alone,
-  // as before: every row ends as it does with one that names it.
+  // A bootloader whose acknowledgement does not name its packet is known by command and sub alone:
+  // every row but the copy's ends as it does with one that names it.
   for (const bool NamesPackets : {true, false})
   for (bool Tarvo : {false, true}) {
     for (const TCase& C : Cases) {
@@ -547,10 +553,12 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;
       Ctl->CopyWhich = nullptr;
-      EXPECT_EQ(Ok, C.Ok);
-      EXPECT_EQ(U.UpdateFinished, C.Ok);
-      EXPECT_EQ(R.Count("Обновление успешно закончено"), C.Ok ? 1 : 0);
-      if (C.Ok) {
+      const bool Installs = C.Ok && (NamesPackets || C.Fault != fCopy);
+      EXPECT_EQ(Ok, Installs);
+      EXPECT_EQ(U.UpdateFinished, Installs);
+      EXPECT_EQ(R.Count("Обновление успешно закончено"), Installs ? 1 : 0);
+      if (Installs != C.Ok) EXPECT_EQ(R.Lines.back(), ">>> Контрольная сумма не совпала!");
+      if (Installs) {
         EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + Image.Size));
       } else {
         EXPECT_TRUE(Ctl->Installed.empty());
@@ -631,3 +639,120 @@ TEST_F(FirmwareUpdateTest, AnUpdateRetriedAfterAFailureTakesTheCleanTime) {
 }
 
 
+namespace {
+// A wire with about one exchange in ten disturbed: replies lost, sent twice, late, after later
+// requests, cut short or behind the previous report, and at about one request in a hundred the
+// device deaf for 1-6 s from that request on (what it hears meanwhile is lost: a USB reset, a radio
+// drop). Seeded: each seed runs the same on every machine (the simulated clock).
+class TDisturbedWire {
+public:
+  TDisturbedWire(devsim::TSimController& Ctl, uint32_t Seed) : FCtl(Ctl), FState(Seed * 2654435761u + 99) {
+    devsim::TSimController::TRandomWire W;
+    W.Seed = Seed;
+    W.Lost = 2, W.Twice = 2, W.Thrice = 0, W.Late = 2, W.After = 1, W.Short = 1, W.Previous = 1;
+    W.PausePerMille = 0;
+    Ctl.Wire = W;
+    Ctl.Ignore = [this](const uint8_t*) {
+      const uint64_t Now = devsim::SimNow();
+      if (Now >= FDeafUntil && Draw(100) == 0) FDeafUntil = Now + 1000 + Draw(5001);
+      return Now < FDeafUntil;
+    };
+  }
+  ~TDisturbedWire() {
+    FCtl.Ignore = nullptr;
+    FCtl.Wire = {};
+  }
+
+private:
+  uint32_t Draw(uint32_t N) {
+    FState ^= FState << 13;
+    FState ^= FState >> 17;
+    FState ^= FState << 5;
+    return FState % N;
+  }
+  devsim::TSimController& FCtl;
+  uint32_t FState;
+  uint64_t FDeafUntil = 0;
+};
+}  // namespace
+
+// A bootloader whose acknowledgement leaves the packet bytes zero: one that comes while its packet
+// is the only one owed is taken, as one that names its packet is. On a clean wire each packet of an
+// 8 KB image goes once, in about the time of a bootloader that names its packets (the status read
+// that clears the shown acknowledgement before each packet is the difference). On a disturbed wire
+// both bootloaders' updates install at their first try, each packet sent about once, riding out the
+// device's deaf spells (seeds 3 and 5 failed so, "не отвечает (3)", while a packet's last send came
+// 4.5 s after its first).
+// ORVALIN_FIRMWARE_SEEDS=N runs seeds 1..N of the disturbed wire instead, counting the updates that
+// installed rather than requiring each, and prints the figures.
+TEST_F(FirmwareUpdateTest, AnAcknowledgementThatNamesNoPacketIsTakenAtOnce) {
+  Clock.MomentsOnlyForQueuedCalls(true);
+  const int Blocks = 256;
+  struct TRun {
+    bool Ok = false;
+    double Sends = 0;  // a packet
+    uint64_t Ms = 0;
+  };
+  auto Update = [&](bool Tarvo, bool Names, uint32_t Seed) {
+    TearDown();
+    SetUp();
+    Clock.MomentsOnlyForQueuedCalls(true);
+    auto Ctl = devsim::MakeController(Tarvo ? 4 : 1);
+    Ctl->NamesPackets = Names;
+    Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+    Settle();
+    std::unique_ptr<TDisturbedWire> Disturbed;
+    if (Seed) Disturbed = std::make_unique<TDisturbedWire>(*Ctl, Seed);
+    TFirmwareUpdater U(Tarvo ? TFirmwareWindow::Tarvo : TFirmwareWindow::Selka);
+    TFwRecorder R;
+    auto Image = MakeImage(Blocks * 32, Tarvo ? FirmwareIdModem : FirmwareIdUsbBootloader);
+    TRun Run;
+    const uint64_t Start = Clock.Now();
+    Run.Ok = Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); }, false, std::chrono::seconds(300));
+    Run.Ms = Clock.Now() - Start;
+    Disturbed.reset();
+    int Packets = 0;
+    for (const auto& Q : Ctl->Requests) Packets += Q[4] == 50 && Q[5] == 3;
+    Run.Sends = double(Packets) / Blocks;
+    if (Run.Ok) {
+      EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + Image.Size));
+    } else {
+      EXPECT_TRUE(Ctl->Installed.empty());
+    }
+    std::printf("%s, %s, %s: %s, %.2f sends a packet, %.1f s\n", Tarvo ? "Tarvo" : "Selka",
+                Seed ? ("disturbed wire seed " + std::to_string(Seed)).c_str() : "clean wire",
+                Names ? "packets named" : "packets not named", Run.Ok ? "installed" : R.Lines.back().c_str(), Run.Sends,
+                double(Run.Ms) / 1000.0);
+    return Run;
+  };
+  const char* SeedsWanted = std::getenv("ORVALIN_FIRMWARE_SEEDS");
+  std::vector<uint32_t> Seeds = {3, 5};
+  if (SeedsWanted) {
+    Seeds.clear();
+    for (int Seed = 1; Seed <= std::atoi(SeedsWanted); ++Seed) Seeds.push_back(uint32_t(Seed));
+  }
+  for (const bool Tarvo : {false, true}) {
+    SCOPED_TRACE(Tarvo ? "Tarvo" : "Selka");
+    const TRun Named = Update(Tarvo, true, 0), Unnamed = Update(Tarvo, false, 0);
+    EXPECT_TRUE(Named.Ok && Unnamed.Ok);
+    EXPECT_LE(Unnamed.Sends, 1.1);
+    EXPECT_LE(Unnamed.Ms, Named.Ms * 3 / 2);
+    int Installed[2] = {0, 0};
+    uint64_t Took[2] = {0, 0};
+    for (const uint32_t Seed : Seeds)
+      for (const bool Names : {true, false}) {
+        SCOPED_TRACE("disturbed wire, seed " + std::to_string(Seed) + (Names ? "" : ", packets not named"));
+        const TRun Run = Update(Tarvo, Names, Seed);
+        Installed[Names] += Run.Ok;
+        Took[Names] += Run.Ms;
+        if (!SeedsWanted) {
+          EXPECT_TRUE(Run.Ok);
+          EXPECT_LE(Run.Sends, 1.2);
+        }
+      }
+    const double N = double(Seeds.size());
+    std::printf("%s, disturbed wire, %zu seeds: packets named %d installed, %.1f s each; not named %d, %.1f s each\n",
+                Tarvo ? "Tarvo" : "Selka", Seeds.size(), Installed[1], double(Took[1]) / 1000.0 / N, Installed[0],
+                double(Took[0]) / 1000.0 / N);
+  }
+}
