@@ -27,7 +27,8 @@
 //   firmware packet's wait sees the status its clearing requests ask for). Answered already, it is
 //   Stale for another request's key.
 // - Unproven, equals the answer of request N: it equals the answer of request N taken lately (a
-//   copy of that reply, or this request's answer that happens to be equal).
+//   copy of that reply, or this request's answer that happens to be equal); not for an
+//   acknowledgement that names no packet (TReplyKey::Unnamed), equal to every other.
 // - Unproven, equals the known answer of owed request N: a feature report equal to owed N's known
 //   answer while this request's is unknown (or in doubt: the first of a run of equal blocks asked
 //   again, whose neighbour owes replies equal to it); on a queued wire, once this request is sent again (its
@@ -168,7 +169,8 @@ public:
   void StartAfresh();
   // The key a request's reply carries, as far as this device is known to name it: a firmware
   // packet's acknowledgement is known by its packet number only once the device has been seen to
-  // name the packet it took (a bootloader that leaves those bytes alone is keyed as before).
+  // name the packet it took (a bootloader that leaves those bytes alone is keyed by command and sub,
+  // Unnamed: its acknowledgements are all equal, so one equal to another's casts no doubt).
   TReplyKey KeyOf(const uint8_t* Request) const;
   // The wire the newest request goes out on, as its transport tells: queued (input reports: every
   // report comes, in order, late ones behind newer ones) or shown (feature reports: only the newest
