@@ -586,9 +586,8 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
     // A report equal to the one shown before the request is the old one still showing
     // (a device that clears its report shows no old one).
     bool Polled = Poll(Reply);
-    // The device has gone, or another was claimed since the request: no reply to it will come (a
-    // packet's long wait is not sat out for a bootloader unplugged in the middle of it).
-    if (!FClaims.Holds() || !FCurrent.load()) return false;
+    // Another device was claimed since the request: no reply to it will come.
+    if (!FClaims.Holds()) return false;
     if (Polled) {
       // A report is new when it differs from the one examined before it (the one shown
       // before the request to begin with, which may be one cut short; a device that clears its

@@ -310,10 +310,11 @@ TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
   auto Image = MakeImage(2000);
   uint64_t T0 = Clock.Now();
   EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); }));
-  // The device's removal ends the packet's wait once the link learns of it (in its first send's
-  // wait, or within the second's, which may last until 10 s from the first), not the three sends'
-  // 13 s a silent device gets nor the install's 15 s or more.
-  EXPECT_LE(Clock.Now() - T0, 1000u);
+  // The device's removal ends the packet's sends: by the end of its second send's wait at the
+  // latest (10 s from the first; the device search may see the removal only after the first send's
+  // 500 ms, which it does as a rule), not the three sends' 13 s a silent device gets nor the
+  // install's 15 s or more.
+  EXPECT_LE(Clock.Now() - T0, 10500u);
   EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
   Ctl->OnRequest = nullptr;
 }
