@@ -7,7 +7,8 @@
 // Reading back the text objects of one page of many rows of a zero-height band, the way the text
 // output does: each printed object costs its stored entry, not a built object (goal: 1 M rows
 // within 10 s and 1 GB). A template of many data bands of one text object each, loaded, prepared
-// and read back the same way (goal: a peak at most 30 times the template's size).
+// and read back the same way (goal: a peak at most 30 times the template's size). One band of
+// many text objects split over pages: the template read at about 1 MB a second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -225,5 +226,39 @@ void BM_ManyBands(benchmark::State& State) {
   State.counters["text_chars"] = double(Memos);
 }
 BENCHMARK(BM_ManyBands)->Arg(4000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One data band of State.range(0) text objects, 20 to a row and rows 20 apart, so the band is
+// split over many pages; with State.range(1) = 1 every object stretches to its text. Loaded,
+// prepared and read back as the text output does (goals: about 1 MB of template a second, a
+// peak at most 30 times the template; counters as BM_ManyBands's, and MB_per_s).
+void BM_ObjectsInOneBand(benchmark::State& State) {
+  ReportStartup();
+  const int Count = int(State.range(0));
+  const std::string Stretch = State.range(1) ? " StretchMode=\"smActualHeight\"" : "";
+  std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n"
+                  "<TrptMasterData Name=\"Band1\" Top=\"20\" Width=\"718\" Height=\"" +
+                  std::to_string((Count + 19) / 20 * 20) + "\" RowCount=\"1\">\n";
+  for (int I = 0; I < Count; ++I)
+    X += "<TrptMemoView Name=\"Memo" + std::to_string(I) + "\" Left=\"" + std::to_string(I % 20 * 35) + "\" Top=\"" +
+         std::to_string(I / 20 * 20) + "\" Width=\"34\" Height=\"18\"" + Stretch + " Text=\"m" + std::to_string(I) +
+         "\"/>\n";
+  X += "</TrptMasterData>\n</TrptReportPage>\n</TrptReport>\n";
+  bench::ResetPeakResident();
+  const double Start = bench::PeakResidentMb();
+  int64_t Memos = 0;
+  for (auto _ : State) Memos = PreparedMemoText(X);
+  const double Peak = bench::PeakResidentMb();
+  State.counters["peak_MB"] = Peak;
+  State.counters["template_MB"] = double(X.size()) / 1048576.0;
+  State.counters["peak_per_template"] = (Peak - Start) * 1048576.0 / double(X.size());
+  State.counters["MB_per_s"] =
+      benchmark::Counter(double(X.size()) / 1048576.0, benchmark::Counter::kIsIterationInvariantRate);
+  State.counters["text_chars"] = double(Memos);
+}
+BENCHMARK(BM_ObjectsInOneBand)
+    ->ArgsProduct({{20000, 100000}, {0, 1}})
+    ->ArgNames({"objects", "stretch"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -149,12 +149,11 @@ void TComponent::Insert(TComponent* AComponent) {
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  // The last one first: an owner frees its components last first.
-  auto It = !FComponents.empty() && FComponents.back() == AComponent
-                ? FComponents.end() - 1
-                : std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (It != FComponents.end()) {
-    FComponents.erase(It);
+  // Looked for from the end: an owner frees its components last first, and a tree of them is
+  // freed one parent's children at a time, last first, each near the end of the owner's list.
+  auto It = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+  if (It != FComponents.rend()) {
+    FComponents.erase(std::next(It).base());
     UnindexName(AComponent);
   }
   AComponent->FOwner = nullptr;

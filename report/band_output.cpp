@@ -336,7 +336,8 @@ void TrptEngine::SplitBand(TrptBand* Band) {
       S->RemainingHeight = S->Height();
     }
   }
-  for (TrptComponent* C : All) C->SetParent(nullptr);
+  // Last first: each leaves the end of the band's list.
+  for (auto It = All.rbegin(); It != All.rend(); ++It) (*It)->SetParent(nullptr);
   size_t InitialCount = Pending.size();
   bool PartialSeen = false;
   long double Free = FreeSpace();
@@ -344,7 +345,7 @@ void TrptEngine::SplitBand(TrptBand* Band) {
     TrptBand* B;
     std::vector<TrptComponent*>& All;
     ~TRestore() {
-      for (TrptComponent* C : B->Objects()) C->SetParent(nullptr);
+      while (!B->Objects().empty()) B->Objects().back()->SetParent(nullptr);
       for (TrptComponent* C : All) C->SetParent(B);
     }
   } Restore{Band, All};
@@ -355,18 +356,23 @@ void TrptEngine::SplitBand(TrptBand* Band) {
     if (++Parts > BandPartLimit)
       throw Exception("The band " + Band->Name() + " would be split over more than " + IntToStr(BandPartLimit) +
                       " pages or columns: it is far taller than the room its page gives it");
-    std::vector<TrptComponent*> Shifted;
-    auto PushDown = [&](TrptComponent* R, long double D) {
-      for (TrptComponent* P : Pending) {
-        if (P == R || std::find(Shifted.begin(), Shifted.end(), P) != Shifted.end()) continue;
+    // By place in Pending: moved down in this part (each at most once), placed in it (leaves
+    // Pending when the part is done). Flags, not lists searched: a band of thousands of objects
+    // over many pages pushed each one down past every other.
+    std::vector<char> Shifted(Pending.size(), 0), Placed(Pending.size(), 0);
+    auto PushDown = [&](size_t From, long double D) {
+      const TrptComponent* R = Pending[From];
+      for (size_t J = 0; J < Pending.size(); ++J) {
+        TrptComponent* P = Pending[J];
+        if (J == From || Shifted[J] || Placed[J]) continue;
         if (P->Top() >= R->Top() + R->Height() &&
             Overlap(P->Left(), P->Left() + P->Width(), R->Left(), R->Left() + R->Width())) {
           P->SetTop(P->Top() + D);
-          Shifted.push_back(P);
+          Shifted[J] = 1;
         }
       }
     };
-    for (size_t I = 0; I < Pending.size();) {
+    for (size_t I = 0; I < Pending.size(); ++I) {
       TrptComponent* R = Pending[I];
       long double Need = R->Height(), Spare = 0;
       bool Incomplete = false;
@@ -381,11 +387,11 @@ void TrptEngine::SplitBand(TrptBand* Band) {
       if (R->Top() + Need <= Free && !Incomplete) {
         R->SetHeight(Need);
         R->SetParent(Band);
-        Pending.erase(Pending.begin() + long(I));
+        Placed[I] = 1;
         continue;
       }
       if (S && S->Top() < Free) {
-        PushDown(R, Spare);
+        PushDown(I, Spare);
         if (std::fabs(Spare - S->Height()) < 0.0001L) {
           S->SetTop(Free);
           S->SetHeight(S->RemainingHeight);
@@ -398,16 +404,19 @@ void TrptEngine::SplitBand(TrptBand* Band) {
       } else if (!S) {
         if (R->Height() > GetPageHeight() - FooterHeight()) {
           R->SetParent(Band);
-          Pending.erase(Pending.begin() + long(I));
+          Placed[I] = 1;
           continue;
         }
         if (R->Top() < Free) {
-          PushDown(R, Free - R->Top());
+          PushDown(I, Free - R->Top());
           R->SetTop(Free);
         }
       }
-      ++I;
     }
+    size_t Kept = 0;
+    for (size_t I = 0; I < Pending.size(); ++I)
+      if (!Placed[I]) Pending[Kept++] = Pending[I];
+    Pending.resize(Kept);
     for (TrptComponent* C : Shown) C->SetParent(Band);
     long double H = 0;
     for (TrptComponent* C : Band->Objects()) H = std::max(H, C->Top() + C->Height());
@@ -424,7 +433,8 @@ void TrptEngine::SplitBand(TrptBand* Band) {
     CurY += Band->Height();
     CurrentBand = Band;
     // Objects shown in this part leave the band; the partly shown ones stay pending.
-    for (TrptComponent* C : std::vector<TrptComponent*>(Band->Objects())) C->SetParent(nullptr);
+    const std::vector<TrptComponent*> Done = Band->Objects();
+    for (auto It = Done.rbegin(); It != Done.rend(); ++It) (*It)->SetParent(nullptr);
     Shown.clear();
     if (!Pending.empty()) NewColumn();
     for (TrptComponent* P : Pending) {

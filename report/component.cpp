@@ -42,6 +42,15 @@ std::string FontDiff(TFont* Font, TFont* Reference, const std::string& Prefix) {
 
 // ---- TrptComponent
 
+namespace {
+// Takes C out of its parent's list, looking from the end: children are freed last first and
+// moved out of a band in reverse, so the one going is found at once and nothing moves after it.
+void Unlist(std::vector<TrptComponent*>& L, TrptComponent* C) {
+  auto It = std::find(L.rbegin(), L.rend(), C);
+  if (It != L.rend()) L.erase(std::next(It).base());
+}
+}  // namespace
+
 TComponent* TrptComponent::OwnerFor(TComponent* AOwner) {
   if (auto* R = dynamic_cast<TrptComponent*>(AOwner)) return R->Report();
   return AOwner;
@@ -63,8 +72,7 @@ TrptComponent::~TrptComponent() {
   // Out of the parent's list only: the tree below goes with this object, so its report is not
   // worth setting anew.
   if (FParent) {
-    auto& L = FParent->FObjects;
-    L.erase(std::find(L.begin(), L.end(), this));
+    Unlist(FParent->FObjects, this);
     ++FParent->FObjectsVersion;
     FParent = nullptr;
   }
@@ -76,8 +84,7 @@ TrptComponent::~TrptComponent() {
 void TrptComponent::SetParent(TrptComponent* NewParent) {
   if (NewParent != FParent) {
     if (FParent) {
-      auto& L = FParent->FObjects;
-      L.erase(std::find(L.begin(), L.end(), this));
+      Unlist(FParent->FObjects, this);
       ++FParent->FObjectsVersion;
     }
     if (NewParent) {
@@ -149,15 +156,12 @@ void TrptComponent::Clear() {
 }
 
 void TrptComponent::FreeChildren() {
-  size_t I = 0;
-  while (I < FObjects.size()) {
-    TrptComponent* C = FObjects[I];
-    if (C->ComponentState().Contains(csAncestor)) {
-      C->Clear();
-      ++I;
-    } else {
-      delete C;  // leaves the list through its destructor
-    }
+  // Last first, as an owner frees its components: each leaves the end of the list (the first
+  // first moved all the others along, the square of the children).
+  for (size_t I = FObjects.size(); I > 0; I = std::min(I, FObjects.size())) {
+    TrptComponent* C = FObjects[--I];
+    if (C->ComponentState().Contains(csAncestor)) C->Clear();
+    else delete C;  // leaves the list through its destructor
   }
 }
 
@@ -278,15 +282,18 @@ long double TrptComponent::AbsTop() const {
 void TrptComponent::LayoutAlignedChildren() {
   // Views sorted by their left edge (negative ones first); among equal keys a later child of
   // Objects comes first.
+  // Keyed last child first and sorted stably once: inserting each into its place moved the
+  // rest of the list along, the square of the band's objects.
   std::vector<std::pair<std::string, TrptComponent*>> Sorted;
-  for (TrptComponent* C : FObjects) {
+  for (auto It = FObjects.rbegin(); It != FObjects.rend(); ++It) {
+    TrptComponent* C = *It;
     if (!C->IsAlignedView()) continue;
     std::string Key = C->Left() >= 0 ? "1" + Format("%9.2f", {double(C->Left())})
                                       : "0" + Format("%9.2f", {double(-C->Left())});
-    auto At = std::lower_bound(Sorted.begin(), Sorted.end(), Key,
-                               [](const auto& E, const std::string& K) { return CompareText(E.first, K) < 0; });
-    Sorted.insert(At, {Key, C});
+    Sorted.emplace_back(std::move(Key), C);
   }
+  std::stable_sort(Sorted.begin(), Sorted.end(),
+                   [](const auto& A, const auto& B) { return CompareText(A.first, B.first) < 0; });
   auto Overlap = [](TrptComponent* Q, TrptComponent* O) {
     return !(Q->AbsTop() >= O->AbsTop() + O->Height() - 0.0001L || O->AbsTop() >= Q->AbsTop() + Q->Height() - 0.0001L);
   };

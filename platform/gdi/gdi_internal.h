@@ -239,6 +239,8 @@ struct VectorSink {
   virtual bool Image(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const uint32_t* px, int w, int h,
                      bool alpha) = 0;
   virtual bool Text(DC* dc, const TextRunOut& run) = 0;
+  // Sets one device pixel to a colour (SetPixel: no mix mode, nothing of the page read).
+  virtual bool Pixel(DC*, int64_t, int64_t, COLORREF) { return false; }
   // Gives the DC a page bitmap holding everything drawn so far; the DC draws pixels from
   // then on.
   virtual void Rasterize(DC* dc) = 0;

@@ -543,12 +543,18 @@ COLORREF SetPixel(HDC Dc, int X, int Y, COLORREF Color) {
   DC* dc = Begin(Dc);
   if (!dc) return CLR_INVALID;
   const int64_t x = dc->Lx(X), y = dc->Ly(Y);
+  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return CLR_INVALID;
+  // SetPixel replaces the pixel whatever the mix mode, so a page kept as vectors takes it as it
+  // is: what the page shows there is never needed.
+  if (dc->Vector) {
+    if (dc->ClipDirty) dc->Refresh();
+    if (!Painter(dc).Visible(int(x), int(y))) return CLR_INVALID;
+    if (dc->Vector->Pixel(dc, x, y, Color)) return ToColorRef(ToPixel(Color));
+  }
   PagePixels pixels(dc, x, y, x + 1, y + 1);
   if (!CanDraw(dc)) return CLR_INVALID;
   Painter p(dc);
-  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX || !p.Visible(int(x), int(y)))
-    return CLR_INVALID;
-  // SetPixel replaces the pixel whatever the mix mode.
+  if (!p.Visible(int(x), int(y))) return CLR_INVALID;
   dc->Surf.Put(int(x), int(y), ToPixel(Color));
   return ToColorRef(dc->Surf.Get(int(x), int(y)));
 }

@@ -268,7 +268,7 @@ TVectorPage::~TVectorPage() {
   if (FBitmap) DeleteObject(FBitmap);
 }
 
-void TVectorPage::Add(DC* dc, Step s) {
+void TVectorPage::TakeClip(DC* dc) {
   if (dc->ClipDirty) dc->Refresh();
   if (!FClip || dc->ClipSerial != FClipSerial) {
     // Rebuilt clips are often the same boxes again (a state saved and restored).
@@ -279,7 +279,43 @@ void TVectorPage::Add(DC* dc, Step s) {
       FClip = std::make_shared<const ClipBoxes>(dc->ClipBoxes);
     FClipSerial = dc->ClipSerial;
   }
+}
+
+void TVectorPage::Add(DC* dc, Step s) {
+  TakeClip(dc);
   FSteps.push_back(TStep{FClip, std::move(s)});
+  FPixels.reset();
+}
+
+void TVectorPage::DrawPixels(cairo_t* cr, std::vector<TPixel> v) {
+  // The last colour set at a place is the one it shows; then one path of unit squares for each
+  // colour.
+  std::stable_sort(v.begin(), v.end(),
+                   [](const TPixel& a, const TPixel& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
+  size_t n = 0;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (i + 1 == v.size() || v[i + 1].X != v[i].X || v[i + 1].Y != v[i].Y) v[n++] = v[i];
+  v.resize(n);
+  std::stable_sort(v.begin(), v.end(), [](const TPixel& a, const TPixel& b) { return a.Rgb < b.Rgb; });
+  for (size_t i = 0, j = 0; i < v.size(); i = j) {
+    for (j = i; j < v.size() && v[j].Rgb == v[i].Rgb; ++j) cairo_rectangle(cr, v[j].X, v[j].Y, 1, 1);
+    const Rgb c = FromPixel(v[i].Rgb);
+    cairo_set_source_rgb(cr, c.R, c.G, c.B);
+    cairo_fill(cr);
+  }
+}
+
+bool TVectorPage::Pixel(DC* dc, int64_t x, int64_t y, COLORREF color) {
+  TakeClip(dc);
+  const TPixel p{int32_t(x), int32_t(y), ToPixel(color)};
+  if (FPixels && !FSteps.empty() && FSteps.back().Clip == FClip) {
+    FPixels->push_back(p);
+    return true;
+  }
+  auto pixels = std::make_shared<std::vector<TPixel>>(1, p);
+  FSteps.push_back(TStep{FClip, [pixels](cairo_t* cr) { DrawPixels(cr, *pixels); }});
+  FPixels = std::move(pixels);
+  return true;
 }
 
 void TVectorPage::Play(cairo_t* cr) const {
@@ -536,6 +572,7 @@ void TVectorPage::Rasterize(DC* dc) {
   cairo_surface_flush(img);
   cairo_surface_destroy(img);
   FSteps.clear();
+  FPixels.reset();
   HDC h = reinterpret_cast<HDC>(dc->handle);
   dc->S.Bitmap = ToObj(FBitmap);
   for (auto& s : dc->Saved) s.Bitmap = ToObj(FBitmap);

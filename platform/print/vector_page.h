@@ -27,6 +27,7 @@ public:
   bool Image(gdi::DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const uint32_t* px, int w, int h,
              bool alpha) override;
   bool Text(gdi::DC* dc, const gdi::TextRunOut& run) override;
+  bool Pixel(gdi::DC* dc, int64_t x, int64_t y, COLORREF color) override;
   void Rasterize(gdi::DC* dc) override;
   bool PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) override;
 
@@ -46,6 +47,14 @@ private:
     std::shared_ptr<const ClipBoxes> Clip;
     Step Draw;
   };
+  // A pixel set on the page: place and 0x00RRGGBB.
+  struct TPixel {
+    int32_t X, Y;
+    uint32_t Rgb;
+  };
+  // The page's clip for a step drawn now, kept once while it stays the same.
+  void TakeClip(gdi::DC* dc);
+  static void DrawPixels(cairo_t* cr, std::vector<TPixel> v);
   void Add(gdi::DC* dc, Step s);
   // Plays the steps, setting each clip once for the steps that share it.
   void Play(cairo_t* cr) const;
@@ -53,6 +62,9 @@ private:
   std::vector<TStep> FSteps;
   uint64_t FClipSerial = 0;
   std::shared_ptr<const ClipBoxes> FClip;
+  // The pixels of the last step while it is one of pixels: pixels set one after another under
+  // one clip are one step (a metafile of many pixels would be as many steps, or parts).
+  std::shared_ptr<std::vector<TPixel>> FPixels;
   HBITMAP FBitmap = nullptr;
   uint32_t* FBits = nullptr;
   std::map<std::string, cairo_font_face_t*> FFaces;  // by font file, index and emboldening

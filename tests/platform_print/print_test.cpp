@@ -437,6 +437,13 @@ TEST(PrintJob, HostileMetafilePicturesPrintWhatTheyDraw) {
        {{5, 20, true}, {32, 20, false}, {35, 35, false}},
        1,
        1},
+      {"304 SetPixelV, one for each of more parts than a page keeps",
+       Picture([](TEmfWriter& E) {
+         for (int I = 0; I < 19 * 16; ++I) E.Rec(Emr::SetPixelV, {21 + I % 19, I / 19 * 2, 0});
+       }),
+       {{5, 20, true}, {35, 35, false}},
+       19 * 16,
+       0},
       {"one PATCOPY BitBlt",
        Picture([&](TEmfWriter& E) { E.Raw(Emr::BitBlt, PatternBlt(24, 4, 12, 12, PATCOPY)); }),
        {{5, 20, true}, {30, 10, true}, {30, 30, false}},

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# make-templates.sh OUT_DIR [ROWS] [BANDS]: writes the two large report templates the report
+# make-templates.sh OUT_DIR [ROWS] [BANDS] [MEMOS] [STRETCH]: writes the two large report templates the report
 # engine's costs are measured on (too large to keep in the repository):
 #   rows.xml  - one zero-height data band of one text object printed ROWS times (default 1,000,000),
 #               all on one page;
 #   bands.xml - BANDS data bands (default 20,000) of one text object each, printed once, over
 #               many pages;
 #   styled.xml - a page header and footer with page numbers and a data band of 400 rows whose
-#               text and shape objects carry fonts, frames, colours and alignments, over pages.
+#               text and shape objects carry fonts, frames, colours and alignments, over pages;
+#   memos.xml  - one data band of MEMOS text objects (default 100,000) on a grid of 20 columns;
+#   stretch.xml - one data band of STRETCH text objects (default 20,000) on the same grid, each
+#               stretching to its text.
 set -euo pipefail
 out=${1:?usage: make-templates.sh OUT_DIR [ROWS] [BANDS]}
 rows=${2:-1000000}
 bands=${3:-20000}
+memos=${4:-100000}
+stretch=${5:-20000}
 mkdir -p "$out"
 cat > "$out/rows.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
@@ -54,3 +59,20 @@ cat > "$out/styled.xml" <<'XML'
 </TrptReportPage>
 </TrptReport>
 XML
+# One band of N text objects, 20 to a row, rows 20 apart (a band taller than a page when N is
+# large); ATTR is added to every object.
+one_band() {
+  awk -v n="$1" -v attr="$2" 'BEGIN {
+    print "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    print "<TrptReport>"
+    print "<TrptReportPage Name=\"Page1\">"
+    printf "<TrptMasterData Name=\"Band1\" Top=\"20\" Width=\"718\" Height=\"%d\" RowCount=\"1\">\n", int((n + 19) / 20) * 20
+    for (i = 0; i < n; ++i)
+      printf "<TrptMemoView Name=\"Memo%d\" Left=\"%d\" Top=\"%d\" Width=\"34\" Height=\"18\"%s Text=\"m%d\"/>\n", i, i % 20 * 35, int(i / 20) * 20, attr, i
+    print "</TrptMasterData>"
+    print "</TrptReportPage>"
+    print "</TrptReport>"
+  }'
+}
+one_band "$memos" "" > "$out/memos.xml"
+one_band "$stretch" ' StretchMode="smActualHeight"' > "$out/stretch.xml"
