@@ -32,7 +32,12 @@ TrptReportPage::TrptReportPage(TComponent* AOwner)
   SetPaperSize(9);
 }
 
-TrptReportPage::~TrptReportPage() { SetDataSet(nullptr); }
+TrptReportPage::~TrptReportPage() {
+  // A subreport standing on the page it shows goes with the page's children: told first, it lets
+  // go of the page while the page is still whole.
+  AnnounceRemoval();
+  SetDataSet(nullptr);
+}
 
 std::string TrptReportPage::GetTypeDescription() const { return ResourceText("obRepPage"); }
 
