@@ -273,7 +273,10 @@ void TrptComponent::RefuseParentBelow(const TrptComponent* NewParent) const {
 void TrptComponent::RefuseMoveWhilePrinted(const TrptComponent* NewParent) const {
   if (NewParent == FParent) return;
   RefuseParentBelow(NewParent);
-  if (PinsHeld.load(std::memory_order_relaxed) == 0 || !HoldsPinned(this, false)) return;
+  // The report being prepared stands in no other tree, from its main script on: freeing that
+  // tree would free it.
+  auto* R = dynamic_cast<const TrptReport*>(this);
+  if (!(R && R->Preparing) && (PinsHeld.load(std::memory_order_relaxed) == 0 || !HoldsPinned(this, false))) return;
   throw Exception(CallName(this, "Parent") + " is not allowed while the report is being prepared: it would move " +
                   "what the report is printing");
 }
