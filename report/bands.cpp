@@ -33,9 +33,9 @@ TrptReportPage::TrptReportPage(TComponent* AOwner)
 }
 
 TrptReportPage::~TrptReportPage() {
-  // A subreport standing on the page it shows goes with the page's children: told first, it lets
-  // go of the page while the page is still whole.
-  AnnounceRemoval();
+  // The children go while the page is still whole: a subreport standing on the page it shows lets
+  // go of it as it goes.
+  FreeChildren();
   SetDataSet(nullptr);
 }
 

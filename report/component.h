@@ -269,14 +269,14 @@ protected:
   // their width.
   virtual bool DiffAlwaysWritesTop() const { return false; }
   virtual bool WidthFollowsText() const { return false; }
+  // Frees the children as Clear does, without asking whether that is allowed (the object goes).
+  void FreeChildren();
 
 private:
   friend class TrptReport;
   static TComponent* OwnerFor(TComponent* AOwner);
 
   void NoteForeignObjects();
-  // Frees the children as Clear does, without asking whether that is allowed (the object goes).
-  void FreeChildren();
   // Report() of this object and of its tree below it, up to any report standing in it.
   void SetReportOfTree(TrptReport* R);
   // Pinned objects in all reports: none (no engine running anywhere) answers every refusal at once.
