@@ -491,7 +491,7 @@ void TrptEngine::ShowSubreportsOnParent(TrptBand* Band) {
           PageOriginX = Origin + S->Left();
           CurX = S->Left();
           CurY = S->Top();
-          RunPage(S->Page());
+          RunSubreport(S);
         }
   } catch (...) {
     CurX = X, CurY = Y, PageOriginX = Origin, CurrentPage = Page;
@@ -531,7 +531,7 @@ void TrptEngine::ShowInlineSubreports(TrptBand* Band) {
     PageOriginX = Origin + S->Left();
     CurX = X + S->Left();
     CurY = Y - Band->OutputHeight + S->Top();
-    RunPage(S->Page());
+    RunSubreport(S);
     CurrentPage = Owner;
     int P = PreparedPages->OpenPageIndex;
     if (P > FPage || (P == FPage && CurColumn > FColumn) || (P == FPage && CurColumn == FColumn && CurY > FY)) {

@@ -32,7 +32,12 @@ TrptReportPage::TrptReportPage(TComponent* AOwner)
   SetPaperSize(9);
 }
 
-TrptReportPage::~TrptReportPage() { SetDataSet(nullptr); }
+TrptReportPage::~TrptReportPage() {
+  // The children go while the page is still whole: a subreport standing on the page it shows lets
+  // go of it as it goes.
+  FreeChildren();
+  SetDataSet(nullptr);
+}
 
 std::string TrptReportPage::GetTypeDescription() const { return ResourceText("obRepPage"); }
 

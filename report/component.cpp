@@ -83,6 +83,7 @@ TrptComponent::~TrptComponent() {
 
 void TrptComponent::SetParent(TrptComponent* NewParent) {
   if (NewParent != FParent) {
+    RefuseParentBelow(NewParent);
     if (FParent) {
       Unlist(FParent->FObjects, this);
       ++FParent->FObjectsVersion;
@@ -228,13 +229,14 @@ void TrptComponent::SetBounds(long double ALeft, long double ATop, long double A
 namespace {
 
 // Whether Root, an object of its tree or (with Owned) a component it owns, or theirs, is pinned.
-bool HoldsPinned(const TrptComponent* Root, bool Owned) {
+// The objects' parents and owners are trees, so the walk ends; an object owned by a report stands
+// in that report's tree as well, and is looked at once.
+bool HoldsPinned(const TComponent* Root, bool Owned) {
   std::vector<const TComponent*> Pending{Root};
   std::unordered_set<const TComponent*> Seen;
   while (!Pending.empty()) {
     const TComponent* C = Pending.back();
     Pending.pop_back();
-    // A report owns the objects of its tree: each is met twice, and its tree below again.
     if (Owned && !Seen.insert(C).second) continue;
     if (auto* R = dynamic_cast<const TrptComponent*>(C)) {
       if (R->Pinned()) return true;
@@ -246,21 +248,39 @@ bool HoldsPinned(const TrptComponent* Root, bool Owned) {
   return false;
 }
 
-std::string CallName(const TrptComponent* C, const char* Call) {
-  const bool IsReport = C->Report() == C;
+std::string CallName(const TComponent* C, const char* Call) {
+  auto* R = dynamic_cast<const TrptComponent*>(C);
+  const bool IsReport = R && R->Report() == R;
   return (IsReport ? std::string("Report") : C->Name().empty() ? C->ClassName() : C->Name()) + "." + Call;
+}
+
+[[noreturn]] void RefuseFree(const TComponent* C, const char* Call) {
+  throw Exception(CallName(C, Call) + " is not allowed while the report is being prepared: it would free what " +
+                  "the report is printing");
 }
 
 }  // namespace
 
-void TrptComponent::RefuseWhilePrinted(const char* Call, bool Owned) const {
-  if (PinsHeld.load(std::memory_order_relaxed) == 0 || !HoldsPinned(this, Owned)) return;
-  throw Exception(CallName(this, Call) + " is not allowed while the report is being prepared: it would free what " +
-                  "the report is printing");
+void TrptComponent::RefuseWhilePrinted(const char* Call) const {
+  if (PinsHeld.load(std::memory_order_relaxed) != 0 && HoldsPinned(this, false)) RefuseFree(this, Call);
+}
+
+void TrptComponent::RefuseFreeWhilePrinted(const TComponent* C) {
+  if (PinsHeld.load(std::memory_order_relaxed) != 0 && HoldsPinned(C, true)) RefuseFree(C, "Free");
+}
+
+void TrptComponent::RefuseParentBelow(const TrptComponent* NewParent) const {
+  for (const TrptComponent* P = NewParent; P; P = P->FParent)
+    if (P == this) throw Exception(CallName(this, "Parent") + " is not allowed: it would put the object inside itself");
 }
 
 void TrptComponent::RefuseMoveWhilePrinted(const TrptComponent* NewParent) const {
-  if (NewParent == FParent || PinsHeld.load(std::memory_order_relaxed) == 0 || !HoldsPinned(this, false)) return;
+  if (NewParent == FParent) return;
+  RefuseParentBelow(NewParent);
+  // The report being prepared stands in no other tree, from its main script on: freeing that
+  // tree would free it.
+  auto* R = dynamic_cast<const TrptReport*>(this);
+  if (!(R && R->Preparing) && (PinsHeld.load(std::memory_order_relaxed) == 0 || !HoldsPinned(this, false))) return;
   throw Exception(CallName(this, "Parent") + " is not allowed while the report is being prepared: it would move " +
                   "what the report is printing");
 }

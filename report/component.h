@@ -205,12 +205,17 @@ public:
   }
   bool Pinned() const { return FPins != 0; }
   // Raises "Name.Call is not allowed while the report is being prepared ..." when Call would free
-  // a pinned object: this one or any of its tree, and with Owned also what it owns (a report
-  // frees the objects it owns wherever they stand). Clear, LoadFromStream and a script's Free ask.
-  void RefuseWhilePrinted(const char* Call, bool Owned = false) const;
+  // a pinned object: this one or any of its tree. Clear and LoadFromStream ask.
+  void RefuseWhilePrinted(const char* Call) const;
+  // The same for freeing C, a component of any class, as a script's Free does: C frees what it
+  // owns and what those own, and a report object its tree below it, wherever they stand.
+  static void RefuseFreeWhilePrinted(const TComponent* C);
   // The same for a script's move of this object to NewParent: a pinned object stays where the
-  // engine found it.
+  // engine found it. First of all, as SetParent does, RefuseParentBelow.
   void RefuseMoveWhilePrinted(const TrptComponent* NewParent) const;
+  // Raises "Name.Parent is not allowed: it would put the object inside itself" when NewParent is
+  // this object or stands below it: the objects stay a tree, so every walk of it ends.
+  void RefuseParentBelow(const TrptComponent* NewParent) const;
   // The nearest page among this object and its parents, or null.
   TrptComponent* Page() const;
   long double AbsLeft() const;
@@ -264,14 +269,14 @@ protected:
   // their width.
   virtual bool DiffAlwaysWritesTop() const { return false; }
   virtual bool WidthFollowsText() const { return false; }
+  // Frees the children as Clear does, without asking whether that is allowed (the object goes).
+  void FreeChildren();
 
 private:
   friend class TrptReport;
   static TComponent* OwnerFor(TComponent* AOwner);
 
   void NoteForeignObjects();
-  // Frees the children as Clear does, without asking whether that is allowed (the object goes).
-  void FreeChildren();
   // Report() of this object and of its tree below it, up to any report standing in it.
   void SetReportOfTree(TrptReport* R);
   // Pinned objects in all reports: none (no engine running anywhere) answers every refusal at once.

@@ -86,6 +86,7 @@ bool TrptEngine::Run() {
               CurrentPage = Page;
               PreparedPages->RegisterSourcePage(Page);
               AggregateList.CollectFromPage(Page);
+              FRunPages.insert(Page);
             }
           FinalPass = !DoublePass();
           TotalPages = 0;
@@ -134,6 +135,8 @@ bool TrptEngine::BeginRun() {
   CurVColumn = 0;
   OutputTarget = nullptr;
   AggregateList.Clear();
+  FRunPages.clear();
+  FPagesRunning.clear();
   for (TrptComponent* P : OwnerReport->Objects())
     if (auto* Page = dynamic_cast<TrptReportPage*>(P)) {
       CurrentPage = Page;
@@ -176,6 +179,20 @@ void TrptEngine::PinRunObjects() {
   }
 }
 
+void TrptEngine::JoinPage(TrptReportPage* Page) {
+  TrptReportPage* Running = CurrentPage;
+  CurrentPage = Page;
+  BuildBandTree(OwnerReport->Errors, false);
+  BuildBandTree(OwnerReport->Errors, true);
+  FRunPins.Add(Page);
+  for (TrptComponent* C : Page->Objects())
+    if (dynamic_cast<TrptBand*>(C)) FRunPins.Add(C);
+  PreparedPages->RegisterSourcePage(Page);
+  AggregateList.CollectFromPage(Page);
+  FRunPages.insert(Page);
+  CurrentPage = Running;
+}
+
 void TrptEngine::EndRun() {
   FRunPins.Release();
   OwnerReport->DataSets.Finish();
@@ -205,9 +222,10 @@ bool TrptEngine::ShowDialogPages() {
 }
 
 void TrptEngine::RunAllPagesOnce() {
-  // A copy: a page a script adds meanwhile waits for the next pass.
-  for (TrptComponent* P : std::vector<TrptComponent*>(OwnerReport->Objects())) {
-    auto* Page = dynamic_cast<TrptReportPage*>(P);
+  // By place: a page a script adds meanwhile comes last and runs in this pass too. The pages that
+  // run stay where they are (pinned).
+  for (size_t I = 0; I < OwnerReport->Objects().size(); ++I) {
+    auto* Page = dynamic_cast<TrptReportPage*>(OwnerReport->Objects()[I]);
     if (!Page) continue;
     CurrentPage = Page;
     if (!Page->IsSubReportPage() && Page->Visible()) RunPage(Page);
@@ -233,9 +251,23 @@ void TrptEngine::LoopReportDataSet() {
   }
 }
 
+void TrptEngine::RunSubreport(TrptSubreport* S) {
+  TrptReportPage* Page = S->Page();
+  if (std::find(FPagesRunning.begin(), FPagesRunning.end(), Page) != FPagesRunning.end())
+    throw Exception("The subreport " + S->Name() + " shows the page " + Page->Name() + ", which is printing already");
+  // The outermost page is no subreport's.
+  if (int(FPagesRunning.size()) > MaxSubreportDepth)
+    throw Exception("The subreport " + S->Name() + " nests subreports deeper than " + IntToStr(MaxSubreportDepth));
+  RunPage(Page);
+}
+
 void TrptEngine::RunPage(TrptReportPage* Page) {
-  // Pinned for the run already, unless a script added it after the run began.
-  TrptPinned Running(Page);
+  if (!FRunPages.count(Page)) JoinPage(Page);
+  FPagesRunning.push_back(Page);
+  struct TPop {
+    std::vector<TrptReportPage*>& Running;
+    ~TPop() { Running.pop_back(); }
+  } Pop{FPagesRunning};
   if (Page->IsSubReportPage()) {
     PrintBandList(Page);
     return;

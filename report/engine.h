@@ -6,6 +6,7 @@
 // vertical_bands.cpp the cross-table cells of vertical bands and their continuation pages.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct TrptHeaderListItem {
 // can show, or a page with almost no room, goes past 1,000. Past it the run stops with an error
 // naming the band.
 constexpr int MaxBandParts = 1000;
+// The deepest subreports nest: a subreport's page whose band shows another subreport, and so on.
+// Each level takes a few kilobytes of stack (a dozen more in the sanitizer build), so a chain of
+// pages a template spells out in a few bytes a page cannot exhaust it; past the bound the run
+// stops with an error naming the subreport.
+constexpr int MaxSubreportDepth = 100;
 
 // Headers to print again at the top of every new page or column, in the order they came.
 class TrptHeaderList {
@@ -118,6 +124,9 @@ public:
   void BeginKeep(TrptBand* Band, int ObjectIndex);
   void FinishKeep(TrptBand* Band);
   void ShowInlineSubreports(TrptBand* Band);
+  // Runs the page of subreport S. Raises, naming S, when that page is being printed already (it
+  // would print itself for ever) or when subreports nest deeper than MaxSubreportDepth.
+  void RunSubreport(TrptSubreport* S);
 
   // ---- band trees and record loops (band_tree.cpp)
   void BuildBandTree(TStrings& Errors, bool Vertical);
@@ -180,6 +189,10 @@ private:
   // Pins what the run holds from its start to its end: the report, its pages and their bands
   // (the band trees, reprinted headers and totals keep them).
   void PinRunObjects();
+  // A page a script added while the run goes on (or a subreport's page of another report) joins
+  // it when the engine first runs it, as the report's pages did at its start: its band trees
+  // built, itself and its bands pinned, a source page of the prepared pages, its totals collected.
+  void JoinPage(TrptReportPage* Page);
   void PrintPageOnce(TrptReportPage* Page);
   void ShowPageObjects(TrptReportPage* Page);
   void RunAllPagesOnce();
@@ -201,6 +214,10 @@ private:
   // Cells of vertical bands and their copies made for the band being filled.
   long double FVSetupX = 0;
   TrptPinned FRunPins;
+  // The pages the run knows (source pages of the prepared pages), and those being run now,
+  // outermost first: a page and the pages of the subreports it shows.
+  std::set<TrptReportPage*> FRunPages;
+  std::vector<TrptReportPage*> FPagesRunning;
 };
 
 // Installs the engine as every new report's layout engine.

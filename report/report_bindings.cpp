@@ -565,10 +565,10 @@ void RegisterReportScriptBindings() {
   Done = true;
   // The drawing classes come first: the pictures here name TGraphic as their ancestor.
   ScRegisterGraphicsBindings();
-  // A report object a script made is the script's to free, but not while the engine holds it,
-  // or holds an object it owns.
+  // A component a script made is the script's to free, but not while the engine holds it, or
+  // holds what it owns or (a report object) what stands in its tree, whatever its class.
   ScAddFreeCheck([](TObject* Obj) {
-    if (auto* C = dynamic_cast<TrptComponent*>(Obj)) C->RefuseWhilePrinted("Free", true);
+    if (auto* C = dynamic_cast<TComponent*>(Obj)) TrptComponent::RefuseFreeWhilePrinted(C);
   });
   RTTIModuleList().push_back([](TscScript* S) -> std::unique_ptr<TscRTTIModule> { return std::make_unique<TReportModule>(S); });
 }

@@ -205,10 +205,10 @@ std::string ScriptIn(const std::string& Lang, const std::vector<std::string>& Se
   };
   std::vector<std::string> Main = Setup;
   if (GoFromMain) Main.push_back("Go(nil)");
-  const char* Names[] = {"R2", "M", "B", "B2", "D", "Made"};
+  const char* Names[] = {"R2", "M", "B", "B2", "D", "Made", "O", "O2", "P"};
   std::string Vars;
-  const char* Types[] = {"TrptReport",     "TrptMemoView",    "TrptMasterData",
-                         "TrptMasterData", "TrptUserDataSet", "TrptMemoView"};
+  const char* Types[] = {"TrptReport",      "TrptMemoView", "TrptMasterData", "TrptMasterData", "TrptUserDataSet",
+                         "TrptMemoView",    "TComponent",   "TComponent",     "TrptReportPage"};
   for (size_t I = 0; I < std::size(Names); ++I)
     Vars += Pas                   ? std::string("var ") + Names[I] + ": " + Types[I] + ";\n"
             : Bas                 ? std::string("Dim ") + Names[I] + "\n"
@@ -273,6 +273,11 @@ TEST_F(EngineTest, AScriptCannotFreeOrMoveWhatTheEngineHolds) {
        {"R2.Free"},
        "Report.Free",
        true},
+      {"the report itself moved into a band of another report, that report freed",
+       {"R2 := TrptReport.Create(Keeper)", "P := TrptReportPage.Create(R2)", "B := TrptMasterData.Create(P)"},
+       {"Report.Parent := B", "R2.Free"},
+       "Report.Parent",
+       false},
       {"a band in no report shown",
        {"B2 := TrptMasterData.Create(Keeper)"},
        {"Engine.ShowBand(B2)", "B2.Free"},
@@ -333,6 +338,120 @@ TEST_F(EngineTest, AScriptCannotFreeOrMoveWhatTheEngineHolds) {
           ASSERT_TRUE(Prepare());
           EXPECT_EQ(TextsOf("Row"), (std::vector<std::string>{"1", "2", "3"}));
         }
+}
+
+// Freeing a plain component frees what it owns, and what those own, wherever a script has put
+// them: a component that owns, directly or below, what the engine holds is refused as the object
+// itself would be, whatever its class. The owner is made by the script with no owner of its own
+// (Keeper here, so that what a refused call left behind is freed at the end).
+TEST_F(EngineTest, AScriptCannotFreeAComponentThatOwnsWhatTheEngineHolds) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Setup;
+    const char* Refused;
+  } Cases[] = {
+      {"a memo it owns, in the band",
+       {"O := TComponent.Create(Keeper)", "M := TrptMemoView.Create(O)", "M.Parent := Master1"},
+       "TComponent.Free"},
+      {"a band it owns, on the page",
+       {"O := TComponent.Create(Keeper)", "B := TrptMasterData.Create(O)", "B.Parent := Page1", "B.Top := 300",
+        "B.DataSet := Points"},
+       "TComponent.Free"},
+      {"the data set it owns, walked by the band",
+       {"O := TComponent.Create(Keeper)", "D := TrptUserDataSet.Create(O)", "D.RangeEnd := reCount",
+        "D.RangeEndCount := 3", "Master1.DataSet := D"},
+       "TComponent.Free"},
+      {"a page it owns, in the report",
+       {"O := TComponent.Create(Keeper)", "P := TrptReportPage.Create(O)", "P.Parent := Report"},
+       "TComponent.Free"},
+      {"a report it owns, whose memo is in the band",
+       {"O := TComponent.Create(Keeper)", "R2 := TrptReport.Create(O)", "M := TrptMemoView.Create(R2)",
+        "M.Parent := Master1"},
+       "TComponent.Free"},
+      {"a component it owns, that owns a memo in the band",
+       {"O := TComponent.Create(Keeper)", "O2 := TComponent.Create(O)", "M := TrptMemoView.Create(O2)",
+        "M.Parent := Master1"},
+       "TComponent.Free"},
+      {"a report it owns, whose band is on the page",
+       {"O := TComponent.Create(Keeper)", "R2 := TrptReport.Create(O)", "B := TrptMasterData.Create(R2)",
+        "B.Parent := Page1", "B.Top := 300", "B.DataSet := Points"},
+       "TComponent.Free"},
+  };
+  for (const char* Lang : {"PasScript", "CppScript", "BasScript", "JsScript"})
+    for (bool Main : {false, true})
+      for (const TCase& C : Cases) {
+        if (Main && std::string(Lang) != "PasScript") continue;
+        SCOPED_TRACE(std::string(C.What) + ", " + Lang + (Main ? ", from the main script" : ", from the band"));
+        SetUp();
+        auto* M = Band<TrptMasterData>("Master1", 40, 20);
+        M->SetDataSet(Records("Points", 3));
+        Memo(M, "Row", "[Line]");
+        if (!Main) M->OnBeforePrint = "Go";
+        auto Keeper = std::make_unique<TComponent>(nullptr);
+        Report->Script->AddObject("Keeper", Variant(static_cast<TObject*>(Keeper.get())), "TComponent");
+        Report->ScriptLanguage = Lang;
+        Report->ScriptText()->SetText(ScriptIn(Lang, C.Setup, {"O.Free"}, Main));
+        const bool Prepared = Report->Prepare();
+        const std::string Errors = Report->Errors.Text();
+        if (Main) {
+          // before the engine runs the script may free what it made
+          EXPECT_EQ(Errors, "");
+          EXPECT_TRUE(Prepared);
+          continue;
+        }
+        EXPECT_FALSE(Prepared);
+        EXPECT_NE(Errors.find(std::string(C.Refused) + " is not allowed while the report is being prepared"),
+                  std::string::npos)
+            << Errors;
+        ASSERT_NE(Report->FindObject("Row"), nullptr);
+        EXPECT_EQ(Report->FindObject("Row")->Parent(), Report->FindObject("Master1"));
+      }
+}
+
+// The report's objects stay a tree: a script that makes an object its own parent, or puts it
+// below itself (a page into its own band, two objects into each other, a report into a band of
+// its own page), is refused with the call named, from the main script and from a band's event,
+// and the template is whole afterwards.
+TEST_F(EngineTest, AScriptCannotPutAnObjectInsideItself) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Setup, Action;
+    const char* Refused;
+  } Cases[] = {
+      {"a memo its own parent", {}, {"Row.Parent := Row"}, "Row.Parent"},
+      {"the page into its band", {}, {"Page1.Parent := Master1"}, "Page1.Parent"},
+      {"two bands each other's parent",
+       {"B := TrptMasterData.Create(Keeper)", "B2 := TrptMasterData.Create(Keeper)"},
+       {"B.Parent := B2", "B2.Parent := B"},
+       "TrptMasterData.Parent"},
+      {"a report into a band of its own page, then freed",
+       {"R2 := TrptReport.Create(Keeper)", "P := TrptReportPage.Create(R2)", "B := TrptMasterData.Create(P)"},
+       {"R2.Parent := B", "R2.Free"},
+       "Report.Parent"},
+  };
+  for (const char* Lang : {"PasScript", "CppScript", "BasScript", "JsScript"})
+    for (bool Main : {false, true})
+      for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.What) + ", " + Lang + (Main ? ", from the main script" : ", from the band"));
+        SetUp();
+        auto* M = Band<TrptMasterData>("Master1", 40, 20);
+        M->SetDataSet(Records("Points", 3));
+        Memo(M, "Row", "[Line]");
+        if (!Main) Band<TrptReportSummary>("Summary", 100, 20)->OnBeforePrint = "Go";
+        auto Keeper = std::make_unique<TComponent>(nullptr);
+        Report->Script->AddObject("Keeper", Variant(static_cast<TObject*>(Keeper.get())), "TComponent");
+        Report->ScriptLanguage = Lang;
+        Report->ScriptText()->SetText(ScriptIn(Lang, C.Setup, C.Action, Main));
+        EXPECT_FALSE(Report->Prepare());
+        const std::string Errors = Report->Errors.Text();
+        EXPECT_NE(Errors.find(std::string(C.Refused) + " is not allowed: it would put the object inside itself"),
+                  std::string::npos)
+            << Errors;
+        ASSERT_NE(Report->FindObject("Master1"), nullptr);
+        EXPECT_EQ(Report->FindObject("Row")->Parent(), Report->FindObject("Master1"));
+        EXPECT_EQ(Report->FindObject("Master1")->Parent(), Report->FindObject("Page1"));
+        EXPECT_EQ(Report->FindObject("Page1")->Parent(), Report.get());
+      }
 }
 
 }  // namespace

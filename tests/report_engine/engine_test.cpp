@@ -382,6 +382,84 @@ TEST_F(EngineTest, SubreportsPrintTheirPagesInPlace) {
     }
 }
 
+// Subreports never show a page that is printing already (their own, or one that shows theirs
+// back), and nest no deeper than MaxSubreportDepth: either ends the run with an error naming the
+// subreport, never with the stack overflowed. A chain within the bound prints to its end.
+TEST_F(EngineTest, SubreportsNestWithinBounds) {
+  // Page1's title shows Sub1, the first of Pages pages in a chain: each page's band shows the
+  // next through Sub(K+1); the last one prints "end" and, with Back, shows page Back again.
+  auto Build = [this](int Pages, int Back) {
+    std::vector<TrptReportPage*> Chain;
+    for (int K = 1; K <= Pages; ++K) {
+      Chain.push_back(new TrptReportPage(Report.get()));
+      Chain.back()->SetName("Chain" + std::to_string(K));
+    }
+    auto Show = [](TrptComponent* On, int K, TrptReportPage* Of) {
+      auto* S = new TrptSubreport(On);
+      S->SetName("Sub" + std::to_string(K));
+      S->SetBounds(0, 0, 100, 20);
+      S->SetPage(Of);
+    };
+    Show(Band<TrptReportTitle>("Title1", 0, 20), 1, Chain[0]);
+    for (int K = 1; K <= Pages; ++K) {
+      auto* D = Band<TrptMasterData>("Data" + std::to_string(K), 0, 20, Chain[size_t(K - 1)]);
+      D->SetRowCount(1);
+      if (K < Pages) Show(D, K + 1, Chain[size_t(K)]);
+      else Memo(D, "End", "end", 0, 18, 120, 50);
+      if (K == Pages && Back > 0) Show(D, K + 1, Chain[size_t(Back - 1)]);
+    }
+  };
+  struct TCase {
+    const char* What;
+    int Pages, Back;
+    std::string Error;  // empty: prints
+  } Cases[] = {
+      {"a page showing itself", 1, 1, "The subreport Sub2 shows the page Chain1, which is printing already"},
+      {"two pages showing each other", 2, 1, "The subreport Sub3 shows the page Chain1, which is printing already"},
+      {"a chain as deep as allowed", MaxSubreportDepth, 0, ""},
+      {"a chain one deeper", MaxSubreportDepth + 1, 0,
+       "The subreport Sub" + std::to_string(MaxSubreportDepth + 1) + " nests subreports deeper than " +
+           std::to_string(MaxSubreportDepth)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    SetUp();
+    Build(C.Pages, C.Back);
+    if (C.Error.empty()) {
+      ASSERT_TRUE(Prepare());
+      EXPECT_EQ(TextsOf("End"), (std::vector<std::string>{"end"}));
+      continue;
+    }
+    EXPECT_FALSE(Report->Prepare());
+    EXPECT_NE(Report->Errors.Text().find(C.Error), std::string::npos) << Report->Errors.Text();
+  }
+}
+
+// A page a band's script adds while the report prints is printed in the same pass as the pages
+// the report had, in one pass and in two (where the first pass counts it in TotalPages).
+TEST_F(EngineTest, APageAddedWhileTheReportPrintsIsPrinted) {
+  for (bool DoublePass : {false, true}) {
+    SCOPED_TRACE(DoublePass ? "two passes" : "one pass");
+    SetUp();
+    Report->EngineOptions()->DoublePass = DoublePass;
+    auto* Title = Band<TrptReportTitle>("Title1", 0, 20);
+    Title->OnBeforePrint = "TitleBefore";
+    Memo(Title, "PageNo", "[Page] / [TotalPages]");
+    Report->ScriptText()->SetText(
+        "var Added: Boolean;\r\n"
+        "procedure TitleBefore(Sender: TObject);\r\n"
+        "var P: TrptReportPage;\r\nvar T: TrptReportTitle;\r\nvar X: TrptMemoView;\r\n"
+        "begin\r\n  if Added then Exit;\r\n  Added := True;\r\n"
+        "  P := TrptReportPage.Create(Report);\r\n  T := TrptReportTitle.Create(P);\r\n  T.Height := 20;\r\n"
+        "  X := TrptMemoView.Create(T);\r\n  X.Name := 'AddedText';\r\n  X.SetBounds(0, 0, 100, 18);\r\n"
+        "  X.Text := 'added';\r\nend;\r\n\r\nbegin\r\nend.");
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(Pages()->Count(), 2);
+    EXPECT_EQ(TextsOf("AddedText"), (std::vector<std::string>{"added"}));
+    EXPECT_EQ(TextsOf("PageNo"), (std::vector<std::string>{DoublePass ? "1 / 2" : "1 / 0"}));
+  }
+}
+
 TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {
   auto Build = [this] {
     Records("Rows", 2);

@@ -152,20 +152,25 @@ static int Run(int argc, char** argv) {
                 (Report.Errors.Count() > 0 ? ":\n" + ErrorLines(Report) : std::string()));
   auto* Pages = dynamic_cast<TrptPreviewPages*>(Report.PreviewPages.get());
   if (!Pages) return Fail("no prepared pages");
-  if (Text) {
-    WriteText(*Pages);
-    return tools::FinishStandardOutput("reportrun") ? 0 : 1;
-  }
   if (!Pdf.empty()) return WritePdf(Report, Pdf);
+  // A page the prepared pages cannot build again is told as any other failure, in every mode.
   try {
+    if (Text) {
+      WriteText(*Pages);
+      return tools::FinishStandardOutput("reportrun") ? 0 : 1;
+    }
     Pages->SaveToFile(Vpr);
   } catch (const std::exception& E) {
-    return Fail(Vpr + ": " + E.what());
+    return Fail((Text ? Template : Vpr) + ": " + E.what());
   }
   return 0;
 }
 
 int main(int argc, char** argv) {
   tools::StartTool();
-  return Run(argc, argv);
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& E) {
+    return Fail(E.what());
+  }
 }
