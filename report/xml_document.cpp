@@ -365,7 +365,7 @@ public:
         const int64_t Line = FLine - std::count(Attributes.begin(), Attributes.end(), '\n');
         // Its start, up to the line's end, cut between characters.
         size_t Cut = std::min(Attributes.find_first_of("\r\n"), size_t(40));
-        while (Cut < Attributes.size() && (uint8_t(Attributes[Cut]) & 0xC0) == 0x80) --Cut;
+        while (Cut > 0 && Cut < Attributes.size() && (uint8_t(Attributes[Cut]) & 0xC0) == 0x80) --Cut;
         std::string Shown = Attributes.substr(0, Cut);
         if (Cut < Attributes.size()) Shown += "...";
         Invalid("an attribute of <" + Name + "> cannot be read: " + Shown, Line);
