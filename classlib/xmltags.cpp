@@ -25,6 +25,57 @@ std::string XmlEscapeAttribute(const std::string& S) {
   return Out;
 }
 
+size_t NormalizeXmlAttributes(std::string& Text, char Closing) {
+  constexpr size_t npos = std::string::npos;
+  // Reads the attributes; Kept tells whether they stand in the kept form already (as nearly
+  // every file writes them), Out (when given) receives them in it.
+  auto Pass = [&Text, Closing](std::string* Out, bool& Kept) -> size_t {
+    const size_t N = Text.size();
+    Kept = true;
+    for (size_t I = 0;;) {
+      const size_t From = I;
+      while (I < N && IsXmlBlank(Text[I])) ++I;
+      const bool First = From == 0;
+      if (I == N || (Text[I] == Closing && I + 1 == N)) {
+        Kept = Kept && I == From;
+        if (Out && I < N) *Out += Closing;
+        return npos;
+      }
+      if (!First && I == From) return I;  // no blank after the previous value
+      Kept = Kept && (First ? I == From : I == From + 1 && Text[From] == ' ');
+      const size_t Start = I;
+      while (I < N && !IsXmlBlank(Text[I]) && Text[I] != '=' && Text[I] != '"' && Text[I] != '\'') ++I;
+      const size_t NameEnd = I;
+      while (I < N && IsXmlBlank(Text[I])) ++I;
+      if (NameEnd == Start || I == N || Text[I] != '=') return Start;
+      const size_t Equals = I++;
+      while (I < N && IsXmlBlank(Text[I])) ++I;
+      if (I == N || (Text[I] != '"' && Text[I] != '\'')) return Start;
+      const char Quote = Text[I];
+      const size_t Close = Text.find(Quote, I + 1);
+      if (Close == npos) return Start;
+      Kept = Kept && Equals == NameEnd && I == Equals + 1 && Quote == '"';
+      if (Out) {
+        if (!Out->empty()) *Out += ' ';
+        Out->append(Text, Start, NameEnd - Start);
+        *Out += "=\"";
+        for (size_t J = I + 1; J < Close; ++J)
+          if (Text[J] == '"') *Out += "&#34;";
+          else *Out += Text[J];
+        *Out += '"';
+      }
+      I = Close + 1;
+    }
+  };
+  bool Kept;
+  if (size_t Bad = Pass(nullptr, Kept); Bad != npos || Kept) return Bad;
+  std::string Out;
+  Out.reserve(Text.size());
+  Pass(&Out, Kept);
+  Text.swap(Out);
+  return npos;
+}
+
 size_t FindXmlAttribute(const std::string& Text, const std::string& Name) {
   // searched in " " + Text, so the blank's index there is the name's index in Text
   return AsciiUpperCase(" " + Text).find(" " + AsciiUpperCase(Name) + "=\"");

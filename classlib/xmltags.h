@@ -1,7 +1,8 @@
 #pragma once
 // The reading core of the program's two small XML trees (the report engine's templates and the
-// script engine's grammars and program trees): tags with their raw attribute text, comments
-// skipped, attributes found ignoring ASCII case, values escaped as decimal references. Each tree
+// script engine's grammars and program trees): tags with their raw attribute text (brought to one
+// form whatever quotes and blanks the file used), comments skipped, attributes found ignoring
+// ASCII case, values escaped as decimal references. Each tree
 // keeps its own element type, its own unescaping and its own errors; both read their elements
 // with ReadXmlElement.
 #include <cstddef>
@@ -12,17 +13,32 @@ enum class TXmlTagRead {
   Tag,           // Name and Attributes hold the next tag
   EndOfData,     // the data ended outside a tag (an unclosed comment included)
   EndInsideTag,  // the data ended inside a tag: the file was cut off
-  LessInsideTag  // a '<' inside a tag: the file is malformed
+  LessInsideTag,  // a '<' inside a tag: the file is malformed
+  BadAttribute    // an attribute that cannot be read: Attributes holds the tag's text from it on
 };
 
+// The blanks XML allows between a tag's parts.
+inline bool IsXmlBlank(int C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
+
+// Rewrites a tag's attribute text, read as XML allows it to be written (values in double or
+// single quotes, any blanks around "=" and between attributes), into the form the trees keep and
+// search: Name="Value" pairs separated by one blank, a double quote inside a value as "&#34;";
+// values are left as written otherwise. Closing is the one character that may end the text
+// ('/' of an empty element, '?' of a processing instruction); it is kept, without blanks before
+// it. Returns npos, or the index of the first attribute that cannot be read (a name without "="
+// or without a quoted value, attributes without a blank between them); Text is then unchanged.
+size_t NormalizeXmlAttributes(std::string& Text, char Closing);
+
 // Reads the next tag from Next(), which returns a byte (0..255) or -1 at the end of the data.
-// Text between tags and <!-- comments --> are skipped. Name is the tag up to its first blank
-// ("/name" for an end tag, "?xml" for the header); Attributes the rest without a final blank.
+// Text between tags and <!-- comments --> are skipped; a '>' inside a quoted value does not end
+// the tag. Name is the tag up to its first blank ("/name" for an end tag, "?xml" for the header);
+// Attributes the rest, as NormalizeXmlAttributes leaves it.
 template <class TNext>
 TXmlTagRead ReadXmlTag(TNext&& Next, std::string& Name, std::string& Attributes) {
   enum { Outside, InTag, InComment } State = Outside;
   std::string Tag;
   int Dashes = 0;
+  char Quote = 0;  // the quote of the value being read
   int C;
   Name.clear();
   Attributes.clear();
@@ -30,8 +46,15 @@ TXmlTagRead ReadXmlTag(TNext&& Next, std::string& Name, std::string& Attributes)
     if (State == Outside) {
       if (C == '<') State = InTag;
     } else if (State == InTag) {
-      if (C == '>') break;
+      // XML has '<' escaped inside values too: a runaway quote stops at the next tag.
       if (C == '<') return TXmlTagRead::LessInsideTag;
+      if (Quote) {
+        if (C == Quote) Quote = 0;
+      } else if (C == '>') {
+        break;
+      } else if (C == '"' || C == '\'') {
+        Quote = char(C);
+      }
       Tag += char(C);
       if (Tag.size() == 3 && Tag == "!--") {
         Tag.clear();
@@ -45,11 +68,14 @@ TXmlTagRead ReadXmlTag(TNext&& Next, std::string& Name, std::string& Attributes)
     }
   }
   if (C < 0) return State == InTag ? TXmlTagRead::EndInsideTag : TXmlTagRead::EndOfData;
-  if (!Tag.empty() && Tag.back() == ' ') Tag.pop_back();
-  size_t Blank = Tag.find(' ');
-  Name = Tag.substr(0, Blank);
-  if (Blank != std::string::npos) Attributes = Tag.substr(Blank + 1);
-  return TXmlTagRead::Tag;
+  size_t Blank = 0;
+  while (Blank < Tag.size() && !IsXmlBlank(Tag[Blank])) ++Blank;
+  Name.assign(Tag, 0, Blank);
+  if (Blank < Tag.size()) Attributes.assign(Tag, Blank + 1);
+  const size_t Bad = NormalizeXmlAttributes(Attributes, !Name.empty() && Name[0] == '?' ? '?' : '/');
+  if (Bad == std::string::npos) return TXmlTagRead::Tag;
+  Attributes.erase(0, Bad);
+  return TXmlTagRead::BadAttribute;
 }
 
 // How deeply elements may nest: deeper than any template, grammar or program tree holds, so a

@@ -268,20 +268,29 @@ bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span
                       std::vector<TCfgRefusal>* Refused) {
   TMemIniFile Ini(FileName);
   if (Ini.ReadInteger("RecordType", "RecordType", 0) != RecordType) return false;
-  auto Refuse = [Refused](const TCfgKey& K, int32_t Stored, double Min, double Max, bool Kept) {
-    if (Refused) Refused->push_back({&K, Stored, Min, Max, Kept});
+  auto Refuse = [Refused](const TCfgKey& K, int32_t Stored, double Min, double Max, bool Kept,
+                          const std::string& Text = {}) {
+    if (Refused) Refused->push_back({&K, Stored, Min, Max, Kept, Text});
   };
   for (const TCfgKey& K : Keys) {
     if (!K.Read) continue;
-    int32_t Stored;
-    if (K.KeepWhenMissing) {
-      if (!TryStrToInt(Trim(Ini.ReadString(K.Section, K.Key, "")), Stored)) continue;
-    } else {
-      Stored = Ini.ReadInteger(K.Section, K.Key, K.Default);
+    const bool Switch = K.BeaconChoice >= 0 || K.Factor == 0;
+    const TSettingsField* F = Switch ? nullptr : FieldOf(Fields, K.Control);
+    // A key without a value is a missing key: its default, or what the control holds.
+    const std::string Text = Trim(Ini.ReadString(K.Section, K.Key, ""));
+    int32_t Stored = K.Default;
+    if (Text.empty()) {
+      if (K.KeepWhenMissing) continue;
+    } else if (!TryStrToInt(Text, Stored)) {
+      // Not a whole number ("2000,5", "2000abc"): no value the field could show, and the
+      // default in its place would change the setting without a word. The control keeps what
+      // it holds and the load names it.
+      Refuse(K, 0, F ? F->Min : 0, F ? F->Max : 1, true, Text);
+      continue;
     }
     // A switch is 1 or 0: any other number is no state the window can show, so it is not taken
     // for "on" (nor a beacon switch for its choice).
-    if (K.BeaconChoice >= 0 || K.Factor == 0) {
+    if (Switch) {
       if (Stored != 0 && Stored != 1) {
         Refuse(K, Stored, 0, 1, true);
       } else if (K.BeaconChoice >= 0) {
@@ -293,7 +302,6 @@ bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span
     }
     double V = Stored / K.Factor;
     if (K.WholeOnRead) V = double(RoundHalfEven(V));
-    const TSettingsField* F = FieldOf(Fields, K.Control);
     if (F && F->Coding == TFieldCoding::K) {
       // A selector that names none of its items would show as nothing selected and travel as
       // a byte no key answers to: the control keeps its key.

@@ -326,6 +326,9 @@ bool TChunkIHDR::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
   if (Width > 65535 || Height > 65535) RaisePngError<EPNGSizeExceeds>(EPNGSizeExceedsText);
   // An image has at least one pixel; a header without one is damaged.
   if (Width == 0 || Height == 0) RaisePngError<EPngInvalidIHDR>(EPngInvalidIHDRText);
+  // A few bytes of compressed data can stand for a picture of gigabytes; one beyond what the
+  // program can show is refused before its pixels are made.
+  if (uint64_t(Width) * Height > MaxPngPixels) RaisePngError<EPNGSizeExceeds>(EPNGPixelsExceedText);
   if (CompressionMethod != 0) RaisePngError<EPNGUnknownCompression>(EPNGUnknownCompressionText);
   if (InterlaceMethod > 1) RaisePngError<EPNGUnknownInterlace>(EPNGUnknownInterlaceText);
   if (FilterMethod != 0) RaisePngError<EPNGUnknownFilter>(EPNGUnknownFilterText);

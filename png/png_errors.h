@@ -1,5 +1,6 @@
 #pragma once
 // The exceptions of the PNG codec and the texts they carry.
+#include <cstdint>
 #include <string>
 
 #include "classlib/sysutils.h"
@@ -47,6 +48,11 @@ inline constexpr const char* EPngInvalidIHDRText =
 inline constexpr const char* EPNGSizeExceedsText =
     "This \"Portable Network Graphics\" image is not supported because either it's width or height exceeds the "
     "maximum size, which is 65535 pixels length.";
+// Pictures are read up to this many pixels, as the other picture readers and the bitmaps bound them.
+inline constexpr uint64_t MaxPngPixels = uint64_t(1) << 28;
+inline constexpr const char* EPNGPixelsExceedText =
+    "This \"Portable Network Graphics\" image is not supported because it has more pixels than the maximum, "
+    "which is 268435456 pixels.";
 inline constexpr const char* EPNGUnknownCompressionText =
     "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which could not be "
     "decoded.";

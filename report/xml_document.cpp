@@ -174,7 +174,7 @@ std::string XmlUnescape(const std::string& S) {
       // Without its ';' the reference is kept as it stands.
     }
     static const struct { const char* Entity; char C; } kNamed[] = {
-        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}};
     bool Done = false;
     for (const auto& N : kNamed) {
       size_t L = std::char_traits<char>::length(N.Entity);
@@ -338,6 +338,7 @@ public:
     FStream.SetPosition(Position);
     FBufferStart = Position;
     FBuffer.clear();
+    FLinesKnown = false;
   }
 
   // Reads the header tag; returns whether it is the old-style header (version 1.0 without
@@ -345,7 +346,7 @@ public:
   bool ReadHeader() {
     std::string Name, Attributes;
     ReadTag(Name, Attributes);
-    if (Name.compare(0, 4, "?xml") != 0) throw TrptInvalidXMLException(kInvalidFormat);
+    if (Name.compare(0, 4, "?xml") != 0) Invalid("the data does not begin with an XML header");
     std::string Version;
     size_t V = Attributes.find("version=");
     if (V != std::string::npos) Version = Attributes.substr(V + 9, 3);
@@ -357,9 +358,18 @@ public:
     switch (ReadXmlTag([this] { return Next(); }, Name, Attributes)) {
       case TXmlTagRead::Tag:
       case TXmlTagRead::EndOfData: return;
-      case TXmlTagRead::EndInsideTag:
-        throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the data ends inside a tag");
-      case TXmlTagRead::LessInsideTag: throw TrptInvalidXMLException(kInvalidFormat);
+      case TXmlTagRead::EndInsideTag: Invalid("the data ends inside a tag");
+      case TXmlTagRead::LessInsideTag: Invalid("a \"<\" inside a tag");
+      case TXmlTagRead::BadAttribute: {
+        // The attribute's own line: the tag's text after it runs to the '>' just read.
+        const int64_t Line = FLine - std::count(Attributes.begin(), Attributes.end(), '\n');
+        // Its start, up to the line's end, cut between characters.
+        size_t Cut = std::min(Attributes.find_first_of("\r\n"), size_t(40));
+        while (Cut > 0 && Cut < Attributes.size() && (uint8_t(Attributes[Cut]) & 0xC0) == 0x80) --Cut;
+        std::string Shown = Attributes.substr(0, Cut);
+        if (Cut < Attributes.size()) Shown += "...";
+        Invalid("an attribute of <" + Name + "> cannot be read: " + Shown, Line);
+      }
     }
   }
 
@@ -370,17 +380,20 @@ public:
     return ReadXmlElement(*this, Item);
   }
 
-  // ---- what ReadXmlElement asks of the reader
-  [[noreturn]] void TooDeep() {
-    throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": elements nested too deeply");
+  // Raises the reader's error: what is wrong and on which line of the data (the current one
+  // unless given; none after a seek, which leaves the count of lines behind).
+  [[noreturn]] void Invalid(const std::string& Why, int64_t Line = 0) {
+    std::string Where = FLinesKnown ? ", line " + std::to_string(Line ? Line : FLine) : "";
+    throw TrptInvalidXMLException(kInvalidFormat + Where + ": " + Why);
   }
+
+  // ---- what ReadXmlElement asks of the reader
+  [[noreturn]] void TooDeep() { Invalid("elements nested too deeply"); }
   void CheckEnd(const TrptXMLItem& Item, const std::string& EndTag) {
     // A document that ends while elements are open was cut off: its lost content must not pass
     // for a complete document.
-    if (EndTag.empty())
-      throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the data ends before element <" + Item.Name +
-                                    "> is closed");
-    if (!AnsiSameText(EndTag, "/" + Item.Name)) throw TrptInvalidXMLException(kInvalidFormat);
+    if (EndTag.empty()) Invalid("the data ends before element <" + Item.Name + "> is closed");
+    if (!AnsiSameText(EndTag, "/" + Item.Name)) Invalid("<" + EndTag + "> closes <" + Item.Name + ">");
   }
   void Closed(TrptXMLItem& Item, int64_t Start) {
     std::string Marker = std::string(" ") + kUnloadMarker;
@@ -408,7 +421,9 @@ private:
       Offset = 0;
     }
     ++FPosition;
-    return uint8_t(FBuffer[size_t(Offset)]);
+    const uint8_t C = uint8_t(FBuffer[size_t(Offset)]);
+    FLine += C == '\n';
+    return C;
   }
 
   TStream& FStream;
@@ -417,6 +432,8 @@ private:
   int64_t FBufferStart;
   std::string FBuffer;
   bool FReadAll = false;
+  int64_t FLine = 1;         // of the character handed out last
+  bool FLinesKnown = true;  // read from the reader's start, not from a seek
 };
 
 // ---- writer

@@ -20,7 +20,7 @@ ORVALIN_EXCEPTION(TrptInvalidXMLException, Exception);
 // Attribute form of S: LF, CR, '"', '&', '<' and '>' become decimal references ("&#10;" ...);
 // an "&quot;" already in S is written as "&#34;".
 std::string XmlEscape(const std::string& S);
-// The inverse: decimal references, &quot; &amp; &lt; &gt; in one pass. A reference whose number is
+// The inverse: decimal references, &quot; &amp; &lt; &gt; &apos; in one pass. A reference whose number is
 // not an integer raises EConvertError; one without its ';' is kept as it stands.
 std::string XmlUnescape(const std::string& S);
 // Integers as decimals, reals and dates in the locale's form, texts escaped, Booleans "1"/"0",

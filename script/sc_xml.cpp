@@ -24,7 +24,8 @@ public:
       case TXmlTagRead::Tag: return true;
       case TXmlTagRead::EndOfData: return false;
       case TXmlTagRead::EndInsideTag:
-      case TXmlTagRead::LessInsideTag: break;
+      case TXmlTagRead::LessInsideTag:
+      case TXmlTagRead::BadAttribute: break;
     }
     InvalidFormat();
   }

@@ -367,6 +367,18 @@ std::string KitShownNumber(double V) {
   return S;
 }
 
+// A file's text as a message quotes it: its start, not a page of it.
+std::string ShownFileText(const std::string& Text) {
+  constexpr size_t Most = 24;  // code points
+  size_t End = 0, Count = 0;
+  while (End < Text.size() && Count < Most) {
+    ++End;
+    while (End < Text.size() && (uint8_t(Text[End]) & 0xC0) == 0x80) ++End;
+    ++Count;
+  }
+  return End < Text.size() ? Text.substr(0, End) + "…" : Text;
+}
+
 // A switch or a beacon choice by its own text, in the group it stands in; other controls as
 // FieldTitle names them.
 std::string KitControlTitle(TControl* C) {
@@ -392,9 +404,12 @@ void TSettingsControls::TellFileRefusals(TWindowPrompts& Prompts, const std::vec
     if (R.Key->BeaconChoice >= 0 && size_t(R.Key->BeaconChoice) < FBeacon.size())
       C = dynamic_cast<TControl*>(FForm->FindComponent(FBeacon[size_t(R.Key->BeaconChoice)]));
     else C = dynamic_cast<TControl*>(FForm->FindComponent(Control));
-    // The number as the field reads it (the file stores some values times 10 or 1000).
+    // The number as the field reads it (the file stores some values times 10 or 1000); a text
+    // that is no whole number as the file holds it.
     const double Read = R.Key->Factor == 0 ? R.Stored : R.Stored / R.Key->Factor;
-    Text += "\r" + (C ? KitControlTitle(C) : Control) + ": в файле " + KitShownNumber(Read);
+    const bool NotWhole = !R.Text.empty();
+    Text += "\r" + (C ? KitControlTitle(C) : Control) + ": в файле " +
+            (NotWhole ? "«" + ShownFileText(R.Text) + "»" : KitShownNumber(Read));
     if (!R.Kept) {
       AnyShown = true;
       // The bounds as the field's hint writes them.
@@ -404,12 +419,16 @@ void TSettingsControls::TellFileRefusals(TWindowPrompts& Prompts, const std::vec
                 controller::ShownBound(Range.MaxText);
       continue;
     }
+    const bool Switch = R.Key->Factor == 0 || R.Key->BeaconChoice >= 0;
+    const std::string Why = Switch ? ", допустимо 0 или 1" : NotWhole ? ", не целое число" : ", такого пункта нет";
     if (auto* K = dynamic_cast<skin::TkComboBox*>(C)) {
-      Text += ", такого пункта нет; оставлено «" + K->Text() + "»";
+      Text += Why + "; оставлено «" + K->Text() + "»";
     } else if (auto* Box = dynamic_cast<skin::TkCheckBox*>(C)) {
-      Text += std::string(", допустимо 0 или 1; оставлено «") + (Box->Checked() ? "включено" : "выключено") + "»";
+      Text += Why + "; оставлено «" + (Box->Checked() ? "включено" : "выключено") + "»";
+    } else if (auto* E = dynamic_cast<skin::TkDecimalSpinEdit*>(C)) {
+      Text += Why + "; оставлено " + KitShownNumber(double(E->Value()));
     } else {
-      Text += ", допустимо 0 или 1; оставлено как было";  // a beacon choice's switch
+      Text += Why + "; оставлено как было";  // a beacon choice's switch, a value no control shows
     }
   }
   if (AnyShown)

@@ -42,6 +42,47 @@ TEST(XmlTags, ReadsTagsAndTellsCutOffFromMalformed) {
   }
 }
 
+// Attributes are read as XML writes them, whatever quotes and blanks a file used, and kept in one
+// form (Name="Value", one blank between); what cannot be read is told with the text from the
+// first attribute that cannot be read.
+TEST(XmlTags, AttributesAreReadAsXmlWritesThem) {
+  struct Case {
+    const char* Data;
+    const char* Tag;  // "name|attributes" read
+    TXmlTagRead Result = TXmlTagRead::Tag;
+  } cases[] = {
+      {"<a x=\"1\" y=\"2\">", "a|x=\"1\" y=\"2\""},
+      {"<a x='1' y='2'/>", "a|x=\"1\" y=\"2\"/"},
+      {"<a x = \"1\"\ty\t=\t'2'>", "a|x=\"1\" y=\"2\""},
+      {"<a\r\n  x=\"1\"\r\n  y=\"2\"\r\n/>", "a|x=\"1\" y=\"2\"/"},
+      {"<a\tx='1'  />", "a|x=\"1\"/"},
+      {"<a x='say \"hi\"' y=\"it's\">", "a|x=\"say &#34;hi&#34;\" y=\"it's\""},
+      {"<a x=\"1 > 0\" y='<'>", "", TXmlTagRead::LessInsideTag},
+      {"<a x=\"1 > 0\" y='/>'/>", "a|x=\"1 > 0\" y=\"/>\"/"},
+      {"<?xml version='1.0' encoding = 'utf-8' ?>", "?xml|version=\"1.0\" encoding=\"utf-8\"?"},
+      {"</a\r\n>", "/a|"},
+      {"<a x=\"\" y=''>", "a|x=\"\" y=\"\""},
+      {"<a x>", "a|x", TXmlTagRead::BadAttribute},
+      {"<a x=1 y=\"2\">", "a|x=1 y=\"2\"", TXmlTagRead::BadAttribute},
+      {"<a x=\"1\"y=\"2\">", "a|y=\"2\"", TXmlTagRead::BadAttribute},
+      {"<a x='1' = '2'>", "a|= '2'", TXmlTagRead::BadAttribute},
+      {"<a x='1' ?>", "a|?", TXmlTagRead::BadAttribute},
+      {"</a b>", "/a|b", TXmlTagRead::BadAttribute},
+      {"<a x='1>", "", TXmlTagRead::EndInsideTag},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Data);
+    const std::string Data = c.Data;
+    size_t Pos = 0;
+    auto Next = [&]() -> int { return Pos < Data.size() ? uint8_t(Data[Pos++]) : -1; };
+    std::string Name, Attributes;
+    EXPECT_EQ(ReadXmlTag(Next, Name, Attributes), c.Result);
+    if (c.Result == TXmlTagRead::Tag || c.Result == TXmlTagRead::BadAttribute) {
+      EXPECT_EQ(Name + "|" + Attributes, c.Tag);
+    }
+  }
+}
+
 TEST(XmlTags, AttributesAreFoundIgnoringCaseOnlyAsWholeNames) {
   std::string Text = "Name=\"a&#34;b\" xname=\"no\" Пусто=\"\"";
   EXPECT_EQ(XmlAttributeRaw(Text, "NAME"), "a&#34;b");

@@ -73,11 +73,11 @@ TEST_F(SettingsFilesTest, SelkaFileRoundTripAndFactors) {
   EXPECT_EQ(Back["kDecimalSpinEdit6"], 30);
 }
 
-TEST_F(SettingsFilesTest, MissingAndBadKeysReadAsTheirDefaults) {
-  Write(File("t.cfg"), "[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparShSAcc=abc\r\nparVnStAngel=304\r\n");
+TEST_F(SettingsFilesTest, MissingKeysReadAsTheirDefaults) {
+  Write(File("t.cfg"), "[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparShSAcc=\r\nparVnStAngel=304\r\n");
   TSettingsValues V;
   ASSERT_TRUE(LoadTarvoSettingsFile(File("t.cfg"), V));
-  EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit13"], 2.0);   // not a number
+  EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit13"], 2.0);   // a key without a value
   EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit9"], 0.5);    // missing altitude increase: 5 / 10
   EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit10"], 0.3);   // inside its permitted range
   EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit1"], 30);     // tilt read back in whole degrees
@@ -90,10 +90,13 @@ TEST_F(SettingsFilesTest, MissingAndBadKeysReadAsTheirDefaults) {
 }
 
 // Every value a file sets is checked as the windows check an edit, key by key in every model's
-// table: a switch must be 1 or 0, a protection-key selector must name one of its items (both
-// keep what the window held otherwise, never "nothing selected"), a number must lie in its
-// field's range (it is read as it stands, for the window to show it refused). The bounds
-// themselves pass, and a file without a key refuses nothing: a missing key's default is valid.
+// table: a value must be a whole number (else the window keeps what it held: the key's default
+// in its place would change the setting without a word), a switch must be 1 or 0, a
+// protection-key selector must name one of its items (both keep what the window held
+// otherwise, never "nothing selected"), a number must lie in its field's range (it is read as
+// it stands, for the window to show it refused). The bounds themselves pass, blanks around a
+// number are no fault, and a file without a key refuses nothing: a missing key's default is
+// valid.
 TEST_F(SettingsFilesTest, EveryModelsFileValuesAreCheckedAsTheirFieldsCheckAnEdit) {
   struct TModel {
     const char* Name;
@@ -144,17 +147,34 @@ TEST_F(SettingsFilesTest, EveryModelsFileValuesAreCheckedAsTheirFieldsCheckAnEdi
       if (K.BeaconChoice >= 0)
         for (const TCfgKey& O : M.Keys)
           if (O.BeaconChoice >= 0 && &O != &K) Others += std::string(O.Key) + "=0\r\n";
-      auto Load = [&](int32_t Stored) {
-        Write(File("k.cfg"),
-              Header + "[" + K.Section + "]\r\n" + Others + K.Key + "=" + std::to_string(Stored) + "\r\n");
+      auto Load = [&](const std::string& Stored) {
+        Write(File("k.cfg"), Header + "[" + K.Section + "]\r\n" + Others + K.Key + "=" + Stored + "\r\n");
         Refused.clear();
         V.clear();
         V[K.Control] = Held;
         EXPECT_TRUE(LoadSettingsFile(File("k.cfg"), M.RecordType, M.Keys, V, M.Fields, &Refused));
       };
+      // One of these forms for each key, in turn.
+      const std::string G = std::to_string(Good[0]);
+      const std::string NotWholeForms[] = {G + ",5", G + "abc", G + ".5", G + " 5", "99999999999", "-", "один"};
+      {
+        const std::string& NotWhole = NotWholeForms[size_t(&K - M.Keys.data()) % std::size(NotWholeForms)];
+        SCOPED_TRACE(NotWhole);
+        Load(NotWhole);
+        ASSERT_EQ(Refused.size(), 1u);
+        EXPECT_EQ(Refused[0].Key, &K);
+        EXPECT_EQ(Refused[0].Text, NotWhole);
+        EXPECT_TRUE(Refused[0].Kept);
+        EXPECT_EQ(V[K.Control], Held) << "the window's value is kept";
+      }
+      Load(" " + G + "\t");
+      EXPECT_TRUE(Refused.empty());
+      if (K.BeaconChoice < 0) {
+        EXPECT_NE(V[K.Control], Held);
+      }
       for (int32_t Stored : Bad) {
         SCOPED_TRACE(Stored);
-        Load(Stored);
+        Load(std::to_string(Stored));
         ASSERT_EQ(Refused.size(), 1u);
         EXPECT_EQ(Refused[0].Key, &K);
         EXPECT_EQ(Refused[0].Stored, Stored);
@@ -167,7 +187,7 @@ TEST_F(SettingsFilesTest, EveryModelsFileValuesAreCheckedAsTheirFieldsCheckAnEdi
       }
       for (int32_t Stored : Good) {
         SCOPED_TRACE(Stored);
-        Load(Stored);
+        Load(std::to_string(Stored));
         EXPECT_TRUE(Refused.empty());
         if (K.BeaconChoice < 0) {
           EXPECT_NE(V[K.Control], Held);

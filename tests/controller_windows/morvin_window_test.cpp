@@ -437,6 +437,41 @@ TEST_F(MorvinWindowTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoadAndNeverRe
   EXPECT_EQ(Sent["CheckBox4"], 1);
 }
 
+// A file whose every value is no whole number ("2000,5", "2000abc"), loaded from the menu: the
+// window changes nothing (no key's default takes a value's place) and one box names every field
+// with the file's text and what the field kept.
+TEST_F(MorvinWindowTest, AFileValueThatIsNoWholeNumberIsNamedAtTheLoadAndChangesNothing) {
+  Window->Show();
+  Tick("CheckBox1", false);
+  Window->Fields.Combo("ComboBox2")->SetItemIndex(1);
+  const TSettingsValues Before = Window->Fields.ReadAll();
+  const std::string F = ScratchFile("morvin_not_whole.cfg");
+  std::string Text = "[RecordType]\r\nRecordType=12\r\n[ParamsKesh]\r\n";
+  int Read = 0;
+  for (const controller::TCfgKey& K : controller::MorvinCfgKeys()) {
+    Text += std::string(K.Key) + (Read % 2 ? "=2000abc\r\n" : "=2000,5\r\n");
+    Read += K.Read;
+  }
+  std::ofstream(F, std::ios::binary) << Text;
+  NextFile = F;
+  Asked.clear();
+  Window->NLoadFile->OnClick(Window->NLoadFile);
+  EXPECT_EQ(Window->Fields.ReadAll(), Before);
+  ASSERT_EQ(Asked.size(), 1u);
+  const std::string& Box = Asked[0];
+  EXPECT_EQ(Box.rfind("Файл настроек содержит недопустимые значения:\r", 0), 0u) << Box;
+  EXPECT_EQ(std::count(Box.begin(), Box.end(), '\r'), Read) << Box;
+  for (const char* Line : {
+           "\r«Ускорение» (Определение старта): в файле «2000,5», не целое число; оставлено 2\r",
+           // the apogee imitation's switch, which the key's default would switch on
+           "\r«Определение старта»: в файле «2000,5», допустимо 0 или 1; оставлено «выключено»\r",
+           "\r«Защищенный ключ» (Запуск двигателя второй ступени): в файле «2000,5», не целое число; "
+           "оставлено «Защ. ключ 2»\r"}) {
+    EXPECT_NE(Box.find(Line), std::string::npos) << Line << "\nin\n" << Box;
+  }
+  EXPECT_EQ(Box.find("Выделенные поля"), std::string::npos) << "no field is shown refused";
+}
+
 // The mortar launch group and the second acceleration threshold are part of the window but
 // never shown; the groups below close up where the threshold stood.
 // The buttons beside the settings do what their labels say, on a plugged-in Morvin: read from it,

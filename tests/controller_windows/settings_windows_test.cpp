@@ -430,10 +430,11 @@ TEST_F(SettingsWindowsTest, EscapeClosesEveryControllerWindowAsItsCloseDoes) {
 
 namespace {
 
-// A file whose switch is neither on nor off and whose number lies out of its range, opened in each
-// window that keeps a current file: one box names both fields with the file's values; the switch
-// keeps the window's state (its section's fields stay as they were), the number shows refused and
-// keeps the file from being saved until it is mended.
+// A file whose switch is neither on nor off and whose number lies out of its range (in the Tarvo's,
+// a value that is no whole number too), opened in each window that keeps a current file: one box
+// names the fields with the file's values; the switch keeps the window's state (its section's
+// fields stay as they were), as does the value that is no number; the number out of range shows
+// refused and keeps the file from being saved until it is mended.
 TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
   Forms.push_back(new TForm17(nullptr));
   struct TShown {
@@ -457,11 +458,12 @@ TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
   const TCase Cases[] = {
       {"Tarvo", [&] { return NewFile(new TForm6(nullptr, *Wire)); },
        "[RecordType]\r\nRecordType=14\r\n[Beacon]\r\nparBeaconLanding=5\r\n[ParamsLumo]\r\nparShSAcc=12000\r\n"
-       "parShSBaroOnOff=2\r\n",
+       "parShSAccTime=300,5\r\nparShSBaroOnOff=2\r\n",
        "kCheckBox5", "kDecimalSpinEdit13",
        "Файл настроек содержит недопустимые значения:"
        "\r«Определено приземление» (Условие активации): в файле 5, допустимо 0 или 1; оставлено как было"
        "\r«Ускорение» (Определение старта ракеты): в файле 12, допустимый диапазон от 0,01 до 9,9"
+       "\r«Время ускорения» (Определение старта ракеты): в файле «300,5», не целое число; оставлено 0,3"
        "\r«Включить» (Определение старта по барометру): в файле 2, допустимо 0 или 1; оставлено «включено»"
        "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
       {"Selka", [&] { return NewFile(new TForm14(nullptr, *Wire)); },

@@ -200,6 +200,8 @@ TEST_F(FacadeTest, BadTemplatesEndWithAClearErrorAndACleanReport) {
   } Cases[] = {
       {"cut off", "<?xml version=\"1.0\"?><TrptReport><TrptFixturePage Name=\"Page1\">", "Invalid file format"},
       {"not XML", "binary\x01garbage", "Invalid file format"},
+      {"an attribute without quotes", "<?xml version=\"1.0\"?>\n<TrptReport>\n<TrptFixturePage Name=Page1/>\n</TrptReport>",
+       "Invalid file format, line 3: an attribute of <TrptFixturePage> cannot be read: Name=Page1/"},
       {"unknown class", "<?xml version=\"1.0\"?><TrptReport><TrptNoSuchBand Name=\"B\"/></TrptReport>",
        "Cannot find class TrptNoSuchBand"},
   };

@@ -169,6 +169,23 @@ TEST(XmlDocumentTest, ReadsTagForms) {
   EXPECT_TRUE(Doc.LegacyHeader());
 }
 
+// A document written with single quotes, blanks around "=" and between attributes reads as the
+// same tree as the one this program writes; values keep what they hold (a '>', a quote).
+TEST(XmlDocumentTest, ReadsAttributesAsXmlWritesThem) {
+  TrptXMLDocument Plain, Other;
+  Load(Plain,
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?><r a=\"1\"><m Name=\"M\" Text=\"a &#62; b &#34;c&#34; it's\"/></r>");
+  Load(Other,
+       "<?xml version='1.0' encoding='utf-8'?>\r\n<r\ta = '1' >\r\n  <m\r\n    Name='M'\r\n"
+       "    Text='a > b \"c\" it&apos;s' />\r\n</r>\r\n");
+  EXPECT_EQ(Dump(Other.Root()), "r[a=\"1\"](m[Name=\"M\" Text=\"a > b &#34;c&#34; it&apos;s\"])");
+  EXPECT_TRUE(Other.LegacyHeader());
+  const TrptXMLItem* M = Other.Root()->Items(0);
+  EXPECT_EQ(M->Prop("name"), "M");
+  EXPECT_EQ(M->Prop("Text"), Plain.Root()->Items(0)->Prop("Text"));
+  EXPECT_EQ(M->Prop("Text"), "a > b \"c\" it's");
+}
+
 TEST(XmlDocumentTest, HeaderDecidesLegacyStrings) {
   struct { const char* Header; bool Legacy; } Cases[] = {
       {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", true},
@@ -182,19 +199,41 @@ TEST(XmlDocumentTest, HeaderDecidesLegacyStrings) {
   }
 }
 
-TEST(XmlDocumentTest, MalformedAndCutOffInputIsRefused) {
-  const char* Cases[] = {
-      "<root/>",                                          // no header
-      "<?xml version=\"1.0\"?><a <b/></a>",               // '<' inside a tag
-      "<?xml version=\"1.0\"?><a><b></c></a>",            // wrong end tag
-      "<?xml version=\"1.0\"?><a><b x=\"1",               // ends inside a tag
-      "<?xml version=\"1.0\"?><a><b/><c x=\"1\"></c>",    // root never closed
-      "<?xml version=\"1.0\"?><a><b><c/>",                // two elements left open
-      "<?xml version=\"1.0\"?>",                          // no root at all
+// What cannot be read is refused with what is wrong and the line it stands on.
+TEST(XmlDocumentTest, MalformedAndCutOffInputIsRefusedWithItsLine) {
+  const struct {
+    const char* Data;
+    const char* Message;
+  } Cases[] = {
+      {"<root/>", "Invalid file format, line 1: the data does not begin with an XML header"},
+      {"<?xml version=\"1.0\"?>\n<a\n<b/></a>", "Invalid file format, line 3: a \"<\" inside a tag"},
+      {"<?xml version=\"1.0\"?>\n<a>\n<b>\n</c></a>", "Invalid file format, line 4: </c> closes <b>"},
+      {"<?xml version=\"1.0\"?>\n<a><b x=\"1", "Invalid file format, line 2: the data ends inside a tag"},
+      {"<?xml version=\"1.0\"?>\n<a><b x='1>\n</a>", "Invalid file format, line 3: a \"<\" inside a tag"},
+      {"<?xml version=\"1.0\"?><a><b/>\n<c x=\"1\"></c>",
+       "Invalid file format, line 2: the data ends before element <a> is closed"},
+      {"<?xml version=\"1.0\"?><a>\n<b/><c/>\n", "Invalid file format, line 3: the data ends before element <a> is closed"},
+      {"<?xml version=\"1.0\"?>\r\n<a>\r\n<b\r\n x=\"1\"\r\n y=2/>\r\n</a>",
+       "Invalid file format, line 5: an attribute of <b> cannot be read: y=2/"},
+      {"<?xml version=\"1.0\"?>\n<a>\n<b x=\"1\"y=\"2\" z=\"3\"/></a>",
+       "Invalid file format, line 3: an attribute of <b> cannot be read: y=\"2\" z=\"3\"/"},
+      {"<?xml version=\"1.0\"?>\n<a>\n<b Text=\"" "0123456789012345678901234567890123456789" "\" x/></a>",
+       "Invalid file format, line 3: an attribute of <b> cannot be read: x/"},
+      {"<?xml version=\"1.0\"?>\n<a>\n<b x=1234567890123456789012345678901234567890123/></a>",
+       "Invalid file format, line 3: an attribute of <b> cannot be read: x=12345678901234567890123456789012345678..."},
+      {"<?xml version=\"1.0\"?>\n<a>\n<b x=1 y=\"" "ПримерПримерПримерПример" "\"/></a>",
+       "Invalid file format, line 3: an attribute of <b> cannot be read: x=1 y=\"ПримерПримерПрим..."},
+      {"<?xml version=\"1.0\"?>", "Invalid file format: the document has no root element"},
   };
-  for (const char* C : Cases) {
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Data);
     TrptXMLDocument Doc;
-    EXPECT_THROW(Load(Doc, C), TrptInvalidXMLException) << C;
+    try {
+      Load(Doc, C.Data);
+      ADD_FAILURE() << "accepted";
+    } catch (const TrptInvalidXMLException& E) {
+      EXPECT_EQ(E.Message(), C.Message);
+    }
   }
   {
     // nesting far deeper than any template: refused, not a stack overflow

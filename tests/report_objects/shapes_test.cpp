@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "png/png_chunks.h"
+#include "png/png_errors.h"
 #include "png/png_picture.h"
 #include "report/report.h"
 #include "report/shapes.h"
@@ -139,6 +141,57 @@ TEST_F(ShapeTest, PictureStreamsAreRecognisedByTheirFirstBytes) {
   EXPECT_EQ(LoadBytes(V, Wmf), E_INVALIDARG_RESULT);
   EXPECT_EQ(V.LoadError(), "Invalid metafile: the Windows metafile is truncated before its header");
   EXPECT_EQ(LoadBytes(V, ""), E_INVALIDARG_RESULT);
+}
+
+// A PNG file of W x H grey pixels whose image data is Idat (none when empty).
+std::string PngOf(uint32_t W, uint32_t H, const std::string& Idat) {
+  std::string F(reinterpret_cast<const char*>(png::PngSignature), 8);
+  auto Chunk = [&F](const char* Type, const std::string& Data) {
+    auto Be32 = [&F](uint32_t V) {
+      for (int S = 24; S >= 0; S -= 8) F += char(V >> S);
+    };
+    Be32(uint32_t(Data.size()));
+    F += std::string(Type) + Data;
+    Be32(png::ChunkCrc(Type, reinterpret_cast<const uint8_t*>(Data.data()), Data.size()));
+  };
+  std::string Header;
+  for (uint32_t V : {W, H})
+    for (int S = 24; S >= 0; S -= 8) Header += char(V >> S);
+  Header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, not interlaced
+  Chunk("IHDR", Header);
+  if (!Idat.empty()) Chunk("IDAT", Idat);
+  Chunk("IEND", "");
+  return F;
+}
+
+// A picture of more pixels than any picture is read with is refused as an unreadable one is: the
+// view holds no picture, says why, and draws its frame only.
+TEST_F(ShapeTest, APictureOfTooManyPixelsIsRefusedAsAnUnreadableOne) {
+  RegisterPngPicture();
+  // zlib data of a row of one pixel, its filter byte and its grey value
+  const std::string OneRow("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01", 10);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Error;
+  } Cases[] = {
+      {"no image data", PngOf(1, 1, ""), png::EPNGNoImageDataText},
+      {"20000 x 20000 pixels", PngOf(20000, 20000, OneRow), png::EPNGPixelsExceedText},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TrptPictureView V(nullptr);
+    EXPECT_EQ(LoadBytes(V, PngOf(1, 1, OneRow)), 0) << V.LoadError();
+    EXPECT_EQ(LoadBytes(V, C.Bytes), E_INVALIDARG_RESULT);
+    EXPECT_EQ(V.LoadError(), C.Error);
+    EXPECT_EQ(V.Picture()->Graphic(), nullptr);
+    V.SetBounds(10, 10, 50, 50);
+    V.Frame()->Typ = TrptFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+    TPaper P;
+    V.RenderTo(P.C(), 1, 1, 0, 0);
+    EXPECT_TRUE(P.Ink(10, 30));
+    EXPECT_FALSE(P.Ink(30, 30));
+  }
 }
 
 TEST_F(ShapeTest, MetafilePicturesLoadAndDrawScaledIntoTheirArea) {
