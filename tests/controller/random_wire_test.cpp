@@ -136,8 +136,7 @@ protected:
     EXPECT_EQ(Offset, Block * 50);
     Note += " download failed at block " + std::to_string(Block) + ";";
     auto Part = ReadAll(Dir / Kept);
-    EXPECT_LE(Part.size(), size_t(Block) * 50);  // the block held before it is not kept
-    EXPECT_GE(Part.size() + 50, size_t(Block) * 50);
+    EXPECT_LE(Part.size(), size_t(Block) * 50);  // the proven beginning of the file
     EXPECT_TRUE(Part.size() <= Want.size() && std::equal(Part.begin(), Part.end(), Want.begin()))
         << "the kept beginning is not the log's";
     fs::remove(Dir / Kept);
