@@ -69,7 +69,6 @@ bool ReadBlock(TLink& Link, const TRequestFrame& Request, uint8_t* Data, bool& D
     }
     // (a bad CRC is a damaged reply, not another block's: its tries are the Part's)
     if (Link.WireIrregularities() != Before) Disturbed = true;
-    if (getenv("DLDBG")) fprintf(stderr, "blk off %u good %d irr %lu->%lu copy %d verdict %s\n", unsigned(Request.Bytes[10]), int(Good), (unsigned long)Before, (unsigned long)Link.WireIrregularities(), int(Link.ReplyCameAsCopy()), Link.LastVerdict().Text().c_str());
     if (Good) return true;
     if (Attempts++ == 0) FirstMiss = LinkTicks();
     // (a device gone from the bus is not waited for: its block fails as before)
@@ -303,7 +302,6 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         if (Disturbed) Proof.Disturbed();
         if (B >= Unread) Unread = B + 1, Done += 50;
         Proof.Read(B, Block);
-        if (getenv("DLDBG")) fprintf(stderr, "READ b %d v %02x%02x%02x dist %d proven %d\n", B, Block[0], Block[1], Block[2], int(Proof.WireDisturbed()), int(Proof.Proven(B)));
         if (Proof.Exhausted(B)) return Failed(B);
       }
       if (Proof.AllProven()) break;

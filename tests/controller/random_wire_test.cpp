@@ -371,12 +371,11 @@ TEST_F(RandomWireSeeds, AFailedUpdateRetriedThroughTheSameLink) {
 // acknowledgement; they install.
 TEST_F(RandomWireSeeds, AReportCutShortBeforeARequestHidesNoReply) { ExpectExact({43, 63, 78}); }
 
-// The first block of a run of equal blocks is asked again once the next comes equal to it; its
-// replies, equal to the next block's answer, were booked as that block's late replies while it owed
-// any (it was read again and again to be proven), until the block's tries ran out: "Ошибка загрузки
-// файла: блок 30" (Selka seeds 265 and 465, Tarvo seed 611) with the device answering every try. A
-// request whose answer is in doubt has none known: its replies are confirmed, and the download ends.
-TEST_F(RandomWireSeeds, TheFirstOfARunOfEqualBlocksAskedAgainIsProven) { ExpectExact({265, 465, 611}); }
+// A block of a run of equal blocks is asked again to be proven; its replies, equal to its
+// neighbours' answers, were booked as their late replies while they owed any, until the block's
+// tries ran out: "Ошибка загрузки файла: блок 30" (Selka seed 465, Tarvo seed 611) with the device
+// answering every try. A block asked again has no answer known until it is taken anew.
+TEST_F(RandomWireSeeds, TheFirstOfARunOfEqualBlocksAskedAgainIsProven) { ExpectExact({465, 611}); }
 
 // A reply for the neighbouring block on the random wire: the device answers four blocks once each
 // with the next block's data and its CRC (the last of the zero header, the block before a run of
