@@ -62,14 +62,18 @@ void TLogFileProof::Judge(TState& S) {
   }
 }
 
-void TLogFileProof::Read(int Block, const uint8_t* Data) {
+void TLogFileProof::Read(int Block, const uint8_t* Data, bool Agreed) {
   if (Block < 0 || size_t(Block) >= FBlocks.size()) return;
   TState& S = FBlocks[size_t(Block)];
   TRead R;
   std::memcpy(R.Value.data(), Data, R.Value.size());
-  R.Pass = FPass;
   ++FReads;
   const bool Differs = std::any_of(S.Reads.begin(), S.Reads.end(), [&](const TRead& X) { return X.Value != R.Value; });
+  // (the read the link's agreement adds comes first, in a pass before every other: the block's
+  // newest read stays one of this pass)
+  R.Pass = -++FAgreements;
+  if (Agreed) S.Reads.push_back(R);
+  R.Pass = FPass;
   S.Reads.push_back(R);
   if (Differs) Disturbed();
   if (FDisturbed) Doubt(S, TDoubt::Wire);

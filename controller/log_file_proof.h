@@ -34,8 +34,9 @@ public:
   // The blocks to read in the next pass: those read before the last fence and not proven yet, then
   // up to NewBlocks blocks never read (in the file's order).
   std::vector<int> NextPass(int NewBlocks) const;
-  // Block's reply came whole, its CRC its own.
-  void Read(int Block, const uint8_t* Data);
+  // Block's reply came whole, its CRC its own. Agreed: the link proved it by replies to two sends or
+  // more that agreed, a clearing request (a fence) before each: it counts as two reads.
+  void Read(int Block, const uint8_t* Data, bool Agreed = false);
   // The wire showed what a clean one never does (see above).
   void Disturbed();
   bool WireDisturbed() const { return FDisturbed; }
@@ -70,6 +71,7 @@ private:
   void Judge(TState& S);
   std::vector<TState> FBlocks;
   int FPass = 0;
+  int FAgreements = 0;  // reads proven by the link's agreement: each second read has a pass of its own
   bool FDisturbed = false;
   int FReads = 0;
 };
