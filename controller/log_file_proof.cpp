@@ -47,10 +47,10 @@ void TLogFileProof::Judge(TState& S) {
     const TBlock& V = S.Reads[i].Value;
     int Agree = 0, Differ = 0, FirstPass = S.Reads[i].Pass;
     bool Passes = false;
-    for (size_t j = S.From; j < S.Reads.size(); ++j) {
+    for (size_t j = 0; j < S.Reads.size(); ++j) {
       if (S.Reads[j].Value != V) {
         ++Differ;
-      } else {
+      } else if (j >= S.From) {
         ++Agree;
         Passes = Passes || S.Reads[j].Pass != FirstPass;
       }

@@ -15,8 +15,9 @@
 // - once the wire has shown a copy, a late reply, a lost one or a disagreement (Disturbed), every
 //   block read since the last fence and every later one needs two agreeing reads with a fence
 //   between them;
-// - each read that counts and differs from a value asks one agreeing read more of it (one of the
-//   agreeing ones may be as wrong as the one that differs);
+// - each read that differs from a value, counting or not, asks one agreeing read more of it (one of
+//   the agreeing ones may be as wrong as the one that differs: a wrong reply given twice after the
+//   block's true one was seen);
 // - a block not proven within MaxReads reads fails the download (the file's proven beginning is kept).
 #include <array>
 #include <cstdint>
@@ -51,7 +52,7 @@ public:
   int ProvenPrefix() const;
   // Block was read MaxReads times and is not proven: it fails.
   bool Exhausted(int Block) const;
-  static constexpr int MaxReads = 12;
+  static constexpr int MaxReads = 16;
   // Reads made (for the figures of the download's cost).
   int ReadsMade() const { return FReads; }
 

@@ -470,7 +470,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       // the block two or three after it, or one far away: none is a neighbour the block is compared with
       {"a block answered with the data of the block two after it", {}, -1, -1, -1, -1, -1, true, {}, {{40, {2, 1}}}},
       {"a block answered with the data of the block three after it", {}, -1, -1, -1, -1, -1, true, {}, {{40, {3, 1}}}},
-      {"a block answered with the data of a block far before it", {}, -1, -1, -1, -1, -1, true, {}, {{250, {-200, 1}}}},
+      {"a block answered with the data of a block far after it", {}, -1, -1, -1, -1, -1, true, {}, {{2, {310, 1}}}},
       {"a block answered twice with the data of the block two after it", {}, -1, -1, -1, -1, -1, true, {}, {{40, {2, 2}}}},
       // a copy of a reply may come after the next request, and after that one's reply
       {"every reply twice, each 0-80 ms late", {}, -1, -1, -1, -1, -1, true, {}, {}, 80},
