@@ -823,8 +823,8 @@ bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int Tim
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
   AskUnknownAnswers();
-  if (Proving) FRule.AskAfresh();
   SendRequest();
+  if (Proving && !FSendRefused) FRule.AskedAfresh();
   bool Ok = WaitReply(Command, TimeoutMs);
   // (a caller that proves what it reads by itself is handed a reply equal to another request's answer
   // unconfirmed: whether it is a copy or the answer, the caller's proof tells)

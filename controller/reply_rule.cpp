@@ -79,8 +79,6 @@ void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
 void TReplyRule::Sent(const uint8_t* Request, size_t Length, uint32_t Now) {
   FSentTick = Now;
   FTimeFirstSend = FLedger.Sent(Request, Length, KeyOf(Request), Now);
-  if (FAfresh) FLedger.ForgetAnswer();
-  FAfresh = false;
 }
 
 void TReplyRule::SentClearing(const uint8_t* Request, size_t Length, uint32_t Now) {

@@ -236,10 +236,10 @@ public:
   // The newest reply, unproven, is kept as its request's answer without confirming it: its caller
   // proves what it reads by itself.
   void KeepUnconfirmed();
-  // The next request is asked afresh: an answer taken for it before is not known any more (its caller
-  // doubts it, and asks again to prove it), so a reply equal to another owed request's known answer
-  // may be its own.
-  void AskAfresh() { FAfresh = true; }
+  // The newest request, just sent, is asked afresh: an answer taken for it before is not known any
+  // more (its caller doubts it, and asks again to prove it), so a reply equal to another owed
+  // request's known answer may be its own.
+  void AskedAfresh() { FLedger.ForgetAnswer(); }
   // How many times so far the wire showed what a clean one never does: a wait that gave up, a
   // report cut short, a late reply booked by its bytes, more reports than requests on a queued wire,
   // a held report passed over, replies that differed in a confirmation.
@@ -346,7 +346,7 @@ private:
   bool FEqualRun = false;
   // See Irregularities; the most reports the queued wire delivered beyond the requests, this claim.
   uint64_t FIrregular = 0, FSurplus = 0;
-  bool FReplyMayHide = false, FAfresh = false;
+  bool FReplyMayHide = false;
   // Sends of the newest reply's request whose replies may have come unseen (see Take).
   int FUnseen = 0;
   // Input reports with the newest request's key that came since it was first sent (and sent again)
