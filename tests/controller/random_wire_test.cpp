@@ -1,7 +1,8 @@
 // Whole jobs of every model over a seeded random wire that shows every fault at once (replies
 // lost, sent two or three times, late, after later requests, cut short, the previous report
-// before a reply, the device pausing for seconds), and over the two faults of an input-report
-// stack that repeats reports. Each job ends with the controller's bytes exactly, or in a failure
+// before a reply, the device pausing for seconds, a log block answered with another block's data
+// at any distance, once or twice, copies of any earlier block reply), and over the two faults of an
+// input-report stack that repeats reports. Each job ends with the controller's bytes exactly, or in a failure
 // that says so: never a wrong byte under a final name, never "read" or "written" for what was not.
 //
 // ORVALIN_RANDOM_WIRE_SEEDS=N runs N seeds (from ORVALIN_RANDOM_WIRE_FIRST, 1 when unset) instead
