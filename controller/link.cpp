@@ -494,6 +494,8 @@ bool TFeatureTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Len
   FLastRequestLength = Length;
   FLastRequestClaim = FClaims.Sent;
   if (!K.None() && !FSentToClearingDevice) Ok = ClearShownReport(D, Length, Request, K, FSilentRepeats, AfterReply);
+  // A reply equal to the report still shown will not show: a wait that sees none says nothing of the wire.
+  Rule.ReplyMayHide(!K.None() && !FSentToClearingDevice && FShownLength > 0 && Matches(FShown, {K.Command, -1}));
   Rule.Sent(Request, Length, LinkTicks());
   uint8_t Out[LinkBufferSize];
   std::memcpy(Out, Request, Length);
@@ -783,11 +785,29 @@ void TLink::AskUnknownAnswers() {
 }
 
 bool TLink::Transact(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply) {
+  return Exchange(Request, TimeoutMs, Reply, true, false);
+}
+
+bool TLink::Read(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply, bool Confirm) {
+  return Exchange(Request, TimeoutMs, Reply, Confirm, true);
+}
+
+bool TLink::Exchange(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply, bool Confirm, bool Proving) {
   TExchangeLock L(*this);
-  const bool Ok = Transact(Request.Bytes, Request.Length, Request.Reply().Command, TimeoutMs);
+  const bool Ok = Transact(Request.Bytes, Request.Length, Request.Reply().Command, TimeoutMs, Confirm, Proving);
   const TReplyView Got = this->Reply();
   if (Reply) *Reply = Got;
   return Ok && (Request.Status < 0 || Got.Status() == Request.Status);
+}
+
+bool TLink::ReplyCameAsCopy() {
+  TExchangeLock L(*this);
+  return FRule.TakenAsCopy();
+}
+
+uint64_t TLink::WireIrregularities() {
+  TExchangeLock L(*this);
+  return FRule.Irregularities();
 }
 
 TReplyView TLink::Reply() const {
@@ -797,14 +817,21 @@ TReplyView TLink::Reply() const {
   return R;
 }
 
-bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs) {
+bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, bool Confirm,
+                     bool Proving) {
   TExchangeLock L(*this);  // inside a job of its own
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
   AskUnknownAnswers();
   SendRequest();
+  if (Proving && !FSendRefused) FRule.AskedAfresh();
   bool Ok = WaitReply(Command, TimeoutMs);
-  if (Ok && !FRule.Proven()) Ok = ConfirmReply(Command, TimeoutMs);
+  // (a caller that proves what it reads by itself is handed a reply equal to another request's answer
+  // unconfirmed: whether it is a copy or the answer, the caller's proof tells)
+  if (Ok && !FRule.Proven()) {
+    if (Confirm || !FRule.Verdict().EqualsAnother()) Ok = ConfirmReply(Command, TimeoutMs);
+    else FRule.KeepUnconfirmed();
+  }
   if (Ok) NoteReplyTaken();
   return Ok;
 }

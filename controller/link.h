@@ -162,9 +162,11 @@ public:
   // Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
   // it may be the late reply of another request of its key; Transact then reads again).
   bool ReplyProven() const { return FRule.Proven(); }
-  // The newest request's reply came equal to the answer of the request before it, taken on its first
-  // reply alone: that request is asked again before its answer is kept (see TReplyRule).
-  bool PreviousAnswerInDoubt() const { return FRule.PreviousInDoubt(); }
+  // How many times the wire showed what a clean one never does (TReplyRule::Irregularities): a
+  // caller that proves what it reads by itself (a log download) reads more carefully once it grows.
+  uint64_t WireIrregularities();
+  // The reply the newest Read kept came as a copy of another request's does (TReplyRule::TakenAsCopy).
+  bool ReplyCameAsCopy();
   // Proves the reply the newest WaitReply took: when it may be another request's, the request is
   // sent again until enough replies agree (as Transact does). False when none agree.
   bool ProveReply(int Command, int TimeoutMs) { return ReplyProven() || ConfirmReply(Command, TimeoutMs); }
@@ -188,6 +190,11 @@ public:
   // reply came in time, is proven the answer (a reply that could be another request's late one
   // is confirmed by reading again first) and carries the status the request expects, if any.
   bool Transact(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply = nullptr);
+  // One exchange as Transact for a caller that proves what it reads by itself (a log download proves
+  // the whole file, TLogFileProof): the request is asked afresh (an answer taken for it before is
+  // doubted), and, unless Confirm, a reply equal to another request's answer is kept unconfirmed
+  // (whether it is a copy or the answer, the caller's proof tells).
+  bool Read(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply = nullptr, bool Confirm = false);
   // ReplyBuffer as a reply of the current device's transport.
   TReplyView Reply() const;
   // Sends a request that gets no reply (restart, leave the bootloader). With Wait false the
@@ -233,7 +240,10 @@ private:
   void NoteReplyTaken();
   bool ConfirmReply(int Command, int TimeoutMs);
   void AskUnknownAnswers();
-  bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs);
+  // Proving: the caller proves the reply by itself (see Read).
+  bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, bool Confirm = true,
+                bool Proving = false);
+  bool Exchange(const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply, bool Confirm, bool Proving);
 
   // FJobMutex is held by a job (TLinkJob) from its start to its end, and taken only through
   // TLinkJob: a job waiting behind polls learns from the holder what it is and when it ends.

@@ -10,6 +10,7 @@
 #include "controller/crc.h"
 #include "controller/link.h"
 #include "controller/link_backoff.h"
+#include "controller/log_file_proof.h"
 #include "controller/requests.h"
 #include "controller/ui_dispatch.h"
 
@@ -32,6 +33,68 @@ bool AskListing(TLink& Link, const TRequestFrame& Request, int TimeoutMs, TReply
   const uint32_t Start = LinkTicks();
   for (int Tries = 1;; ++Tries) {
     if (Link.Transact(Request, TimeoutMs, Reply)) return true;
+    if (!Link.CurrentDevice.load()) return false;
+    if (Link.LastWaitSilent() ? LinkTicks() - Start >= ScaledMs(StallMs) : Tries >= 6) return false;
+  }
+}
+
+// A download reads its file in passes of this many new blocks (and the blocks read before that are
+// still to be proven), with a fence between two passes: on a clean wire one exchange more for so
+// many blocks; once the wire shows its faults, the blocks read since the last fence are read again.
+constexpr int PassBlocks = 32;
+constexpr int MaxCopies = 6;
+
+// Reads one block: its reply, whose CRC is its own, into Data (true). A missing reply or a bad CRC
+// asks the block again, six tries in all, a silent device waited out for StallMs. Agreed: the link
+// proved the reply by replies to distinct sends that agreed. Disturbed (in: the wire has shown its
+// faults before): the wire showed what a clean one never does meanwhile (a reply lost, late, cut
+// short, copied: see TReplyRule::Irregularities). Stopped: the user stopped the download (false
+// returned).
+bool ReadBlock(TLink& Link, const TRequestFrame& Request, uint8_t* Data, bool& Agreed, bool& Disturbed,
+               const std::atomic<bool>& Stop, bool& Stopped) {
+  // Once the wire has shown its faults, a reply equal to another block's is confirmed by the link as
+  // well (read again until replies to distinct sends agree), so that fewer copies reach the proof.
+  const bool Confirm = Disturbed;
+  int Attempts = 0, Wait = BlockWaitMs, Copies = 0;
+  uint32_t FirstMiss = 0;  // when the block's first try failed
+  for (;;) {
+    if (Stop) return !(Stopped = true);
+    const uint64_t Before = Link.WireIrregularities();
+    TReplyView Reply;
+    bool Good = Link.Read(Request, Wait, &Reply, Confirm);
+    // A reply equal to another block's that came as a copy does (out of its send's time) is no read of
+    // this block: asked again, a few times at most beside the tries.
+    if (Good && Link.ReplyCameAsCopy() && Copies++ < MaxCopies) {
+      Disturbed = true;
+      continue;
+    }
+    if (Good) {
+      std::memcpy(Data, Reply.Data(), 50);
+      Good = BlockCrc16(Data, 50) == uint16_t(Reply.Data16(50));
+    }
+    // (a bad CRC is a damaged reply, not another block's: its tries are the Part's)
+    if (Link.WireIrregularities() != Before) Disturbed = true;
+    if (Good) {
+      Agreed = Link.LastVerdict().Reason == TReplyReason::ProvenByAgreement;
+      return true;
+    }
+    if (Attempts++ == 0) FirstMiss = LinkTicks();
+    // (a device gone from the bus is not waited for: its block fails as before)
+    const bool Silent = Link.LastWaitSilent() && Link.CurrentDevice.load() != nullptr;
+    Wait = NextRetryWaitMs(Attempts, Wait, Silent);
+    const bool Stalled = Silent && LinkTicks() - FirstMiss < ScaledMs(StallMs);
+    if (Attempts >= 6 && !Stalled) return false;
+  }
+}
+
+// The fence between two passes: a ping, whose reply no block's can be taken for, asked again as a
+// block is while it gets none. Its reply is not confirmed (pings are all answered alike): that one
+// came is all the fence asks. False when none came (or the user stopped the download).
+bool Fence(TLink& Link, const std::atomic<bool>& Stop, bool& Stopped) {
+  const uint32_t Start = LinkTicks();
+  for (int Tries = 1;; ++Tries) {
+    if (Stop) return !(Stopped = true);
+    if (Link.Read(PingRequest(4), BlockWaitMs)) return true;
     if (!Link.CurrentDevice.load()) return false;
     if (Link.LastWaitSilent() ? LinkTicks() - Start >= ScaledMs(StallMs) : Tries >= 6) return false;
   }
@@ -204,89 +267,62 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     }
     CallIfSet(C.Message, E.Tlog ? "Начало загрузки файла: T" + E.Caption
                            : "Начало загрузки файла: " + E.Caption);
-    int64_t P = 0;
-    int Attempts = 0;
-    uint32_t FirstMiss = 0;  // when the block's first try failed
-    int Wait = BlockWaitMs;
-    // The newest block taken is held until the next is known (a block equal to it may show that one
-    // of the two is the other's reply); while the held one is asked again, the next waits in Ahead.
-    uint8_t HeldBlock[50], Ahead[50];
-    bool Held = false, Rechecking = false;
-    // A download that fails, or that the user stops, ends its file here: what arrived stays on
-    // disk for the user to look at, under a name that says so.
+    // Every block is kept until the whole file is proven (a log is small: a 20-s flight is 73 KB).
+    TLogFileProof Proof((E.SizeBytes + 49) / 50);
+    // Writes the blocks Count from the start; false when the disk refused them.
+    auto Write = [&](int Count) {
+      for (int b = 0; b < Count && Out; ++b)
+        Out.write(reinterpret_cast<const char*>(Proof.Value(b).data()), std::streamsize(Proof.Value(b).size()));
+      Out.close();
+      return bool(Out);
+    };
+    // A download that fails, or that the user stops, ends its file here: the beginning of the file
+    // that is proven stays on disk for the user to look at, under a name that says so.
     auto KeepIncomplete = [&](const std::string& Why) {
       CallIfSet(C.Message, Why);
       CallIfSet(C.Progress, 0);
-      // The block held before the failed one is not kept: it is proven only once the block after it
-      // is known (it may be that block's data, the device having answered it with its neighbour's),
-      // so what was kept ends one block before the failed one, or there when none was held.
-      Out.close();
+      Write(Proof.ProvenPrefix());
       std::string Kept = IncompleteName(Folder, Short);
       if (!Kept.empty()) fs::rename(Temp, fs::path(Folder) / Kept, Ec);
       if (Kept.empty() || Ec) Kept = Name + ".part";
       CallIfSet(C.Message, "Неполный файл сохранён: " + Kept);
       return false;
     };
-    while (P < E.SizeBytes) {
-      if (StopFlag) return KeepIncomplete("Загрузка прервана");
-      int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
-      if (Percent != Shown) {
-        Shown = Percent;
-        CallIfSet(C.Progress, Percent);
-      }
-      const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + P));
-      TReplyView Reply;
-      bool Good = Link.Transact(Data, Wait, &Reply);
-      if (Good) {
-        const uint8_t* Block = Reply.Data();
-        uint16_t Crc = uint16_t(Reply.Data16(50));
-        Good = BlockCrc16(Block, 50) == Crc;
-        if (Good && Held && !Rechecking && Link.PreviousAnswerInDoubt()) {
-          // This block came equal to the one held before it, which begins a run of equal blocks:
-          // either may be the other's reply, so the one before is asked again before either is kept.
-          std::memcpy(Ahead, Block, 50);
-          Rechecking = true;
-          P -= 50;
-        } else if (Good && Rechecking) {
-          // the block before, asked again, is written as it came now; the one after it is held
-          Out.write(reinterpret_cast<const char*>(Block), 50);
-          std::memcpy(HeldBlock, Ahead, 50);
-          Rechecking = false;
-          P += 50;
-        } else if (Good) {
-          if (Held) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
-          std::memcpy(HeldBlock, Block, 50);
-          Held = true;
+    auto Failed = [&](int Block) {
+      // Which block of the file failed, and where it starts in the file.
+      return KeepIncomplete("Ошибка загрузки файла: блок " + std::to_string(Block) + ", смещение " +
+                            std::to_string(int64_t(Block) * 50));
+    };
+    bool Stopped = false;
+    int Unread = 0;  // the first block never read
+    for (;;) {
+      for (int B : Proof.NextPass(PassBlocks)) {
+        int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
+        if (Percent != Shown) {
+          Shown = Percent;
+          CallIfSet(C.Progress, Percent);
         }
-        if (Good && !Rechecking) {
-          if (!Out) {
-            Out.close();
-            fs::remove(Temp, Ec);
-            CallIfSet(C.Message, "Не удалось записать файл " + Name);
-            CallIfSet(C.Progress, 0);
-            return false;
-          }
-          P += 50;
-          Done += 50;
-        }
-        if (Good) Attempts = 0, Wait = BlockWaitMs;
+        uint8_t Block[50];
+        bool Disturbed = Proof.WireDisturbed();
+        const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + int64_t(B) * 50));
+        bool Agreed = false;
+        if (!ReadBlock(Link, Data, Block, Agreed, Disturbed, StopFlag, Stopped))
+          return Stopped ? KeepIncomplete("Загрузка прервана") : Failed(B);
+        if (Disturbed) Proof.Disturbed();
+        if (B >= Unread) Unread = B + 1, Done += 50;
+        Proof.Read(B, Block, Agreed);
+        if (Proof.Exhausted(B)) return Failed(B);
       }
-      if (!Good && Attempts++ == 0) FirstMiss = LinkTicks();
-      // (a device gone from the bus is not waited for: its block fails as before)
-      const bool Silent = !Good && Link.LastWaitSilent() && Link.CurrentDevice.load() != nullptr;
-      // The first tries keep the short wait: on a feature report a reply equal to the report shown
-      // does not show either, and the link clears the report for the next try.
-      Wait = NextRetryWaitMs(Attempts, Wait, Silent);
-      const bool Stalled = Silent && LinkTicks() - FirstMiss < ScaledMs(StallMs);
-      if (!Good && Attempts >= 6 && !Stalled)
-        // Which block of the file failed, and where it starts in the file.
-        return KeepIncomplete("Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " +
-                              std::to_string(P));
+      if (Proof.AllProven()) break;
+      // the next reads count as made after this exchange, whose reply no block's can be taken for
+      if (!Fence(Link, StopFlag, Stopped)) {
+        if (Stopped) return KeepIncomplete("Загрузка прервана");
+        return Failed(Proof.ProvenPrefix());
+      }
+      Proof.Fenced();
     }
-    if (Held) Out.write(reinterpret_cast<const char*>(HeldBlock), 50);
-    Out.close();
-    // A file whose last bytes or close failed is not put in place.
-    if (Out) fs::rename(Temp, Final, Ec);
+    // A file whose bytes or close failed is not put in place.
+    if (Write(Proof.Blocks())) fs::rename(Temp, Final, Ec);
     if (Ec || !Out) {
       fs::remove(Temp, Ec);
       CallIfSet(C.Message, "Не удалось записать файл " + Name);

@@ -35,10 +35,6 @@ const char* ReplyReasonText(TReplyReason Reason) {
       return "Unproven: other requests of its key owe replies";
     case TReplyReason::FollowsHeldCopy:
       return "Unproven: came after a report held as a possible copy";
-    case TReplyReason::AnswerInDoubt:
-      return "Unproven: its request's answer is in doubt";
-    case TReplyReason::BeforeOwesOther:
-      return "Unproven: the request asked before it owes a reply that may differ from its answer";
     case TReplyReason::LateReplyOf:
       return "Stale: late reply of request";
     case TReplyReason::QueuedBeforeSend:
@@ -107,13 +103,10 @@ bool TReplyLedger::Carries(const TSeen& S) { return S.Key.CarriedBy(S.Report, S.
 
 void TReplyLedger::NoReply() {
   FMissedAt = FNow, FMissed = true;
-  if (TEntry* Cur = Current()) Cur->Contested = true;
 }
 
-TReplyLedger::TVerdict TReplyLedger::Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed,
-                                            bool Contested) {
+TReplyLedger::TVerdict TReplyLedger::Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed) {
   TEntry* Cur = Current();
-  if (Cur && Contested) Cur->Contested = true;
   TVerdict V{vAnswer, TReplyReason::ProvenByAgreement, 0, Cur ? Cur->Number : 0};
   Learn(Report, Length, Replies, Guessed);
   return V;
@@ -131,13 +124,6 @@ TReplyLedger::TEntry* TReplyLedger::Current() {
   for (TEntry& E : FEntries)
     if (E.Question == FCurrent) return &E;
   return nullptr;
-}
-
-const TReplyLedger::TEntry* TReplyLedger::Before(const TEntry& Cur) const {
-  const TEntry* B = nullptr;
-  for (const TEntry& E : FEntries)
-    if (E.Number < Cur.Number && E.Key.Overlaps(Cur.Key) && (!B || E.Number > B->Number)) B = &E;
-  return B;
 }
 
 void TReplyLedger::Drop(size_t Index) { FEntries.erase(FEntries.begin() + std::ptrdiff_t(Index)); }
@@ -161,18 +147,17 @@ void TReplyLedger::Answered(size_t Index, const uint8_t* Report, size_t Length) 
   }
 }
 
-bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now, bool Retry) {
+bool TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now) {
   FCurrent = QuestionOf(Request, Length);
   FNow = Now;
   if (Key.None()) return true;  // no reply comes
   if (TEntry* E = Current()) {
     E->LastSent = Now;
-    E->Contested = E->Count > 0 && (E->Contested || Retry);
     return E->Count++ == 0;
   }
   if (FEntries.size() >= MaxEntries) Drop(0);
   FEntries.push_back(
-      {FCurrent, Key, 1, false, {}, std::vector<uint8_t>(Request, Request + Length), false, false, Now, ++FNumbers});
+      {FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false, false, Now, ++FNumbers});
   return true;
 }
 
@@ -208,10 +193,10 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
       V.Of = E.Number;
       continue;
     }
-    if (Cur && (Cur->Answer.empty() || Cur->InDoubt) && (!FQueued || Cur->Count > 1)) {
+    if (Cur && (Cur->Answer.empty() || Same(Cur->Answer, Report, Length)) && (!FQueued || Cur->Count > 1)) {
       // Another owed request's late reply, or this one's equal to it (a run of equal log blocks
-      // on a slow wire; an answer in doubt is none known): which of them it answers is read again
-      // (see Learn). Booked as the
+      // on a slow wire, also one read again whose answer was that): which of them it answers is
+      // read again (see Learn). Booked as the
       // other's, it would leave this request waiting for a reply hidden behind it. On a queued
       // wire every report comes, so it is booked while this request is sent the first time; sent
       // again (its earlier replies booked so, or lost), its own reply may be each of them.
@@ -240,20 +225,6 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
   // still owe are never counted as fewer: each of them may come in time, and as many as agree
   // (a run of equal blocks is proven by ReadsThatProveAlone reads however many are owed).
   if (Doubt > 0 && (FRepeats || (!FQueued && Cur && Cur->OnlyReads()))) Doubt = std::max(MaxEqualDoubt, EqualOwed);
-  // The answer taken before may have been another request's reply: whatever comes now is read again
-  // until replies agree (the one taken before does not count: it is the one in doubt).
-  if (Doubt == 0 && Cur && Cur->InDoubt) Doubt = 1, V.Reason = TReplyReason::AnswerInDoubt, V.Of = Cur->Number;
-  // The request asked just before this one was contested: tried more than once, a wait for it gave
-  // up, or its replies differed, before one was taken as its answer. A device that answered one of its sends with
-  // another block's data (its CRC its own: nothing in the reply tells) sends replies that differ,
-  // and the other may come in this request's wait, looking like this one's first reply (however the
-  // wire counted it: a stack that repeats reports may have brought a copy in its place): one that
-  // differs from the answer taken is read again before it is kept. Only the request just before: a
-  // reply that comes later than the next request's wait leaves the next block equal to the wrong
-  // one taken, and equal neighbours are asked again.
-  if (const TEntry* B = Cur && Cur->OnlyReads() ? Before(*Cur) : nullptr;
-      Doubt == 0 && B && B->Contested && !B->Answer.empty() && B->OnlyReads() && !Same(B->Answer, Report, Length))
-    Doubt = FRepeats ? MaxEqualDoubt : 1, V.Reason = TReplyReason::BeforeOwesOther, V.Of = B->Number;
   int Others = 0;
   for (const TEntry& E : FEntries)
     if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Others += E.Count;
@@ -262,6 +233,10 @@ TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length,
   V.Kind = V.Doubt > 0 ? vUnproven : vAnswer;
   if (V.Kind == vAnswer) V.Reason = TReplyReason::FirstReplyAfterSend, V.Of = Cur ? Cur->Number : 0;
   return V;
+}
+
+void TReplyLedger::ForgetAnswer() {
+  if (TEntry* Cur = Current()) Cur->Answer.clear();
 }
 
 void TReplyLedger::Taken(const uint8_t* Report, size_t Length) {
@@ -283,7 +258,6 @@ void TReplyLedger::Learn(const uint8_t* Report, size_t Length, int Replies, int 
     TEntry& E = FEntries[i];
     if (E.Question != FCurrent) continue;
     if (Guessed > 0) E.Guessed = true;
-    E.InDoubt = false;
     if (E.Count <= Replies) {
       Answered(i, Report, Length);
     } else {
@@ -318,13 +292,6 @@ bool TReplyLedger::Outside(const uint8_t* Report, size_t Length, int* Of) {
     if (--E.Count == 0) Answered(i, Report, Length);
     return true;
   }
-  return false;
-}
-
-bool TReplyLedger::DoubtAnswer(const std::vector<uint8_t>& Request) {
-  const std::vector<uint8_t> Q = QuestionOf(Request.data(), Request.size());
-  for (TEntry& E : FEntries)
-    if (E.Question == Q && E.OnlyReads()) return E.InDoubt = true;
   return false;
 }
 

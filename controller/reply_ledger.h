@@ -27,8 +27,6 @@ enum class TReplyReason {
   EqualsOwedAnswer,     // Unproven: equals the known answer of owed request N while this one's is unknown
   OthersOwed,           // Unproven: other requests of its key owe replies whose answers are unknown
   FollowsHeldCopy,      // Unproven: it came while a report that may be a copy was held (either may be the answer)
-  AnswerInDoubt,        // Unproven: its request's answer taken before is in doubt (it may have been another's)
-  BeforeOwesOther,      // Unproven: the request asked before it owes replies, which may differ from its answer
   LateReplyOf,          // Stale: the late reply of owed request N, booked
   QueuedBeforeSend,     // Stale: it was queued before the request left
   StillShown,           // Stale: the report shown before the send (or examined already), shown still
@@ -86,9 +84,7 @@ public:
   // A request (bytes 0..Length-1) goes out at link tick Now and owes a reply with Key; it becomes
   // the current request. False when the same request was owed already (a reply to come cannot
   // tell which send it answers).
-  // Retry: the request is tried again for itself (not read again only because the request before
-  // it was contested: see Judge).
-  bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now, bool Retry = true);
+  bool Sent(const uint8_t* Request, size_t Length, TReplyKey Key, uint32_t Now);
   // A wait ended without a reply: it may still come (see Judge).
   void NoReply();
   // Whether late replies and copies come behind the replies of newer requests, unseen until then
@@ -102,6 +98,9 @@ public:
   void SetRepeats(bool Repeats) { FRepeats = Repeats; }
   // The report is taken as the current request's answer.
   void Taken(const uint8_t* Report, size_t Length);
+  // The current request, asked again, has no known answer until one is taken anew (its caller doubts
+  // the one taken before).
+  void ForgetAnswer();
   // The current request's answer is known (proven by Replies agreeing reads, each taken as its own:
   // should one have been another's, the current request's own reply, equal to it, is judged
   // unproven when it comes, as the answer of a request answered lately).
@@ -109,18 +108,11 @@ public:
   // one come late instead, it must not pass for a later request's answer, so the request stays
   // among those answered lately however many are answered after it.
   void Learn(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0);
-  // Learn, for Replies that agree: the verdict that proves the report the answer. Contested: replies
-  // that differ from it came as well.
-  TVerdict Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0, bool Contested = false);
+  // Learn, for Replies that agree: the verdict that proves the report the answer.
+  TVerdict Agreed(const uint8_t* Report, size_t Length, int Replies, int Guessed = 0);
   // A report that came while no wait was taking one (queued before a request): booked as the
   // late reply of the owed request whose known answer it is. False when it is no such reply.
   bool Outside(const uint8_t* Report, size_t Length, int* Of = nullptr);
-
-  // The answer taken for Request (its bytes as sent) may have been another request's reply (the
-  // next request's reply came equal to it, beginning a run of equal replies): the request's next
-  // reply is unproven, whatever it is, until replies agree (AnswerInDoubt).
-  // Only a request that only reads is asked again so (false for others, and for one not known).
-  bool DoubtAnswer(const std::vector<uint8_t>& Request);
 
   // An owed request of a key overlapping Key whose answer is not known, other than Except and
   // one that only reads (so it may be asked again), not offered before: its bytes as first sent.
@@ -152,23 +144,17 @@ private:
     std::vector<uint8_t> Question;
     TReplyKey Key;
     int Count = 0;                // replies owed (0: answered lately, owes nothing)
-    // Since it last owed nothing, it was tried more than once, a wait for it gave up or its replies
-    // differed: a reply of its sends may still come that differs from the answer taken.
-    bool Contested = false;
     std::vector<uint8_t> Answer;  // empty: not known
     std::vector<uint8_t> Request;  // as first sent
     bool Asked = false;            // offered by UnknownToAsk
     bool Guessed = false;          // replies taken as come unseen: not forgotten among RecentAnswers
     uint32_t LastSent = 0;         // link tick
     int Number = 0;                // the order of first sends since the claim
-    bool InDoubt = false;          // its answer may be another's (DoubtAnswer) until one is learnt again
     // The request changes nothing on the device (it may be asked again).
     bool OnlyReads() const;
   };
   bool Forgettable(const TEntry& E) const { return E.Count == 0 && !E.Guessed && FNow - E.LastSent > RecentMs; }
   TEntry* Current();
-  // The request of Cur's key first sent just before it (null: none remembered).
-  const TEntry* Before(const TEntry& Cur) const;
   void Drop(size_t Index);
   // Entry Index got its last owed reply, Report: kept last among the answers of lately.
   void Answered(size_t Index, const uint8_t* Report, size_t Length);

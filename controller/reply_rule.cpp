@@ -27,9 +27,7 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FSuspects.clear();
   FWireCopies = false;
   FEqualRun = false;
-  FAnswered.clear();
-  FAnsweredRequest.clear();
-  FAnsweredInRun = FPreviousInDoubt = false;
+  FSurplus = 0;
   FCarried.clear();
   FCarriedAsCopy.clear();
   FWireRepeats = FWireMissed = false;
@@ -61,13 +59,16 @@ void TReplyRule::StartAfresh() {
   FDoubt = 0;
 }
 
-void TReplyRule::SetWire(bool Queued) { FLedger.SetQueued(Queued); }
+void TReplyRule::SetWire(bool Queued) {
+  FLedger.SetQueued(Queued);
+  FReplyMayHide = false;
+}
 
 void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
   FBooked.clear();
   FDoubt = 0;
   if (FSentLength != Length || FSentRequest.size() != Length || std::memcmp(FSentRequest.data(), Request, Length) != 0)
-    FSuspects.clear(), FBeside.clear(), FCarried.clear(), FCarriedAsCopy.clear(), FPreviousInDoubt = false;
+    FSuspects.clear(), FBeside.clear(), FCarried.clear(), FCarriedAsCopy.clear();
   FSentLength = Length;
   if (Length > 0 && Length <= uint32_t(LinkBufferSize)) {
     FSentRequest.assign(Request, Request + Length);
@@ -77,9 +78,7 @@ void TReplyRule::Begin(const uint8_t* Request, uint32_t Length) {
 
 void TReplyRule::Sent(const uint8_t* Request, size_t Length, uint32_t Now) {
   FSentTick = Now;
-  // (a read that confirms a reply only because the request before was contested contests nothing)
-  const bool Retry = !FConfirming || FConfirmReason != TReplyReason::BeforeOwesOther;
-  FTimeFirstSend = FLedger.Sent(Request, Length, KeyOf(Request), Now, Retry);
+  FTimeFirstSend = FLedger.Sent(Request, Length, KeyOf(Request), Now);
 }
 
 void TReplyRule::SentClearing(const uint8_t* Request, size_t Length, uint32_t Now) {
@@ -94,6 +93,7 @@ void TReplyRule::SentClearing(const uint8_t* Request, size_t Length, uint32_t No
 // radio link) is waited for instead of being asked again and again without ever a reply in time,
 // while a device that says nothing at all is still given up on in the caller's time.
 void TReplyRule::NoReply() {
+  if (!FReplyMayHide) ++FIrregular;
   FLedger.NoReply();
   if (Queued()) FWireMissed = true;
   if ((FSrtt >= 0 || FRepliesLate) && FBackoff < MaxBackoff) FBackoff *= 2;
@@ -101,11 +101,13 @@ void TReplyRule::NoReply() {
 
 void TReplyRule::NoteDeliveries(uint64_t Delivered, uint64_t Asked) {
   if (Delivered > Asked) FWireRepeats = true;
+  if (Delivered > Asked && Delivered - Asked > FSurplus) FSurplus = Delivered - Asked, ++FIrregular;
   FLedger.SetRepeats(BringsCopies());
 }
 
 TReplyRule::TVerdict TReplyRule::Weigh(const TSeen& Seen) {
   const TVerdict V = FLedger.Weigh(Seen);
+  NoteIrregular(V);
   if (V.Reason == TReplyReason::CutShort) NoteBeside(Seen);
   if (V.Reason != TReplyReason::OtherKey && V.Reason != TReplyReason::QueuedBeforeSend) FVerdict = V;
   return V;
@@ -119,6 +121,7 @@ TReplyRule::TVerdict TReplyRule::WeighNew(const TSeen& Seen) {
 }
 
 void TReplyRule::PassedOver(const TSeen& Seen) {
+  ++FIrregular;
   if (FSuspects.size() < 64) FSuspects.emplace_back(Seen.Report, Seen.Report + Seen.Length);
   if (FConfirming) NoteBeside(Seen);
 }
@@ -151,7 +154,6 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   const bool Guessed = !Queued();
   FUnseen = !Guessed ? UnclaimedEqual(Report, Length) : FEqualRun ? SilentSends : 0;
   if (V == TReplyLedger::vAnswer) {
-    NoteAnswer(Report, Length);
     FLedger.Learn(Report, Length, 1 + FUnseen, Guessed ? FUnseen : 0);
     NoteCopies(Report, Length);
     FUnclaimed.clear();
@@ -159,20 +161,16 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   return true;
 }
 
-// The newest request's answer is known: equal to the answer of another request known just before
-// it, which was not equal to the one before it in turn (a run of equal answers begins), either may be
-// the other's reply (a device that answered a request with its neighbour's reply, or copies of such
-// a reply that agreed), so that request is asked again before its answer is kept. Inside a run the
-// one before was proven by reading its own request again, and equal neighbours cannot be told apart.
-void TReplyRule::NoteAnswer(const uint8_t* Answer, size_t Length) {
-  const bool Equal = FAnswered.size() == Length && std::memcmp(FAnswered.data(), Answer, Length) == 0;
-  if (FAnsweredRequest != FSentRequest) {
-    if (Equal && !FAnsweredInRun && !FAnsweredRequest.empty() && FLedger.DoubtAnswer(FAnsweredRequest))
-      FPreviousInDoubt = true;
-    FAnsweredInRun = Equal;
-    FAnsweredRequest = FSentRequest;
-  }
-  FAnswered.assign(Answer, Answer + Length);
+void TReplyRule::KeepUnconfirmed() {
+  if (FDoubt == 0 || FLastTaken.empty()) return;
+  FLedger.Taken(FLastTaken.data(), FLastTaken.size());
+  FDoubt = 0;
+}
+
+// A late reply booked by its bytes, a report cut short: a clean wire shows neither.
+void TReplyRule::NoteIrregular(const TVerdict& V) {
+  if (V.Reason == TReplyReason::CutShort || V.Reason == TReplyReason::LateReplyOf || (V == TReplyLedger::vStale && V.Of > 0))
+    ++FIrregular;
 }
 
 // Round trips are measured as TCP measures them (RFC 6298): a smoothed time and its mean
@@ -195,7 +193,8 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked
   if (S.Length < S.ReportLength || S.Length <= S.KeyAt + 1 || S.StillShown || S.QueuedBeforeSend ||
       !TReplyLedger::Carries(S))
     return false;
-  if (FLedger.Weigh(S) == TReplyLedger::vStale) {
+  if (const TVerdict V = FLedger.Weigh(S); V == TReplyLedger::vStale) {
+    NoteIrregular(V);
     // weighed: a late reply of the clearing request's key, booked
     if (Booked) *Booked = true;
     return false;
@@ -223,6 +222,7 @@ void TReplyRule::SeenBefore(const TSeen& Seen) {
   TSeen S = Seen;
   S.QueuedBeforeSend = true;
   const TVerdict V = FLedger.Weigh(S);
+  NoteIrregular(V);
   if (V.Reason == TReplyReason::CutShort || (V.Of == 0 && FConfirming)) NoteBeside(S);
 }
 
@@ -346,7 +346,6 @@ void TReplyRule::StartConfirming(const uint8_t* Reply) {
   FReadAsCopy.push_back(FTakenAsCopy);
   FConfirmUnseen = FUnseen;
   FNeed = FDoubt + 1;
-  FConfirmReason = FVerdict.Reason;
   FConfirming = true;
 }
 
@@ -367,8 +366,8 @@ const std::vector<uint8_t>* TReplyRule::Agreement() {
     // queued wire: seen) are replies of the request's sends as well.
     const bool Guessed = !Queued();
     const int Extra = Guessed ? (V == FReads[0] ? FConfirmUnseen : 0) : UnclaimedEqual(V.data(), V.size());
-    NoteAnswer(V.data(), V.size());
-    FVerdict = FLedger.Agreed(V.data(), V.size(), Equal + Extra, Guessed ? Extra : 0, Differing > 0);
+    if (Differing > 0) ++FIrregular;
+    FVerdict = FLedger.Agreed(V.data(), V.size(), Equal + Extra, Guessed ? Extra : 0);
     NoteCopies(V.data(), V.size());
     FUnclaimed.clear();
     FConfirmProven = true;

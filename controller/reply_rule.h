@@ -30,21 +30,8 @@
 //   copy of that reply, or this request's answer that happens to be equal); not for an
 //   acknowledgement that names no packet (TReplyKey::Unnamed), equal to every other.
 // - Unproven, equals the known answer of owed request N: a feature report equal to owed N's known
-//   answer while this request's is unknown (or in doubt: the first of a run of equal blocks asked
-//   again, whose neighbour owes replies equal to it); on a queued wire, once this request is sent again (its
+//   answer while this request's is unknown; on a queued wire, once this request is sent again (its
 //   earlier sends' replies, equal to N's, were booked as N's late replies or lost).
-// - Unproven, its request's answer is in doubt: the next request's reply came equal to the
-//   request's answer, which was not equal to the one before it (a run of equal replies begins:
-//   PreviousInDoubt): either may be the other's reply (a device that answered a request with its
-//   neighbour's, or copies of such a reply that agreed), so whatever the request brings when it is
-//   asked again is confirmed (Doubt 1) before it is kept.
-// - Unproven, the request asked before it owes a reply that may differ from its answer: the request
-//   of its key first sent just before it was contested (tried more than once for itself, a wait for
-//   it gave up, or its replies differed) before its answer was taken, and this reply differs from
-//   that answer: a device that answered one of that request's sends with another block's data sends
-//   replies that differ, and the other may come now (Doubt 1; on a wire that repeats,
-//   MaxEqualDoubt). A read that confirms a reply for this reason alone contests nothing, so a
-//   download on a clean wire does not confirm block after block.
 // - Unproven, other requests of its key owe replies: requests of its key owe replies whose answers
 //   are unknown (Doubt: how many).
 // - Unproven, came after a report held as a possible copy: an input report that would be the
@@ -142,6 +129,11 @@
 // most 3 s); before any is measured, once a reply came after its wait gave up, the caller's wait is
 // what doubles (WaitFor).
 //
+// No reading of one reply proves which log block it carries (none names its offset): a download
+// proves its whole file (TLogFileProof, log_file_proof.h), reading its replies unconfirmed
+// (KeepUnconfirmed) and more carefully once the rule counts what a clean wire never shows
+// (Irregularities).
+//
 // Used under the link's exchange lock.
 #include <cstddef>
 #include <cstdint>
@@ -190,6 +182,9 @@ public:
   void SentClearing(const uint8_t* Request, size_t Length, uint32_t Now);
   // A wait ended without a reply: the reply may still come; the next wait lasts longer.
   void NoReply();
+  // The newest request's reply may equal the report its feature wire shows, and then not show: a wait
+  // that sees none is no irregularity.
+  void ReplyMayHide(bool MayHide) { FReplyMayHide = MayHide; }
   // The queued wire delivered Delivered reports since the claim for Asked requests that owe one:
   // more than asked shows a wire that repeats reports.
   void NoteDeliveries(uint64_t Delivered, uint64_t Asked);
@@ -240,10 +235,20 @@ public:
   // The last two replies taken were equal byte for byte (answers to different requests): the next
   // may be equal too, so a shown report is cleared before it is asked.
   bool EqualRun() const { return FEqualRun; }
-  // The newest request's reply came equal to the answer of the request before it, which was not
-  // equal to the one before it (a run of equal replies begins): either may be the other's reply, so
-  // that request's answer is in doubt (AnswerInDoubt) until it is asked again.
-  bool PreviousInDoubt() const { return FPreviousInDoubt; }
+  // The newest reply, unproven, is kept as its request's answer without confirming it: its caller
+  // proves what it reads by itself.
+  void KeepUnconfirmed();
+  // The newest request, just sent, is asked afresh: an answer taken for it before is not known any
+  // more (its caller doubts it, and asks again to prove it), so a reply equal to another owed
+  // request's known answer may be its own.
+  void AskedAfresh() { FLedger.ForgetAnswer(); }
+  // How many times so far the wire showed what a clean one never does: a wait that gave up, a
+  // report cut short, a late reply booked by its bytes, more reports than requests on a queued wire,
+  // a held report passed over, replies that differed in a confirmation.
+  uint64_t Irregularities() const { return FIrregular; }
+  // The reply taken last equals another request's answer and came as a copy does (out of its send's
+  // time, or the report before it again on a wire that repeats: see TookAt).
+  bool TakenAsCopy() const { return FTakenAsCopy; }
   // Whether a report equal to a recent answer may be one that is not the newest request's own (the
   // wire repeats reports, or a wait on it gave up): its transport holds it a while.
   bool MayBeCopy() const { return FWireRepeats || FWireMissed; }
@@ -312,7 +317,7 @@ private:
   // Sooner than the wire's fastest round trip since the claim.
   bool SoonerThanAny(uint32_t Elapsed) const;
   void NoteBeside(const TSeen& Seen);
-  void NoteAnswer(const uint8_t* Answer, size_t Length);
+  void NoteIrregular(const TVerdict& V);
   // The wire was seen to bring other requests' replies into waits: a queued wire that repeats
   // reports, a feature wire where a reply equal to another request's answer proved not the answer.
   bool BringsCopies() const { return Queued() ? FWireRepeats : FWireCopies; }
@@ -341,10 +346,9 @@ private:
   size_t FTakenLength = 0;
   std::vector<uint8_t> FLastTaken;
   bool FEqualRun = false;
-  // The answer known last (taken at once or proven by agreement), its request, whether it was equal
-  // to the answer of the request before, and whether it cast doubt on that one (see NoteAnswer).
-  std::vector<uint8_t> FAnswered, FAnsweredRequest;
-  bool FAnsweredInRun = false, FPreviousInDoubt = false;
+  // See Irregularities; the most reports the queued wire delivered beyond the requests, this claim.
+  uint64_t FIrregular = 0, FSurplus = 0;
+  bool FReplyMayHide = false;
   // Sends of the newest reply's request whose replies may have come unseen (see Take).
   int FUnseen = 0;
   // Input reports with the newest request's key that came since it was first sent (and sent again)
@@ -379,7 +383,6 @@ private:
   // The reply being confirmed: the replies read so far, how many must agree, and the sends of it
   // that may have come unseen when it was taken.
   bool FConfirming = false;
-  TReplyReason FConfirmReason = TReplyReason::FirstReplyAfterSend;  // why the reply taken is confirmed
   std::vector<std::vector<uint8_t>> FReads;
   // Which reads came as copies do (see InTime), and whether the reply taken last did (and whether
   // it was equal to the report just before it).

@@ -194,10 +194,9 @@ TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {
     } else {
       EXPECT_EQ(R.Lines[R.Lines.size() - 2], "Ошибка загрузки файла: блок 2, смещение 100");
       EXPECT_EQ(R.Lines.back(), "Неполный файл сохранён: LOG00001.incomplete.log");
-      // What arrived before the bad block stays, under a name that says it is incomplete, but for the
-      // block just before it (proven only by the block after it).
+      // What arrived and is proven before the bad block stays, under a name that says it is incomplete.
       auto Full = Expected(*Ctl, 0);
-      EXPECT_EQ(ReadAll(Dir / "LOG00001.incomplete.log"), decltype(Full)(Full.begin(), Full.begin() + 50));
+      EXPECT_EQ(ReadAll(Dir / "LOG00001.incomplete.log"), decltype(Full)(Full.begin(), Full.begin() + 100));
       EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
       EXPECT_EQ(R.Progress.back(), 0);
     }
@@ -445,6 +444,9 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
     int Repeat = -1, BadCrc = -1, SilentFrom = -1, Unplug = -1, Stall = -1;
     bool Ok = true;
     std::set<uint32_t> NextBlock = {};  // blocks answered once with the next block's data and CRC
+    // blocks answered with another block's data and CRC: the block, how far the other, how many times
+    std::map<int, devsim::TSimController::TOtherBlock> Other = {};
+    int TwiceLateMs = -1;  // every reply twice, each 0..this many ms late
   };
   const TCase Cases[] = {
       {"no fault", {}},
@@ -465,6 +467,13 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       {"a block answered with the next block's data", {}, -1, -1, -1, -1, -1, true, {40}},
       {"the block before an equal run answered with the run's data", {}, -1, -1, -1, -1, -1, true, {5}},
       {"a block in an equal run and one after it answered so", {}, -1, -1, -1, -1, -1, true, {7, 8}},
+      // the block two or three after it, or one far away: none is a neighbour the block is compared with
+      {"a block answered with the data of the block two after it", {}, -1, -1, -1, -1, -1, true, {}, {{40, {2, 1}}}},
+      {"a block answered with the data of the block three after it", {}, -1, -1, -1, -1, -1, true, {}, {{40, {3, 1}}}},
+      {"a block answered with the data of a block far after it", {}, -1, -1, -1, -1, -1, true, {}, {{2, {310, 1}}}},
+      {"a block answered twice with the data of the block two after it", {}, -1, -1, -1, -1, -1, true, {}, {{40, {2, 2}}}},
+      // a copy of a reply may come after the next request, and after that one's reply
+      {"every reply twice, each 0-80 ms late", {}, -1, -1, -1, -1, -1, true, {}, {}, 80},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
@@ -506,17 +515,21 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       };
       if (C.BadCrc >= 0) Ctl->BadCrcOffsets = {uint32_t(C.BadCrc * 50)};
       for (uint32_t B : C.NextBlock) Ctl->NextBlockOffsets.insert(B * 50);
+      for (const auto& [B, O] : C.Other) Ctl->OtherBlockReplies[uint32_t(B) * 50] = O;
+      Ctl->TwiceLateMs = C.TwiceLateMs;
       Ctl->Requests.clear();
       bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;
       Ctl->RepeatPrevious = nullptr;
-      EXPECT_EQ(Ok, C.Ok);
+      EXPECT_EQ(Ok, C.Ok) << (R.Lines.size() > 1 ? R.Lines[R.Lines.size() - 2] : "");
       // Beyond the blocks' own requests only reading ones.
       for (const auto& Q : Ctl->Requests) {
         if (!IsBlockRequest(Q.data())) {
-          EXPECT_TRUE(Q[1] == 3 && Q[4] == 8 && Q[5] == 1) << int(Q[4]) << "/" << int(Q[5]);
+          // (a ping, the fence between two passes; the reading of settings block 2, a confirmed ping's
+          // clearing request)
+          EXPECT_TRUE(Q[1] == 3 && ((Q[4] == 8 && Q[5] == 1) || (Q[4] == 1 && Q[5] == 2))) << int(Q[4]) << "/" << int(Q[5]);
         }
       }
       const std::string Name = LogFileShortName(1, Model == 4);
@@ -538,8 +551,8 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       } else {
         EXPECT_FALSE(Finished);
         EXPECT_FALSE(fs::exists(Dir / Name));
-        // "Ошибка загрузки файла: блок N, смещение 50N", and what is kept ends before block N or the
-        // block before it (held until the block after it is known).
+        // "Ошибка загрузки файла: блок N, смещение 50N", and what is kept is the proven beginning of
+        // the file, which ends before block N.
         auto Line = std::find_if(R.Lines.begin(), R.Lines.end(),
                                  [](const std::string& S) { return S.rfind("Ошибка загрузки файла", 0) == 0; });
         int FailedBlock = -1, FailedOffset = -1;
@@ -557,8 +570,8 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
         }
         auto Part = ReadAll(Dir / Kept);
         EXPECT_LE(Part.size(), size_t(FailedBlock) * 50);
-        EXPECT_GE(Part.size() + 50, size_t(FailedBlock) * 50);
         EXPECT_TRUE(std::equal(Part.begin(), Part.end(), Full.begin()));
+        std::printf("%s: %s: %zu blocks kept before block %d\n", ModelName, C.Name, Part.size() / 50, FailedBlock);
       }
     }
   }
@@ -609,8 +622,8 @@ namespace {
 // the erased 0xFF flash it ends in) from each model over its own path, on a wire that repeats a
 // reply a few requests after it was taken, on one whose every reply comes 0-400 ms late (replies
 // overtake each other), and on one whose every third ping reply comes 900 ms late. The file must
-// hold the controller's bytes exactly; on the slow wire the download may take at most half as
-// long again as the fault-free one plus the wire's own delays (the simulated clock: no real time).
+// hold the controller's bytes exactly; on the slow wire the download may take at most two and a half
+// times as long as the fault-free one plus the wire's own delays (the simulated clock: no real time).
 TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   struct TCase {
     const char* Name;
@@ -687,10 +700,11 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
         FaultFreeMs = Took;
         FaultFreeRequests = Ctl->Requests.size();
       }
-      // at most half as long again as the clean wire plus the wire's own lateness (on average
-      // half the most, once for every request a clean download makes)
+      // at most two and a half times as long as the clean wire plus the wire's own lateness (on
+      // average half the most, once for every request a clean download makes): a wire whose replies
+      // overtake each other has every block proven by two reads, a fence between them
       if (C.JitterMs) {
-        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 3 / 2);
+        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 5 / 2);
       }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());

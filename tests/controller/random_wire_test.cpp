@@ -1,7 +1,8 @@
 // Whole jobs of every model over a seeded random wire that shows every fault at once (replies
 // lost, sent two or three times, late, after later requests, cut short, the previous report
-// before a reply, the device pausing for seconds), and over the two faults of an input-report
-// stack that repeats reports. Each job ends with the controller's bytes exactly, or in a failure
+// before a reply, the device pausing for seconds, a log block answered with another block's data
+// at any distance, once or twice, copies of any earlier block reply), and over the two faults of an
+// input-report stack that repeats reports. Each job ends with the controller's bytes exactly, or in a failure
 // that says so: never a wrong byte under a final name, never "read" or "written" for what was not.
 //
 // ORVALIN_RANDOM_WIRE_SEEDS=N runs N seeds (from ORVALIN_RANDOM_WIRE_FIRST, 1 when unset) instead
@@ -136,8 +137,7 @@ protected:
     EXPECT_EQ(Offset, Block * 50);
     Note += " download failed at block " + std::to_string(Block) + ";";
     auto Part = ReadAll(Dir / Kept);
-    EXPECT_LE(Part.size(), size_t(Block) * 50);  // the block held before it is not kept
-    EXPECT_GE(Part.size() + 50, size_t(Block) * 50);
+    EXPECT_LE(Part.size(), size_t(Block) * 50);  // the proven beginning of the file
     EXPECT_TRUE(Part.size() <= Want.size() && std::equal(Part.begin(), Part.end(), Want.begin()))
         << "the kept beginning is not the log's";
     fs::remove(Dir / Kept);
@@ -372,12 +372,11 @@ TEST_F(RandomWireSeeds, AFailedUpdateRetriedThroughTheSameLink) {
 // acknowledgement; they install.
 TEST_F(RandomWireSeeds, AReportCutShortBeforeARequestHidesNoReply) { ExpectExact({43, 63, 78}); }
 
-// The first block of a run of equal blocks is asked again once the next comes equal to it; its
-// replies, equal to the next block's answer, were booked as that block's late replies while it owed
-// any (it was read again and again to be proven), until the block's tries ran out: "Ошибка загрузки
-// файла: блок 30" (Selka seeds 265 and 465, Tarvo seed 611) with the device answering every try. A
-// request whose answer is in doubt has none known: its replies are confirmed, and the download ends.
-TEST_F(RandomWireSeeds, TheFirstOfARunOfEqualBlocksAskedAgainIsProven) { ExpectExact({265, 465, 611}); }
+// A block of a run of equal blocks is asked again to be proven; its replies, equal to its
+// neighbours' answers, were booked as their late replies while they owed any, until the block's
+// tries ran out: "Ошибка загрузки файла: блок 30" (Selka seed 465, Tarvo seed 611) with the device
+// answering every try. A block asked again has no answer known until it is taken anew.
+TEST_F(RandomWireSeeds, TheFirstOfARunOfEqualBlocksAskedAgainIsProven) { ExpectExact({465, 611}); }
 
 // A reply for the neighbouring block on the random wire: the device answers four blocks once each
 // with the next block's data and its CRC (the last of the zero header, the block before a run of

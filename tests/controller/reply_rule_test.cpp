@@ -150,18 +150,6 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
        },
        Plain, false, TReplyLedger::vUnproven, TReplyReason::OthersOwed,
        "Unproven: other requests of its key owe replies (doubt 1)"},
-      {"differing from the answer of the request asked before it, which was tried again (a device that answered "
-       "one of its sends with another block's data sends replies that differ)",
-       false,
-       [&](TReplyRule& R) {
-         Send(R, B0);  // its wait gave up
-         R.NoReply();
-         Answer(R, B0, 7);  // the retry's reply
-         Send(R, B1);
-         return ReplyTo(B1, 8);
-       },
-       Plain, false, TReplyLedger::vUnproven, TReplyReason::BeforeOwesOther,
-       "Unproven: the request asked before it owes a reply that may differ from its answer 1 (doubt 1)"},
       {"a new report while one that may be a copy is held", true,
        [&](TReplyRule& R) {
          Answer(R, B0, 7);
@@ -194,18 +182,6 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
          S.Key = {50, -1};
        },
        false, TReplyLedger::vStale, TReplyReason::LateReplyOf, "Stale: late reply of request 1"},
-      {"its request's answer taken before may have been the next request's reply (that one's came equal to it, "
-       "beginning a run of equal replies): asked again, whatever comes is confirmed",
-       false,
-       [&](TReplyRule& R) {
-         Answer(R, B0, 7);
-         Answer(R, B1, 7);
-         EXPECT_TRUE(R.PreviousInDoubt());
-         Send(R, B0);
-         return ReplyTo(B0, 5);
-       },
-       Plain, false, TReplyLedger::vUnproven, TReplyReason::AnswerInDoubt,
-       "Unproven: its request's answer is in doubt 1 (doubt 1)"},
       {"queued before the request left", true,
        [&](TReplyRule& R) {
          Send(R, B0);

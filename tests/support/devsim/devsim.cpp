@@ -282,6 +282,38 @@ int TSimDevice::OnGetFeatureReport(uint8_t* Buffer, size_t Length) {
   return int(N);
 }
 
+// The block whose data answer the request for the block at Offset: the next one once for a
+// NextBlockOffsets entry, another of its file for an OtherBlockReplies entry or by the random wire.
+// Under FLock.
+uint32_t TSimDevice::BlockServed(uint32_t Offset) {
+  TSimController& C = *FController;
+  if (C.NextBlockOffsets.erase(Offset)) return Offset + 50;
+  uint64_t Start = 0;
+  int Blocks = 0;
+  for (const TSimLogFile& F : C.Logs) {
+    if (Offset < Start + F.Bytes.size()) {
+      Blocks = int((F.Bytes.size() + 49) / 50);
+      break;
+    }
+    Start += F.Bytes.size();
+  }
+  if (Blocks == 0 || (Offset - Start) % 50 != 0) return Offset;
+  const int Index = int((Offset - Start) / 50);
+  int Distance = 0;
+  if (auto It = C.OtherBlockReplies.find(Offset); It != C.OtherBlockReplies.end()) {
+    Distance = It->second.Distance;
+    if (--It->second.Times <= 0) C.OtherBlockReplies.erase(It);
+  } else if (C.Wire.Seed && int(WireDraw(1000)) < C.Wire.OtherBlockPerMille) {
+    const bool Far = WireDraw(uint32_t(std::max(1, C.Wire.FarOneIn))) == 0;
+    Distance = Far ? int(WireDraw(uint32_t(Blocks))) - Index : (1 + int(WireDraw(64))) * (WireDraw(2) ? 1 : -1);
+    if (Distance != 0 && int(WireDraw(100)) < C.Wire.SameTwice) C.OtherBlockReplies[Offset] = {Distance, 1};
+  }
+  int Target = Index + Distance;
+  if (Target < 0 || Target >= Blocks) Target = Index - Distance;
+  if (Target < 0 || Target >= Blocks) return Offset;
+  return uint32_t(Start + uint64_t(Target) * 50);
+}
+
 uint32_t TSimDevice::WireDraw(uint32_t N) {
   if (FWireState == 0) FWireState = FController->Wire.Seed * 2654435761u + 1;
   FWireState ^= FWireState << 13;
@@ -306,6 +338,10 @@ std::vector<TSimDevice::TDelivery> TSimDevice::Deliveries(const std::vector<uint
   }
   // the copy as soon as the stack has the request, the reply when it is ready
   if (Previous && !FPrevReply.empty()) Out.push_back({FPrevReply, At > 2 ? At - 2 : At, 0});
+  // a copy of any earlier block reply before a block's (the newest kept is the reply itself)
+  const bool Block = Reply.size() > 4 && Reply[3] == 7 && Reply[4] == 3;
+  if (W.Seed && Block && FBlockReplies.size() > 1 && int(WireDraw(1000)) < W.AnyCopyPerMille)
+    Out.push_back({FBlockReplies[WireDraw(uint32_t(FBlockReplies.size() - 1))], At > 1 ? At - 1 : At, 0});
   for (int i = 0; i < Times; ++i) {
     TDelivery D{Reply, At, 0};
     if (W.Seed) {
@@ -317,6 +353,14 @@ std::vector<TSimDevice::TDelivery> TSimDevice::Deliveries(const std::vector<uint
     Out.push_back(std::move(D));
   }
   if (C.EchoMs >= 0) Out.push_back({Reply, At + uint64_t(C.EchoMs), 0});
+  if (C.TwiceLateMs >= 0) {
+    Out.push_back({Reply, At, 0});
+    if (FTwiceState == 0) FTwiceState = C.TwiceSeed ? C.TwiceSeed : 1;
+    for (TDelivery& D : Out) {
+      FTwiceState = FTwiceState * 1664525u + 1013904223u;
+      if (!D.AfterRequests) D.At += (FTwiceState >> 8) % uint32_t(C.TwiceLateMs + 1);
+    }
+  }
   for (TDelivery& D : Out)
     if (!D.AfterRequests) D.At = std::max(D.At, FPauseUntil);
   FPrevReply = Reply;
@@ -490,8 +534,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
       }
       if (Sub == 3) {
         uint32_t Off = uint32_t(Req[7]) << 24 | uint32_t(Req[8]) << 16 | uint32_t(Req[9]) << 8 | Req[10];
-        // answered once with the next block's data and its CRC
-        if (C.NextBlockOffsets.erase(Off)) Off += 50;
+        Off = BlockServed(Off);
         auto M = Flat();
         for (size_t i = 0; i < 50; ++i) R[5 + i] = Off + i < M.size() ? M[Off + i] : 0xFF;
         uint16_t Crc = SimCrc16(&R[5], 50);
@@ -500,6 +543,8 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           Crc ^= 0x5A5A;
         }
         Put16(R, 55, Crc);
+        if (FBlockReplies.size() >= 256) FBlockReplies.erase(FBlockReplies.begin());
+        FBlockReplies.push_back(R);
         return true;
       }
       if (Sub == 4) {

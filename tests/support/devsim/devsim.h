@@ -101,6 +101,12 @@ struct TSimController {
   // Log blocks (by offset) whose next request is answered with the following block's data and its
   // CRC, once each: nothing in the reply shows it is another block's.
   std::set<uint32_t> NextBlockOffsets;
+  // Log blocks (by offset) whose next Times requests are answered with the data and CRC of the block
+  // Distance blocks away in the same file (a distance that leaves the file counts the other way).
+  struct TOtherBlock {
+    int Distance = 1, Times = 1;
+  };
+  std::map<uint32_t, TOtherBlock> OtherBlockReplies;
   // Milliseconds by which the reply to a request comes later than the device's usual delay
   // (0: on time). Every reply is kept and shown when it falls due, so a late reply comes after
   // the replies to newer requests (a feature report shows it over theirs; an input report
@@ -129,7 +135,11 @@ struct TSimController {
   // unless named otherwise): delivered 0, 1, 2 or 3 times; each delivery at once, up to LateMaxMs
   // late, or when the k-th later request (k 1..AfterMax) is received; a delivery cut short; the
   // previous report sent again before the reply; and at a request, the whole device pausing
-  // 0.5-8 s (every reply due meanwhile comes when the pause ends). Seed 0: off.
+  // 0.5-8 s (every reply due meanwhile comes when the pause ends). A log block's reply may carry
+  // another block's data and CRC (OtherBlockPerMille: at a distance of 1..64 blocks either way, or
+  // anywhere in the file one time in FarOneIn), given again to the block's next request SameTwice
+  // times in a hundred; and before a log block's reply a copy of any earlier block reply may come
+  // (AnyCopyPerMille). Seed 0: off.
   struct TRandomWire {
     uint32_t Seed = 0;
     int Lost = 3, Twice = 8, Thrice = 3;
@@ -138,11 +148,17 @@ struct TSimController {
     int Short = 3;
     int Previous = 5;
     int PausePerMille = 2, PauseMinMs = 500, PauseMaxMs = 8000;
+    int OtherBlockPerMille = 10, FarOneIn = 4, SameTwice = 30;
+    int AnyCopyPerMille = 10;
   } Wire;
   // Two faults of an input-report stack, also without the random wire: every reply sent again
   // EchoMs after it (-1: not), and the previous report sent again before every reply.
   int EchoMs = -1;
   bool PreviousBeforeEach = false;
+  // A device that answers every request twice, each report 0..TwiceLateMs late (a seeded draw from
+  // TwiceSeed; -1: not): a copy may come after the next request, and after that one's reply.
+  int TwiceLateMs = -1;
+  uint32_t TwiceSeed = 1;
 
   // Every request as received (bytes 0..), while KeepRequests is set. The program's own
   // simulator, which may run connected all day, keeps none: the log would grow with every ping.
@@ -230,7 +246,11 @@ private:
   };
   std::vector<TCopy> FCopies;
   int FCopiesMade = 0;
-  uint32_t FJitterState = 0;
+  uint32_t FJitterState = 0, FTwiceState = 0;
+  // The log block replies given so far (the newest 256), for the copies of any of them.
+  std::vector<std::vector<uint8_t>> FBlockReplies;
+  // The offset of the block whose data answer the block at Offset (itself, or another by the faults).
+  uint32_t BlockServed(uint32_t Offset);
   uint32_t FLateDraw = 0;
   bool FLateDrawing = false;
   int FPings = 0;

@@ -1,0 +1,146 @@
+// The log download over the simulated wire, seed after seed, on the simulated clock: how many
+// downloads end exact, how many end in a failure that names its block (the proven beginning kept),
+// how many leave a wrong byte under the log's name (none may), and what the download costs in
+// requests a block. Three wires per model: the clean wire, the random wire (every fault of
+// tests/support/devsim at once, a seed each: replies lost, doubled, late, cut short, another block's
+// data at any distance, given twice, copies of any earlier reply, pauses) and a device that answers
+// every request twice, each report 0-80 ms late (a seed each).
+//
+// Hand-run in a Release build: ORVALIN_PROOF_SEEDS=N seeds (100 when unset) from ORVALIN_PROOF_FIRST
+// (1), ORVALIN_PROOF_MODELS=1,4,2 (the Selka, a Tarvo through the modem, the Morvin; all when unset).
+// A table row per model and wire goes to the standard output.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "controller/log_download.h"
+#include "controller/link_fixture.h"
+
+using namespace controller;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t EnvNumber(const char* Name, uint32_t Default) {
+  const char* V = std::getenv(Name);
+  return V && *V ? uint32_t(std::strtoul(V, nullptr, 10)) : Default;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& P) {
+  std::ifstream F(P, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
+}
+
+// A log as a real one looks: a header of zeros, runs of equal blocks, data, the erased 0xFF tail.
+void FillLog(std::vector<uint8_t>& Bytes, uint32_t Seed) {
+  uint32_t X = Seed * 2654435761u + 7;
+  for (auto& B : Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+  std::fill(Bytes.begin(), Bytes.begin() + 1000, uint8_t(0));
+  for (size_t Run = 1500; Run + 500 <= Bytes.size() / 2; Run += 2000)
+    for (size_t i = 0; i < 500; ++i) Bytes[Run + i] = uint8_t(0x30 + i % 50);
+  std::fill(Bytes.end() - 1500, Bytes.end(), uint8_t(0xFF));
+}
+
+enum class TWire { Clean, Random, TwiceLate };
+const char* WireName(TWire W) {
+  return W == TWire::Clean ? "clean" : W == TWire::Random ? "random wire" : "every reply twice, 0-80 ms late";
+}
+
+struct TTally {
+  int Exact = 0, Named = 0, Wrong = 0;
+  uint64_t Requests = 0, Blocks = 0;
+  std::string WrongSeeds;
+};
+
+class LogProofBench : public LinkFixture {
+protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    Clock.MomentsOnlyForQueuedCalls(true);
+    Dir = fs::temp_directory_path() / ("orvalin-proof-" + std::to_string(getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    fs::remove_all(Dir);
+    LinkFixture::TearDown();
+  }
+  // One download of a 24-page log (123 blocks) from Model over Wire with Seed.
+  void Run(int Model, TWire W, uint32_t Seed, TTally& T) {
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(Model, {24});
+    FillLog(Ctl->Logs[0].Bytes, Seed);
+    Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
+    Settle();
+    TLogDownloader D;
+    TLogCallbacks C;
+    if (!Worker([&] { return D.ListLogFiles(*Wire, C); }) || D.LogFileTable.size() != 1) {
+      ++T.Named;  // (the listing runs on the clean wire: never)
+      return;
+    }
+    if (W == TWire::Random) Ctl->Wire.Seed = Seed;
+    if (W == TWire::TwiceLate) Ctl->TwiceLateMs = 80, Ctl->TwiceSeed = Seed;
+    Ctl->Requests.clear();
+    const bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), C); }, true,
+                           std::chrono::seconds(900));
+    std::vector<uint8_t> Want = Ctl->Logs[0].Bytes;
+    const size_t Size = Want.size();
+    Want.resize((Size + 49) / 50 * 50);
+    std::copy(Ctl->LogTail.begin(), Ctl->LogTail.begin() + std::ptrdiff_t(Want.size() - Size),
+              Want.begin() + std::ptrdiff_t(Size));
+    const std::string Name = LogFileShortName(1, Model == 4);
+    const fs::path Final = Dir / Name, Kept = Dir / (Name.substr(0, Name.size() - 4) + ".incomplete.log");
+    bool Wrong = false;
+    if (fs::exists(Final)) Wrong = ReadAll(Final) != Want;
+    if (fs::exists(Kept)) {
+      const auto Part = ReadAll(Kept);
+      Wrong = Wrong || Part.size() > Want.size() || !std::equal(Part.begin(), Part.end(), Want.begin());
+    }
+    if (Wrong) {
+      ++T.Wrong;
+      T.WrongSeeds += " " + std::to_string(Seed);
+    } else {
+      Ok ? ++T.Exact : ++T.Named;
+    }
+    T.Requests += Ctl->Requests.size();
+    T.Blocks += Want.size() / 50;
+    fs::remove(Final);
+    fs::remove(Kept);
+  }
+  fs::path Dir;
+};
+
+TEST_F(LogProofBench, ExactNamedWrongAndRequestsABlock) {
+  const uint32_t Seeds = EnvNumber("ORVALIN_PROOF_SEEDS", 100), First = EnvNumber("ORVALIN_PROOF_FIRST", 1);
+  std::vector<int> Models = {1, 4, 2};
+  if (const char* M = std::getenv("ORVALIN_PROOF_MODELS"); M && *M) {
+    Models.clear();
+    std::stringstream S(M);
+    for (std::string Part; std::getline(S, Part, ',');) Models.push_back(std::atoi(Part.c_str()));
+  }
+  std::printf("| model | wire | seeds | exact | named | wrong | requests a block |\n|---|---|---|---|---|---|---|\n");
+  for (int Model : Models) {
+    const char* ModelName = Model == 1 ? "Selka" : Model == 4 ? "Tarvo" : "Morvin";
+    for (TWire W : {TWire::Clean, TWire::Random, TWire::TwiceLate}) {
+      TTally T;
+      const uint32_t Count = W == TWire::Clean ? 1 : Seeds;
+      for (uint32_t i = 0; i < Count; ++i) Run(Model, W, First + i, T);
+      std::printf("| %s | %s | %u | %d | %d | %d | %.2f |%s\n", ModelName, WireName(W), Count, T.Exact, T.Named, T.Wrong,
+                  T.Blocks ? double(T.Requests) / double(T.Blocks) : 0.0,
+                  T.WrongSeeds.empty() ? "" : (" wrong seeds:" + T.WrongSeeds).c_str());
+      std::fflush(stdout);
+      EXPECT_EQ(T.Wrong, 0) << ModelName << ", " << WireName(W);
+    }
+  }
+}
+
+}  // namespace
