@@ -3,6 +3,8 @@
 #include <thread>
 #include <vector>
 
+#include "controller/windows/link_window.h"
+
 namespace ctlwin {
 
 // The standing threads: each sleeps until a worker is handed to it, runs it and sleeps again. A
@@ -82,6 +84,8 @@ void TWindowWorker::Run() {
   } catch (...) {
     // a job that fails in an unforeseen way ends the worker, as it ends a thread
   }
+  // a question about the job that just ended no longer holds (the call outlives the worker)
+  controller::QueueToUi([] { controller::CloseStaleQuestions(); });
   if (FreeOnTerminate) {
     delete this;
     return;
