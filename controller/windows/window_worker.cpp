@@ -84,12 +84,15 @@ void TWindowWorker::Run() {
   } catch (...) {
     // a job that fails in an unforeseen way ends the worker, as it ends a thread
   }
-  // a question about the job that just ended no longer holds (the call outlives the worker)
-  controller::QueueToUi([] { controller::CloseStaleQuestions(); });
   if (FreeOnTerminate) {
+    // nobody waits for such a worker (its window's questions are never about it): it touches
+    // nothing more, for the program may be ending
     delete this;
     return;
   }
+  // A question about the job that just ended no longer holds; the call queued before the owner
+  // may see the worker finished, and it outlives the worker.
+  controller::QueueToUi([] { controller::CloseStaleQuestions(); });
   {
     // The owner may delete the worker once it is finished; its destructor takes the lock, so it
     // waits until this is over. Past the lock nothing of the worker is touched.
