@@ -127,7 +127,10 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
   TLinkJob Job(Link, true, false);  // the Selka restarts into its bootloader in the middle of it
   Link.StartAfresh();
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
+  // the status line follows the panel: what it said of an earlier job (the controller back in its
+  // main program, an update's end) is over
   CallIfSet(C.Panel, kLogBlue, "Подключение к контроллеру");
+  CallIfSet(C.Status, "Подключение к контроллеру");
   if (!Tarvo && Link.DeviceKind.load() == dkSelka) {
     const TRequestFrame Restart = RestartIntoBootloaderRequest();
     for (int i = 0; i < 2; ++i) {
@@ -146,11 +149,10 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
     TReplyView Reply;
     bool Polls = Tarvo ? Kind == dkModem : (Kind == dkBootloader || Kind == dkSelka);
     if (Polls && Link.Transact(BootStatusRequest(10).Expecting(0), 200, &Reply)) {
-      if (Tarvo) {
-        CallIfSet(C.Message, "Подключено!");
+      if (Tarvo) CallIfSet(C.Message, "Подключено!");
+      if (Tarvo || Kind == dkBootloader) {
         CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
-      } else if (Kind == dkBootloader) {
-        CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
+        CallIfSet(C.Status, "Контроллер подключен");
       }
       CallIfSet(C.SetCheckMark, false);
     }
@@ -300,10 +302,11 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     return Fail();
   }
   UpdateFinished = true;
+  // the status line and the full bar stay, saying the update ended, as the message list does
   CallIfSet(C.Progress, 100);
+  CallIfSet(C.Status, "Обновление успешно закончено");
   CallIfSet(C.Message, "----------------------------------");
   LinkSleep(500);
-  CallIfSet(C.Progress, 0);
   return true;
 }
 

@@ -238,10 +238,11 @@ bool TFirmwareWindowBase::ControllerInBootloader() const {
   return FUpdater.Window() == controller::TFirmwareWindow::Selka && controller::InBootloader(Link());
 }
 
-// The update goes on while the question is on screen and may end before the answer (its end's own
-// question may even come over it): "Да" then stops nothing.
+// The update goes on while the question is on screen; once it has ended the question closes and
+// stops nothing, nor does a "Да" given as it ended.
 bool TFirmwareWindowBase::MayStopUnfinishedJob() {
-  if (!AskStopUpdate || !AskStopUpdate()) return false;
+  if (!controller::AskWindowQuestion(*this, AskStopUpdate, [this] { return RunsUnfinishedJob(); }).value_or(false))
+    return false;
   if (RunsUnfinishedJob()) FUpdater.FirmwareStopFlag = true;
   return true;
 }
@@ -267,7 +268,6 @@ void TFirmwareWindowBase::N7Click(TObject*) {
     if (ShowNotice) ShowNotice(WrongFileText);
     return;
   }
-  FLeaveAsked = false;
   TimerThread->SetEnabled(true);
   if (FirmwareWorkerBusy && FirmwareJobRunning == fjConnect) return;
   if (N7->Checked()) FUpdater.Connect();  // a new attempt is not stopped by an earlier close
@@ -286,7 +286,6 @@ void TFirmwareWindowBase::N8Click(TObject*) {
   if (ok && (!FirmwareWorkerBusy || FirmwareJobRunning == fjStatusPoll)) FJobImage = FImage;
   if (ok && LeavePending(fjUpdate)) {
     FUpdater.FirmwareStopFlag = false;  // an earlier close does not stop the update asked now
-    FLeaveAsked = false;
     StartPendingJob();
   }
 }
@@ -309,16 +308,38 @@ void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }
 
 // After an update that went through the user is asked once whether to leave the bootloader, once
 // the update's job has ended (its last pause), so that the answer is the window's next command.
+// Another question of the window on screen (the one whether to stop the update, say, before it
+// closes) goes first: this one waits for a tick after it.
 void TFirmwareWindowBase::Timer1Timer(TObject*) {
   if (!FUpdater.UpdateFinished || (FirmwareWorkerBusy && FirmwareJobRunning != fjStatusPoll)) return;
+  if (controller::QuestionOnScreen(*this)) return;
   FUpdater.UpdateFinished = false;
-  FLeaveAsked = true;
-  if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
+  if (controller::AskWindowQuestion(*this, AskLeaveBootloader).value_or(false)) LeaveBootloader();
+}
+
+// A window shown again says where its controller is now, not what its last showing left: the
+// status polls count their answers afresh, and the panel says what the link knows meanwhile.
+void TFirmwareWindowBase::ShowWhereControllerIs() {
+  using namespace controller;
+  FUpdater.UpdateFinished = false;
+  LeavingBootloader = false;
+  FUpdater.LinkChanged();
+  Memo1->Lines()->Clear();
+  LbStatus->SetCaption("- - -");
+  kGauge1->SetProgress(0);
+  kLabel13->SetCaption("---");
+  const bool Selka = FUpdater.Window() == TFirmwareWindow::Selka;
+  const int Kind = Link().CurrentDevice.load() ? Link().DeviceKind.load() : int(dkNone);
+  if (Kind == dkModem) SetPanel(kLogOrange, ControllerInBootloader() ? InBootloaderText : "Контроллер не подключен");
+  else if (Selka && Kind == dkBootloader) SetPanel(kLogOrange, InBootloaderText);
+  else if (Selka && Kind == dkSelka) SetPanel(kLogOrange, "Контроллер не в режиме загрузчика");
+  else SetPanel(kLogFuchsia, Selka ? "Контроллер не подключен к USB" : "Не подключен USB модем");
 }
 
 void TFirmwareWindowBase::FormShow(TObject*) {
   FLeaveAtClose = false;
   controller::CentreOnWorkArea(*this);
+  if (!FirmwareWorkerBusy) ShowWhereControllerIs();
   // the question after an update is looked for while the window is open, not all day long
   Timer1->SetEnabled(true);
   controller::ShowRefusals(Link(), [this](const std::string& S) { Memo1->Lines()->Add(S); });
@@ -336,15 +357,28 @@ void TFirmwareWindowBase::FormClose(TObject*, TCloseAction&) {
 void TFirmwareWindowBase::FormCloseQuery(TObject*, bool& CanClose) {
   if (RunsUnfinishedJob()) {
     CanClose = MayStopUnfinishedJob();
-    // an update that ended while the user was asked is closed as any other window is
-    if (!CanClose || RunsUnfinishedJob() || FUpdater.FirmwareStopFlag) return;
+    // stopped, the update left no main program to go back to
+    if (!CanClose || FUpdater.FirmwareStopFlag) return;
   }
-  // an update that installs runs to its end; it is not asked to leave in the middle of it
-  const bool UpdateRuns = FirmwareWorkerBusy && FirmwareJobRunning == fjUpdate;
-  if (UpdateRuns || FLeaveAsked || !ControllerInBootloader()) return;
-  FLeaveAsked = true;
+  AskLeaveAtClose();
+}
+
+// However the window closes, a controller left in its bootloader is offered back to its main
+// program, every time (a "Нет" given before held for its moment only), unless it is on its way
+// there. The question after an update is this one. An update that installs runs to its end: the
+// "Да" leaves the command for the closed window's timer, after it.
+void TFirmwareWindowBase::AskLeaveAtClose() {
+  if (LeavingBootloader || FirmwareJobPending.load() == fjLeave || !ControllerInBootloader()) return;
   FLeaveAtClose = true;
-  if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
+  FUpdater.UpdateFinished = false;
+  if (!controller::AskWindowQuestion(*this, AskLeaveBootloader).value_or(false)) return;
+  if (FirmwareWorkerBusy && FirmwareJobRunning == fjUpdate) {
+    FPendingKind = FUpdater.KindFor(Link().DeviceKind.load());
+    FirmwareJobPending = fjLeave;
+    TimerThread->SetEnabled(true);
+    return;
+  }
+  LeaveBootloader();
 }
 
 void TFirmwareWindowBase::Button3Click(TObject*) { Close(); }

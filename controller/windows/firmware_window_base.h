@@ -57,9 +57,9 @@ public:
 
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
-  // While an update writes the window asks whether to stop it, and stays open unless told to;
-  // with the controller left in its bootloader it asks whether to send it back to its main
-  // program, as the end of an update does.
+  // While an update writes the window asks whether to stop it, and stays open unless told to
+  // (or the update ends under the question); with the controller left in its bootloader it asks
+  // whether to send it back to its main program, as the end of an update does.
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void N5Click(TObject* Sender);  // "Открыть файл"
   void N7Click(TObject* Sender);
@@ -127,8 +127,10 @@ private:
   bool FileSuits(const controller::TFirmwareImage& Image) const;
   // After the leave command through the modem: whether the main program answers a ping.
   void ConfirmMainProgram(const controller::TFirmwareCallbacks& C);
-  // The question whether to leave the bootloader was asked since the last update or connection.
-  bool FLeaveAsked = false;
+  // Asks, as the window closes, whether to send a controller left in its bootloader back.
+  void AskLeaveAtClose();
+  // What the window shows as it is shown again (no job of it running).
+  void ShowWhereControllerIs();
   // The leave was asked as the window closed: refused while another window's job holds the link,
   // it is tried again rather than said busy to a window no one sees.
   std::atomic<bool> FLeaveAtClose{false};

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "classlib/threads.h"
+#include "platform/controls/controls.h"  // EndDialog
 
 namespace controller {
 namespace {
@@ -101,6 +102,67 @@ bool MayStopUnfinishedJobs() {
 
 bool AskToStopJob(const std::string& Text) {
   return Application->MessageBox(Text, "Запрос действия", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+namespace {
+// The questions on screen, the innermost last (UI thread only), and the hook that finds each one's
+// box as it is made, while any is asked.
+struct TQuestion {
+  const TCustomForm* Window;
+  const std::function<bool()>* Holds;
+  HWND Box = nullptr;
+  bool Closed = false;
+};
+std::vector<TQuestion*> gQuestions;
+HHOOK gQuestionHook = nullptr;
+
+LRESULT QuestionBoxHook(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code == HCBT_CREATEWND && !gQuestions.empty() && !gQuestions.back()->Box) {
+    char Class[16] = {};
+    HWND Made = reinterpret_cast<HWND>(WParam);
+    if (GetClassNameA(Made, Class, sizeof Class) > 0 && std::string(Class) == "#32770") gQuestions.back()->Box = Made;
+  }
+  return CallNextHookEx(gQuestionHook, Code, WParam, LParam);
+}
+
+bool StillHolds(const TQuestion& Q) { return !*Q.Holds || (*Q.Holds)(); }
+}  // namespace
+
+std::optional<bool> AskWindowQuestion(const TCustomForm& Window, const std::function<bool()>& Ask,
+                                      const std::function<bool()>& Holds) {
+  if (!Ask || QuestionOnScreen(Window)) return std::nullopt;
+  TQuestion Q{&Window, &Holds};
+  if (!StillHolds(Q)) return std::nullopt;
+  struct TOnScreen {
+    TQuestion& Q;
+    explicit TOnScreen(TQuestion& AQ) : Q(AQ) {
+      if (gQuestions.empty()) gQuestionHook = SetWindowsHookExA(WH_CBT, QuestionBoxHook, nullptr, GetCurrentThreadId());
+      gQuestions.push_back(&Q);
+    }
+    ~TOnScreen() {
+      gQuestions.erase(std::find(gQuestions.begin(), gQuestions.end(), &Q));
+      if (gQuestions.empty()) UnhookWindowsHookEx(gQuestionHook);
+    }
+  };
+  bool Answer = false;
+  {
+    TOnScreen Shown(Q);
+    Answer = Ask();
+  }
+  if (Q.Closed) return std::nullopt;
+  return Answer;
+}
+
+bool QuestionOnScreen(const TCustomForm& Window) {
+  return std::any_of(gQuestions.begin(), gQuestions.end(), [&](const TQuestion* Q) { return Q->Window == &Window; });
+}
+
+void CloseStaleQuestions() {
+  for (TQuestion* Q : gQuestions)
+    if (!Q->Closed && Q->Box && !StillHolds(*Q)) {
+      Q->Closed = true;
+      EndDialog(Q->Box, 0);
+    }
 }
 
 void StartConnectionOver(TLink& Link) {

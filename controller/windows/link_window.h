@@ -104,6 +104,19 @@ bool MayStopUnfinishedJobs();
 // The question that stops a job, its default answer "Нет" (Enter lets the job run on).
 bool AskToStopJob(const std::string& Text);
 
+// Every question a controller window asks of the user about its jobs goes through here (Ask
+// shows it, true for "Да"; tests replace it). A window has one question on screen at a time:
+// asked while another of the same window is there, it is not shown (nullopt), and the caller
+// asks again later or gives up. A question about a job that runs (Holds: whether it still does)
+// is closed once the job has ended, for the answer to a question that no longer holds would be
+// taken for the next one's (nullopt: the job's end then speaks for itself). Every window worker's
+// end looks (CloseStaleQuestions); a question whose job ended before it came is not shown.
+std::optional<bool> AskWindowQuestion(const TCustomForm& Window, const std::function<bool()>& Ask,
+                                      const std::function<bool()>& Holds = nullptr);
+bool QuestionOnScreen(const TCustomForm& Window);
+// Closes the questions on screen whose job has ended (on the UI thread).
+void CloseStaleQuestions();
+
 // A window that talks to a controller: made with the link its jobs talk over (the program's, or
 // a test's simulated one), which it keeps, and taking part in the link's connect and disconnect
 // notices.

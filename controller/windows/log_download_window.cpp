@@ -238,10 +238,11 @@ void TForm5::FormCloseQuery(TObject*, bool& CanClose) {
   if (RunsUnfinishedJob()) CanClose = MayStopUnfinishedJob();
 }
 
-// The download goes on while the question is on screen and may end before the answer: "Да" then
-// stops nothing.
+// The download goes on while the question is on screen; once it has ended the question closes
+// and stops nothing (the window says the download ended), nor does a "Да" given as it ended.
 bool TForm5::MayStopUnfinishedJob() {
-  if (!AskStopDownload || !AskStopDownload()) return false;
+  if (!controller::AskWindowQuestion(*this, AskStopDownload, [this] { return RunsUnfinishedJob(); }).value_or(false))
+    return false;
   if (RunsUnfinishedJob()) FDownloader.StopFlag = true;
   return true;
 }

@@ -42,7 +42,7 @@ controller::TFirmwareCallbacks TForm11::WorkerCallbacks() {
 }
 
 void TForm11::Button1Click(TObject*) {
-  if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
+  if (controller::AskWindowQuestion(*this, AskLeaveBootloader).value_or(false)) LeaveBootloader();
 }
 
 void TForm11::Button4Click(TObject*) { SendVerifyRequest(); }

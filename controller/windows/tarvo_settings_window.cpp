@@ -248,10 +248,11 @@ void TForm6::ShowLinkState(int32_t State) {
       {"Контроллер подключен", TColor(0x008000), "Отключиться от контроллера"},
   };
   const TLook& L = Looks[State];
-  // the controller behind the modem is there, but not its main program, which alone connects
-  const bool Boot = State == tlModem && controller::InBootloaderBehindModem(Link());
+  // the controller behind the modem is there, but not its main program, which alone connects: the
+  // window says so at once, and while its pings try (the user may have restarted the controller)
+  const bool Boot = (State == tlModem || State == tlConnecting) && controller::InBootloaderBehindModem(Link());
   lblLinkState->SetCaption(Boot ? controller::InBootloaderText : L.Text);
-  lblLinkState->Font()->SetColor(L.Colour);
+  lblLinkState->Font()->SetColor(Boot ? Looks[tlModem].Colour : L.Colour);
   kButton1->SetCaption(L.Button);
   kButton1->SetEnabled(State != tlNoModem);
 }
@@ -329,8 +330,8 @@ void TForm6::ShowBootloaderState(bool In) {
     btnReadSett->SetEnabled(false);
     btnWriteSett->SetEnabled(false);
     ShowLinkState(tlModem);
-  } else if (LinkState == tlModem) {
-    ShowLinkState(tlModem);
+  } else if (LinkState == tlModem || LinkState == tlConnecting) {
+    ShowLinkState(LinkState);
   }
 }
 

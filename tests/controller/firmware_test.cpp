@@ -177,8 +177,10 @@ TEST_F(FirmwareUpdateTest, UpdateThroughTheUsbBootloaderInstallsTheImage) {
     EXPECT_EQ(Ctl->PacketSequence.back(), 7);
     EXPECT_EQ(R.Count("Обновление успешно закончено"), 1);
     EXPECT_EQ(R.Count("  Блоков:" + std::to_string(Blocks)), 1);
-    EXPECT_EQ(R.Progress.back(), 0);
+    // the status line and the bar stay saying that the update ended
+    EXPECT_EQ(R.Progress.back(), 100);
     EXPECT_EQ(std::count(R.Progress.begin(), R.Progress.end(), 100), 1);
+    EXPECT_EQ(R.Statuses.back(), "Обновление успешно закончено");
   }
 }
 

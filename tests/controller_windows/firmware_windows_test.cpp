@@ -171,15 +171,25 @@ TEST_F(FirmwareWindowTest, SelkaIsRestartedIntoItsBootloaderUpdatedAndBroughtBac
   EXPECT_TRUE(MemoHas(w, "Обновление успешно закончено"));
   std::vector<uint8_t> image(w->Image().Image.begin(), w->Image().Image.begin() + 1000);
   EXPECT_EQ(ctl->Installed, image);
-  EXPECT_EQ(w->kGauge1->Progress(), 0);
+  // the status line and the bar say the update ended, as the message list does
+  EXPECT_EQ(w->LbStatus->Caption(), "Обновление успешно закончено");
+  EXPECT_EQ(w->kGauge1->Progress(), 100);
   Shot(w, "TForm11_updated");
   // the next second offers to leave the bootloader; "Да" brings the main program back
   Tick(1000);
   EXPECT_EQ(Questions, 1);
   WaitForKind(controller::dkSelka);
   EXPECT_EQ(Wire->DeviceKind.load(), controller::dkSelka);
+  EXPECT_EQ(w->LbStatus->Caption(), "Контроллер в основной программе");
   Tick(1000);
   EXPECT_EQ(Questions, 1);  // asked once per update
+  // connected again, the status line agrees with the panel
+  w->N7->SetChecked(true);
+  w->N7Click(w->N7);
+  Job(w);
+  WaitForKind(controller::dkBootloader);
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер подключен");
+  EXPECT_EQ(w->LbStatus->Caption(), "Контроллер подключен");
 }
 
 // "Да" to the question after an update brings each model back to its main program, though the
@@ -684,6 +694,7 @@ TEST_F(FirmwareWindowTest, TheTarvoLeftInItsBootloaderIsSaidSoByItsOtherWindows)
 
     for (const TWindowRow& R : Windows) R.Form->Show();
     Pump();
+    for (const TWindowRow& R : Windows) EXPECT_EQ(R.Says(), controller::InBootloaderText) << R.Name << ", at once";
     // the windows' pings and polls go unanswered: they keep saying where the controller is
     for (int i = 0; i < 12; ++i) Step();
     for (const TWindowRow& R : Windows) {
@@ -695,6 +706,7 @@ TEST_F(FirmwareWindowTest, TheTarvoLeftInItsBootloaderIsSaidSoByItsOtherWindows)
       Shot(settings, "TForm6_in_bootloader");
       // connecting to a controller in its bootloader: the pings find no main program, and the window says why
       settings->kButton1->Click();
+      EXPECT_EQ(settings->lblLinkState->Caption(), controller::InBootloaderText) << "at once, while the pings try";
       EXPECT_TRUE(StepUntil([&] { return settings->LinkState != tlConnecting; }, 400));
       EXPECT_EQ(settings->Memo1->Lines()->Strings(settings->Memo1->Lines()->Count() - 1), controller::InBootloaderText);
       EXPECT_EQ(settings->lblLinkState->Caption(), controller::InBootloaderText);
@@ -922,18 +934,19 @@ TEST_F(FirmwareWindowTest, AnUpdateRetriedInTheSameWindowAfterAFailureSendsEachP
   }
 }
 
-// "Закрыть" while an update writes, and the question left on screen: the update goes on under it
-// and ends (its own question whether to leave the bootloader may come over it meanwhile). The
-// answer that comes after the end stops nothing: "Нет" leaves the window open, "Да" closes it as
-// any close does (asking whether to leave the bootloader, unless that was asked); the firmware is
-// installed and nothing says the update was stopped.
-TEST_F(FirmwareWindowTest, AnUpdateGoesOnWhileTheQuestionWhetherToStopItIsOnScreen) {
+// "Да" to the question whether to stop the update, given as the update ended (its question not yet
+// closed): it stops nothing, and the close goes on as any close does, asking whether to leave the
+// bootloader; the end's own question never comes over the first meanwhile.
+TEST_F(FirmwareWindowTest, AYesGivenAsTheUpdateEndedClosesTheWindowAskingToLeaveTheBootloader) {
   auto Ctl = devsim::MakeController(1);
   Bench->PlugBootloader(Ctl);
   auto* W = Open<TForm11>();
-  W->AskLeaveBootloader = [this] {
+  bool StopOnScreen = false;
+  int AskedOverIt = 0;
+  W->AskLeaveBootloader = [&] {
     ++Questions;
-    return false;
+    if (StopOnScreen) ++AskedOverIt;
+    return true;
   };
   Settle();
   OpenFile(W, WriteHex(controller::FirmwareIdUsbBootloader, 1000));  // 32 packets
@@ -942,68 +955,238 @@ TEST_F(FirmwareWindowTest, AnUpdateGoesOnWhileTheQuestionWhetherToStopItIsOnScre
   Ctl->OnRequest = [&](const uint8_t* Q) {
     if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 9) Gate.Hold();
   };
-  struct TCase {
-    const char* Name;
-    int Answer;
-    bool AfterItsQuestion;  // answered once the end's own question came
-    bool Closes;
+  W->Show();
+  W->N7->SetChecked(false);
+  W->N7Click(W->N7);  // the job timer runs; the attempt ends at once without its check mark
+  Job(W);
+  Gate.Arm();
+  W->N8Click(W);
+  Tick(500);
+  ServeUntilHeld(Gate, "the update to write");
+  W->AskStopUpdate = [&] {
+    StopOnScreen = true;
+    Gate.Release();
+    PumpUntil([&] { return !W->FirmwareWorkerBusy.load(); });
+    for (int I = 0; I < 3; ++I) Tick(1000);  // the user waits on: the window's timers tick
+    StopOnScreen = false;
+    return true;
   };
-  const TCase Cases[] = {
-      {"Нет, after the end's question", IDNO, true, false},
-      {"Да, after the end's question", IDYES, true, true},
-      {"Да, at the end", IDYES, false, true},
-  };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
+  Questions = 0;
+  W->Button3Click(W);  // "Закрыть"
+  Pump();
+  EXPECT_EQ(AskedOverIt, 0) << "the end's question came over the first";
+  EXPECT_EQ(Questions, 1) << "the close asks whether to leave the bootloader";
+  EXPECT_FALSE(W->Visible());
+  for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
+  EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
+  EXPECT_EQ(Ctl->Installed, Image);
+  EXPECT_FALSE(MemoHas(W, "Обновление прошивки прервано")) << ::testing::PrintToString(Memo(W));
+  Ctl->OnRequest = nullptr;
+}
+
+// The firmware window knows where its controller is whenever it shows: reopened with the
+// controller left in its bootloader ("Нет" after an update, and again at the close), it says so
+// rather than what its last showing ended with, and its close asks again whether to send the
+// controller back; "Да" does. The Selka on USB and the Tarvo behind the modem alike.
+TEST_F(FirmwareWindowTest, AReopenedWindowSaysTheBootloaderAndItsCloseAsksToLeaveIt) {
+  for (const int Model : {1, 4}) {
+    const bool Modem = Model == 4;
+    SCOPED_TRACE(Modem ? "Tarvo" : "Selka");
+    auto Ctl = devsim::MakeController(Model);
+    auto Device = Modem ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareWindowBase* W = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
+    bool Yes = false;
+    W->AskLeaveBootloader = [&] {
+      ++Questions;
+      return Yes;
+    };
     W->Show();
+    OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 300));
     W->N7->SetChecked(false);
-    W->N7Click(W->N7);  // the job timer runs; the attempt ends at once without its check mark
+    W->N7Click(W->N7);  // the job timer runs
     Job(W);
-    Ctl->Installed.clear();
-    W->Memo1->Lines()->Clear();
-    Questions = 0;
-    Gate.Arm();
     W->N8Click(W);
-    Tick(500);
-    ServeUntilHeld(Gate, "the update to write");
-    // Steps inside the question's loop, which alone serves the update's calls to the window: the
-    // update is let go, time goes on as the user waits (the window's timers tick), and the answer
-    // comes once the update's job has ended.
+    Job(W);
+    ASSERT_TRUE(MemoHas(W, "Обновление успешно закончено")) << ::testing::PrintToString(Memo(W));
+    Questions = 0;
+    Tick(1000);  // the end's question: "Нет"
+    EXPECT_EQ(Questions, 1);
+    JobEnd(W);
+    W->Button3Click(W);  // "Закрыть": asked again, "Нет"
+    Pump();
+    EXPECT_FALSE(W->Visible());
+    EXPECT_EQ(Questions, 2) << "the close asks though \"Нет\" was said after the update";
+    W->Show();
+    Pump();
+    EXPECT_EQ(W->panDevState3->Caption(), controller::InBootloaderText);
+    EXPECT_EQ(W->LbStatus->Caption(), "- - -");
+    EXPECT_EQ(W->kGauge1->Progress(), 0);
+    EXPECT_FALSE(MemoHas(W, "Обновление успешно закончено")) << "the last showing's messages";
+    Shot(W, Modem ? "TFormUpdFwTarvo_reopened_in_bootloader" : "TForm11_reopened_in_bootloader");
+    Yes = true;
+    W->Button3Click(W);
+    Pump();
+    EXPECT_FALSE(W->Visible());
+    EXPECT_EQ(Questions, 3) << "the reopened window's close asks";
+    JobEnd(W);  // the answer's job, started at once (no connection was asked for)
+    for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
+    EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
+    Bench->Unplug(Modem ? Device : Bench->SelkaSide());
+    Settle();
+  }
+}
+
+// The message boxes on screen: each one's text.
+std::vector<std::pair<HWND, std::string>> BoxesOnScreen() {
+  std::vector<std::pair<HWND, std::string>> Boxes;
+  for (HWND B = FindWindowExA(nullptr, nullptr, "#32770", nullptr); B; B = FindWindowExA(nullptr, B, "#32770", nullptr)) {
+    if (!IsWindowVisible(B)) continue;
+    char Text[512] = {};
+    GetDlgItemTextA(B, IDC_MSGBOX_TEXT, Text, sizeof Text);
+    Boxes.emplace_back(B, Text);
+  }
+  return Boxes;
+}
+
+// A question belongs to its job. The window's close while its job runs asks in its real box
+// whether to stop it; the job ends under the question, which then closes by itself (the user
+// answers nothing), and the job's end speaks as it would have: the download's panel says it
+// ended, the update's own question whether to leave the bootloader comes, never over the first.
+// Answered "Нет", the close after it asks again, and "Да" sends the controller back.
+TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
+  struct TRow {
+    const char* Name;
+    int Model;  // as devsim numbers them: 1 Selka, 4 Tarvo through the modem, 2 Morvin
+    bool Firmware;  // an update in the firmware window; a download in the log window otherwise
+  };
+  const TRow Rows[] = {
+      {"Selka firmware update", 1, true},  {"Tarvo firmware update", 4, true}, {"Selka log download", 1, false},
+      {"Tarvo log download", 4, false},    {"Morvin log download", 2, false},
+  };
+  TForm5* L = nullptr;  // the log window, made once as the program makes it
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const bool Modem = R.Model == 4;
+    auto Ctl = R.Firmware ? devsim::MakeController(R.Model) : devsim::MakeController(R.Model, {4});
+    auto Device = Modem ? Bench->PlugModem(Ctl)
+                  : R.Firmware ? Bench->PlugBootloader(Ctl)
+                  : R.Model == 2 ? Bench->PlugMorvin(Ctl) : Bench->PlugSelka(Ctl);
+    Settle();
+    TGate Gate;
+    TForm* Window = nullptr;
+    TFirmwareWindowBase* W = nullptr;
+    int LeaveAsked = 0, AskedOverAnother = 0;
+    bool LeaveAnswer = false;
+    std::vector<uint8_t> Image;
+    if (R.Firmware) {
+      W = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
+      W->AskLeaveBootloader = [&] {
+        ++LeaveAsked;
+        if (!BoxesOnScreen().empty()) ++AskedOverAnother;
+        return LeaveAnswer;
+      };
+      Window = W;
+      W->Show();
+      OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));
+      Image.assign(W->Image().Image.begin(), W->Image().Image.begin() + 1000);
+      W->N7->SetChecked(false);
+      W->N7Click(W->N7);  // the job timer runs
+      Job(W);
+      Ctl->OnRequest = [&](const uint8_t* Q) {
+        if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 9) Gate.Hold();
+      };
+      Gate.Arm();
+      W->N8Click(W);
+      Tick(500);
+    } else {
+      if (!L) {
+        L = new TForm5(Application, *Wire);
+        L->BindLinkHooks(Link->Hooks);
+      }
+      L->ChooseFolder = [this](std::string& Folder) {
+        Folder = Dir.string();
+        return true;
+      };
+      Window = L;
+      L->Show();
+      for (int I = 0; I < 8 && L->ListView1->Items()->Count() == 0; ++I) {
+        Tick(300);
+        PumpUntil([L] { return !L->WorkerRunning(); });
+      }
+      ASSERT_GT(L->ListView1->Items()->Count(), 0);
+      Ctl->OnRequest = [&](const uint8_t* Q) {
+        if (Q[4] == 7 && Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0) Gate.Hold();
+      };
+      Gate.Arm();
+      L->ListView1->Items()->Item(0)->SetSelected(true);
+      L->Button6->Click();
+      if (Modem) Tick(300);
+    }
+    ServeUntilHeld(Gate, "the job to be held");
+    auto JobRuns = [&] { return R.Firmware ? W->FirmwareWorkerBusy.load() : L->WorkerRunning(); };
+    // Inside the question's loop: the job is let go and time goes on as the user waits (the
+    // window's timers tick); a question still on screen well after the job ended is answered "Нет"
+    // to go on.
     static std::function<void()> Step;
-    bool EndedUnderTheQuestion = false;
+    bool Asked = false, AnsweredStale = false;
+    int WaitedAfterTheEnd = 0;
     Step = [&] {
-      HWND Box = FindWindowA("#32770", "Запрос действия");
-      if (!Box || !IsWindowVisible(Box)) return;
+      auto Boxes = BoxesOnScreen();
+      if (Boxes.empty()) return;
+      Asked = true;
       Gate.Release();
-      if (!MemoHas(W, "Обновление успешно закончено") || W->FirmwareWorkerBusy.load()) return;
-      if (C.AfterItsQuestion && Questions == 0) {
-        AdvanceMessageClock(100);  // the user waits on
+      if (JobRuns()) return;
+      if (++WaitedAfterTheEnd < 30) {
+        AdvanceMessageClock(100);
         return;
       }
-      EndedUnderTheQuestion = true;
-      PostMessageA(Box, WM_COMMAND, WPARAM(C.Answer), 0);
-      Step = nullptr;
+      AnsweredStale = true;
+      PostMessageA(Boxes.back().first, WM_COMMAND, WPARAM(IDNO), 0);
     };
     const UINT_PTR Steps = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) {
       if (Step) Step();
     });
     HoldMessageClock(false);
     orvalin_test::WatchedSteps([&] {
-      W->Button3Click(W);  // "Закрыть"
+      if (R.Firmware) W->Button3Click(W);  // "Закрыть"
+      else SendMessageA(L->Handle(), WM_CLOSE, 0, 0);
       return 0;
     });
     HoldMessageClock(true);
     KillTimer(nullptr, Steps);
     Step = nullptr;
     Gate.Release();
-    PumpUntil([&] { return !W->FirmwareWorkerBusy.load(); });
-    EXPECT_TRUE(EndedUnderTheQuestion) << "the update waited for the answer";
-    EXPECT_EQ(Questions, 1) << "asked once whether to leave the bootloader";
-    EXPECT_EQ(W->Visible(), !C.Closes);
-    EXPECT_EQ(Ctl->Installed, Image);
-    EXPECT_FALSE(MemoHas(W, "Обновление прошивки прервано")) << ::testing::PrintToString(Memo(W));
+    PumpUntil([&] { return !JobRuns(); });
+    EXPECT_TRUE(Asked);
+    EXPECT_FALSE(AnsweredStale) << "the question outlived its job";
+    EXPECT_EQ(AskedOverAnother, 0) << "a question opened over another";
+    EXPECT_TRUE(Window->Visible()) << "the job ended under the question: nothing was answered";
+    Ctl->OnRequest = nullptr;
+    if (R.Firmware) {
+      EXPECT_EQ(Ctl->Installed, Image);
+      for (int I = 0; I < 3 && LeaveAsked == 0; ++I) Tick(1000);
+      EXPECT_EQ(LeaveAsked, 1) << "the update's end asks whether to leave the bootloader";
+      EXPECT_EQ(W->LbStatus->Caption(), "Обновление успешно закончено");
+      EXPECT_EQ(W->kGauge1->Progress(), 100);
+      LeaveAnswer = true;
+      W->Button3Click(W);
+      Pump();
+      EXPECT_FALSE(W->Visible());
+      EXPECT_EQ(LeaveAsked, 2) << "the close after \"Нет\" asks again";
+      for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
+      EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
+    } else {
+      Tick(50);
+      EXPECT_TRUE(L->Panel1->Visible());
+      EXPECT_EQ(L->Label1->Caption(), "Загрузка файлов закончена!");
+      L->Button2->Click();
+      L->Close();
+    }
+    Pump();
+    Bench->Unplug(R.Firmware && !Modem ? Bench->SelkaSide() : Device);
+    Settle();
   }
-  Ctl->OnRequest = nullptr;
 }
 
 }  // namespace
