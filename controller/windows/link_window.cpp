@@ -1,11 +1,15 @@
 #include "controller/windows/link_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "classlib/threads.h"
+#include "platform/user/display_backend.h"  // DesktopGone
 
 namespace controller {
 namespace {
@@ -101,6 +105,26 @@ bool MayStopUnfinishedJobs() {
 
 bool AskToStopJob(const std::string& Text) {
   return Application->MessageBox(Text, "Запрос действия", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+std::function<void(const std::string&)> JobLines(const std::string& Job, std::function<void(const std::string&)> Show) {
+  struct TSaid {
+    std::vector<std::string> Kept;  // while the desktop is there
+    bool Told = false;
+  };
+  auto said = std::make_shared<TSaid>();
+  return [Job, Show = std::move(Show), said](const std::string& Line) {
+    Show(Line);
+    if (!DesktopGone()) {
+      said->Kept.push_back(Line);
+      return;
+    }
+    if (!said->Told)
+      for (const std::string& Before : said->Kept) std::fprintf(stderr, "orvalin: %s: %s\n", Job.c_str(), Before.c_str());
+    said->Told = true;
+    said->Kept.clear();
+    std::fprintf(stderr, "orvalin: %s: %s\n", Job.c_str(), Line.c_str());
+  };
 }
 
 void StartConnectionOver(TLink& Link) {

@@ -103,6 +103,10 @@ public:
 bool MayStopUnfinishedJobs();
 // The question that stops a job, its default answer "Нет" (Enter lets the job run on).
 bool AskToStopJob(const std::string& Text);
+// The lines of one job (Job names it), shown by Show in its window. Once the desktop is gone
+// nobody reads the window: the job's lines so far and each one after go to standard error too,
+// so that the outcome of a job that ran on to its end is known.
+std::function<void(const std::string&)> JobLines(const std::string& Job, std::function<void(const std::string&)> Show);
 
 // A window that talks to a controller: made with the link its jobs talk over (the program's, or
 // a test's simulated one), which it keeps, and taking part in the link's connect and disconnect
