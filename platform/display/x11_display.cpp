@@ -381,12 +381,10 @@ TX11Display::TX11Display(std::unique_ptr<TImpl> Impl) : Impl_(std::move(Impl)) {
 
 TX11Display::~TX11Display() {
   auto& I = *Impl_;
-  // a broken connection is not talked to, not even to close it: Xlib would only fill its output
-  // buffer, which nothing drains any more
-  if (I.Gone) return;
+  // (on a broken connection this only frees what Xlib holds: the requests go nowhere)
   for (auto& [h, w] : I.Wins) I.DestroyX(w);
   for (auto& [id, c] : I.Cursors) XFreeCursor(I.Dpy, c);
-  if (I.Im) XCloseIM(I.Im);
+  if (I.Im && !I.Gone) XCloseIM(I.Im);
   if (I.ArgbMap) XFreeColormap(I.Dpy, I.ArgbMap);
   if (I.Outline) XDestroyWindow(I.Dpy, I.Outline);
   XDestroyWindow(I.Dpy, I.Helper);
@@ -578,7 +576,8 @@ void TX11Display::TImpl::EnsureIc(TWin& win) {
 }
 
 void TX11Display::TImpl::DestroyX(TWin& win) {
-  if (win.Ic) XDestroyIC(win.Ic);
+  // an input method server reached over the broken connection would be waited for without end
+  if (win.Ic && !Gone) XDestroyIC(win.Ic);
   if (win.Gc) XFreeGC(Dpy, win.Gc);
   ByX.erase(win.X);
   if (KeyboardAt == win.X) KeyboardAt = 0;
@@ -624,12 +623,12 @@ void TX11Display::WindowKeptOnTop(HWND Top, bool OnTop) {
 
 void TX11Display::WindowDestroyed(HWND Top) {
   auto& I = *Impl_;
-  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
+  // on a broken connection only what Xlib holds of the window is freed (the requests go nowhere)
   I.DestroyX(it->second);
   I.Wins.erase(it);
-  XFlush(I.Dpy);
+  if (!I.Gone) XFlush(I.Dpy);
 }
 
 void TX11Display::WindowLayering(HWND Top) {

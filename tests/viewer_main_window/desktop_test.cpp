@@ -1,6 +1,8 @@
-// The program and its X display: a start without a display says so and ends, a server that goes
-// away ends the program as a close of its main window does, and windows another client destroys
-// close while the program and a download go on.
+// The program and its X display: a start without a display, or on one that never answers, says so
+// and ends; a server that goes away, whenever it goes (the start, a message box, a download, a
+// firmware update), ends the program as a close of its main window does with every question
+// answered by its default; and windows another client destroys close while the program and a
+// download go on.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
