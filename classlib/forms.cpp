@@ -6,6 +6,7 @@
 #include "classlib/streaming.h"
 #include "classlib/threads.h"
 #include "platform/controls/controls.h"  // MessageBoxA
+#include "platform/user/display_backend.h"  // DesktopGone
 #include "platform/user/icon.h"
 #include "platform/user/mdi.h"
 
@@ -596,8 +597,9 @@ int TCustomForm::ShowModal() {
     Show();
     if (FHandle) EnableWindow(FHandle, TRUE);
     do {
-      Application->HandleMessage();
-      if (Application->Terminated()) FModalResult = mrCancel;
+      // with the desktop gone nobody answers: the window ends as cancelled
+      if (!DesktopGone()) Application->HandleMessage();
+      if (Application->Terminated() || DesktopGone()) FModalResult = mrCancel;
       else if (FModalResult != mrNone) {
         // the handlers may refuse, or keep the dialog by answering caNone
         TCloseAction action = TCloseAction::caHide;

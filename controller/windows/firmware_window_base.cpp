@@ -88,7 +88,8 @@ void TFirmwareWindowBase::SetPanel(uint32_t Colour, const std::string& Text) {
 
 controller::TFirmwareCallbacks TFirmwareWindowBase::WorkerCallbacks() {
   controller::TFirmwareCallbacks c;
-  c.Message = OnUiThread<const std::string&>([this](const std::string& T) { Memo1->Lines()->Add(T); });
+  c.Message = OnUiThread<const std::string&>(
+      controller::JobLines("обновление прошивки", [this](const std::string& T) { Memo1->Lines()->Add(T); }));
   c.Status = OnUiThread<const std::string&>([this](const std::string& T) { LbStatus->SetCaption(T); });
   c.Progress = OnUiThread<int>([this](int P) { kGauge1->SetProgress(P); });
   c.Panel = OnUiThread<uint32_t, const std::string&>([this](uint32_t Colour, const std::string& T) { SetPanel(Colour, T); });

@@ -1,12 +1,16 @@
 #include "controller/windows/link_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "classlib/threads.h"
 #include "platform/controls/controls.h"  // EndDialog
+#include "platform/user/display_backend.h"  // DesktopGone
 
 namespace controller {
 namespace {
@@ -163,6 +167,26 @@ void CloseStaleQuestions() {
       Q->Closed = true;
       EndDialog(Q->Box, 0);
     }
+}
+
+std::function<void(const std::string&)> JobLines(const std::string& Job, std::function<void(const std::string&)> Show) {
+  struct TSaid {
+    std::vector<std::string> Kept;  // while the desktop is there
+    bool Told = false;
+  };
+  auto said = std::make_shared<TSaid>();
+  return [Job, Show = std::move(Show), said](const std::string& Line) {
+    Show(Line);
+    if (!DesktopGone()) {
+      said->Kept.push_back(Line);
+      return;
+    }
+    if (!said->Told)
+      for (const std::string& Before : said->Kept) std::fprintf(stderr, "orvalin: %s: %s\n", Job.c_str(), Before.c_str());
+    said->Told = true;
+    said->Kept.clear();
+    std::fprintf(stderr, "orvalin: %s: %s\n", Job.c_str(), Line.c_str());
+  };
 }
 
 void StartConnectionOver(TLink& Link) {

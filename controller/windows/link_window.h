@@ -103,6 +103,10 @@ public:
 bool MayStopUnfinishedJobs();
 // The question that stops a job, its default answer "Нет" (Enter lets the job run on).
 bool AskToStopJob(const std::string& Text);
+// The lines of one job (Job names it), shown by Show in its window. Once the desktop is gone
+// nobody reads the window: the job's lines so far and each one after go to standard error too,
+// so that the outcome of a job that ran on to its end is known.
+std::function<void(const std::string&)> JobLines(const std::string& Job, std::function<void(const std::string&)> Show);
 
 // Every question a controller window asks of the user about its jobs goes through here (Ask
 // shows it, true for "Да"; tests replace it). A window has one question on screen at a time:

@@ -146,7 +146,8 @@ void TForm5::ListFiles() {
 
 controller::TLogCallbacks TForm5::WorkerCallbacks() {
   controller::TLogCallbacks c;
-  c.Message = OnUiThread<const std::string&>([this](const std::string& S) { Memo1->Lines()->Add(S); });
+  c.Message = OnUiThread<const std::string&>(
+      controller::JobLines("загрузка записей полета", [this](const std::string& S) { Memo1->Lines()->Add(S); }));
   c.ShowStatus = OnUiThread<bool, const std::string&>([this](bool Ok, const std::string& S) { ShowLogStatus(Ok, S); });
   c.HideStatus = OnUiThread<>([this] { HideLogStatus(); });
   c.Gauge = OnUiThread<int>([this](int P) { Gauge1->SetProgress(P); });

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/controls/internal.h"
+#include "platform/user/display_backend.h"
 
 namespace ctl {
 namespace {
@@ -14,6 +15,8 @@ struct TDialogState {
   INT_PTR Result = 0;
   bool Ended = false;
   int DefId = IDOK;
+  // the answer when the desktop goes while the dialog runs: a message box's default button
+  INT_PTR Unanswered = IDCANCEL;
   HWND SavedFocus = nullptr;
   LONG_PTR MsgResult = 0;
 };
@@ -338,6 +341,11 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND
   }
   MSG m;
   while (IsWindow(dlg) && (s = g_dialogState.Get(dlg)) && !s->Ended) {
+    // nobody is there to answer any more
+    if (DesktopGone()) {
+      s->Result = s->Unanswered;
+      break;
+    }
     if (!GetMessageA(&m, nullptr, 0, 0)) {
       PostQuitMessage(int(m.wParam));
       break;
@@ -438,6 +446,7 @@ INT_PTR BoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     // the default button takes the focus once the box is up
     int defId = spec.DefaultId ? spec.DefaultId : spec.Buttons.front().Id;
     SendMessageA(h, DM_SETDEFID, WPARAM(defId), 0);
+    if (TDialogState* s = g_dialogState.Get(h)) s->Unanswered = defId;
     if (HWND d = GetDlgItem(h, defId)) {
       SetFocus(d);
       if (TDialogState* s = g_dialogState.Get(h)) s->SavedFocus = d;
@@ -485,6 +494,9 @@ std::string GetMessageBoxButtonText(int id) {
 int ShowMessageBox(const TMessageBoxSpec& spec) {
   RegisterControlClasses();
   if (spec.Buttons.empty()) return 0;
+  int defId = spec.DefaultId ? spec.DefaultId : spec.Buttons.front().Id;
+  // no desktop, no box: the question takes its default answer
+  if (DesktopGone()) return defId;
   bool icon = (spec.Icon & MB_ICONMASK) != 0;
   // measure the text with the dialog font
   HDC dc = GetDC(nullptr);
@@ -549,7 +561,6 @@ int ShowMessageBox(const TMessageBoxSpec& spec) {
   tx.Width = tr.right + 2;
   tx.Height = tr.bottom;
   t.Items.push_back(tx);
-  int defId = spec.DefaultId ? spec.DefaultId : spec.Buttons.front().Id;
   int bx = (clientW - buttonsW) / 2;
   for (int i = 0; i < n; ++i) {
     TDialogItem b;

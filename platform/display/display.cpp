@@ -36,12 +36,15 @@ TDisplayBackend* InitDisplay(std::string* Problem) {
     pause = std::min(pause * 2, kLongestPause);
     return true;
   };
-  if (auto x = TX11Display::Open(retry)) {
+  // a server that takes the connection and never answers it has the same few seconds
+  bool unanswered = false;
+  if (auto x = TX11Display::Open(retry, until, &unanswered)) {
     g_display = std::move(x);
     SetDisplayBackend(g_display.get());
     return g_display.get();
   }
-  if (Problem) *Problem = std::string("не удаётся открыть дисплей «") + name + "»";
+  if (Problem)
+    *Problem = std::string("не удаётся открыть дисплей «") + name + "»" + (unanswered ? ": сервер не отвечает" : "");
   return nullptr;
 }
 

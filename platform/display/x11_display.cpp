@@ -9,15 +9,22 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include "platform/display/x11_broken_connection.h"
 
 // Xlib defines names that clash with ours once its headers are in; keep them apart.
 #undef None
@@ -91,7 +98,10 @@ struct TX11Display::TImpl {
   // X windows of the program that another client destroyed: errors of requests still on their
   // way to them say nothing new
   std::vector<::Window> LostX;
-  static void OnGone(Display*, void* Self) { static_cast<TImpl*>(Self)->Gone = true; }
+  static void OnGone(Display* D, void* Self) {
+    static_cast<TImpl*>(Self)->Gone = true;
+    LeaveBrokenConnectionState(D);
+  }
 
   bool ImOpened = false;
   // Opening the input method reads the locale's compose tables, which costs a start-up dearly:
@@ -256,15 +266,50 @@ Cursor CursorFor(Display* d, uintptr_t id) {
 }
 }  // namespace
 
-std::unique_ptr<TX11Display> TX11Display::Open(const std::function<bool(int Refusals)>& Retry) {
+namespace {
+// XOpenDisplay waits for the server's answer to the connection's handshake without a bound: a
+// server that accepts the connection and never answers (or answers half a message) would hold
+// the program for ever. The open runs on a thread of its own; when the answer is not there by
+// AnswerBy, the thread is left to its wait (the caller gives up on the display) and what it
+// opens late is never used.
+Display* OpenAnswered(std::chrono::steady_clock::time_point AnswerBy, bool* Unanswered) {
+  if (AnswerBy == std::chrono::steady_clock::time_point::max()) return XOpenDisplay(nullptr);
+  struct TOpening {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Answered = false;
+    Display* Dpy = nullptr;
+  };
+  auto opening = std::make_shared<TOpening>();
+  std::thread([opening] {
+    Display* d = XOpenDisplay(nullptr);
+    std::lock_guard<std::mutex> g(opening->Lock);
+    opening->Dpy = d;
+    opening->Answered = true;
+    opening->Done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> g(opening->Lock);
+  if (opening->Done.wait_until(g, AnswerBy, [&] { return opening->Answered; })) return opening->Dpy;
+  *Unanswered = true;
+  return nullptr;
+}
+}  // namespace
+
+std::unique_ptr<TX11Display> TX11Display::Open(const std::function<bool(int Refusals)>& Retry,
+                                               std::chrono::steady_clock::time_point AnswerBy, bool* Unanswered) {
+  bool unanswered = false;
+  if (!Unanswered) Unanswered = &unanswered;
+  *Unanswered = false;
   const char* name = getenv("DISPLAY");
   if (!name || !*name) return nullptr;
   // Keyboard text comes back from the input method as UTF-8 only under a UTF-8 character type.
   if (!setlocale(LC_CTYPE, "") || !strstr(setlocale(LC_CTYPE, nullptr), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
   XSetLocaleModifiers("");
-  Display* d = XOpenDisplay(nullptr);
-  // a server busy with other clients, resetting or still starting refuses for a moment
-  for (int refusals = 1; !d && Retry && Retry(refusals); ++refusals) d = XOpenDisplay(nullptr);
+  Display* d = OpenAnswered(AnswerBy, Unanswered);
+  // a server busy with other clients, resetting or still starting refuses for a moment; one
+  // that leaves the handshake unanswered is not asked again
+  for (int refusals = 1; !d && !*Unanswered && Retry && Retry(refusals); ++refusals)
+    d = OpenAnswered(AnswerBy, Unanswered);
   if (!d) return nullptr;
   auto impl = std::make_unique<TImpl>();
   impl->Dpy = d;
@@ -272,6 +317,10 @@ std::unique_ptr<TX11Display> TX11Display::Open(const std::function<bool(int Refu
   // program's desktop, not the process
   XSetErrorHandler(NoteXError);
   XSetIOErrorHandler(NoteIoError);
+  // a request written after the server went would end the process by SIGPIPE before Xlib could
+  // report the broken connection; the write fails instead (unless someone handles the signal)
+  struct sigaction was{};
+  if (sigaction(SIGPIPE, nullptr, &was) == 0 && was.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
   XSetIOErrorExitHandler(d, &TImpl::OnGone, impl.get());
   impl->Screen = DefaultScreen(d);
   impl->Root = RootWindow(d, impl->Screen);
@@ -332,9 +381,10 @@ TX11Display::TX11Display(std::unique_ptr<TImpl> Impl) : Impl_(std::move(Impl)) {
 
 TX11Display::~TX11Display() {
   auto& I = *Impl_;
+  // (on a broken connection this only frees what Xlib holds: the requests go nowhere)
   for (auto& [h, w] : I.Wins) I.DestroyX(w);
   for (auto& [id, c] : I.Cursors) XFreeCursor(I.Dpy, c);
-  if (I.Im) XCloseIM(I.Im);
+  if (I.Im && !I.Gone) XCloseIM(I.Im);
   if (I.ArgbMap) XFreeColormap(I.Dpy, I.ArgbMap);
   if (I.Outline) XDestroyWindow(I.Dpy, I.Outline);
   XDestroyWindow(I.Dpy, I.Helper);
@@ -394,6 +444,7 @@ void TX11Display::TImpl::ReadMonitors() {
 
 std::vector<TMonitorDesc> TX11Display::Monitors() {
   auto& I = *Impl_;
+  if (I.MonitorCache.empty() && I.Gone) return {TMonitorDesc{ScreenRect(), ScreenRect(), true}};
   if (I.MonitorCache.empty()) I.ReadMonitors();
   return I.MonitorCache;
 }
@@ -406,6 +457,7 @@ bool TX11Display::LayeredAvailable() { return Impl_->Composited; }
 // coordinates, for the window manager's minimize effect; it is read fresh, as the button moves.
 bool TX11Display::TaskbarButton(HWND Top, RECT* Screen) {
   auto& I = *Impl_;
+  if (I.Gone) return false;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || !it->second.X || it->second.Popup) return false;
   Atom type;
@@ -524,7 +576,8 @@ void TX11Display::TImpl::EnsureIc(TWin& win) {
 }
 
 void TX11Display::TImpl::DestroyX(TWin& win) {
-  if (win.Ic) XDestroyIC(win.Ic);
+  // an input method server reached over the broken connection would be waited for without end
+  if (win.Ic && !Gone) XDestroyIC(win.Ic);
   if (win.Gc) XFreeGC(Dpy, win.Gc);
   ByX.erase(win.X);
   if (KeyboardAt == win.X) KeyboardAt = 0;
@@ -538,6 +591,7 @@ void TX11Display::TImpl::DestroyX(TWin& win) {
 
 void TX11Display::WindowCreated(HWND Top, bool Popup) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   TImpl::TWin win;
   win.Popup = Popup;
   I.CreateX(Top, win);
@@ -549,6 +603,7 @@ void TX11Display::WindowCreated(HWND Top, bool Popup) {
 
 void TX11Display::WindowOwner(HWND Top, HWND Owner) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup) return;
   auto ow = I.Wins.find(Owner);
@@ -559,6 +614,7 @@ void TX11Display::WindowOwner(HWND Top, HWND Owner) {
 
 void TX11Display::WindowKeptOnTop(HWND Top, bool OnTop) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup) return;
   I.SendNetWmState(it->second, OnTop, I.NetWmStateAbove, 0);
@@ -569,13 +625,15 @@ void TX11Display::WindowDestroyed(HWND Top) {
   auto& I = *Impl_;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
+  // on a broken connection only what Xlib holds of the window is freed (the requests go nowhere)
   I.DestroyX(it->second);
   I.Wins.erase(it);
-  XFlush(I.Dpy);
+  if (!I.Gone) XFlush(I.Dpy);
 }
 
 void TX11Display::WindowLayering(HWND Top) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
   TImpl::TWin& win = it->second;
@@ -627,6 +685,7 @@ void TX11Display::TImpl::Restack() {
 
 void TX11Display::WindowsRestacked(const std::vector<HWND>& FrontFirst) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   std::vector<::Window> xs;
   for (HWND h : FrontFirst) {
     auto it = I.Wins.find(h);
@@ -639,6 +698,7 @@ void TX11Display::WindowsRestacked(const std::vector<HWND>& FrontFirst) {
 
 void TX11Display::WindowShown(HWND Top, bool Shown) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
   if (Shown) {
@@ -669,6 +729,7 @@ void TX11Display::WindowShown(HWND Top, bool Shown) {
 
 void TX11Display::WindowPlaced(HWND Top, const RECT& r) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
   if (EqualRect(&it->second.Requested, &r) && EqualRect(&it->second.LastFromServer, &r)) return;
@@ -679,6 +740,7 @@ void TX11Display::WindowPlaced(HWND Top, const RECT& r) {
 
 void TX11Display::WindowTitle(HWND Top, const std::string& Title) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
   XChangeProperty(I.Dpy, it->second.X, I.NetWmName, I.Utf8String, 8, PropModeReplace,
@@ -703,6 +765,7 @@ void TX11Display::WindowTitle(HWND Top, const std::string& Title) {
 
 void TX11Display::WindowIcon(HWND Top, int Width, int Height, const uint32_t* Argb) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
   Atom netWmIcon = XInternAtom(I.Dpy, "_NET_WM_ICON", False);
@@ -722,6 +785,7 @@ void TX11Display::WindowIcon(HWND Top, int Width, int Height, const uint32_t* Ar
 
 void TX11Display::WindowActivated(HWND Top) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup || !it->second.Mapped) return;
   XRaiseWindow(I.Dpy, it->second.X);
@@ -857,6 +921,7 @@ void TX11Display::TImpl::TakeKeyboard(HWND h) {
 
 void TX11Display::WindowIconified(HWND Top, bool Iconic) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup) return;
   TImpl::TWin& win = it->second;
@@ -907,6 +972,7 @@ void TX11Display::TImpl::SendNetWmState(TWin& win, bool add, Atom a, Atom b) {
 
 void TX11Display::WindowMaximized(HWND Top, bool Maximized) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup) return;
   TImpl::TWin& win = it->second;
@@ -982,6 +1048,7 @@ bool TX11Display::TImpl::WmSupportsMoveResize() {
 
 bool TX11Display::BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) {
   auto& I = *Impl_;
+  if (I.Gone) return false;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup || !it->second.Mapped || !I.WmSupportsMoveResize()) return false;
   long direction;
@@ -1037,6 +1104,7 @@ bool TX11Display::BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) {
 
 void TX11Display::DragOutline(const RECT* Screen) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   if (!Screen || Screen->right <= Screen->left || Screen->bottom <= Screen->top) {
     if (I.Outline) XUnmapWindow(I.Dpy, I.Outline);
     XFlush(I.Dpy);
@@ -1083,6 +1151,7 @@ void TX11Display::DragOutline(const RECT* Screen) {
 
 void TX11Display::WindowShape(HWND Top, HRGN Rgn) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || !I.HasShape) return;
   if (!Rgn) {
@@ -1103,6 +1172,7 @@ void TX11Display::WindowShape(HWND Top, HRGN Rgn) {
 
 void TX11Display::Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || !it->second.Mapped) return;
   // a layered window's pixels come premultiplied with their alpha, which its 32-bit visual keeps
@@ -1407,6 +1477,7 @@ void TX11Display::TImpl::AnswerSelectionRequest(const XSelectionRequestEvent& rq
 
 void TX11Display::SetCursorShape(HWND Top, uintptr_t CursorId) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
   auto c = I.Cursors.find(CursorId);
@@ -1416,6 +1487,7 @@ void TX11Display::SetCursorShape(HWND Top, uintptr_t CursorId) {
 
 void TX11Display::SetPointerGrab(HWND Top, bool Grab) {
   auto& I = *Impl_;
+  if (I.Gone) return;
   auto it = I.Wins.find(Top);
   if (Grab) {
     if (it == I.Wins.end() || !it->second.Mapped) return;
@@ -1429,6 +1501,7 @@ void TX11Display::SetPointerGrab(HWND Top, bool Grab) {
 
 bool TX11Display::SetClipboard(const std::string& Text) {
   auto& I = *Impl_;
+  if (I.Gone) return false;
   I.ClipText = Text;
   XSetSelectionOwner(I.Dpy, I.Clipboard, I.Helper, CurrentTime);
   I.OwnClipboard = XGetSelectionOwner(I.Dpy, I.Clipboard) == I.Helper;
@@ -1437,6 +1510,7 @@ bool TX11Display::SetClipboard(const std::string& Text) {
 
 bool TX11Display::GetClipboard(std::string* Text) {
   auto& I = *Impl_;
+  if (I.Gone) return false;
   ::Window owner = XGetSelectionOwner(I.Dpy, I.Clipboard);
   if (owner == I.Helper) {
     *Text = I.ClipText;
@@ -1469,4 +1543,6 @@ bool TX11Display::GetClipboard(std::string* Text) {
   return false;
 }
 
-void TX11Display::Beep() { XBell(Impl_->Dpy, 0); }
+void TX11Display::Beep() {
+  if (!Impl_->Gone) XBell(Impl_->Dpy, 0);
+}

@@ -4,6 +4,7 @@
 // override-redirect windows. Keyboard input goes through an input method (Cyrillic layouts).
 // Layered windows get a 32-bit visual with alpha while a compositing manager runs; monitors
 // come from XRandR.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,8 +19,13 @@ class TX11Display : public TDisplayBackend {
   // answers true; Retry waits as long as it sees fit before it answers. Errors the server reports
   // never end the process: a request on a window another client destroyed closes that window as
   // the window manager's close does, other errors are written to standard error. When the
-  // connection breaks, the program hears that its desktop is gone (InjectDesktopGone).
-  static std::unique_ptr<TX11Display> Open(const std::function<bool(int Refusals)>& Retry = nullptr);
+  // connection breaks, the program hears that its desktop is gone (InjectDesktopGone): from then
+  // on nothing is asked of the connection. A server that accepts the connection but has not
+  // answered its handshake by AnswerBy is given up (Unanswered is then set) and not asked again.
+  static std::unique_ptr<TX11Display> Open(
+      const std::function<bool(int Refusals)>& Retry = nullptr,
+      std::chrono::steady_clock::time_point AnswerBy = std::chrono::steady_clock::time_point::max(),
+      bool* Unanswered = nullptr);
   // Asks another process of this program with windows on the X server of DISPLAY to come forward
   // (a second start): it gets a client message on one of its windows and brings its front window
   // forward. False when no such window is there.

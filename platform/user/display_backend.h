@@ -116,9 +116,12 @@ void InjectActivation(HWND Top, bool Active);
 HWND InjectComeForward();
 void InjectExpose(HWND Top, const RECT& Rect);
 // The desktop is gone (the X server went away): nothing can be shown or answered any more. The
-// program ends as when the desktop closes it: each shown top-level window that belongs to no
-// other window is asked to close (the program's main window), or the thread's loop ends when
-// none is shown. DesktopGone says so from then on, so that nobody is asked a question.
+// program ends as when the desktop closes it: a menu or a mouse drag ends, each shown top-level
+// window that belongs to no other window is asked to close (the program's main window), again
+// and again while it refuses (a job it runs goes on to its end first), or the thread's loop ends
+// when none is shown. DesktopGone says so from then on: no question is put on the screen (a
+// message box answers its default button at once, a dialog or a modal window that runs ends as
+// cancelled, or with its default button for a message box).
 void InjectDesktopGone();
 bool DesktopGone();
 // Wakes a thread blocked in GetMessage (another thread posted, a backend has events).

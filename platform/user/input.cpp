@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "platform/user/user_internal.h"
 
@@ -393,15 +394,33 @@ std::atomic<bool> g_desktopGone{false};
 
 bool DesktopGone() { return g_desktopGone; }
 
+namespace {
+// The windows the desktop asked to close when it went. One that refused (a job it runs goes on
+// to its end first) is asked again, every kAskAgainMs, until it is gone or hidden.
+std::vector<HWND> g_askedToClose;
+constexpr UINT kAskAgainMs = 200;
+
+void AskAgainToClose(HWND, UINT, UINT_PTR Id, DWORD) {
+  if (!g_desktopGone) g_askedToClose.clear();
+  std::erase_if(g_askedToClose, [](HWND h) { return !IsWindow(h) || !IsWindowVisible(h); });
+  for (HWND h : g_askedToClose) PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (g_askedToClose.empty()) KillTimer(nullptr, Id);
+}
+}  // namespace
+
 void InjectDesktopGone() {
   g_desktopGone = true;
-  bool asked = false;
+  // loops that wait for the mouse or the keyboard (a menu, a drag, a move) would wait for ever
+  EndMenu();
+  if (HWND held = GetCapture()) Send(held, WM_CANCELMODE, 0, 0);
+  g_askedToClose.clear();
   for (TWnd* t : TopLevels())
     if (!t->Dead && !t->Owner && (t->Style & WS_VISIBLE) && (t->Style & WS_CAPTION) == WS_CAPTION) {
       PostMessageA(t->Handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-      asked = true;
+      g_askedToClose.push_back(t->Handle);
     }
-  if (!asked) PostQuitMessage(0);
+  if (g_askedToClose.empty()) PostQuitMessage(0);
+  else SetTimer(nullptr, 0, kAskAgainMs, &AskAgainToClose);
 }
 
 HWND InjectComeForward() {

@@ -1,15 +1,22 @@
-// The program and its X display: a start without a display says so and ends, a server that goes
-// away ends the program as a close of its main window does, and windows another client destroys
-// close while the program and a download go on.
+// The program and its X display: a start without a display, or on one that never answers, says so
+// and ends; a server that goes away, whenever it goes (the start, a message box, a download, a
+// firmware update), ends the program as a close of its main window does with every question
+// answered by its default; and windows another client destroys close while the program and a
+// download go on.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,7 +32,9 @@
 #include "assets/embedded.h"
 #include "classlib/streaming.h"
 #include "classlib/threads.h"
+#include "controller/firmware_image.h"
 #include "controller/link.h"
+#include "controller/windows/firmware_window_base.h"
 #include "controller/windows/log_download_window.h"
 #include "platform/core/synch.h"
 #include "platform/display/x11_display.h"
@@ -32,6 +42,7 @@
 #include "skin/controls/controls_registry.h"
 #include "support/devsim/devsim.h"
 #include "tests/controller/link_fixture.h"  // the tests' clock
+#include "tests/support/hex/hex_record.h"
 #include "tests/test_watchdog.h"
 #include "tests/viewer_main_window/x11_peer.h"
 #include "viewer/main/program_windows.h"
@@ -168,6 +179,73 @@ bool Holds(const std::vector<std::string>& List, const std::string& Item) {
   return std::find(List.begin(), List.end(), Item) != List.end();
 }
 
+bool Says(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+// Whether a program keeps the single-instance lock of the runtime folder Folder.
+bool LockHeld(const fs::path& Folder) {
+  const char* was = getenv("XDG_RUNTIME_DIR");
+  const std::string saved = was ? was : "";
+  setenv("XDG_RUNTIME_DIR", Folder.c_str(), 1);
+  HANDLE held = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "ZqvDurUrudiz");
+  if (held) CloseHandle(held);
+  if (was) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  return held != nullptr;
+}
+
+std::string FileText(const fs::path& P) {
+  std::ifstream in(P);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A display whose server takes the connection and never completes its handshake: a listening
+// socket nobody accepts from, or (Garbage) one that answers with the head of a reply whose rest
+// never comes. Abstract unix socket of an unused display number, which Xlib tries first.
+class TMuteServer {
+public:
+  explicit TMuteServer(bool Garbage) {
+    Fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int n = 700 + int(getpid() % 200); Fd_ >= 0 && Name.empty() && n < 2000; ++n) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::memcpy(a.sun_path + 1, path.data(), path.size());
+      if (access(path.c_str(), F_OK) == 0) continue;
+      if (bind(Fd_, reinterpret_cast<sockaddr*>(&a), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0)
+        Name = ":" + std::to_string(n);
+    }
+    if (Name.empty() || listen(Fd_, 8) != 0) return;
+    if (Garbage)
+      Answerer_ = std::thread([this] {
+        // a successful setup reply of 256 kB, of which 8 bytes come
+        static const unsigned char head[8] = {1, 0, 11, 0, 0, 0, 0xff, 0xff};
+        pollfd p{Fd_, POLLIN, 0};
+        while (!Done_ && poll(&p, 1, 50) >= 0)
+          if (p.revents & POLLIN) {
+            const int c = accept4(Fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            if (write(c, head, sizeof head) != ssize_t(sizeof head)) ADD_FAILURE() << "no answer written";
+            Taken_.push_back(c);
+          }
+      });
+  }
+  ~TMuteServer() {
+    Done_ = true;
+    if (Answerer_.joinable()) Answerer_.join();
+    for (int c : Taken_) close(c);
+    if (Fd_ >= 0) close(Fd_);
+  }
+  std::string Name;
+
+private:
+  int Fd_ = -1;
+  std::atomic<bool> Done_{false};
+  std::thread Answerer_;
+  std::vector<int> Taken_;
+};
+
 // Without a display the program says so, naming the display, and ends with a failure, leaving
 // the single-instance lock free for the next start: it never runs on unseen.
 TEST(ProgramStart, WithoutItsDisplayItSaysSoAndEndsLeavingTheLockFree) {
@@ -184,15 +262,49 @@ TEST(ProgramStart, WithoutItsDisplayItSaysSoAndEndsLeavingTheLockFree) {
     ASSERT_TRUE(status.has_value()) << "the program runs on without a display";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
     EXPECT_NE(run.Output().find(c.Said), std::string::npos) << run.Output();
-    // the lock of its runtime folder is free
-    const char* was = getenv("XDG_RUNTIME_DIR");
-    const std::string saved = was ? was : "";
-    setenv("XDG_RUNTIME_DIR", run.Folder.c_str(), 1);
-    HANDLE held = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "ZqvDurUrudiz");
-    EXPECT_EQ(held, nullptr);
-    if (held) CloseHandle(held);
-    if (was) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_FALSE(LockHeld(run.Folder)) << "the lock of its runtime folder is kept";
+  }
+}
+
+// A server that takes the connection and never answers its handshake, or answers half a reply,
+// is given the few seconds a refusing one has: the program says so, naming the display, and ends
+// with a failure, leaving the lock free.
+TEST(ProgramStart, ADisplayThatNeverAnswersTheHandshakeIsRefusedAloud) {
+  for (bool garbage : {false, true}) {
+    SCOPED_TRACE(garbage ? "half a reply" : "no reply");
+    TMuteServer server(garbage);
+    ASSERT_FALSE(server.Name.empty()) << "no socket for a display";
+    TProgramRun run("mute");
+    run.Start({{"DISPLAY", server.Name}});
+    const std::optional<int> status = run.End(60);
+    ASSERT_TRUE(status.has_value()) << "the program waits for ever for a display that never answers";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+    EXPECT_TRUE(Says(run.Output(), "не удаётся открыть дисплей «" + server.Name + "»: сервер не отвечает"))
+        << run.Output();
+    EXPECT_FALSE(LockHeld(run.Folder)) << "the lock of its runtime folder is kept";
+  }
+}
+
+// The server goes away while the program makes its windows (the first second of a start): the
+// program asks nothing more of the connection, closes as its main window's close does (the size
+// saved), says that the server is gone and ends, leaving the lock free.
+TEST(ProgramStart, WhenTheServerGoesAwayWhileItMakesItsWindowsItEndsAsAClosedWindowDoes) {
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    TOwnServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    TProgramRun run("gonestarting");
+    run.Start({{"DISPLAY", server.Name}});
+    ASSERT_TRUE(run.WhileRunning([&] { return x11peer::HasWindowOfClass(server.Name, "Orvalin"); }, 120))
+        << run.Output();
+    server.Stop();
+    const std::optional<int> status = run.End(60);
+    ASSERT_TRUE(status.has_value()) << "the program runs on without its server";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << run.Output();
+    EXPECT_TRUE(Says(run.Output(), "соединение с X-сервером " + server.Name + " потеряно")) << run.Output();
+    EXPECT_TRUE(Says(FileText(run.Folder / "settings.ini"), "frmWidth=")) << run.Output();
+    EXPECT_FALSE(LockHeld(run.Folder)) << "the lock of its runtime folder is kept";
   }
 }
 
@@ -267,6 +379,22 @@ protected:
       PumpMessagesUntilIdle();
     }
   }
+  // The program's loop, from the main window's show to its close; false when it had not ended
+  // within a minute (the loop is then ended).
+  static bool RunProgram() {
+    static bool late;
+    late = false;
+    const UINT_PTR bound = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) {
+      late = true;
+      Application->Terminate();
+    });
+    Application->Run();
+    KillTimer(nullptr, bound);
+    // the quit its close posted ends this run only
+    MSG quit;
+    PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    return !late;
+  }
   TOwnServer Server;
   std::unique_ptr<TX11Display> Display;
   std::unique_ptr<devsim::TSimBench> Bench;
@@ -334,6 +462,187 @@ TEST_F(ProgramOnX11Test, WindowsDestroyedFromOutsideCloseWhileTheDownloadGoesOn)
   EXPECT_TRUE(Holds(shown, Form->Caption()));
   EXPECT_TRUE(Holds(shown, logs->Caption()));
   fs::remove_all(dir);
+}
+
+
+// The bytes the download of the controller's log I writes: whole blocks of 50, what lies beyond
+// the log in the controller's memory included.
+std::vector<uint8_t> Downloaded(const devsim::TSimController& C, size_t I) {
+  std::vector<uint8_t> flat;
+  size_t base = 0;
+  for (size_t k = 0; k < C.Logs.size(); ++k) {
+    if (k < I) base += C.Logs[k].Bytes.size();
+    flat.insert(flat.end(), C.Logs[k].Bytes.begin(), C.Logs[k].Bytes.end());
+  }
+  flat.insert(flat.end(), C.LogTail.begin(), C.LogTail.end());
+  std::vector<uint8_t> r((C.Logs[I].Bytes.size() + 49) / 50 * 50, 0xFF);
+  for (size_t i = 0; i < r.size() && base + i < flat.size(); ++i) r[i] = flat[base + i];
+  return r;
+}
+
+std::vector<uint8_t> Bytes(const fs::path& P) {
+  std::ifstream in(P, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A message box is on the screen when the server goes: it answers its default button, and the
+// program closes as its main window's close does, asking nothing more of the connection.
+TEST_F(ProgramOnX11Test, AMessageBoxUpWhenTheServerGoesAnswersItsDefault) {
+  std::thread stopper([&] {
+    // once the box shows on the server (a generous bound: a loaded machine)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Holds(x11peer::ShownTitles(Server.Name), "Вопрос") && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Server.Stop();
+  });
+  ::testing::internal::CaptureStderr();
+  const int answer = Application->MessageBox("Сохранить?", "Вопрос", MB_YESNO | MB_DEFBUTTON2);
+  stopper.join();
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_TRUE(RunProgram()) << "the program runs on without its server";
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Says(said, "соединение с X-сервером " + Server.Name + " потеряно")) << said;
+  EXPECT_TRUE(Says(FileText(Form->SettingsFile), "frmWidth=")) << said;
+}
+
+// The server goes while a log downloads, and the main window's close asks whether to stop it:
+// the question takes its default ("Нет"), the download runs on to its end with nobody to watch
+// it, its lines go to standard error, and then the program closes as its close does.
+TEST_F(ProgramOnX11Test, TheServerGoneDuringADownloadTheDownloadEndsAndTheProgramCloses) {
+  const fs::path dir = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_gone_downloads");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  struct TClockScope {  // the link's waits cost no real time
+    TTestClock Clock;
+    TClockScope() { Clock.Install(TForm1::ProgramLink()); }
+    ~TClockScope() { TTestClock::Uninstall(); }
+  } clock;
+  // a Selka with two short logs of 40 blocks and a half
+  auto ctl = devsim::MakeController(1);
+  for (int n = 1; n <= 2; ++n) {
+    devsim::TSimLogFile log;
+    log.Number = n;
+    for (int i = 0; i < 2048; ++i) log.Bytes.push_back(uint8_t(i * 7 + n));
+    ctl->Logs.push_back(log);
+  }
+  Bench->PlugSelka(ctl);
+  auto* logs = dynamic_cast<TForm5*>(Form->Windows["TForm5"]);
+  ASSERT_NE(logs, nullptr);
+  logs->ChooseFolder = [&](std::string& Folder) {
+    Folder = dir.string();
+    return true;
+  };
+  AdvanceMessageClock(1000);  // the device search finds the Selka
+  Pump();
+  logs->Show();
+  orvalin_test::SpinUntil("the listing to end", [&] { return !logs->WorkerRunning(); }, [] {
+    CheckSynchronize(1);
+    controller::RunDeferredUiCalls();
+    Pump();
+  });
+  AdvanceMessageClock(50);
+  Pump();
+  ASSERT_EQ(logs->ListView1->Items()->Count(), 2);
+  logs->ListView1->Items()->Item(0)->SetSelected(true);
+  logs->Button6->Click();
+  ASSERT_TRUE(logs->WorkerRunning());  // and waits for this thread to show its first line
+  Server.Stop();
+  PostMessageA(Form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(RunProgram()) << "the program runs on without its server";
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(logs->WorkerRunning());
+  EXPECT_EQ(Bytes(dir / "LOG00001.log"), Downloaded(*ctl, 0));
+  EXPECT_FALSE(fs::exists(dir / "LOG00001.log.part"));
+  EXPECT_TRUE(Says(said, "соединение с X-сервером " + Server.Name + " потеряно")) << said;
+  EXPECT_TRUE(Says(said, "orvalin: загрузка записей полета: Загрузка закончена")) << said;
+  EXPECT_TRUE(Says(FileText(Form->SettingsFile), "frmWidth=")) << said;
+  fs::remove_all(dir);
+}
+
+// The server goes while a firmware update writes the controller: the update runs on to its end
+// (stopped halfway it would leave the controller without its program), the flash holds the whole
+// image, the result goes to standard error, and then the program closes.
+TEST_F(ProgramOnX11Test, TheServerGoneDuringAnUpdateTheUpdateEndsAndTheProgramCloses) {
+  struct TClockScope {
+    TTestClock Clock;
+    TClockScope() { Clock.Install(TForm1::ProgramLink()); }
+    ~TClockScope() { TTestClock::Uninstall(); }
+  } clock;
+  auto ctl = devsim::MakeController(1);
+  Bench->PlugBootloader(ctl);
+  auto& link = TForm1::ProgramLink();
+  for (int tick = 0; tick < 20 && link.DeviceKind.load() != controller::dkBootloader; ++tick) {
+    AdvanceMessageClock(1000);  // the device search finds the bootloader
+    Pump();
+  }
+  ASSERT_EQ(link.DeviceKind.load(), controller::dkBootloader);
+  auto* w = dynamic_cast<TFirmwareWindowBase*>(Form->Windows["TForm11"]);
+  ASSERT_NE(w, nullptr);
+  w->Show();
+  Pump();
+  // a firmware file for the Selka's bootloader: identifier and version, then the program
+  const fs::path hex = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_gone_firmware.hex");
+  {
+    std::ofstream f(hex, std::ios::binary);
+    const uint32_t id = controller::FirmwareIdUsbBootloader;
+    f << orvalin_test::HexRecord(4, 0, {0x08, 0x00}) << "\r\n";
+    f << orvalin_test::HexRecord(0, 0x4000, {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), 2, 5,
+                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+      << "\r\n";
+    for (int at = 16; at < 2000; at += 16) {
+      std::vector<uint8_t> data(16);
+      for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((at + int(i)) * 7);
+      f << orvalin_test::HexRecord(0, uint32_t(0x4000 + at), data) << "\r\n";
+    }
+    f << orvalin_test::HexRecord(1, 0, {}) << "\r\n";
+  }
+  w->OpenFirmwareDialog = [&](std::string& Name) {
+    Name = hex.string();
+    return true;
+  };
+  w->N5Click(w);
+  ASSERT_TRUE(w->Image().Loaded);
+  // the window's polls start; an attempt without its check mark ends at once
+  w->N7->SetChecked(false);
+  w->N7Click(w->N7);
+  AdvanceMessageClock(500);
+  Pump();
+  orvalin_test::SpinUntil("the attempt to end", [&] { return !w->FirmwareWorkerBusy; }, [] {
+    CheckSynchronize(1);
+    controller::RunDeferredUiCalls();
+  });
+  Pump();
+  w->N8Click(w);
+  // the job timer's tick starts the update, which waits for this thread to show its first line
+  for (int tick = 0; tick < 10 && !(w->FirmwareWorkerBusy && w->FirmwareJobRunning == TFirmwareWindowBase::fjUpdate);
+       ++tick) {
+    AdvanceMessageClock(500);
+    Pump();
+  }
+  ASSERT_TRUE(w->FirmwareWorkerBusy && w->FirmwareJobRunning == TFirmwareWindowBase::fjUpdate);
+  // the server goes once the update writes (the memory erased, its blocks on their way); the job
+  // then waits for this thread to show its next line
+  auto writes = [&] {
+    for (int i = 0; i < w->Memo1->Lines()->Count(); ++i)
+      if (w->Memo1->Lines()->Strings(i) == "> Передача данных") return true;
+    return !w->FirmwareWorkerBusy;
+  };
+  orvalin_test::SpinUntil("the update to write", writes, [] {
+    CheckSynchronize(1);
+    controller::RunDeferredUiCalls();
+  });
+  ASSERT_TRUE(w->FirmwareWorkerBusy);
+  Server.Stop();
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(RunProgram()) << "the program runs on without its server";
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(w->RunsUnfinishedJob());
+  EXPECT_EQ(ctl->Installed, std::vector<uint8_t>(w->Image().Image.begin(), w->Image().Image.begin() + 2000));
+  EXPECT_TRUE(Says(said, "соединение с X-сервером " + Server.Name + " потеряно")) << said;
+  EXPECT_TRUE(Says(said, "orvalin: обновление прошивки: Обновление успешно закончено")) << said;
+  EXPECT_TRUE(Says(FileText(Form->SettingsFile), "frmWidth=")) << said;
+  fs::remove(hex);
 }
 
 }  // namespace

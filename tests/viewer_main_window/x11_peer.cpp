@@ -82,6 +82,21 @@ std::vector<std::string> ShownTitles(const std::string& Name) {
   return titles;
 }
 
+bool HasWindowOfClass(const std::string& Name, const std::string& Class) {
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
+  if (!d) return false;
+  bool found = false;
+  Walk(d, [&](Window w) {
+    XClassHint hint{};
+    if (found || !XGetClassHint(d, w, &hint)) return;
+    found = hint.res_class && Class == hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  });
+  return found;
+}
+
 int DestroyWindowsTitled(const std::string& Name, const std::string& Wanted) {
   TPeerConnection peer(Name);
   Display* d = peer.D;

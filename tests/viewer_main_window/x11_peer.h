@@ -10,6 +10,9 @@ namespace x11peer {
 // The titles (WM_NAME, as UTF-8) of the windows the server shows on the display named: children
 // of the root, or of the frames a window manager made.
 std::vector<std::string> ShownTitles(const std::string& Display);
+// Whether the display holds an X window of class Class (WM_CLASS), shown or not: a program
+// that has one is making its windows.
+bool HasWindowOfClass(const std::string& Display, const std::string& Class);
 // Destroys, from a connection of its own, every X window whose title is Title (shown or not).
 // Returns how many there were.
 int DestroyWindowsTitled(const std::string& Display, const std::string& Title);
