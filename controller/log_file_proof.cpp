@@ -13,6 +13,9 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) const {
     const TState& S = FBlocks[b];
     if (S.Proven < 0 && !S.Reads.empty() && S.Reads.back().Pass < FPass) Pass.push_back(int(b));
   }
+  // Every other pass reads its blocks backwards: a wire that hands each request the reply to the one
+  // before it gives a block its neighbour's data on one side, then on the other, and never agrees.
+  if (FPass % 2) std::reverse(Pass.begin(), Pass.end());
   for (size_t b = 0; b < FBlocks.size() && NewBlocks > 0; ++b)
     if (FBlocks[b].Reads.empty()) Pass.push_back(int(b)), --NewBlocks;
   return Pass;

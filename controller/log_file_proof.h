@@ -32,8 +32,8 @@ public:
   explicit TLogFileProof(int Blocks);
   int Blocks() const { return int(FBlocks.size()); }
 
-  // The blocks to read in the next pass: those read before the last fence and not proven yet, then
-  // up to NewBlocks blocks never read (in the file's order).
+  // The blocks to read in the next pass: those read before the last fence and not proven yet (every
+  // other pass backwards), then up to NewBlocks blocks never read (in the file's order).
   std::vector<int> NextPass(int NewBlocks) const;
   // Block's reply came whole, its CRC its own. Agreed: the link proved it by replies to two sends or
   // more that agreed, a clearing request (a fence) before each: it counts as two reads.

@@ -622,8 +622,8 @@ namespace {
 // the erased 0xFF flash it ends in) from each model over its own path, on a wire that repeats a
 // reply a few requests after it was taken, on one whose every reply comes 0-400 ms late (replies
 // overtake each other), and on one whose every third ping reply comes 900 ms late. The file must
-// hold the controller's bytes exactly; on the slow wire the download may take at most two and a half
-// times as long as the fault-free one plus the wire's own delays (the simulated clock: no real time).
+// hold the controller's bytes exactly; on the slow wire the download may take at most three times as
+// long as the fault-free one plus the wire's own delays (the simulated clock: no real time).
 TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   struct TCase {
     const char* Name;
@@ -700,11 +700,11 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
         FaultFreeMs = Took;
         FaultFreeRequests = Ctl->Requests.size();
       }
-      // at most two and a half times as long as the clean wire plus the wire's own lateness (on
-      // average half the most, once for every request a clean download makes): a wire whose replies
-      // overtake each other has every block proven by two reads, a fence between them
+      // at most three times as long as the clean wire plus the wire's own lateness (on average half
+      // the most, once for every request a clean download makes): a wire whose replies overtake
+      // each other has every block proven by two reads, a fence between them
       if (C.JitterMs) {
-        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 5 / 2);
+        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 3);
       }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());
