@@ -1137,8 +1137,10 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       Asked = true;
       Gate.Release();
       if (JobRuns()) return;
-      if (++WaitedAfterTheEnd < 30) {
-        AdvanceMessageClock(100);
+      // every other step lets time pass: the steps' own timer, first in line, must leave the
+      // turn to the others that fall due
+      if (++WaitedAfterTheEnd < 60) {
+        if (WaitedAfterTheEnd % 2) AdvanceMessageClock(100);
         return;
       }
       AnsweredStale = true;
