@@ -184,6 +184,7 @@ TEST_F(FirmwareWindowTest, SelkaIsRestartedIntoItsBootloaderUpdatedAndBroughtBac
   Tick(1000);
   EXPECT_EQ(Questions, 1);  // asked once per update
   // connected again, the status line agrees with the panel
+  JobEnd(w);
   w->N7->SetChecked(true);
   w->N7Click(w->N7);
   Job(w);
