@@ -137,13 +137,18 @@ std::optional<bool> AskWindowQuestion(const TCustomForm& Window, const std::func
   if (!Ask || QuestionOnScreen(Window)) return std::nullopt;
   TQuestion Q{&Window, &Holds};
   if (!StillHolds(Q)) return std::nullopt;
+  // While it is on screen a question about a job looks every tenth of a second whether the job
+  // still runs (the window's own timers may not tick: a job's end is no message).
   struct TOnScreen {
     TQuestion& Q;
+    UINT_PTR Look = 0;
     explicit TOnScreen(TQuestion& AQ) : Q(AQ) {
       if (gQuestions.empty()) gQuestionHook = SetWindowsHookExA(WH_CBT, QuestionBoxHook, nullptr, GetCurrentThreadId());
       gQuestions.push_back(&Q);
+      if (*Q.Holds) Look = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { CloseStaleQuestions(); });
     }
     ~TOnScreen() {
+      if (Look) KillTimer(nullptr, Look);
       gQuestions.erase(std::find(gQuestions.begin(), gQuestions.end(), &Q));
       if (gQuestions.empty()) UnhookWindowsHookEx(gQuestionHook);
     }

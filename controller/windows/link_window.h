@@ -113,8 +113,8 @@ std::function<void(const std::string&)> JobLines(const std::string& Job, std::fu
 // asked while another of the same window is there, it is not shown (nullopt), and the caller
 // asks again later or gives up. A question about a job that runs (Holds: whether it still does)
 // is closed once the job has ended, for the answer to a question that no longer holds would be
-// taken for the next one's (nullopt: the job's end then speaks for itself). Every window worker's
-// end looks (CloseStaleQuestions); a question whose job ended before it came is not shown.
+// taken for the next one's (nullopt: the job's end then speaks for itself); one whose job ended
+// before it came is not shown.
 std::optional<bool> AskWindowQuestion(const TCustomForm& Window, const std::function<bool()>& Ask,
                                       const std::function<bool()>& Holds = nullptr);
 bool QuestionOnScreen(const TCustomForm& Window);

@@ -3,8 +3,6 @@
 #include <thread>
 #include <vector>
 
-#include "controller/windows/link_window.h"
-
 namespace ctlwin {
 
 // The standing threads: each sleeps until a worker is handed to it, runs it and sleeps again. A
@@ -85,14 +83,9 @@ void TWindowWorker::Run() {
     // a job that fails in an unforeseen way ends the worker, as it ends a thread
   }
   if (FreeOnTerminate) {
-    // nobody waits for such a worker (its window's questions are never about it): it touches
-    // nothing more, for the program may be ending
     delete this;
     return;
   }
-  // A question about the job that just ended no longer holds; the call queued before the owner
-  // may see the worker finished, and it outlives the worker.
-  controller::QueueToUi([] { controller::CloseStaleQuestions(); });
   {
     // The owner may delete the worker once it is finished; its destructor takes the lock, so it
     // waits until this is over. Past the lock nothing of the worker is touched.

@@ -184,6 +184,7 @@ TEST_F(FirmwareWindowTest, SelkaIsRestartedIntoItsBootloaderUpdatedAndBroughtBac
   Tick(1000);
   EXPECT_EQ(Questions, 1);  // asked once per update
   // connected again, the status line agrees with the panel
+  JobEnd(w);
   w->N7->SetChecked(true);
   w->N7Click(w->N7);
   Job(w);
@@ -1137,8 +1138,10 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       Asked = true;
       Gate.Release();
       if (JobRuns()) return;
-      if (++WaitedAfterTheEnd < 30) {
-        AdvanceMessageClock(100);
+      // every other step lets time pass: the steps' own timer, first in line, must leave the
+      // turn to the others that fall due
+      if (++WaitedAfterTheEnd < 60) {
+        if (WaitedAfterTheEnd % 2) AdvanceMessageClock(100);
         return;
       }
       AnsweredStale = true;
