@@ -36,7 +36,7 @@ const ctlwin::TDefaultBox kFirstStageDefaultBoxes[] = {
 
 }  // namespace
 
-TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
+TForm18::TForm18(TComponent* AOwner) : TEscapeForm(AOwner) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("ScrollBox1", ScrollBox1)
@@ -110,8 +110,6 @@ void TForm18::BindRules() {
     if (!Open() && !BlocksVisible()) Panel3->SetVisible(true);
   };
   Button6->OnClick = [this](TObject*) { Close(); };
-  // Escape closes the window as its close button does (asking about changes first).
-  Button6->SetCancel(true);
   NCreate->OnClick = nullptr;  // no action
   NOpen->OnClick = [this](TObject*) { Open(); };
   NSave->OnClick = [this](TObject*) {

@@ -113,7 +113,7 @@ void TcfgKeshThread::Execute() {
 
 // ---- the window
 
-TForm12::TForm12(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
+TForm12::TForm12(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOwner), TLinkWindow(ALink) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("Panel1", Panel1)
@@ -225,8 +225,6 @@ void TForm12::BindRules() {
   NLoadFile->OnClick = [this](TObject*) { LoadFile(); };
   NExit->OnClick = [this](TObject*) { Close(); };
   kButton1->OnClick = [this](TObject*) { Close(); };
-  // Escape closes the window as its "Закрыть" does.
-  kButton1->SetCancel(true);
   Button1->OnClick = [this](TObject*) { StartOperation(2); };
   Button2->OnClick = [this](TObject*) { StartOperation(1); };
   Button5->OnClick = [this](TObject*) { Close(); };

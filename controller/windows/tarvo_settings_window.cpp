@@ -92,7 +92,7 @@ void TcfgThread::Execute() {
 
 // ---- the window
 
-TForm6::TForm6(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
+TForm6::TForm6(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOwner), TLinkWindow(ALink) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("ScrollBox1", ScrollBox1)
@@ -165,8 +165,6 @@ void TForm6::BindRules() {
   btnCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   btnOpen->OnClick = [this](TObject* S) { btnOpenClick(S); };
   Button6->OnClick = [this](TObject*) { Close(); };
-  // Escape closes the window as its close button does (asking about changes first).
-  Button6->SetCancel(true);
   Timer1->SetOnTimer([this](TObject* S) { Timer1Timer(S); });
   NCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   NOpen->OnClick = [this](TObject*) {

@@ -18,7 +18,7 @@ void TTestWorker::Execute() {
 
 TTestWindowBase::TTestWindowBase(TComponent* AOwner, controller::TLink& ALink, controller::TTestWindow Window,
                                  const char* Product)
-    : TForm(AOwner), TLinkWindow(ALink), FJobs(Window), FWindowKind(Window), FProduct(Product) {
+    : TEscapeForm(AOwner), TLinkWindow(ALink), FJobs(Window), FWindowKind(Window), FProduct(Product) {
   ShowBatteryWarning = [](int Code) {
     if (Code == 4)
       Application->MessageBox("Внимание. Низкий заряд АКБ!", "Предупреждение", MB_OK | MB_ICONWARNING);

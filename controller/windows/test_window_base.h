@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "classlib/menus.h"
 #include "classlib/threads.h"
 #include "classlib/timers.h"
@@ -42,7 +42,7 @@ private:
   bool FLogWindowShowing;
 };
 
-class TTestWindowBase : public TForm, public controller::TLinkWindow {
+class TTestWindowBase : public TEscapeForm, public controller::TLinkWindow {
 public:
   ~TTestWindowBase() override;
 
