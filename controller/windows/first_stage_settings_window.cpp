@@ -57,6 +57,7 @@ TForm18::TForm18(TComponent* AOwner) : TEscapeForm(AOwner) {
       .Field("NExit", NExit);
   LoadLayout("TForm18", B);
   Fields.Bind(this, {&controller::FirstStageBlock()});
+  Fields.Apart = {{"kCheckBox7", ctlwin::kEngineTimerSwitch}, {"kCheckBox6", ctlwin::kApogeeTimerSwitch}};
   for (auto& [N, H] : kFirstStageHints) Fields.Value(N)->SetHint(H);
   // The apogee-by-barometer switch is always on and not shown.
   Fields.Check("kCheckBox10")->SetVisible(false);

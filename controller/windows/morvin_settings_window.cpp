@@ -141,6 +141,8 @@ TForm12::TForm12(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOw
     K->SetItemIndex(0);
   }
   Fields.Bind(this, {&controller::MorvinBlock(1), &controller::MorvinBlock(2)});
+  // the three "Включить" of "Пиротехника", each named with the charge it fires
+  Fields.Apart = {{"CheckBox2", "разделение ракеты"}, {"CheckBox4", "тормозной парашют"}, {"CheckBox3", "основной парашют"}};
   // The hidden second acceleration threshold goes back to the controller as it came; nobody
   // can see or change it, so it never stops a write.
   Fields.Unchecked = {"kDecimalSpinEdit1"};

@@ -113,6 +113,7 @@ TForm14::TForm14(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOw
       .Field("NPrint", NPrint);
   LoadLayout("TForm14", B);
   Fields.Bind(this, {&controller::SelkaBlock(1), &controller::SelkaBlock(2)});
+  Fields.Apart = {{"kCheckBox6", ctlwin::kEngineTimerSwitch}, {"kCheckBox1", ctlwin::kApogeeTimerSwitch}};
   BindRules();
   ctlwin::Balloons().Bind(kGlassHints1, Timer1, Fields.Value(kSelkaL));
   ctlwin::Balloons().LowerBoundText = [this](TControl* C) { return CrossFieldLowerBound(C); };

@@ -294,11 +294,11 @@ bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Ref
   bool Greyed = false;
   for (skin::TkDecimalSpinEdit* E : Values) Greyed = Greyed || !E->Enabled();
   if (Bad.size() == 1) {
-    Text += "\rНедопустимое значение: " + FieldTitle(Bad[0]) + Why(Bad[0], true);
+    Text += "\rНедопустимое значение: " + Title(Bad[0]) + Why(Bad[0], true);
     if (Greyed) Text += std::string("\r") + DisabledFieldMendText;
   } else {
     Text += "\rНедопустимые значения:";
-    for (TWinControl* C : Bad) Text += "\r" + FieldTitle(C) + Why(C, false) + (C->Enabled() ? "" : " (выключено)");
+    for (TWinControl* C : Bad) Text += "\r" + Title(C) + Why(C, false) + (C->Enabled() ? "" : " (выключено)");
     if (Greyed) Text += std::string("\r") + DisabledFieldsMendText;
   }
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
@@ -328,17 +328,26 @@ void TSettingsControls::OpenForMending(skin::TkDecimalSpinEdit* E) {
   };
 }
 
-std::string FieldTitle(TControl* Field) {
+std::string TSettingsControls::Title(TControl* Field) const {
   std::string Title;
-  if (auto* L = dynamic_cast<TControl*>(Field->Owner() ? Field->Owner()->FindComponent("lbl" + Field->Name()) : nullptr))
-    Title = L->Caption();
-  while (!Title.empty() && (Title.back() == ' ' || Title.back() == ':' || Title.back() == '*')) Title.pop_back();
+  const bool Switch = dynamic_cast<skin::TkCheckBox*>(Field) || dynamic_cast<skin::TkRadioButton*>(Field);
+  if (Switch && !Field->Caption().empty()) {
+    Title = Field->Caption();
+  } else {
+    if (auto* L = dynamic_cast<TControl*>(Field->Owner() ? Field->Owner()->FindComponent("lbl" + Field->Name()) : nullptr))
+      Title = L->Caption();
+    while (!Title.empty() && (Title.back() == ' ' || Title.back() == ':' || Title.back() == '*')) Title.pop_back();
+  }
   std::string Group;
   for (TWinControl* P = Field->Parent(); P && !dynamic_cast<TCustomForm*>(P); P = P->Parent())
     if (!P->Caption().empty()) {
       Group = P->Caption();
       break;
     }
+  if (auto It = Apart.find(Field->Name()); It != Apart.end()) {
+    if (Title.empty()) Title = It->second;
+    else Group += (Group.empty() ? "" : ", ") + It->second;
+  }
   if (Title.empty()) return Group.empty() ? Field->Name() : "«" + Group + "»";
   return "«" + Title + "»" + (Group.empty() ? "" : " (" + Group + ")");
 }
@@ -367,19 +376,6 @@ std::string KitShownNumber(double V) {
   return S;
 }
 
-// A switch or a beacon choice by its own text, in the group it stands in; other controls as
-// FieldTitle names them.
-std::string KitControlTitle(TControl* C) {
-  const bool Switch = dynamic_cast<skin::TkCheckBox*>(C) || dynamic_cast<skin::TkRadioButton*>(C);
-  if (!Switch || C->Caption().empty()) return FieldTitle(C);
-  std::string Group;
-  for (TWinControl* P = C->Parent(); P && !dynamic_cast<TCustomForm*>(P); P = P->Parent())
-    if (!P->Caption().empty()) {
-      Group = P->Caption();
-      break;
-    }
-  return "«" + C->Caption() + "»" + (Group.empty() ? "" : " (" + Group + ")");
-}
 }  // namespace
 
 void TSettingsControls::TellFileRefusals(TWindowPrompts& Prompts, const std::vector<controller::TCfgRefusal>& Refused) {
@@ -394,7 +390,7 @@ void TSettingsControls::TellFileRefusals(TWindowPrompts& Prompts, const std::vec
     else C = dynamic_cast<TControl*>(FForm->FindComponent(Control));
     // The number as the field reads it (the file stores some values times 10 or 1000).
     const double Read = R.Key->Factor == 0 ? R.Stored : R.Stored / R.Key->Factor;
-    Text += "\r" + (C ? KitControlTitle(C) : Control) + ": в файле " + KitShownNumber(Read);
+    Text += "\r" + (C ? Title(C) : Control) + ": в файле " + KitShownNumber(Read);
     if (!R.Kept) {
       AnyShown = true;
       // The bounds as the field's hint writes them.

@@ -121,6 +121,11 @@ TForm6::TForm6(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOwne
       .Field("NHelp", NHelp);
   LoadLayout("TForm6", B);
   Fields.Bind(this, TarvoBlocks(), {std::begin(kTarvoBeaconButtons), std::end(kTarvoBeaconButtons)});
+  // fields that share their caption in a group (the packet rates of the two modes), or have none
+  Fields.Apart = {{"kDecimalSpinEdit4", "активный режим"},
+                  {"kDecimalSpinEdit5", "режим энергосбережения"},
+                  {"kCheckBox7", ctlwin::kEngineTimerSwitch},
+                  {"kCheckBox6", ctlwin::kApogeeTimerSwitch}};
   BindRules();
   OnShow = [this](TObject* S) { FormShow(S); };
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };

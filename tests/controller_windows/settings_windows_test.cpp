@@ -549,3 +549,63 @@ TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refusal names each field it refuses (a write's or a save's invalid values, a file's values the
+// window cannot take) so that the user knows which to mend: in every settings window no two of the
+// fields it can name read the same, also where two rows of a group share their caption (the
+// Tarvo's packet rates of its active and its power-saving mode).
+TEST_F(SettingsWindowsTest, NoTwoFieldsARefusalCanNameReadTheSame) {
+  Forms.push_back(new TForm17(nullptr));
+  struct TCase {
+    const char* Name;
+    std::function<TForm*()> Open;
+    ctlwin::TSettingsControls& (*Fields)(TForm*);
+    std::span<const controller::TCfgKey> Keys;  // the window's file
+  };
+  auto Show = [this](auto* W) {
+    HookPrompts(W->Prompts);
+    W->Show();
+    return static_cast<TForm*>(W);
+  };
+  const TCase Cases[] = {
+      {"Tarvo", [&] { return Show(new TForm6(nullptr, *Wire)); },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm6*>(W)->Fields; },
+       controller::TarvoCfgKeys()},
+      {"Selka", [&] { return Show(new TForm14(nullptr, *Wire)); },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm14*>(W)->Fields; },
+       controller::SelkaCfgKeys()},
+      {"Morvin", [&] { return Show(new TForm12(nullptr, *Wire)); },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm12*>(W)->Fields; },
+       controller::MorvinCfgKeys()},
+      {"first stage", [&] { return Show(new TForm18(nullptr)); },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm18*>(W)->Fields; },
+       controller::FirstStageCfgKeys()},
+  };
+  const char* const BeaconButtons[] = {"kRadioButton4", "kRadioButton1", "kRadioButton2", "kRadioButton3"};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* W = C.Open();
+    Forms.push_back(W);
+    Pump();
+    ctlwin::TSettingsControls& Fields = C.Fields(W);
+    std::vector<std::string> Controls;
+    for (const controller::TSettingsBlock* B : Fields.Blocks())
+      for (const controller::TSettingsField& F : B->Fields) Controls.push_back(F.Control);
+    for (const controller::TCfgKey& K : C.Keys)
+      Controls.push_back(K.BeaconChoice >= 0 ? BeaconButtons[K.BeaconChoice] : K.Control);
+    std::map<std::string, std::string> Named;  // a name, the control it names
+    for (const std::string& Control : Controls) {
+      auto* Field = dynamic_cast<TControl*>(W->FindComponent(Control));
+      if (!Field) continue;  // a value no window shows
+      const std::string Name = Fields.Title(Field);
+      auto [It, New] = Named.emplace(Name, Control);
+      EXPECT_TRUE(New || It->second == Control) << Name << " names " << It->second << " and " << Control;
+    }
+    EXPECT_GT(Named.size(), 10u);
+    W->Hide();
+  }
+}
+
+}  // namespace
