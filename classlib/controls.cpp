@@ -1400,6 +1400,8 @@ void TWinControl::WndProc(TMessage& M) {
     case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
     case WM_MOUSEMOVE: WMMouse(M); return;
     case CM_FOCUSCHANGED: Broadcast(M); return;  // every control below hears where the focus went
+    // the Default and Cancel buttons inside a panel or a box hear Enter and Escape too
+    case CM_DIALOGKEY: Broadcast(M); if (M.Result) return; break;
     case WM_CONTEXTMENU: WMContextMenu(M); return;
     case WM_SETCURSOR: WMSetCursor(M); return;
     case WM_COMMAND: WMCommand(M); return;

@@ -770,7 +770,7 @@ void TCustomForm::WndProc(TMessage& M) {
     case WM_NCCREATE: break;
     case CM_SHOWINGCHANGED: return;  // UpdateShowing shows and hides the window itself
     case WM_SHOWWINDOW: break;  // the window manager or a minimise can hide us without the class library asking
-    case CM_DIALOGKEY: if (CMDialogKey(M)) return; break;
+    case CM_DIALOGKEY: CMDialogKey(M); return;  // its own broadcast went to every control
     case WM_SYSCOMMAND: if (WMSysCommandToApplication(M)) return; break;
   }
   TScrollingWinControl::WndProc(M);

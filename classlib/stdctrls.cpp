@@ -671,11 +671,6 @@ void TCustomGroupBox::Paint() {
 
 void TCustomGroupBox::WndProc(TMessage& M) {
   switch (M.Msg) {
-    case CM_DIALOGKEY:
-      // the Default and Cancel buttons inside the box hear Enter and Escape too
-      Broadcast(M);
-      if (M.Result) return;
-      break;
     case CM_TEXTCHANGED:
       Invalidate();
       break;

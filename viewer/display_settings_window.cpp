@@ -44,7 +44,7 @@ int DisplayItemIndex(int Index, int Count) { return Index >= 0 && Index < Count 
 }  // namespace
 
 TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model)
-    : TForm(AOwner), FModel(Model) {
+    : TEscapeForm(AOwner), FModel(Model) {
   Main = dynamic_cast<TViewerHost*>(Application ? Application->MainForm() : nullptr);
   ExecuteColorDialog = [this](TColor& Colour) {
     if (!kColorDialog1) return false;
@@ -97,7 +97,7 @@ TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::st
 }
 
 void TDisplaySettingsWindow::CreateParams(TCreateParams& Params) {
-  TForm::CreateParams(Params);
+  TEscapeForm::CreateParams(Params);
   // the Morvin window has a taskbar button of its own
   if (FModel == lmMorvin) Params.ExStyle |= WS_EX_APPWINDOW;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "classlib/extctrls.h"
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "skin/controls/button.h"
 #include "skin/controls/check_box.h"
 #include "skin/controls/combo_box.h"
@@ -21,7 +21,7 @@
 
 class TLayoutBindings;
 
-class TDisplaySettingsWindow : public TForm {
+class TDisplaySettingsWindow : public TEscapeForm {
  public:
   // Binds the window to the main window of the program (Application's main form).
   TDisplaySettingsWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model);

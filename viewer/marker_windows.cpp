@@ -101,7 +101,7 @@ void NameEventMarkers(TViewerHost& Main, bool Legend) {
 }
 
 TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model)
-    : TForm(AOwner), FModel(Model) {
+    : TEscapeForm(AOwner), FModel(Model) {
   Main = dynamic_cast<TViewerHost*>(Application ? Application->MainForm() : nullptr);
   ExecuteColorDialog = [this](TColor& Colour) {
     if (!ColorDialog1) return false;
@@ -143,6 +143,8 @@ TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, 
   // the Tarvo window's stand-in for the events it has no marker for
   if (nullBox) MarkerTexts[0] = nullBox;
   if (nullPanel) ColorPanels[0] = nullPanel;
+  // Escape leaves as "Выйти" does, asking about changed markers first
+  if (Button1) Button1->SetCancel(true);
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* label = dynamic_cast<skin::TkLabel*>(Components(i))) FLabels[label->Name()] = label;
   LiveMarkerWindows().push_back(this);
@@ -157,7 +159,7 @@ TMarkerWindow::~TMarkerWindow() {
 }
 
 void TMarkerWindow::CreateParams(TCreateParams& Params) {
-  TForm::CreateParams(Params);
+  TEscapeForm::CreateParams(Params);
   // the Selka window has a taskbar button of its own
   if (FModel == lmSelka) Params.ExStyle |= WS_EX_APPWINDOW;
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "classlib/extctrls.h"
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "classlib/timers.h"
 #include "skin/controls/button.h"
 #include "skin/controls/check_box.h"
@@ -62,7 +62,7 @@ void DrawEventMarkers(TViewerHost& Main, bool Legend);
 // markers changed.
 void NameEventMarkers(TViewerHost& Main, bool Legend);
 
-class TMarkerWindow : public TForm {
+class TMarkerWindow : public TEscapeForm {
  public:
   TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model);
   ~TMarkerWindow() override;

@@ -20,6 +20,8 @@ TForm19::TForm19(TComponent* AOwner, TViewerHost* MainWindow) : TViewerWindow(AO
       .On("CheckBox1Click", this, &TForm19::CheckBox1Click)
       .On("kButton1Click", this, &TForm19::kButton1Click);
   LoadLayout("TForm19", b);
+  // Escape leaves as "Закрыть" does, keeping the options the boxes already show on the chart
+  kButton1->SetCancel(true);
 }
 
 void TForm19::ShowOptions(const TViewOptions& View) {

@@ -27,7 +27,7 @@ void TFirmwareWorker::Execute() {
 
 TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TLink& ALink,
                                          controller::TFirmwareWindow Window)
-    : TForm(AOwner), TLinkWindow(ALink), FUpdater(Window) {
+    : TEscapeForm(AOwner), TLinkWindow(ALink), FUpdater(Window) {
   OpenFirmwareDialog = [this](std::string& FileName) {
     skin::TkOpenDialog d(this);
     d.Filter = "Hex Files|*.hex";

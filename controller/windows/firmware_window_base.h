@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "classlib/menus.h"
 #include "classlib/threads.h"
 #include "classlib/timers.h"
@@ -39,7 +39,7 @@ private:
   const int FKind;  // the device kind the job is for (taken when the command was given)
 };
 
-class TFirmwareWindowBase : public TForm, public controller::TLinkWindow, public controller::TUnfinishedJob {
+class TFirmwareWindowBase : public TEscapeForm, public controller::TLinkWindow, public controller::TUnfinishedJob {
 public:
   enum TFirmwareJob { fjStatusPoll = 0, fjUpdate = 1, fjConnect = 2, fjRestore = 3, fjLeave = 4, fjVerify = 5 };
   ~TFirmwareWindowBase() override;

@@ -36,7 +36,7 @@ const ctlwin::TDefaultBox kFirstStageDefaultBoxes[] = {
 
 }  // namespace
 
-TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
+TForm18::TForm18(TComponent* AOwner) : TEscapeForm(AOwner) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("ScrollBox1", ScrollBox1)
@@ -57,6 +57,7 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
       .Field("NExit", NExit);
   LoadLayout("TForm18", B);
   Fields.Bind(this, {&controller::FirstStageBlock()});
+  Fields.Apart = {{"kCheckBox7", ctlwin::kEngineTimerSwitch}, {"kCheckBox6", ctlwin::kApogeeTimerSwitch}};
   for (auto& [N, H] : kFirstStageHints) Fields.Value(N)->SetHint(H);
   // The apogee-by-barometer switch is always on and not shown.
   Fields.Check("kCheckBox10")->SetVisible(false);
@@ -110,8 +111,6 @@ void TForm18::BindRules() {
     if (!Open() && !BlocksVisible()) Panel3->SetVisible(true);
   };
   Button6->OnClick = [this](TObject*) { Close(); };
-  // Escape closes the window as its close button does (asking about changes first).
-  Button6->SetCancel(true);
   NCreate->OnClick = nullptr;  // no action
   NOpen->OnClick = [this](TObject*) { Open(); };
   NSave->OnClick = [this](TObject*) {

@@ -4,7 +4,7 @@
 // on a start panel; the four blocks appear once a file is created or opened.
 #include <string>
 
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "classlib/menus.h"
 #include "controller/windows/settings_window_kit.h"
 #include "skin/controls/button.h"
@@ -13,7 +13,7 @@
 #include "skin/controls/panel.h"
 #include "skin/controls/scroll_box.h"
 
-class TForm18 : public TForm, public ctlwin::TUnsavedSettings {
+class TForm18 : public TEscapeForm, public ctlwin::TUnsavedSettings {
 public:
   explicit TForm18(TComponent* AOwner);
   ~TForm18() override;

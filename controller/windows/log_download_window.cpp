@@ -21,7 +21,7 @@ void TnewThread::Execute() {
   w->LogWorkerBusy = false;
 }
 
-TForm5::TForm5(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
+TForm5::TForm5(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOwner), TLinkWindow(ALink) {
   TLayoutBindings b;
   b.Field("panDevState", panDevState)
       .Field("Gauge1", Gauge1)
@@ -50,6 +50,8 @@ TForm5::TForm5(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TL
   RegisterCommonControls();
   skin::RegisterSkinControls();
   LoadLayout("TForm5", b);
+  // Escape dismisses the status panel's "OK" while it shows; otherwise it closes the window
+  Button2->SetCancel(true);
   ChooseFolder = [this](std::string& Folder) {
     kPathDialog1->Path = Folder;
     if (!kPathDialog1->Execute()) return false;
@@ -248,16 +250,6 @@ bool TForm5::MayStopUnfinishedJob() {
   return true;
 }
 
-// Shown modal (from a test window) Escape already ends the window's modal run.
-void TForm5::WndProc(TMessage& M) {
-  if (M.Msg == CM_DIALOGKEY && M.WParam == VK_ESCAPE && !Modal()) {
-    Close();
-    M.Result = 1;
-    return;
-  }
-  TForm::WndProc(M);
-}
-
 void TForm5::Button9Click(TObject*) {
   if (!MayAskLogJob(ljList)) return;
   ShowLogStatus(false, "Загрузка списка файлов");
@@ -326,16 +318,21 @@ void TForm5::Timer1Timer(TObject*) {
   Button2->SetVisible(FStatusWithOk);
   Panel1->SetHeight(FStatusWithOk ? 97 : 57);
   Panel1->SetVisible(true);
+  // The buttons under the panel went grey: its "OK" takes the keyboard (Enter, Space), which
+  // would otherwise rest on no control, where Space opens the window's menu.
+  if (FStatusWithOk && Button2->CanFocus()) Button2->SetFocus();
 }
 
 void TForm5::HideLogStatus() {
   // a status hidden before its timer showed it stays hidden
   Timer1->SetEnabled(false);
+  const bool HadKeyboard = Button2->Focused();
   Panel1->SetVisible(false);
   Button1->SetEnabled(true);
   Button9->SetEnabled(true);
   // the files still chosen can be downloaded again without choosing them anew
   Button6->SetEnabled(ListView1->SelCount() > 0);
+  if (HadKeyboard && ListView1->CanFocus()) ListView1->SetFocus();
 }
 
 // A modem that arrives waits for the pings to connect, counted from none whatever the modem before

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "classlib/comctrls.h"
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "classlib/threads.h"
 #include "classlib/timers.h"
 #include "controller/log_download.h"
@@ -41,7 +41,7 @@ private:
   const int FJob;
 };
 
-class TForm5 : public TForm, public controller::TLinkWindow, public controller::TUnfinishedJob {
+class TForm5 : public TEscapeForm, public controller::TLinkWindow, public controller::TUnfinishedJob {
 public:
   enum TLogJob { ljPing = 0, ljList = 1, ljDownload = 2, ljErase = 3 };
 
@@ -102,11 +102,6 @@ public:
   std::atomic<int> LogJobRunning{ljPing};
   // Whether a worker of the window is running; a test waits for it.
   bool WorkerRunning() const { return LogWorkerBusy.load(); }
-
-protected:
-  // Escape, where the focused control leaves it to the window, closes the window as the title
-  // bar's close does: the window has no close button to take it.
-  void WndProc(TMessage& Message) override;
 
 private:
   friend class TnewThread;

@@ -113,7 +113,7 @@ void TcfgKeshThread::Execute() {
 
 // ---- the window
 
-TForm12::TForm12(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
+TForm12::TForm12(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOwner), TLinkWindow(ALink) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("Panel1", Panel1)
@@ -141,6 +141,8 @@ TForm12::TForm12(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), 
     K->SetItemIndex(0);
   }
   Fields.Bind(this, {&controller::MorvinBlock(1), &controller::MorvinBlock(2)});
+  // the three "Включить" of "Пиротехника", each named with the charge it fires
+  Fields.Apart = {{"CheckBox2", "разделение ракеты"}, {"CheckBox4", "тормозной парашют"}, {"CheckBox3", "основной парашют"}};
   // The hidden second acceleration threshold goes back to the controller as it came; nobody
   // can see or change it, so it never stops a write.
   Fields.Unchecked = {"kDecimalSpinEdit1"};
@@ -225,8 +227,6 @@ void TForm12::BindRules() {
   NLoadFile->OnClick = [this](TObject*) { LoadFile(); };
   NExit->OnClick = [this](TObject*) { Close(); };
   kButton1->OnClick = [this](TObject*) { Close(); };
-  // Escape closes the window as its "Закрыть" does.
-  kButton1->SetCancel(true);
   Button1->OnClick = [this](TObject*) { StartOperation(2); };
   Button2->OnClick = [this](TObject*) { StartOperation(1); };
   Button5->OnClick = [this](TObject*) { Close(); };

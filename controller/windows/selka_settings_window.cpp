@@ -85,7 +85,7 @@ void TcfgLumoThread::Execute() {
 
 // ---- the window
 
-TForm14::TForm14(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
+TForm14::TForm14(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOwner), TLinkWindow(ALink) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("kGlassHints1", kGlassHints1)
@@ -113,6 +113,7 @@ TForm14::TForm14(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), 
       .Field("NPrint", NPrint);
   LoadLayout("TForm14", B);
   Fields.Bind(this, {&controller::SelkaBlock(1), &controller::SelkaBlock(2)});
+  Fields.Apart = {{"kCheckBox6", ctlwin::kEngineTimerSwitch}, {"kCheckBox1", ctlwin::kApogeeTimerSwitch}};
   BindRules();
   ctlwin::Balloons().Bind(kGlassHints1, Timer1, Fields.Value(kSelkaL));
   ctlwin::Balloons().LowerBoundText = [this](TControl* C) { return CrossFieldLowerBound(C); };
@@ -190,8 +191,6 @@ void TForm14::BindRules() {
   btnCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   btnOpen->OnClick = [this](TObject* S) { btnOpenClick(S); };
   Button6->OnClick = [this](TObject*) { Close(); };
-  // Escape closes the window as its close button does (asking about changes first).
-  Button6->SetCancel(true);
   NCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   NOpen->OnClick = [this](TObject*) { LoadSelkaSettingsFile(); };
   NSave->OnClick = [this](TObject*) { Save(); };

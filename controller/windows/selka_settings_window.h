@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "classlib/menus.h"
 #include "classlib/threads.h"
 #include "classlib/timers.h"
@@ -37,7 +37,7 @@ protected:
   void Execute() override;
 };
 
-class TForm14 : public TForm, public controller::TLinkWindow, public ctlwin::TUnsavedSettings {
+class TForm14 : public TEscapeForm, public controller::TLinkWindow, public ctlwin::TUnsavedSettings {
 public:
   // the link's connect and disconnect notices reach the window through these
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;

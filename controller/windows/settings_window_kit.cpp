@@ -294,11 +294,11 @@ bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Ref
   bool Greyed = false;
   for (skin::TkDecimalSpinEdit* E : Values) Greyed = Greyed || !E->Enabled();
   if (Bad.size() == 1) {
-    Text += "\rНедопустимое значение: " + FieldTitle(Bad[0]) + Why(Bad[0], true);
+    Text += "\rНедопустимое значение: " + Title(Bad[0]) + Why(Bad[0], true);
     if (Greyed) Text += std::string("\r") + DisabledFieldMendText;
   } else {
     Text += "\rНедопустимые значения:";
-    for (TWinControl* C : Bad) Text += "\r" + FieldTitle(C) + Why(C, false) + (C->Enabled() ? "" : " (выключено)");
+    for (TWinControl* C : Bad) Text += "\r" + Title(C) + Why(C, false) + (C->Enabled() ? "" : " (выключено)");
     if (Greyed) Text += std::string("\r") + DisabledFieldsMendText;
   }
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
@@ -328,17 +328,26 @@ void TSettingsControls::OpenForMending(skin::TkDecimalSpinEdit* E) {
   };
 }
 
-std::string FieldTitle(TControl* Field) {
+std::string TSettingsControls::Title(TControl* Field) const {
   std::string Title;
-  if (auto* L = dynamic_cast<TControl*>(Field->Owner() ? Field->Owner()->FindComponent("lbl" + Field->Name()) : nullptr))
-    Title = L->Caption();
-  while (!Title.empty() && (Title.back() == ' ' || Title.back() == ':' || Title.back() == '*')) Title.pop_back();
+  const bool Switch = dynamic_cast<skin::TkCheckBox*>(Field) || dynamic_cast<skin::TkRadioButton*>(Field);
+  if (Switch && !Field->Caption().empty()) {
+    Title = Field->Caption();
+  } else {
+    if (auto* L = dynamic_cast<TControl*>(Field->Owner() ? Field->Owner()->FindComponent("lbl" + Field->Name()) : nullptr))
+      Title = L->Caption();
+    while (!Title.empty() && (Title.back() == ' ' || Title.back() == ':' || Title.back() == '*')) Title.pop_back();
+  }
   std::string Group;
   for (TWinControl* P = Field->Parent(); P && !dynamic_cast<TCustomForm*>(P); P = P->Parent())
     if (!P->Caption().empty()) {
       Group = P->Caption();
       break;
     }
+  if (auto It = Apart.find(Field->Name()); It != Apart.end()) {
+    if (Title.empty()) Title = It->second;
+    else Group += (Group.empty() ? "" : ", ") + It->second;
+  }
   if (Title.empty()) return Group.empty() ? Field->Name() : "«" + Group + "»";
   return "«" + Title + "»" + (Group.empty() ? "" : " (" + Group + ")");
 }
@@ -378,20 +387,6 @@ std::string ShownFileText(const std::string& Text) {
   }
   return End < Text.size() ? Text.substr(0, End) + "…" : Text;
 }
-
-// A switch or a beacon choice by its own text, in the group it stands in; other controls as
-// FieldTitle names them.
-std::string KitControlTitle(TControl* C) {
-  const bool Switch = dynamic_cast<skin::TkCheckBox*>(C) || dynamic_cast<skin::TkRadioButton*>(C);
-  if (!Switch || C->Caption().empty()) return FieldTitle(C);
-  std::string Group;
-  for (TWinControl* P = C->Parent(); P && !dynamic_cast<TCustomForm*>(P); P = P->Parent())
-    if (!P->Caption().empty()) {
-      Group = P->Caption();
-      break;
-    }
-  return "«" + C->Caption() + "»" + (Group.empty() ? "" : " (" + Group + ")");
-}
 }  // namespace
 
 void TSettingsControls::TellFileRefusals(TWindowPrompts& Prompts, const std::vector<controller::TCfgRefusal>& Refused) {
@@ -408,7 +403,7 @@ void TSettingsControls::TellFileRefusals(TWindowPrompts& Prompts, const std::vec
     // that is no whole number as the file holds it.
     const double Read = R.Key->Factor == 0 ? R.Stored : R.Stored / R.Key->Factor;
     const bool NotWhole = !R.Text.empty();
-    Text += "\r" + (C ? KitControlTitle(C) : Control) + ": в файле " +
+    Text += "\r" + (C ? Title(C) : Control) + ": в файле " +
             (NotWhole ? "«" + ShownFileText(R.Text) + "»" : KitShownNumber(Read));
     if (!R.Kept) {
       AnyShown = true;

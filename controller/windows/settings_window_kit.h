@@ -106,6 +106,15 @@ public:
   // says what it kept, a number out of range is shown refused (light red) until it is mended.
   // Nothing when none was refused.
   void TellFileRefusals(TWindowPrompts& Prompts, const std::vector<controller::TCfgRefusal>& Refused);
+  // The name a user knows a field by, as the refusals name it: a value control or a selector by
+  // its caption label ("lbl" + its name) without the closing colon and footnote stars, a switch or
+  // a beacon choice by its own text; then the caption of the group it stands in, with what sets
+  // the field apart from another of the same caption there (Apart).
+  std::string Title(TControl* Field) const;
+  // By control name, what sets a field apart from another of its group that shares its caption
+  // (the mode a row belongs to), added to the group's caption; for a field without a caption of
+  // its own (the switch in front of a row), its name. No two fields a refusal names read the same.
+  std::map<std::string, std::string> Apart;
 
   // The window's changed mark (UI thread only): set by the user's edits, the value controls'
   // changes and the switches' clicks. Settings the program puts in (a block read from the
@@ -138,9 +147,10 @@ private:
   std::vector<std::string> FBeacon;
 };
 
-// The name a user knows a value control by: its caption label ("lbl" + its name) without the
-// closing colon and footnote stars, and the caption of the group it stands in.
-std::string FieldTitle(TControl* Field);
+// The names of the switches in front of the two timer rows of the start detection, which have no
+// caption of their own.
+inline constexpr const char* kEngineTimerSwitch = "Таймер имитации оконч. работы двигателя включен";
+inline constexpr const char* kApogeeTimerSwitch = "Таймер имитации апогея включен";
 // The first line of the box that names a file's values the window refused.
 inline constexpr const char* FileValuesRefusedText = "Файл настроек содержит недопустимые значения:";
 // The texts of a write or a save refused because of an invalid field.

@@ -92,7 +92,7 @@ void TcfgThread::Execute() {
 
 // ---- the window
 
-TForm6::TForm6(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TLinkWindow(ALink) {
+TForm6::TForm6(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOwner), TLinkWindow(ALink) {
   skin::RegisterSkinControls();
   TLayoutBindings B;
   B.Field("ScrollBox1", ScrollBox1)
@@ -121,6 +121,11 @@ TForm6::TForm6(TComponent* AOwner, controller::TLink& ALink) : TForm(AOwner), TL
       .Field("NHelp", NHelp);
   LoadLayout("TForm6", B);
   Fields.Bind(this, TarvoBlocks(), {std::begin(kTarvoBeaconButtons), std::end(kTarvoBeaconButtons)});
+  // fields that share their caption in a group (the packet rates of the two modes), or have none
+  Fields.Apart = {{"kDecimalSpinEdit4", "активный режим"},
+                  {"kDecimalSpinEdit5", "режим энергосбережения"},
+                  {"kCheckBox7", ctlwin::kEngineTimerSwitch},
+                  {"kCheckBox6", ctlwin::kApogeeTimerSwitch}};
   BindRules();
   OnShow = [this](TObject* S) { FormShow(S); };
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
@@ -165,8 +170,6 @@ void TForm6::BindRules() {
   btnCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   btnOpen->OnClick = [this](TObject* S) { btnOpenClick(S); };
   Button6->OnClick = [this](TObject*) { Close(); };
-  // Escape closes the window as its close button does (asking about changes first).
-  Button6->SetCancel(true);
   Timer1->SetOnTimer([this](TObject* S) { Timer1Timer(S); });
   NCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
   NOpen->OnClick = [this](TObject*) {

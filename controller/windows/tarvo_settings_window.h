@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "classlib/menus.h"
 #include "classlib/threads.h"
 #include "classlib/timers.h"
@@ -38,7 +38,7 @@ protected:
   void Execute() override;
 };
 
-class TForm6 : public TForm, public controller::TLinkWindow, public ctlwin::TUnsavedSettings {
+class TForm6 : public TEscapeForm, public controller::TLinkWindow, public ctlwin::TUnsavedSettings {
 public:
   // the link's connect and disconnect notices reach the window through these
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;

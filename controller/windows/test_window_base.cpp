@@ -18,7 +18,7 @@ void TTestWorker::Execute() {
 
 TTestWindowBase::TTestWindowBase(TComponent* AOwner, controller::TLink& ALink, controller::TTestWindow Window,
                                  const char* Product)
-    : TForm(AOwner), TLinkWindow(ALink), FJobs(Window), FWindowKind(Window), FProduct(Product) {
+    : TEscapeForm(AOwner), TLinkWindow(ALink), FJobs(Window), FWindowKind(Window), FProduct(Product) {
   ShowBatteryWarning = [](int Code) {
     if (Code == 4)
       Application->MessageBox("Внимание. Низкий заряд АКБ!", "Предупреждение", MB_OK | MB_ICONWARNING);
@@ -27,6 +27,12 @@ TTestWindowBase::TTestWindowBase(TComponent* AOwner, controller::TLink& ALink, c
                               MB_OK | MB_ICONERROR);
   };
   ShowNotice = [](const std::string& Text) { Application->MessageBox(Text, "Предупреждение", MB_OK | MB_ICONWARNING); };
+  ConfirmFlashTest = [] {
+    // Yes erases every flight log on the controller: Enter keeps them
+    return MessageDlg("Тестирование флеша сотрет все записи полета в контроллере.\rВы уверены что хотите запустить "
+                      "тестирование?",
+                      mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
+  };
 }
 
 TTestWindowBase::~TTestWindowBase() {
@@ -185,10 +191,16 @@ void TTestWindowBase::kButton1Click(TObject*) { ToggleBit(controller::tbRecordin
 void TTestWindowBase::kButton4Click(TObject*) { ToggleBit(controller::tbIgniter1, controller::tcIgniter1); }
 void TTestWindowBase::kButton6Click(TObject*) { ToggleBit(controller::tbIgniter2, controller::tcIgniter2); }
 
+// Starting the test asks first: its first stage erases the flash that holds the flight logs.
+// Stopping it asks nothing.
 void TTestWindowBase::kButton2Click(TObject*) {
   if (!MayLeaveCommand()) return;
-  bool on = !(FJobs.TestOutputState.load() & (1u << controller::tbFlashTest));
+  auto testRuns = [this] { return (FJobs.TestOutputState.load() & (1u << controller::tbFlashTest)) != 0; };
+  bool on = !testRuns();
   if (on) {
+    if (!ConfirmFlashTest || !ConfirmFlashTest()) return;
+    // while the question was on screen the controller may have gone, or a poll found the test running
+    if (!kButton2->Enabled() || testRuns()) return;
     // a new test starts from nothing
     FJobs.LastFlashStage = 0;
     for (const char* name : {"kLabel20", "kLabel22"})

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "classlib/forms.h"
+#include "classlib/escape_form.h"
 #include "classlib/menus.h"
 #include "classlib/threads.h"
 #include "classlib/timers.h"
@@ -42,7 +42,7 @@ private:
   bool FLogWindowShowing;
 };
 
-class TTestWindowBase : public TForm, public controller::TLinkWindow {
+class TTestWindowBase : public TEscapeForm, public controller::TLinkWindow {
 public:
   ~TTestWindowBase() override;
 
@@ -77,6 +77,9 @@ public:
   std::function<void(int Code)> ShowBatteryWarning;
   // A notice that refuses to close or leave a page. Tests replace it.
   std::function<void(const std::string&)> ShowNotice;
+  // "Запустить тестирование" answered "Да": the test erases the controller's flash, and its
+  // flight logs with it. Tests replace it.
+  std::function<bool()> ConfirmFlashTest;
   // Whether a worker of the window runs; a test waits for it.
   bool WorkerRunning() const { return FWorkerRunning.load(); }
   controller::TTestJobs& Jobs() { return FJobs; }

@@ -185,6 +185,42 @@ TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
   EXPECT_TRUE(ctl->Logs.empty());
 }
 
+// The panel that says a download ended is dismissed from the keyboard as by its "OK": Enter, Space
+// or Escape (the buttons under it are grey: nothing else holds the keyboard, and Space must not
+// open the window's menu); the window stays, its list taking the keyboard, and the next Escape
+// closes it.
+TEST_F(LogWindowTest, TheFinishedPanelIsDismissedByEnterSpaceAndEscape) {
+  auto ctl = devsim::MakeController(1, {2});
+  Bench->PlugSelka(ctl);
+  TForm5* f = OpenListed(1);
+  ASSERT_EQ(Items(f).size(), 1u);
+  struct TKey {
+    const char* Name;
+    WORD Key;
+    const char* Char;
+  } const keys[] = {{"Enter", VK_RETURN, "\r"}, {"Space", VK_SPACE, " "}, {"Escape", VK_ESCAPE, "\x1b"}};
+  auto press = [](const TKey& K) {
+    InjectKey(K.Key, true, K.Char);
+    InjectKey(K.Key, false);
+    Pump();
+  };
+  for (const TKey& k : keys) {
+    SCOPED_TRACE(k.Name);
+    DownloadFirst(f, 1);
+    Settle(f);
+    ASSERT_TRUE(f->Panel1->Visible());
+    ASSERT_EQ(f->Label1->Caption(), "Загрузка файлов закончена!");
+    if (k.Key == VK_ESCAPE) Shot(f, "TForm5_finished_panel");
+    press(k);
+    EXPECT_FALSE(f->Panel1->Visible());
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(GetFocus(), f->ListView1->Handle());
+    EXPECT_TRUE(f->Button6->Enabled());
+  }
+  press(keys[2]);
+  EXPECT_FALSE(f->Visible());
+}
+
 TEST_F(LogWindowTest, TarvoIsPingedFromTheTimerAndListedAfterFourAnswers) {
   auto modem = Bench->PlugModem(devsim::MakeController(4, {2}));
   TForm5* f = Open();

@@ -1,16 +1,22 @@
 // What the four settings windows share, tried in each of them as the user meets it: the mouse
 // wheel over the settings; Save, Save As and Open of the three windows that keep a current file;
-// Escape, in them and in the log window.
+// Escape, in them and in the other controller windows; the names their refusals give the fields.
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <span>
 
 #include "classlib/sysutils.h"
 #include "controller/settings_files.h"
 #include "controller/windows/first_stage_settings_window.h"
 #include "controller/windows/log_download_window.h"
 #include "controller/windows/morvin_settings_window.h"
+#include "controller/windows/selka_firmware_window.h"
 #include "controller/windows/selka_settings_window.h"
+#include "controller/windows/selka_test_window.h"
+#include "controller/windows/tarvo_firmware_window.h"
 #include "controller/windows/tarvo_settings_window.h"
+#include "controller/windows/tarvo_test_window.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/scroll_box.h"
 #include "window_fixture.h"
@@ -367,16 +373,18 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
 
 namespace {
 
-// Escape closes every settings window and the log window as its close button (or its title bar's
-// close) does, with the keyboard in a value field or in the log list: a settings window holding
-// the user's edits asks its question first.
+// Escape closes every controller window as its close button (or its title bar's close) does, with
+// the keyboard in a field or a list: a settings window holding the user's edits asks its question
+// first, a test window whose flash test runs refuses as its close does.
 TEST_F(SettingsWindowsTest, EscapeClosesEveryControllerWindowAsItsCloseDoes) {
   Forms.push_back(new TForm17(nullptr));
   struct TCase {
     const char* Name;
     std::function<TForm*()> Open;  // the window, shown
     const char* Focused;           // the control the keyboard is in
-    bool Asks;                     // an edit typed into Focused makes the close ask
+    bool Edits;                    // an edit is typed into Focused first
+    std::vector<std::string> Said;  // what the close asks or refuses with
+    bool Closes = true;
   };
   auto Settings = [this](auto* W, bool Create) {
     HookPrompts(W->Prompts);
@@ -385,18 +393,47 @@ TEST_F(SettingsWindowsTest, EscapeClosesEveryControllerWindowAsItsCloseDoes) {
       if (Create) W->btnCreate->Click();
     return static_cast<TForm*>(W);
   };
+  // a test or firmware window, its notices and questions taken down as the settings windows' are
+  auto Controller = [this](auto* W) {
+    W->BindLinkHooks(Link->Hooks);
+    W->ShowNotice = [this](const std::string& S) { Asked.push_back(S); };
+    if constexpr (requires { W->AskLeaveBootloader; })
+      W->AskLeaveBootloader = [this] {
+        Asked.push_back("Выйти из загрузчика в основную программу?");
+        return false;
+      };
+    W->Show();
+    return static_cast<TForm*>(W);
+  };
+  std::shared_ptr<devsim::TSimDevice> Plugged;
+  const std::string Changed = "Настройки были изменены.\rСохранить настройки в файл?";
   const TCase Cases[] = {
-      {"Morvin", [&] { return Settings(new TForm12(nullptr, *Wire), false); }, "kDecimalSpinEdit13", false},
-      {"Tarvo", [&] { return Settings(new TForm6(nullptr, *Wire), true); }, "kDecimalSpinEdit14", true},
-      {"Selka", [&] { return Settings(new TForm14(nullptr, *Wire), true); }, "kDecimalSpinEdit13", true},
-      {"first stage", [&] { return Settings(new TForm18(nullptr), true); }, "kDecimalSpinEdit14", true},
+      {"Morvin", [&] { return Settings(new TForm12(nullptr, *Wire), false); }, "kDecimalSpinEdit13", false, {}},
+      {"Tarvo", [&] { return Settings(new TForm6(nullptr, *Wire), true); }, "kDecimalSpinEdit14", true, {Changed}},
+      {"Selka", [&] { return Settings(new TForm14(nullptr, *Wire), true); }, "kDecimalSpinEdit13", true, {Changed}},
+      {"first stage", [&] { return Settings(new TForm18(nullptr), true); }, "kDecimalSpinEdit14", true, {Changed}},
       {"log download",
        [&] {
          auto* W = new TForm5(nullptr, *Wire);
          W->Show();
          return static_cast<TForm*>(W);
        },
-       "ListView1", false},
+       "ListView1", false, {}},
+      {"Selka test", [&] { return Controller(new TForm21(nullptr, *Wire)); }, "kDecimalSpinEdit12", false, {}},
+      {"Tarvo test", [&] { return Controller(new TForm23(nullptr, *Wire)); }, "kDecimalSpinEdit12", false, {}},
+      {"Selka test, its flash test running",
+       [&] {
+         Plugged = Bench->PlugSelka(devsim::MakeController(1));
+         auto* W = new TForm21(nullptr, *Wire);
+         Controller(W);
+         Settle();
+         W->kPageControl1->SetActivePage(W->kPageControl1->Pages(3));
+         W->Jobs().FlashTestActive = true;
+         return static_cast<TForm*>(W);
+       },
+       "kButton2", false, {"Остановите процесс тестирования флеша!"}, false},
+      {"Selka firmware", [&] { return Controller(new TForm11(nullptr, *Wire)); }, "Edit1", false, {}},
+      {"Tarvo firmware", [&] { return Controller(new TFormUpdFwTarvo(nullptr, *Wire)); }, "Edit1", false, {}},
   };
   auto Escape = [] {
     InjectKey(VK_ESCAPE, true, "\x1b");
@@ -410,19 +447,20 @@ TEST_F(SettingsWindowsTest, EscapeClosesEveryControllerWindowAsItsCloseDoes) {
     Pump();
     auto* Focused = dynamic_cast<TWinControl*>(W->FindComponent(C.Focused));
     ASSERT_NE(Focused, nullptr);
-    if (C.Asks) Type(dynamic_cast<skin::TkDecimalSpinEdit*>(Focused), "0,5");
+    if (C.Edits) Type(dynamic_cast<skin::TkDecimalSpinEdit*>(Focused), "0,5");
     else Focused->SetFocus();
     Pump();
     ASSERT_EQ(GetFocus(), Focused->Handle());
     Asked.clear();
     Answer = IDNO;  // the changes are given up
     Escape();
-    EXPECT_EQ(Asked.size(), C.Asks ? 1u : 0u);
-    if (C.Asks) {
-      EXPECT_EQ(Asked[0], "Настройки были изменены.\rСохранить настройки в файл?");
-    }
-    EXPECT_FALSE(W->Visible());
+    EXPECT_EQ(Asked, C.Said);
+    EXPECT_EQ(W->Visible(), !C.Closes);
     Answer = IDYES;
+    W->Hide();
+    if (Plugged) Bench->Unplug(Plugged);
+    Plugged = nullptr;
+    Settle();
   }
 }
 
@@ -509,6 +547,66 @@ TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
     Pump();
     EXPECT_FALSE(std::ifstream(Saved).good()) << "the refused number is not saved";
     Shown.Window->Hide();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A refusal names each field it refuses (a write's or a save's invalid values, a file's values the
+// window cannot take) so that the user knows which to mend: in every settings window no two of the
+// fields it can name read the same, also where two rows of a group share their caption (the
+// Tarvo's packet rates of its active and its power-saving mode).
+TEST_F(SettingsWindowsTest, NoTwoFieldsARefusalCanNameReadTheSame) {
+  Forms.push_back(new TForm17(nullptr));
+  struct TCase {
+    const char* Name;
+    std::function<TForm*()> Open;
+    ctlwin::TSettingsControls& (*Fields)(TForm*);
+    std::span<const controller::TCfgKey> Keys;  // the window's file
+  };
+  auto Show = [this](auto* W) {
+    HookPrompts(W->Prompts);
+    W->Show();
+    return static_cast<TForm*>(W);
+  };
+  const TCase Cases[] = {
+      {"Tarvo", [&] { return Show(new TForm6(nullptr, *Wire)); },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm6*>(W)->Fields; },
+       controller::TarvoCfgKeys()},
+      {"Selka", [&] { return Show(new TForm14(nullptr, *Wire)); },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm14*>(W)->Fields; },
+       controller::SelkaCfgKeys()},
+      {"Morvin", [&] { return Show(new TForm12(nullptr, *Wire)); },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm12*>(W)->Fields; },
+       controller::MorvinCfgKeys()},
+      {"first stage", [&] { return Show(new TForm18(nullptr)); },
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm18*>(W)->Fields; },
+       controller::FirstStageCfgKeys()},
+  };
+  const char* const BeaconButtons[] = {"kRadioButton4", "kRadioButton1", "kRadioButton2", "kRadioButton3"};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* W = C.Open();
+    Forms.push_back(W);
+    Pump();
+    ctlwin::TSettingsControls& Fields = C.Fields(W);
+    std::vector<std::string> Controls;
+    for (const controller::TSettingsBlock* B : Fields.Blocks())
+      for (const controller::TSettingsField& F : B->Fields) Controls.push_back(F.Control);
+    for (const controller::TCfgKey& K : C.Keys)
+      Controls.push_back(K.BeaconChoice >= 0 ? BeaconButtons[K.BeaconChoice] : K.Control);
+    std::map<std::string, std::string> Named;  // a name, the control it names
+    for (const std::string& Control : Controls) {
+      auto* Field = dynamic_cast<TControl*>(W->FindComponent(Control));
+      if (!Field) continue;  // a value no window shows
+      const std::string Name = Fields.Title(Field);
+      auto [It, New] = Named.emplace(Name, Control);
+      EXPECT_TRUE(New || It->second == Control) << Name << " names " << It->second << " and " << Control;
+    }
+    EXPECT_GT(Named.size(), 10u);
+    W->Hide();
   }
 }
 

@@ -19,6 +19,11 @@ protected:
     w->BindLinkHooks(Link->Hooks);
     w->ShowNotice = [this](const std::string& T) { Notices.push_back(T); };
     w->ShowBatteryWarning = [this](int Code) { Warnings.push_back(Code); };
+    OwnConfirmFlashTest = w->ConfirmFlashTest;
+    w->ConfirmFlashTest = [this] {
+      ++FlashTestQuestions;
+      return true;
+    };
     return w;
   }
   // One timer tick, and the worker it may have started run to its end.
@@ -36,6 +41,8 @@ protected:
   }
   std::vector<std::string> Notices;
   std::vector<int> Warnings;
+  std::function<bool()> OwnConfirmFlashTest;  // the window's own question, a real message box
+  int FlashTestQuestions = 0;
 };
 
 TEST_F(TestWindowsTest, SelkaStatusSensorsAndCommands) {
@@ -280,6 +287,47 @@ TEST_F(TestWindowsTest, CloseButtonClosesEitherWindow) {
     Pump();
     EXPECT_FALSE(w->Visible());
     EXPECT_FALSE(w->Timer1->Enabled());
+    Bench->Unplug(dev);
+    Pump();
+  }
+}
+
+// "Запустить тестирование" erases the controller's flash, and the flight logs it holds: either
+// window asks first, and the question's default keeps them (Enter answers "Нет", nothing goes to
+// the controller); "Да" starts the test, and stopping it asks nothing.
+TEST_F(TestWindowsTest, TheFlashTestAsksBeforeItErasesTheFlightLogs) {
+  for (const bool tarvo : {false, true}) {
+    SCOPED_TRACE(tarvo ? "Tarvo" : "Selka");
+    auto ctl = devsim::MakeController(tarvo ? 4 : 1);
+    auto dev = tarvo ? Bench->PlugModem(ctl) : Bench->PlugSelka(ctl);
+    TTestWindowBase* w = tarvo ? static_cast<TTestWindowBase*>(Open<TForm23>()) : Open<TForm21>();
+    Settle();
+    w->Show();
+    Pump();
+    w->kPageControl1->SetActivePage(w->kPageControl1->Pages(3));
+    for (int i = 0; i < 4; ++i) Poll(w);  // four answers connect
+    ASSERT_TRUE(w->kButton2->Enabled());
+    const std::function<bool()> answeredYes = w->ConfirmFlashTest;
+    w->ConfirmFlashTest = OwnConfirmFlashTest;
+    InjectKey(VK_RETURN, true);
+    InjectKey(VK_RETURN, false);
+    orvalin_test::Watched([&] { w->kButton2->Click(); });
+    Poll(w);
+    EXPECT_EQ(ctl->FlashStage, 0) << "Enter keeps the flight logs";
+    EXPECT_TRUE(ctl->LastCommandArgs.empty());
+    EXPECT_EQ(w->kButton2->Caption(), "Запустить тестирование");
+    w->ConfirmFlashTest = answeredYes;
+    FlashTestQuestions = 0;
+    w->kButton2->Click();
+    EXPECT_EQ(FlashTestQuestions, 1);
+    EXPECT_EQ(w->kButton2->Caption(), "Остановить тестирование");
+    Step(w);
+    EXPECT_EQ(ctl->FlashStage, 1) << "the test starts by erasing the flash";
+    w->kButton2->Click();
+    Step(w);
+    EXPECT_EQ(FlashTestQuestions, 1) << "stopping asks nothing";
+    EXPECT_EQ(ctl->FlashStage, 6);
+    w->Hide();
     Bench->Unplug(dev);
     Pump();
   }

@@ -449,6 +449,49 @@ TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {
   EXPECT_TRUE(Main->Settings.SelkaMarkers[0].Selected);  // nothing saved by the reset
 }
 
+// Escape leaves a marker window as its "Выйти" does (a changed choice asked about first, "Нет"
+// restoring it) and closes a display-settings window as its title bar's close does, wherever the
+// keyboard is in it.
+TEST_F(DisplayWindowsTest, EscapeLeavesTheMarkerAndDisplaySettingsWindowsAsTheirCloseDoes) {
+  Load(SelkaLogId, std::vector<uint8_t>{0, 0, 1, 0, 0, 7});
+  struct TCase {
+    const char* Name;
+    TForm* Window;
+    skin::TkCheckBox* Clicked;  // a box changed first (it takes the keyboard), or none
+    std::vector<std::string> Asked;
+  } const cases[] = {
+      {"Selka markers", SelkaMarkers, nullptr, {}},
+      {"Selka markers, one changed", SelkaMarkers, SelkaMarkers->MarkerTexts[1], {"Применить изминения?"}},
+      {"Tarvo markers", TarvoMarkers, nullptr, {}},
+      {"Morvin display", Morvin, nullptr, {}},
+      {"Tarvo display", Tarvo, nullptr, {}},
+      {"Selka display", Selka, nullptr, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Window->Show();
+    Pump();
+    const bool wasChecked = c.Clicked && c.Clicked->Checked();
+    if (c.Clicked) {
+      Click(c.Clicked);
+      c.Clicked->SetFocus();
+      Pump();
+    }
+    const HWND focus = GetFocus();
+    ASSERT_TRUE(focus == c.Window->Handle() || IsChild(c.Window->Handle(), focus));
+    Questions.clear();
+    Answer = IDNO;
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_EQ(Questions, c.Asked);
+    EXPECT_FALSE(c.Window->Visible());
+    if (c.Clicked) {
+      EXPECT_EQ(c.Clicked->Checked(), wasChecked) << "Нет restores the choice";
+    }
+  }
+}
+
 TEST_F(DisplayWindowsTest, MarkerChoicesSurviveANewStart) {
   Load(TarvoLogId, std::vector<uint8_t>(10, 0));
   TarvoMarkers->Show();

@@ -130,6 +130,26 @@ TEST_F(WindowsTest, OwnTaskbarButtonsAndTheAboutBoxStyle) {
   }
 }
 
+// Escape closes each of the small windows as its close does, wherever the keyboard is in it; the
+// view options' "Закрыть" keeps the options the boxes show, and so does Escape.
+TEST_F(WindowsTest, EscapeClosesEachSmallWindow) {
+  for (TForm* f : std::initializer_list<TForm*>{F3, F8, F9, F10, F19, F20}) {
+    SCOPED_TRACE(f->ClassName());
+    f->Show();
+    Pump();
+    const HWND focus = GetFocus();
+    ASSERT_TRUE(focus == f->Handle() || IsChild(f->Handle(), focus));
+    if (f == F19) F19->kCheckBox2->SetChecked(!F19->kCheckBox2->Checked());
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_FALSE(f->Visible());
+  }
+  const bool shown = F19->kCheckBox2->Checked();
+  Restart();
+  EXPECT_EQ(F19->kCheckBox2->Checked(), shown) << "the view option Escape left is kept";
+}
+
 TEST_F(WindowsTest, MenuEntriesShowTheirWindows) {
   const std::pair<const char*, TForm*> cases[] = {
       {"MErrors", F3}, {"MEvents", F8}, {"MLineWidths", F9}, {"MViewOptions", F19}, {"MAbout", F13}};
