@@ -410,7 +410,10 @@ TEST_F(LogWindowTest, DownloadOverAFaultyWireIsExactOrNamesTheBlock) {
 // input reports these stacks repeat, under both (each 40-70 s of real time under the sanitizer);
 // the Selka and the Tarvo, on feature reports, under the previous report shown before each reply,
 // the one of the two that could show a poll an older block.
-TEST_F(LogWindowTest, AWholeLogOverAStackThatRepeatsReportsIsSavedByteForByte) {
+// A suite of its own: CTest runs it beside the rest of the window's tests.
+class LogWindowWholeLogTest : public LogWindowTest {};
+
+TEST_F(LogWindowWholeLogTest, AWholeLogOverAStackThatRepeatsReportsIsSavedByteForByte) {
   struct TCase {
     const char* List;
     int Model;  // 1 Selka, 4 Tarvo through the modem, 2 Morvin
