@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "controller/log_download.h"
+#include "support/devsim/device_list.h"
 #include "controller/link_fixture.h"
 
 using namespace controller;
@@ -37,16 +38,6 @@ uint32_t EnvNumber(const char* Name, uint32_t Default) {
 std::vector<uint8_t> ReadAll(const fs::path& P) {
   std::ifstream F(P, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
-}
-
-// A log as a real one looks: a header of zeros, runs of equal blocks, data, the erased 0xFF tail.
-void FillLog(std::vector<uint8_t>& Bytes, uint32_t Seed) {
-  uint32_t X = Seed * 2654435761u + 7;
-  for (auto& B : Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
-  std::fill(Bytes.begin(), Bytes.begin() + 1000, uint8_t(0));
-  for (size_t Run = 1500; Run + 500 <= Bytes.size() / 2; Run += 2000)
-    for (size_t i = 0; i < 500; ++i) Bytes[Run + i] = uint8_t(0x30 + i % 50);
-  std::fill(Bytes.end() - 1500, Bytes.end(), uint8_t(0xFF));
 }
 
 enum class TWire { Clean, Random, TwiceLate };
@@ -78,7 +69,7 @@ protected:
     TearDown();
     SetUp();
     auto Ctl = devsim::MakeController(Model, {24});
-    FillLog(Ctl->Logs[0].Bytes, Seed);
+    devsim::FillLikeALog(Ctl->Logs[0].Bytes, Seed);
     Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
     Settle();
     TLogDownloader D;

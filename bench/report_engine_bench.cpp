@@ -201,6 +201,20 @@ void BM_ManyRowsOnOnePage(benchmark::State& State) {
 }
 BENCHMARK(BM_ManyRowsOnOnePage)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Loads, prepares and reads back template X as the text output does, once an iteration, and
+// weighs the peak resident growth against the template's size.
+void MeasurePrepared(benchmark::State& State, const std::string& X) {
+  bench::ResetPeakResident();
+  const double Start = bench::PeakResidentMb();
+  int64_t Memos = 0;
+  for (auto _ : State) Memos = PreparedMemoText(X);
+  const double Peak = bench::PeakResidentMb();
+  State.counters["peak_MB"] = Peak;
+  State.counters["template_MB"] = double(X.size()) / 1048576.0;
+  State.counters["peak_per_template"] = (Peak - Start) * 1048576.0 / double(X.size());
+  State.counters["text_chars"] = double(Memos);
+}
+
 // State.range(0) data bands of one text object each, printed once over many pages: the template's
 // text loaded, prepared, and every object visited as the text output visits them. The peak is
 // weighed against the template's size (counter peak_per_template: the peak resident growth over
@@ -215,15 +229,7 @@ void BM_ManyBands(benchmark::State& State) {
          "\" Left=\"" + std::to_string(I % 7 * 40) + "\" Width=\"300\" Height=\"18\" Text=\"[Line#] band " +
          std::to_string(I) + "\"/>\n</TrptMasterData>\n";
   X += "</TrptReportPage>\n</TrptReport>\n";
-  bench::ResetPeakResident();
-  const double Start = bench::PeakResidentMb();
-  int64_t Memos = 0;
-  for (auto _ : State) Memos = PreparedMemoText(X);
-  const double Peak = bench::PeakResidentMb();
-  State.counters["peak_MB"] = Peak;
-  State.counters["template_MB"] = double(X.size()) / 1048576.0;
-  State.counters["peak_per_template"] = (Peak - Start) * 1048576.0 / double(X.size());
-  State.counters["text_chars"] = double(Memos);
+  MeasurePrepared(State, X);
 }
 BENCHMARK(BM_ManyBands)->Arg(4000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -243,17 +249,9 @@ void BM_ObjectsInOneBand(benchmark::State& State) {
          std::to_string(I / 20 * 20) + "\" Width=\"34\" Height=\"18\"" + Stretch + " Text=\"m" + std::to_string(I) +
          "\"/>\n";
   X += "</TrptMasterData>\n</TrptReportPage>\n</TrptReport>\n";
-  bench::ResetPeakResident();
-  const double Start = bench::PeakResidentMb();
-  int64_t Memos = 0;
-  for (auto _ : State) Memos = PreparedMemoText(X);
-  const double Peak = bench::PeakResidentMb();
-  State.counters["peak_MB"] = Peak;
-  State.counters["template_MB"] = double(X.size()) / 1048576.0;
-  State.counters["peak_per_template"] = (Peak - Start) * 1048576.0 / double(X.size());
+  MeasurePrepared(State, X);
   State.counters["MB_per_s"] =
       benchmark::Counter(double(X.size()) / 1048576.0, benchmark::Counter::kIsIterationInvariantRate);
-  State.counters["text_chars"] = double(Memos);
 }
 BENCHMARK(BM_ObjectsInOneBand)
     ->ArgsProduct({{20000, 100000}, {0, 1}})

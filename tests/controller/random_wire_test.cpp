@@ -25,6 +25,7 @@
 #include "controller/firmware_image.h"
 #include "controller/firmware_update.h"
 #include "controller/log_download.h"
+#include "support/devsim/device_list.h"
 #include "controller/settings_coding.h"
 #include "controller/settings_exchange.h"
 #include "link_fixture.h"
@@ -42,17 +43,6 @@ std::vector<uint8_t> ReadAll(const fs::path& P) {
 uint32_t EnvNumber(const char* Name, uint32_t Default) {
   const char* V = std::getenv(Name);
   return V && *V ? uint32_t(std::strtoul(V, nullptr, 10)) : Default;
-}
-
-// A log as a real one looks to the rule: a header of zeros, runs of equal blocks, data, and the
-// erased 0xFF flash it ends in.
-void FillLog(std::vector<uint8_t>& Bytes, uint32_t Seed) {
-  uint32_t X = Seed * 2654435761u + 7;
-  for (auto& B : Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
-  std::fill(Bytes.begin(), Bytes.begin() + 1000, uint8_t(0));
-  for (size_t Run = 1500; Run + 500 <= Bytes.size() / 2; Run += 2000)
-    for (size_t i = 0; i < 500; ++i) Bytes[Run + i] = uint8_t(0x30 + i % 50);
-  std::fill(Bytes.end() - 1500, Bytes.end(), uint8_t(0xFF));
 }
 
 struct TResults {
@@ -240,7 +230,7 @@ protected:
     }
     const int Model = Kind == 0 ? 1 : Kind == 1 ? 4 : 2;
     auto Ctl = devsim::MakeController(Model, {24});
-    FillLog(Ctl->Logs[0].Bytes, Seed);
+    devsim::FillLikeALog(Ctl->Logs[0].Bytes, Seed);
     for (uint32_t Block : NextBlocks) Ctl->NextBlockOffsets.insert(Block * 50);
     Plug(Model, Ctl);
     Settle();
@@ -404,7 +394,7 @@ TEST_F(RandomWireTest, AWholeLogSurvivesRepliesSentTwiceAndThePreviousReportBefo
       TearDown();
       SetUp();
       auto Ctl = devsim::MakeController(Model, {285});  // 1,460 blocks
-      FillLog(Ctl->Logs[0].Bytes, 1);
+      devsim::FillLikeALog(Ctl->Logs[0].Bytes, 1);
       Plug(Model, Ctl);
       Settle();
       Ctl->EchoMs = Twice ? 2 : -1;

@@ -14,19 +14,12 @@ std::string Trimmed(const std::string& S) {
   return S.substr(B, S.find_last_not_of(" \t") - B + 1);
 }
 
-// A long log as the wire rule meets one: a header of zeros, runs of ten equal 50-byte blocks,
-// seeded data, and the erased 0xFF flash it ends in; as many whole 256-byte pages as Blocks blocks
-// hold (1,460 blocks: 285 pages, downloaded in 1,460 blocks; at most five blocks fewer for others).
+// A long log (see FillLikeALog) of as many whole 256-byte pages as Blocks blocks hold (1,460 blocks:
+// 285 pages, downloaded in 1,460 blocks; at most five blocks fewer for others).
 size_t LongLogSize(uint32_t Blocks) { return size_t(Blocks) * 50 / 256 * 256; }
 std::vector<uint8_t> LongLog(uint32_t Blocks) {
   std::vector<uint8_t> Bytes(LongLogSize(Blocks));
-  uint32_t X = 7;
-  for (auto& B : Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
-  const size_t Header = std::min<size_t>(1000, Bytes.size());
-  std::fill(Bytes.begin(), Bytes.begin() + long(Header), uint8_t(0));
-  for (size_t Run = 1500; Run + 500 <= Bytes.size() / 2; Run += 2000)
-    for (size_t I = 0; I < 500; ++I) Bytes[Run + I] = uint8_t(0x30 + I % 50);
-  std::fill(Bytes.end() - long(std::min<size_t>(1500, Bytes.size() - Header)), Bytes.end(), uint8_t(0xFF));
+  FillLikeALog(Bytes, 0);
   return Bytes;
 }
 
@@ -193,6 +186,16 @@ std::string DescribeDeviceList(const TDeviceList& L) {
                            : " остаётся подключённым, но программа к нему не обращается") +
             ". Чтобы работать с устройством, укажите в списке только его.\n";
   return Text;
+}
+
+void FillLikeALog(std::vector<uint8_t>& Bytes, uint32_t Seed) {
+  uint32_t X = Seed * 2654435761u + 7;
+  for (auto& B : Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+  const size_t Header = std::min<size_t>(1000, Bytes.size());
+  std::fill(Bytes.begin(), Bytes.begin() + long(Header), uint8_t(0));
+  for (size_t Run = 1500; Run + 500 <= Bytes.size() / 2; Run += 2000)
+    for (size_t I = 0; I < 500; ++I) Bytes[Run + I] = uint8_t(0x30 + I % 50);
+  std::fill(Bytes.end() - long(std::min<size_t>(1500, Bytes.size() - Header)), Bytes.end(), uint8_t(0xFF));
 }
 
 }  // namespace devsim

@@ -34,4 +34,8 @@ TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flight
 // UTF-8 as \xNN, a long name or option after its first 40 characters, a long list after 8 entries.
 std::string DescribeDeviceList(const TDeviceList& L);
 
+// Bytes as a real log holds them, as the wire rule meets them: a header of zeros, runs of ten equal
+// 50-byte blocks, data drawn from Seed, and the erased 0xFF flash the log ends in.
+void FillLikeALog(std::vector<uint8_t>& Bytes, uint32_t Seed);
+
 }  // namespace devsim
