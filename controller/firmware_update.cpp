@@ -18,17 +18,25 @@ struct TClearedAtEnd {
   ~TClearedAtEnd() { Flag = false; }
 };
 
-// When each of a packet's three sends goes, counted from its first: they are spread over the time a
-// silent device is given (link_backoff.h), so that a device deaf for a while (a USB reset, a radio
-// drop) hears the packet again once it is back. The first waits the 500 ms the bootloader answers
-// in; the second goes at once after it (one reply lost on the wire costs no more) and waits, taking
-// its reply or the first one's should either come late, until the device has been silent
-// SilentDeviceMs since the first send; the third then waits the longest a wait grows to. A device
-// deaf for up to SilentDeviceMs from a packet's first send hears its third send, and one gone for
-// good fails the packet in about 13 s.
-constexpr int FirstPacketWaitMs = 500;
-constexpr int PacketWaitsMs[3] = {FirstPacketWaitMs, SilentDeviceMs - FirstPacketWaitMs,
-                                  SilentDeviceBoundMs - SilentDeviceMs};
+// How long a packet's acknowledgement is waited for after each of its sends (the bootloader answers
+// in it), and its status.
+constexpr int PacketWaitMs = 500, StatusWaitMs = 200;
+
+// Whether the device answers, its status asked until it does (any reply shows that it hears again):
+// before a packet is sent again, so that a send does not go to a device that has stalled (a USB reset,
+// a radio drop), whose deafness would use up the packet's three sends; and before each packet to a
+// bootloader whose acknowledgements name no packet, whose fresh acknowledgement would not show over
+// the one before it, equal byte for byte. The device is given as long as a silent device is
+// (link_backoff.h) from the packet's first send, the last try the longest wait; false when it has
+// not answered by then or has left the bus.
+// Heard: the reply (the late acknowledgement of the packet sent before, should that be what came).
+bool DeviceAnswers(TLink& Link, uint32_t FirstSend, TReplyView& Heard) {
+  for (;;) {
+    const bool Last = LinkTicks() - FirstSend >= ScaledMs(SilentDeviceMs);
+    if (Link.Read(BootStatusRequest(42), Last ? LongestRetryWaitMs : StatusWaitMs, &Heard)) return true;
+    if (Last || Link.CurrentDevice.load() == nullptr) return false;
+  }
+}
 
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {
@@ -214,6 +222,8 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   int Blocks = (Image.Size + 31) / 32;
   CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
+  // The acknowledgements are seen to name their packets (see DeviceAnswers).
+  bool NamesPackets = false;
   for (int B = 0; B < Blocks; ++B) {
     if (StopAsked(C)) return false;
     uint8_t Packet[32];
@@ -222,22 +232,28 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
       Packet[i] = At < size_t(Image.Size) ? Image.Image[At] : 0xFF;
     }
     const TRequestFrame R = BootPacketRequest(B, uint8_t(B == Blocks - 1 ? 7 : Seq), Packet);
-    bool Acked = false;
-    for (int Send = 1; Send <= 3 && !Acked; ++Send) {
-      if (Link.Transact(R, PacketWaitsMs[Send - 1], &Reply)) {
+    const uint32_t FirstSend = LinkTicks();
+    auto Unacknowledged = [&] {
+      CallIfSet(C.Message, "Нет подтверждения блока " + std::to_string(B) + " из " + std::to_string(Blocks));
+      CallIfSet(C.Message, NoAnswer(3));
+      return Fail();
+    };
+    for (int Send = 1;; ++Send) {
+      if ((Send > 1 || !NamesPackets) && !DeviceAnswers(Link, FirstSend, Reply)) return Unacknowledged();
+      // the acknowledgement that names the packet, come late in the status's wait
+      if (Send > 1 && NamesPackets && Reply.Status() == 3 && int(Reply.Data16(0)) == B) break;
+      if (Link.Transact(R, PacketWaitMs, &Reply)) {
         if (Reply.Status() != 3) {
           CallIfSet(C.Message, "Не верный ответ! (3)");
           return Fail();
         }
-        Acked = true;
-      } else if (Send == 3 || Link.CurrentDevice.load() == nullptr) {
-        // (a device gone from the bus is not waited for)
-        CallIfSet(C.Message, "Нет подтверждения блока " + std::to_string(B) + " из " + std::to_string(Blocks));
-        CallIfSet(C.Message, NoAnswer(3));
-        return Fail();
-      } else {
-        CallIfSet(C.Message, "Повторний пакет! (3)");
+        // (packet 0's number is zeros, as a bootloader that leaves the bytes alone shows them)
+        if (B > 0 && int(Reply.Data16(0)) == B) NamesPackets = true;
+        break;
       }
+      // (a device gone from the bus is not waited for)
+      if (Send == 3 || Link.CurrentDevice.load() == nullptr) return Unacknowledged();
+      CallIfSet(C.Message, "Повторний пакет! (3)");
     }
     Seq = Seq == 7 ? 0 : Seq + 1;
     int P = int(std::nearbyint(double(B) * 96.0 / Blocks + 2));

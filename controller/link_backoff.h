@@ -3,9 +3,9 @@
 // it names the failure: one back-off in time for every request a job asks again of such a device,
 // a download's block and the listing's requests (log_download.cpp) as a firmware packet
 // (firmware_update.cpp). A device that stalls for up to 8 s and then answers is waited for (a
-// packet's three sends are spread over the same time: a bootloader deaf for up to 10 s from the
-// packet's first send hears the third); one gone for good fails its request in about 13 s, the
-// request named.
+// packet is sent again once the bootloader answers its status, asked for the same time: one deaf
+// for up to 10 s from the packet's first send gets it when it is back); one gone for good fails its
+// request in about 13 s, the request named.
 #include <algorithm>
 
 namespace controller {
@@ -19,9 +19,6 @@ inline constexpr int SilentDeviceMs = 10000;
 // the link clears the report for the next try.
 inline constexpr int FirstRetryWaitMs = 100, LongestRetryWaitMs = 3200;
 inline constexpr int ShortRetries = 3;
-// The most a silent device is given before its request fails: the silence, then the wait that may
-// be in progress when it is reached.
-inline constexpr int SilentDeviceBoundMs = SilentDeviceMs + LongestRetryWaitMs;
 
 // The wait of a request's next try after Failed tries that failed, the last of them waiting
 // PreviousMs; Silent: the last got nothing at all (a reply that came and was wrong keeps the

@@ -501,7 +501,8 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       {"a stall of 3 s", fStall, true, 3000},
       {"a stall of 6 s", fStall, true, 6000},
       // deaf from the packet's first send (a USB reset, a radio drop): what it hears meanwhile is lost,
-      // and the packet's last send comes once the time a silent device is given has passed
+      // and the packet goes again once the device answers its status, asked for the time a silent
+      // device is given
       {"deaf for 5 s", fDeaf, true, 5000},
       {"deaf for 10 s", fDeaf, true, 10000},
       {"silent from packet 2 on", fGone, false},

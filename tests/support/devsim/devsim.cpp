@@ -636,6 +636,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
         case 2:
           C.Image.clear();
           C.PacketSequence.clear();
+          C.InstallAsked = false;
           if (FRole == Modem) C.InBootloader = true;
           return true;
         case 3: {
@@ -661,9 +662,12 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           return true;
         }
         case 5:
+          C.InstallAsked = true;
           return C.InstallAnswers;
         case 9:
-          if (C.InstallPolls > 0) {
+          if (!C.InstallAsked) {
+            R[5] = 1;
+          } else if (C.InstallPolls > 0) {
             --C.InstallPolls;
             R[5] = 1;
           } else {

@@ -77,7 +77,8 @@ struct TSimController {
   std::vector<uint8_t> Image;  // received image bytes
   std::vector<uint8_t> Installed;
   uint8_t VersionMajor = 1, VersionMinor = 2;
-  int InstallPolls = 2;       // 50/9 busy replies before the result
+  int InstallPolls = 2;       // 50/9 busy replies before the result, once the install command (50/5) came
+  bool InstallAsked = false;  // 50/5 came since the erase: before it, 50/9 reports busy and installs nothing
   uint8_t InstallResult = 3;  // 3 done, 4 archive error, 5 update error, other: stays busy
   bool InstallAnswers = true;  // false: the install command (50/5) gets no reply in time
   bool RestoreOk = true;
