@@ -686,7 +686,9 @@ private:
 // that clears the shown acknowledgement before each packet is the difference). On a disturbed wire
 // both bootloaders' updates install at their first try, each packet sent about once, riding out the
 // device's deaf spells (seeds 3 and 5 failed so, "не отвечает (3)", while a packet's last send came
-// 4.5 s after its first).
+// 4.5 s after its first; 6, 7, 8 and 11 with a bootloader that names no packet while a packet whose
+// status request went unanswered was sent anyway, its acknowledgement unseen behind the one before
+// it, and the sends to a device still deaf used up its tries).
 // ORVALIN_FIRMWARE_SEEDS=N runs seeds 1..N of the disturbed wire instead, counting the updates that
 // installed rather than requiring each, and prints the figures.
 TEST_F(FirmwareUpdateTest, AnAcknowledgementThatNamesNoPacketIsTakenAtOnce) {
@@ -730,7 +732,7 @@ TEST_F(FirmwareUpdateTest, AnAcknowledgementThatNamesNoPacketIsTakenAtOnce) {
     return Run;
   };
   const char* SeedsWanted = std::getenv("ORVALIN_FIRMWARE_SEEDS");
-  std::vector<uint32_t> Seeds = {3, 5};
+  std::vector<uint32_t> Seeds = {3, 5, 6, 7, 8, 11};
   if (SeedsWanted) {
     Seeds.clear();
     for (int Seed = 1; Seed <= std::atoi(SeedsWanted); ++Seed) Seeds.push_back(uint32_t(Seed));
