@@ -168,6 +168,34 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
   CallIfSet(C.Progress, 0);
 }
 
+bool TFirmwareUpdater::SendPacket(TLink& Link, const TRequestFrame& R, int B, int Blocks, bool& NamesPackets,
+                                  const TFirmwareCallbacks& C) const {
+  TReplyView Reply;
+  const uint32_t FirstSend = LinkTicks();
+  auto Unacknowledged = [&] {
+    CallIfSet(C.Message, "Нет подтверждения блока " + std::to_string(B) + " из " + std::to_string(Blocks));
+    CallIfSet(C.Message, NoAnswer(3));
+    return false;
+  };
+  for (int Send = 1;; ++Send) {
+    if ((Send > 1 || !NamesPackets) && !DeviceAnswers(Link, FirstSend, Reply)) return Unacknowledged();
+    // the acknowledgement that names the packet, come late in the status's wait
+    if (Send > 1 && NamesPackets && Reply.Status() == 3 && int(Reply.Data16(0)) == B) return true;
+    if (Link.Transact(R, PacketWaitMs, &Reply)) {
+      if (Reply.Status() != 3) {
+        CallIfSet(C.Message, "Не верный ответ! (3)");
+        return false;
+      }
+      // (packet 0's number is zeros, as a bootloader that leaves the bytes alone shows them)
+      if (B > 0 && int(Reply.Data16(0)) == B) NamesPackets = true;
+      return true;
+    }
+    // (a device gone from the bus is not waited for)
+    if (Send == 3 || Link.CurrentDevice.load() == nullptr) return Unacknowledged();
+    CallIfSet(C.Message, "Повторний пакет! (3)");
+  }
+}
+
 bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C,
                                          int For) {
   TLinkJob Job(Link, TDeviceKind(For));
@@ -222,8 +250,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   int Blocks = (Image.Size + 31) / 32;
   CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
-  // The acknowledgements are seen to name their packets (see DeviceAnswers).
-  bool NamesPackets = false;
+  bool NamesPackets = false;  // see SendPacket
   for (int B = 0; B < Blocks; ++B) {
     if (StopAsked(C)) return false;
     uint8_t Packet[32];
@@ -232,29 +259,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
       Packet[i] = At < size_t(Image.Size) ? Image.Image[At] : 0xFF;
     }
     const TRequestFrame R = BootPacketRequest(B, uint8_t(B == Blocks - 1 ? 7 : Seq), Packet);
-    const uint32_t FirstSend = LinkTicks();
-    auto Unacknowledged = [&] {
-      CallIfSet(C.Message, "Нет подтверждения блока " + std::to_string(B) + " из " + std::to_string(Blocks));
-      CallIfSet(C.Message, NoAnswer(3));
-      return Fail();
-    };
-    for (int Send = 1;; ++Send) {
-      if ((Send > 1 || !NamesPackets) && !DeviceAnswers(Link, FirstSend, Reply)) return Unacknowledged();
-      // the acknowledgement that names the packet, come late in the status's wait
-      if (Send > 1 && NamesPackets && Reply.Status() == 3 && int(Reply.Data16(0)) == B) break;
-      if (Link.Transact(R, PacketWaitMs, &Reply)) {
-        if (Reply.Status() != 3) {
-          CallIfSet(C.Message, "Не верный ответ! (3)");
-          return Fail();
-        }
-        // (packet 0's number is zeros, as a bootloader that leaves the bytes alone shows them)
-        if (B > 0 && int(Reply.Data16(0)) == B) NamesPackets = true;
-        break;
-      }
-      // (a device gone from the bus is not waited for)
-      if (Send == 3 || Link.CurrentDevice.load() == nullptr) return Unacknowledged();
-      CallIfSet(C.Message, "Повторний пакет! (3)");
-    }
+    if (!SendPacket(Link, R, B, Blocks, NamesPackets, C)) return Fail();
     Seq = Seq == 7 ? 0 : Seq + 1;
     int P = int(std::nearbyint(double(B) * 96.0 / Blocks + 2));
     if (P != Shown) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller/firmware_image.h"
+#include "controller/requests.h"
 
 namespace controller {
 
@@ -88,6 +89,12 @@ private:
   std::string NoAnswer(int Step) const;
   // The user chose to stop the update (the window's close, the program's end): said so.
   bool StopAsked(const TFirmwareCallbacks& C) const;
+  // Sends packet B of Blocks (request R) until it is acknowledged, three times at most, each send
+  // after the first (and each to a bootloader not seen to name its packets: NamesPackets, learnt
+  // from the acknowledgements) once the device answers its status; false, the failure said, when
+  // it is not acknowledged.
+  bool SendPacket(TLink& Link, const TRequestFrame& R, int B, int Blocks, bool& NamesPackets,
+                  const TFirmwareCallbacks& C) const;
   TFirmwareWindow FWindow;
   // The window's panel and version label show the controller connected (the status poll's
   // own state; ControllerConnected is shared with the other link windows).
