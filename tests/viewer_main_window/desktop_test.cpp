@@ -314,17 +314,18 @@ std::vector<uint8_t> Bytes(const fs::path& P) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The program's window titled Title, as a user finds it on the screen of Run's server; Wait
-// waits for it to show.
+// The program's windows as a user finds them on the screen of Run's server, and what the user
+// does to them; each step waits for what it brings about while the program runs.
 struct TProgramScreen {
   TProgramRun& Run;
   const std::string& Display;
+  // The window titled Title, once it shows.
   std::optional<x11peer::TPlace> Shown(const std::string& Title, int Seconds = 60) {
     std::optional<x11peer::TPlace> place;
     Run.WhileRunning([&] { return (place = x11peer::ShownWindowTitled(Display, Title)).has_value(); }, Seconds);
     return place;
   }
-  // A click at X, Y of the window titled Title that opens a menu (one more window shows).
+  // A click at X, Y of Window that opens a menu (one more window shows).
   bool OpenMenu(const x11peer::TPlace& Window, int X, int Y) {
     const int before = x11peer::ShownWindowCount(Display);
     return x11peer::Click(Display, Window.X + X, Window.Y + Y) &&
