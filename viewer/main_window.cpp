@@ -12,9 +12,11 @@
 #include "common/text_helpers.h"
 #include "controller/link.h"
 #include "controller/windows/balloons.h"
+#include "controller/windows/firmware_window_base.h"
 #include "controller/windows/link_window.h"
 #include "controller/windows/settings_window_kit.h"
 #include "platform/print/print.h"
+#include "platform/user/display_backend.h"  // DesktopGone
 #include "report/report.h"
 #include "viewer/event_list_window.h"
 #include "viewer/marker_windows.h"
@@ -255,8 +257,17 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
 }
 
 // A firmware update or a download that runs is asked about first: let run, it keeps the program.
+// Once the desktop is gone, an update or restore that installs (no longer a job the question
+// stops) is waited for too: its result, said on standard error, comes over the link the close
+// would take away. The desktop asks again until it has ended.
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = controller::MayStopUnfinishedJobs() && ctlwin::MayLeaveProgram();
+  if (!CanClose || !DesktopGone()) return;
+  for (const auto& [name, window] : Windows)
+    if (auto* w = dynamic_cast<TFirmwareWindowBase*>(window))
+      if (w->FirmwareWorkerBusy && (w->FirmwareJobRunning == TFirmwareWindowBase::fjUpdate ||
+                                    w->FirmwareJobRunning == TFirmwareWindowBase::fjRestore))
+        CanClose = false;
 }
 
 void TForm1::MExitClick(TObject*) { Close(); }

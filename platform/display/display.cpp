@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<TDisplayBackend> g_display;
 
 // How long a refusing X server is asked again, and the longest pause between two attempts.
-constexpr auto kPatience = std::chrono::seconds(4);
+constexpr std::chrono::milliseconds kPatience{4000};
 constexpr auto kLongestPause = std::chrono::milliseconds(400);
 }  // namespace
 
@@ -36,9 +36,9 @@ TDisplayBackend* InitDisplay(std::string* Problem) {
     pause = std::min(pause * 2, kLongestPause);
     return true;
   };
-  // a server that takes the connection and never answers it has the same few seconds
+  // a server that takes a connection and never answers it has the same few seconds
   bool unanswered = false;
-  if (auto x = TX11Display::Open(retry, until, &unanswered)) {
+  if (auto x = TX11Display::Open(retry, kPatience, &unanswered)) {
     g_display = std::move(x);
     SetDisplayBackend(g_display.get());
     return g_display.get();

@@ -269,11 +269,14 @@ Cursor CursorFor(Display* d, uintptr_t id) {
 namespace {
 // XOpenDisplay waits for the server's answer to the connection's handshake without a bound: a
 // server that accepts the connection and never answers (or answers half a message) would hold
-// the program for ever. The open runs on a thread of its own; when the answer is not there by
-// AnswerBy, the thread is left to its wait (the caller gives up on the display) and what it
-// opens late is never used.
-Display* OpenAnswered(std::chrono::steady_clock::time_point AnswerBy, bool* Unanswered) {
-  if (AnswerBy == std::chrono::steady_clock::time_point::max()) return XOpenDisplay(nullptr);
+// the program for ever. The open runs on a thread of its own; when the answer is not there
+// AnswerWithin after it was asked, the thread is left to its wait (the caller gives up on the
+// display) and what it opens late is never used. Each attempt has its own bound: a refusal comes
+// at once, and a last attempt made when the caller's patience runs out is a refusal too, not a
+// server that did not answer.
+Display* OpenAnswered(std::optional<std::chrono::milliseconds> AnswerWithin, bool* Unanswered) {
+  if (!AnswerWithin) return XOpenDisplay(nullptr);
+  const auto answerBy = std::chrono::steady_clock::now() + *AnswerWithin;
   struct TOpening {
     std::mutex Lock;
     std::condition_variable Done;
@@ -289,14 +292,15 @@ Display* OpenAnswered(std::chrono::steady_clock::time_point AnswerBy, bool* Unan
     opening->Done.notify_all();
   }).detach();
   std::unique_lock<std::mutex> g(opening->Lock);
-  if (opening->Done.wait_until(g, AnswerBy, [&] { return opening->Answered; })) return opening->Dpy;
+  if (opening->Done.wait_until(g, answerBy, [&] { return opening->Answered; })) return opening->Dpy;
   *Unanswered = true;
   return nullptr;
 }
 }  // namespace
 
 std::unique_ptr<TX11Display> TX11Display::Open(const std::function<bool(int Refusals)>& Retry,
-                                               std::chrono::steady_clock::time_point AnswerBy, bool* Unanswered) {
+                                               std::optional<std::chrono::milliseconds> AnswerWithin,
+                                               bool* Unanswered) {
   bool unanswered = false;
   if (!Unanswered) Unanswered = &unanswered;
   *Unanswered = false;
@@ -305,11 +309,11 @@ std::unique_ptr<TX11Display> TX11Display::Open(const std::function<bool(int Refu
   // Keyboard text comes back from the input method as UTF-8 only under a UTF-8 character type.
   if (!setlocale(LC_CTYPE, "") || !strstr(setlocale(LC_CTYPE, nullptr), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
   XSetLocaleModifiers("");
-  Display* d = OpenAnswered(AnswerBy, Unanswered);
+  Display* d = OpenAnswered(AnswerWithin, Unanswered);
   // a server busy with other clients, resetting or still starting refuses for a moment; one
   // that leaves the handshake unanswered is not asked again
   for (int refusals = 1; !d && !*Unanswered && Retry && Retry(refusals); ++refusals)
-    d = OpenAnswered(AnswerBy, Unanswered);
+    d = OpenAnswered(AnswerWithin, Unanswered);
   if (!d) return nullptr;
   auto impl = std::make_unique<TImpl>();
   impl->Dpy = d;

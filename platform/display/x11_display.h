@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/user/display_backend.h"
@@ -20,12 +21,12 @@ class TX11Display : public TDisplayBackend {
   // never end the process: a request on a window another client destroyed closes that window as
   // the window manager's close does, other errors are written to standard error. When the
   // connection breaks, the program hears that its desktop is gone (InjectDesktopGone): from then
-  // on nothing is asked of the connection. A server that accepts the connection but has not
-  // answered its handshake by AnswerBy is given up (Unanswered is then set) and not asked again.
-  static std::unique_ptr<TX11Display> Open(
-      const std::function<bool(int Refusals)>& Retry = nullptr,
-      std::chrono::steady_clock::time_point AnswerBy = std::chrono::steady_clock::time_point::max(),
-      bool* Unanswered = nullptr);
+  // on nothing is asked of the connection. A server that accepts a connection but has not
+  // answered its handshake AnswerWithin after it was asked is given up (Unanswered is then set)
+  // and not asked again; without AnswerWithin the handshake is waited for without bound.
+  static std::unique_ptr<TX11Display> Open(const std::function<bool(int Refusals)>& Retry = nullptr,
+                                           std::optional<std::chrono::milliseconds> AnswerWithin = std::nullopt,
+                                           bool* Unanswered = nullptr);
   // Asks another process of this program with windows on the X server of DISPLAY to come forward
   // (a second start): it gets a client message on one of its windows and brings its front window
   // forward. False when no such window is there.

@@ -13,12 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +42,7 @@
 #include "platform/display/x11_display.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/controls_registry.h"
+#include "support/devsim/device_list.h"
 #include "support/devsim/devsim.h"
 #include "tests/controller/link_fixture.h"  // the tests' clock
 #include "tests/support/hex/hex_record.h"
@@ -135,6 +138,8 @@ public:
       setenv("XDG_RUNTIME_DIR", Folder.c_str(), 1);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       unsetenv("ORVALIN_DISPLAY");
+      // the dialogs start in the working folder: the program's own here
+      if (chdir(Folder.c_str()) != 0) _exit(126);
       const int out = open((Folder / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, 1);
       dup2(out, 2);
@@ -151,6 +156,8 @@ public:
     int status = 0;
     if (waitpid(Pid_, &status, 0) != Pid_) return std::nullopt;
     Pid_ = -1;
+    close(PidFd_);
+    PidFd_ = -1;
     return status;
   }
   // Until Done holds or the program ends; false when the bound passed first or it ended.
@@ -247,13 +254,15 @@ private:
 };
 
 // Without a display the program says so, naming the display, and ends with a failure, leaving
-// the single-instance lock free for the next start: it never runs on unseen.
+// the single-instance lock free for the next start: it never runs on unseen. A display nobody
+// serves refuses every attempt: it is not said to leave its handshake unanswered.
 TEST(ProgramStart, WithoutItsDisplayItSaysSoAndEndsLeavingTheLockFree) {
   const std::string unused = UnusedDisplay();
   struct Case {
     std::string Display;  // empty: DISPLAY not set
     std::string Said;
-  } cases[] = {{unused, "не удаётся открыть дисплей «" + unused + "»"}, {"", "переменная DISPLAY не задана"}};
+  } cases[] = {{unused, "orvalin: не удаётся открыть дисплей «" + unused + "»\n"},
+               {"", "orvalin: не удаётся открыть дисплей: переменная DISPLAY не задана\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Display);
     TProgramRun run("nodisplay");
@@ -285,51 +294,243 @@ TEST(ProgramStart, ADisplayThatNeverAnswersTheHandshakeIsRefusedAloud) {
   }
 }
 
-// The server goes away while the program makes its windows (the first second of a start): the
-// program asks nothing more of the connection, closes as its main window's close does (the size
-// saved), says that the server is gone and ends, leaving the lock free.
-TEST(ProgramStart, WhenTheServerGoesAwayWhileItMakesItsWindowsItEndsAsAClosedWindowDoes) {
-  for (int start = 0; start < 2; ++start) {
-    SCOPED_TRACE(start);
+// The bytes the download of the controller's log I writes: whole blocks of 50, what lies beyond
+// the log in the controller's memory included.
+std::vector<uint8_t> Downloaded(const devsim::TSimController& C, size_t I) {
+  std::vector<uint8_t> flat;
+  size_t base = 0;
+  for (size_t k = 0; k < C.Logs.size(); ++k) {
+    if (k < I) base += C.Logs[k].Bytes.size();
+    flat.insert(flat.end(), C.Logs[k].Bytes.begin(), C.Logs[k].Bytes.end());
+  }
+  flat.insert(flat.end(), C.LogTail.begin(), C.LogTail.end());
+  std::vector<uint8_t> r((C.Logs[I].Bytes.size() + 49) / 50 * 50, 0xFF);
+  for (size_t i = 0; i < r.size() && base + i < flat.size(); ++i) r[i] = flat[base + i];
+  return r;
+}
+
+std::vector<uint8_t> Bytes(const fs::path& P) {
+  std::ifstream in(P, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The program's windows as a user finds them on the screen of Run's server, and what the user
+// does to them; each step waits for what it brings about while the program runs.
+struct TProgramScreen {
+  TProgramRun& Run;
+  const std::string& Display;
+  // The window titled Title, once it shows.
+  std::optional<x11peer::TPlace> Shown(const std::string& Title, int Seconds = 60) {
+    std::optional<x11peer::TPlace> place;
+    Run.WhileRunning([&] { return (place = x11peer::ShownWindowTitled(Display, Title)).has_value(); }, Seconds);
+    return place;
+  }
+  // A click at X, Y of Window that opens a menu (one more window shows).
+  bool OpenMenu(const x11peer::TPlace& Window, int X, int Y) {
+    const int before = x11peer::ShownWindowCount(Display);
+    return x11peer::Click(Display, Window.X + X, Window.Y + Y) &&
+           Run.WhileRunning([&] { return x11peer::ShownWindowCount(Display) > before; }, 60);
+  }
+  bool Click(const x11peer::TPlace& Window, int X, int Y) {
+    return x11peer::Click(Display, Window.X + X, Window.Y + Y);
+  }
+  // A name typed into the dialog titled Title, which then closes.
+  bool ChooseFile(const std::string& Title, const std::string& Name) {
+    return Shown(Title) && x11peer::Type(Display, Name) && x11peer::PressKey(Display, "Return") &&
+           Run.WhileRunning([&] { return !x11peer::ShownWindowTitled(Display, Title); }, 60);
+  }
+  // Until a pixel of the row of Width pixels from X, Y of the window is painted in a colour
+  // Wanted takes.
+  bool Painted(const x11peer::TPlace& Window, int X, int Y, int Width, const std::function<bool(uint32_t)>& Wanted) {
+    return Run.WhileRunning(
+        [&] {
+          const std::vector<uint32_t> row = x11peer::Pixels(Display, Window.X + X, Window.Y + Y, Width, 1);
+          return std::any_of(row.begin(), row.end(), Wanted);
+        },
+        60);
+  }
+};
+
+// The main window of the program's 1100 x 700 layout: its menu bar's entries and the entries of
+// their menus, in the window's own pixels.
+constexpr int kMenuBarY = 30, kFileMenuX = 38, kControllerMenuX = 130;
+constexpr int kFileOpenY = 55, kFilePrintY = 121, kMenuEntryX = 75;
+constexpr int kControllerEntryX = 170, kDownloadY = 55, kSelkaY = 99, kSelkaEntryX = 340, kSelkaFirmwareY = 143;
+
+// What a program that lost its server must have done by its end: ended with a success, said
+// that the server is gone, saved what its main window's close saves, and left the lock free.
+void ExpectAHeadlessClose(TProgramRun& Run, const std::string& Display, std::optional<int> Status) {
+  ASSERT_TRUE(Status.has_value()) << "the program runs on without its server\n" << Run.Output();
+  EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << *Status << "\n" << Run.Output();
+  EXPECT_TRUE(Says(Run.Output(), "orvalin: соединение с X-сервером " + Display + " потеряно")) << Run.Output();
+  EXPECT_TRUE(Says(FileText(Run.Folder / "settings.ini"), "frmWidth=")) << Run.Output();
+  EXPECT_FALSE(LockHeld(Run.Folder)) << "the lock of its runtime folder is kept";
+}
+
+// The server goes away at each stage of a start: once the display is open and before any window
+// (the simulator's line comes between the two), at the first window, halfway through the windows,
+// and once the main window shows. The program asks nothing more of the connection, closes as its
+// main window's close does, says that the server is gone and ends, and a next start on a new
+// display shows its window.
+TEST(ProgramLosingItsServer, WhileItStartsItClosesAsItsMainWindowDoes) {
+  struct Stage {
+    const char* Name;
+    std::function<bool(TProgramRun&, const std::string&)> Reached;
+  } stages[] = {
+      {"the display open, no window yet",
+       [](TProgramRun& R, const std::string&) { return Says(R.Output(), "ORVALIN_SIMULATOR: программа работает"); }},
+      {"its first window", [](TProgramRun&, const std::string& D) { return x11peer::HasWindowOfClass(D, "Orvalin"); }},
+      {"half its windows",
+       [](TProgramRun&, const std::string& D) { return x11peer::WindowsOfClass(D, "Orvalin") >= 14; }},
+      {"its main window shown",
+       [](TProgramRun&, const std::string& D) { return Holds(x11peer::ShownTitles(D), "Орвалин"); }},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.Name);
     TOwnServer server;
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     TProgramRun run("gonestarting");
-    run.Start({{"DISPLAY", server.Name}});
-    ASSERT_TRUE(run.WhileRunning([&] { return x11peer::HasWindowOfClass(server.Name, "Orvalin"); }, 120))
-        << run.Output();
+    run.Start({{"DISPLAY", server.Name}, {"ORVALIN_SIMULATOR", "selka"}});
+    ASSERT_TRUE(run.WhileRunning([&] { return stage.Reached(run, server.Name); }, 120)) << run.Output();
     server.Stop();
-    const std::optional<int> status = run.End(60);
-    ASSERT_TRUE(status.has_value()) << "the program runs on without its server";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << run.Output();
-    EXPECT_TRUE(Says(run.Output(), "соединение с X-сервером " + server.Name + " потеряно")) << run.Output();
-    EXPECT_TRUE(Says(FileText(run.Folder / "settings.ini"), "frmWidth=")) << run.Output();
-    EXPECT_FALSE(LockHeld(run.Folder)) << "the lock of its runtime folder is kept";
+    ExpectAHeadlessClose(run, server.Name, run.End(30));
+    // the next start, on a server of its own, after the earliest stage (the others' locks are
+    // seen free as it sees them)
+    if (&stage != &stages[0]) continue;
+    TOwnServer next;
+    ASSERT_TRUE(next.Start(&why)) << why;
+    run.Start({{"DISPLAY", next.Name}});
+    EXPECT_TRUE(run.WhileRunning([&] { return Holds(x11peer::ShownTitles(next.Name), "Орвалин"); }, 120))
+        << run.Output();
   }
 }
 
-// The X server goes away under the running program: it ends as when its main window is closed,
-// with a success, having saved what a close saves (the window's size), and says why.
-TEST(ProgramStart, WhenTheServerGoesAwayItEndsAsAClosedWindowDoes) {
+// A modal window is up when the server goes: a message box (a file that is no log opened), the
+// print dialog, the print-to-file dialog after it. It ends with its default, and the program
+// closes as its main window's close does.
+TEST(ProgramLosingItsServer, AMessageBoxOrDialogUpEndsWithItsDefault) {
+  struct Case {
+    const char* Name;
+    std::function<bool(TProgramScreen&, const x11peer::TPlace&)> Bring;
+    const char* Up;  // the title of the modal window up when the server goes
+  } cases[] = {
+      {"the message of a file that is no log",
+       [](TProgramScreen& S, const x11peer::TPlace& M) {
+         return S.OpenMenu(M, kFileMenuX, kMenuBarY) && S.Click(M, kMenuEntryX, kFileOpenY) &&
+                S.ChooseFile("Открыть", "notalog.txt");
+       },
+       "Ошибка"},
+      {"the print dialog",
+       [](TProgramScreen& S, const x11peer::TPlace& M) {
+         return S.OpenMenu(M, kFileMenuX, kMenuBarY) && S.Click(M, kMenuEntryX, kFilePrintY);
+       },
+       "Печать"},
+      {"the print-to-file dialog",
+       [](TProgramScreen& S, const x11peer::TPlace& M) {
+         return S.OpenMenu(M, kFileMenuX, kMenuBarY) && S.Click(M, kMenuEntryX, kFilePrintY) && S.Shown("Печать") &&
+                x11peer::PressKey(S.Display, "Return");
+       },
+       "Сохранить документ в файл"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwnServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    TProgramRun run("gonemodal");
+    std::ofstream(run.Folder / "notalog.txt") << "no log\n";
+    run.Start({{"DISPLAY", server.Name}, {"ORVALIN_SIMULATOR", "selka"}});
+    TProgramScreen screen{run, server.Name};
+    const std::optional<x11peer::TPlace> main = screen.Shown("Орвалин", 120);
+    ASSERT_TRUE(main) << run.Output();
+    ASSERT_TRUE(c.Bring(screen, *main)) << run.Output();
+    ASSERT_TRUE(screen.Shown(c.Up)) << run.Output();
+    server.Stop();
+    ExpectAHeadlessClose(run, server.Name, run.End(30));
+  }
+}
+
+// The server goes while a log downloads (a short third log of the simulated Selka): the close's
+// question takes its default ("Нет"), the download runs on to its end, the file is the log's
+// bytes, its lines go to standard error, and then the program closes.
+TEST(ProgramLosingItsServer, DuringADownloadTheDownloadEndsAndTheProgramCloses) {
   TOwnServer server;
   std::string why;
   ASSERT_TRUE(server.Start(&why)) << why;
-  TProgramRun run("servergone");
-  run.Start({{"DISPLAY", server.Name}});
-  ASSERT_TRUE(run.WhileRunning([&] { return Holds(x11peer::ShownTitles(server.Name), "Орвалин"); }, 120))
-      << run.Output();
-  // what the start wrote goes: only the close can write the size again
-  const fs::path settings = run.Folder / "settings.ini";
-  fs::remove(settings);
+  TProgramRun run("gonedownload");
+  run.Start({{"DISPLAY", server.Name}, {"ORVALIN_SIMULATOR", "selka:log=40"}});
+  TProgramScreen screen{run, server.Name};
+  const std::optional<x11peer::TPlace> main = screen.Shown("Орвалин", 120);
+  ASSERT_TRUE(main) << run.Output();
+  ASSERT_TRUE(screen.OpenMenu(*main, kControllerMenuX, kMenuBarY));
+  ASSERT_TRUE(screen.Click(*main, kControllerEntryX, kDownloadY));
+  const std::optional<x11peer::TPlace> logs = screen.Shown("Загрузка записей полета");
+  ASSERT_TRUE(logs) << run.Output();
+  // the third row's name, dark on the list, once the listing has ended; then the row is chosen and
+  // downloaded into the folder the dialog starts in (the program's own)
+  ASSERT_TRUE(screen.Painted(*logs, 12, 128, 80, [](uint32_t C) { return (C & 0xFF) < 0x80; })) << run.Output();
+  ASSERT_TRUE(screen.Click(*logs, 63, 128));
+  ASSERT_TRUE(screen.Click(*logs, 412, 142));
+  ASSERT_TRUE(screen.Shown("Выбрать директорию")) << run.Output();
+  ASSERT_TRUE(x11peer::PressKey(server.Name, "Return"));
+  const fs::path part = run.Folder / "LOG00003.log.part";
+  ASSERT_TRUE(run.WhileRunning([&] { return fs::exists(part); }, 60)) << run.Output();
   server.Stop();
-  const std::optional<int> status = run.End(60);
-  ASSERT_TRUE(status.has_value()) << "the program runs on without its server";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << run.Output();
-  EXPECT_NE(run.Output().find("соединение с X-сервером " + server.Name), std::string::npos) << run.Output();
-  std::ifstream in(settings);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("frmWidth="), std::string::npos) << text.str();
+  ExpectAHeadlessClose(run, server.Name, run.End(60));
+  devsim::TSimBench bench;
+  const devsim::TDeviceList same = devsim::PlugDeviceList(bench, "selka:log=40", 2);
+  ASSERT_EQ(same.Devices.size(), 1u);
+  EXPECT_EQ(Bytes(run.Folder / "LOG00003.log"), Downloaded(*same.Devices[0]->Controller(), 2));
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_TRUE(Says(run.Output(), "orvalin: загрузка записей полета: Загрузка закончена")) << run.Output();
+}
+
+// The server goes while a firmware update writes the simulated Selka's bootloader: the update
+// runs on to its end, its installation included (stopped halfway it would leave the controller
+// without its program), the flash holds the image, the result goes to standard error, and then
+// the program closes.
+TEST(ProgramLosingItsServer, DuringAnUpdateTheUpdateEndsAndTheProgramCloses) {
+  TOwnServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  TProgramRun run("goneupdate");
+  // a firmware file for the Selka's bootloader: identifier and version, then the program
+  std::vector<uint8_t> image(2000);
+  const uint32_t id = controller::FirmwareIdUsbBootloader;
+  const uint8_t head[6] = {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), 2, 5};
+  for (size_t i = 0; i < image.size(); ++i) image[i] = i < 6 ? head[i] : i < 16 ? 0 : uint8_t(i * 7);
+  {
+    std::ofstream f(run.Folder / "fw.hex", std::ios::binary);
+    f << orvalin_test::HexRecord(4, 0, {0x08, 0x00}) << "\r\n";
+    for (size_t at = 0; at < image.size(); at += 16)
+      f << orvalin_test::HexRecord(0, uint32_t(0x4000 + at),
+                                   std::vector<uint8_t>(image.begin() + long(at), image.begin() + long(at) + 16))
+        << "\r\n";
+    f << orvalin_test::HexRecord(1, 0, {}) << "\r\n";
+  }
+  const fs::path flash = run.Folder / "flash.bin";
+  run.Start({{"DISPLAY", server.Name}, {"ORVALIN_SIMULATOR", "bootloader"}, {"ORVALIN_SIMULATOR_FLASH", flash}});
+  TProgramScreen screen{run, server.Name};
+  const std::optional<x11peer::TPlace> main = screen.Shown("Орвалин", 120);
+  ASSERT_TRUE(main) << run.Output();
+  ASSERT_TRUE(screen.OpenMenu(*main, kControllerMenuX, kMenuBarY));
+  ASSERT_TRUE(screen.OpenMenu(*main, kControllerEntryX, kSelkaY));
+  ASSERT_TRUE(screen.Click(*main, kSelkaEntryX, kSelkaFirmwareY));
+  const std::optional<x11peer::TPlace> w = screen.Shown("Обновление прошивки контроллера \"Селка\"");
+  ASSERT_TRUE(w) << run.Output();
+  // the state panel turns orange once the bootloader is found; its menu opens the file, then updates
+  auto orange = [](uint32_t C) { return (C >> 16) > 0xD0 && ((C >> 8) & 0xFF) < 0xB0 && (C & 0xFF) < 0x60; };
+  ASSERT_TRUE(screen.Painted(*w, 60, 61, 1, orange)) << run.Output();
+  ASSERT_TRUE(screen.Click(*w, 47, 31));
+  ASSERT_TRUE(screen.ChooseFile("Открыть", "fw.hex")) << run.Output();
+  ASSERT_TRUE(screen.Click(*w, 505, 31));
+  // the progress bar's first pixels leave the bar's grey once the update has started
+  ASSERT_TRUE(screen.Painted(*w, 20, 169, 1, [](uint32_t C) { return C != 0xE5E7EB; })) << run.Output();
+  server.Stop();
+  ExpectAHeadlessClose(run, server.Name, run.End(60));
+  EXPECT_EQ(Bytes(flash), image);
+  EXPECT_TRUE(Says(run.Output(), "orvalin: обновление прошивки: Обновление успешно закончено")) << run.Output();
 }
 
 // The whole program on a display of the test's own, with the simulated controllers.
@@ -462,27 +663,6 @@ TEST_F(ProgramOnX11Test, WindowsDestroyedFromOutsideCloseWhileTheDownloadGoesOn)
   EXPECT_TRUE(Holds(shown, Form->Caption()));
   EXPECT_TRUE(Holds(shown, logs->Caption()));
   fs::remove_all(dir);
-}
-
-
-// The bytes the download of the controller's log I writes: whole blocks of 50, what lies beyond
-// the log in the controller's memory included.
-std::vector<uint8_t> Downloaded(const devsim::TSimController& C, size_t I) {
-  std::vector<uint8_t> flat;
-  size_t base = 0;
-  for (size_t k = 0; k < C.Logs.size(); ++k) {
-    if (k < I) base += C.Logs[k].Bytes.size();
-    flat.insert(flat.end(), C.Logs[k].Bytes.begin(), C.Logs[k].Bytes.end());
-  }
-  flat.insert(flat.end(), C.LogTail.begin(), C.LogTail.end());
-  std::vector<uint8_t> r((C.Logs[I].Bytes.size() + 49) / 50 * 50, 0xFF);
-  for (size_t i = 0; i < r.size() && base + i < flat.size(); ++i) r[i] = flat[base + i];
-  return r;
-}
-
-std::vector<uint8_t> Bytes(const fs::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A message box is on the screen when the server goes: it answers its default button, and the

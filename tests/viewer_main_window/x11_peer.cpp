@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <functional>
 
@@ -82,15 +83,17 @@ std::vector<std::string> ShownTitles(const std::string& Name) {
   return titles;
 }
 
-bool HasWindowOfClass(const std::string& Name, const std::string& Class) {
+bool HasWindowOfClass(const std::string& Name, const std::string& Class) { return WindowsOfClass(Name, Class) > 0; }
+
+int WindowsOfClass(const std::string& Name, const std::string& Class) {
   TPeerConnection peer(Name);
   Display* d = peer.D;
-  if (!d) return false;
-  bool found = false;
+  if (!d) return 0;
+  int found = 0;
   Walk(d, [&](Window w) {
     XClassHint hint{};
-    if (found || !XGetClassHint(d, w, &hint)) return;
-    found = hint.res_class && Class == hint.res_class;
+    if (!XGetClassHint(d, w, &hint)) return;
+    if (hint.res_class && Class == hint.res_class) ++found;
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
   });
@@ -107,6 +110,93 @@ int DestroyWindowsTitled(const std::string& Name, const std::string& Wanted) {
   });
   for (Window w : found) XDestroyWindow(d, w);
   return int(found.size());
+}
+
+std::optional<TPlace> ShownWindowTitled(const std::string& Name, const std::string& Wanted) {
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
+  if (!d) return std::nullopt;
+  std::optional<TPlace> place;
+  Walk(d, [&](Window w) {
+    XWindowAttributes a;
+    if (place || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || Title(d, w) != Wanted) return;
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    place = TPlace{x, y, a.width, a.height};
+  });
+  return place;
+}
+
+int ShownWindowCount(const std::string& Name) {
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
+  if (!d) return 0;
+  Window root = DefaultRootWindow(d), parent, *kids = nullptr;
+  unsigned n = 0;
+  int shown = 0;
+  if (!XQueryTree(d, root, &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable) ++shown;
+  }
+  if (kids) XFree(kids);
+  return shown;
+}
+
+bool Click(const std::string& Name, int X, int Y) {
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
+  if (!d) return false;
+  XTestFakeMotionEvent(d, -1, X, Y, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  return true;
+}
+
+namespace {
+bool Press(Display* D, KeySym Key) {
+  const KeyCode code = XKeysymToKeycode(D, Key);
+  if (!code) return false;
+  XTestFakeKeyEvent(D, code, True, CurrentTime);
+  XTestFakeKeyEvent(D, code, False, CurrentTime);
+  return true;
+}
+}  // namespace
+
+bool PressKey(const std::string& Name, const std::string& KeyName) {
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
+  const KeySym key = XStringToKeysym(KeyName.c_str());
+  if (!d || key == NoSymbol || !Press(d, key)) return false;
+  XSync(d, False);
+  return true;
+}
+
+bool Type(const std::string& Name, const std::string& Text) {
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
+  if (!d) return false;
+  for (char c : Text) {
+    // the keysyms of Latin-1 characters are their codes
+    if (!Press(d, KeySym(static_cast<unsigned char>(c)))) return false;
+  }
+  XSync(d, False);
+  return true;
+}
+
+std::vector<uint32_t> Pixels(const std::string& Name, int X, int Y, int Width, int Height) {
+  TPeerConnection peer(Name);
+  Display* d = peer.D;
+  std::vector<uint32_t> pixels;
+  if (!d) return pixels;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), X, Y, unsigned(Width), unsigned(Height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+  XDestroyImage(image);
+  return pixels;
 }
 
 }  // namespace x11peer

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/devsim/device_list.h"
 
@@ -15,6 +17,10 @@ namespace {
 std::unique_ptr<devsim::TSimBench>& SimulatedBench() {
   static std::unique_ptr<devsim::TSimBench> bench;
   return bench;
+}
+std::vector<std::shared_ptr<devsim::TSimController>>& SimulatedControllers() {
+  static std::vector<std::shared_ptr<devsim::TSimController>> controllers;
+  return controllers;
 }
 }  // namespace
 
@@ -28,7 +34,10 @@ bool StartSimulatedDevices() {
   const devsim::TDeviceList plugged = devsim::PlugDeviceList(*bench, list, 2);
   // no test reads what the devices received: the program, running for hours, keeps no log of it
   for (const auto& device : plugged.Devices)
-    if (const auto controller = device->Controller()) controller->KeepRequests = false;
+    if (const auto controller = device->Controller()) {
+      controller->KeepRequests = false;
+      SimulatedControllers().push_back(controller);
+    }
   std::fputs(SimulatorStartText(plugged).c_str(), stderr);
   return true;
 }
@@ -45,4 +54,17 @@ std::string SimulatorStartText(const devsim::TDeviceList& Plugged) {
   return said;
 }
 
-void StopSimulatedDevices() { SimulatedBench().reset(); }
+// ORVALIN_SIMULATOR_FLASH names a file that gets, at the end, the program the first simulated
+// controller holds in its flash: what a firmware update installed is read from outside the
+// program (no file when nothing was installed).
+void StopSimulatedDevices() {
+  const char* flash = std::getenv("ORVALIN_SIMULATOR_FLASH");
+  auto& controllers = SimulatedControllers();
+  if (flash && *flash && !controllers.empty() && !controllers.front()->Installed.empty()) {
+    const std::vector<uint8_t>& installed = controllers.front()->Installed;
+    std::ofstream(flash, std::ios::binary)
+        .write(reinterpret_cast<const char*>(installed.data()), std::streamsize(installed.size()));
+  }
+  controllers.clear();
+  SimulatedBench().reset();
+}
