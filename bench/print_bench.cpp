@@ -83,15 +83,19 @@ BENCHMARK(BM_PrintChartPage600Dpi)->Unit(benchmark::kMillisecond);
 
 // A 40 x 40 picture, black on its left half, and one operation on it: 0 none (the plain page),
 // 1 one SetPixelV, 2 one PATCOPY BitBlt, 3 one XOR rectangle, 4 a 4 x 4 bitmap stretched over
-// the picture; 5 a picture of 4000 x 4000 with 200,000 SetPixelV far apart over it (4 MB).
+// the picture; 5 a picture of 4000 x 4000 with 200,000 SetPixelV far apart over it (4 MB); 6 the
+// same picture with 200,000 XOR squares of 3 x 3 far apart (5 MB).
 std::string Picture(int Kind) {
   using orvalin_test::Emr;
-  if (Kind == 5) {
+  if (Kind >= 5) {
     orvalin_test::TEmfWriter E(4000, 4000);
     E.Pen(1, PS_NULL, 0, 0).Select(1).Brush(2, BS_SOLID, 0).Select(2).Rec(Emr::Rectangle, {0, 0, 2001, 4001});
-    for (int32_t I = 0; I < 200000; ++I)
-      E.Rec(Emr::SetPixelV, {int32_t(int64_t(I) * 7919 % 4000), int32_t(int64_t(I) * 104729 / 4000 % 4000),
-                             int32_t(I % 2 ? 0xFFFFFF : 0x0000FF)});
+    if (Kind == 6) E.Brush(3, BS_SOLID, 0xFFFFFF).Select(3).Rec(Emr::SetRop2, {R2_XORPEN});
+    for (int32_t I = 0; I < 200000; ++I) {
+      const int32_t X = int32_t(int64_t(I) * 7919 % 4000), Y = int32_t(int64_t(I) * 104729 / 4000 % 4000);
+      if (Kind == 6) E.Rec(Emr::Rectangle, {X, Y, X + 3, Y + 3});
+      else E.Rec(Emr::SetPixelV, {X, Y, int32_t(I % 2 ? 0xFFFFFF : 0x0000FF)});
+    }
     return E.Bytes();
   }
   orvalin_test::TEmfWriter E(40, 40);
@@ -130,7 +134,7 @@ void BM_PrintPicturePage600Dpi(benchmark::State& state) {
   state.counters["peak_MB"] = bench::PeakResidentMb();
   if (!keep) std::remove(pdf.c_str());
 }
-BENCHMARK(BM_PrintPicturePage600Dpi)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintPicturePage600Dpi)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

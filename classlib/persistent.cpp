@@ -130,6 +130,9 @@ void TComponent::Destroying() {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner == this) return;
+  // Owners stay a tree: freeing a component that owned its owner would free it twice.
+  for (const TComponent* O = this; O; O = O->FOwner)
+    if (O == AComponent) throw EComponentError("A component cannot own itself or its owner");
   if (!AComponent->FName.empty()) ValidateRename(AComponent, "", AComponent->FName);
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   Insert(AComponent);

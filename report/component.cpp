@@ -228,24 +228,47 @@ void TrptComponent::SetBounds(long double ALeft, long double ATop, long double A
 
 namespace {
 
-// Whether Root, an object of its tree or (with Owned) a component it owns, or theirs, is pinned.
-// The objects' parents and owners are trees, so the walk ends; an object owned by a report stands
-// in that report's tree as well, and is looked at once.
-bool HoldsPinned(const TComponent* Root, bool Owned) {
+// Whether the owner of C stands above it in its tree (a report's own objects): C is reached
+// through its parent by any walk that reaches its owner.
+bool OwnedFromAbove(const TrptComponent* C) {
+  const TComponent* O = C->Owner();
+  if (O == C->Report()) return true;
+  for (const TrptComponent* P = C->Parent(); P; P = P->Parent())
+    if (P == O) return true;
+  return false;
+}
+
+// Whether Found answers true for Root or anything freeing Root frees: the objects of its tree
+// and, with Owned, the components it owns and theirs, and their trees. Owners and parents make no
+// cycle (SetParent refuses one), so the walk ends. Each object is reached from one holder, its
+// parent or, outside a tree or owned from above, its owner; only an object put into a tree while
+// something else owns it has two holders, and is looked at once.
+template <class TFound>
+bool AnyFreedWith(const TComponent* Root, bool Owned, TFound Found) {
   std::vector<const TComponent*> Pending{Root};
-  std::unordered_set<const TComponent*> Seen;
+  std::unordered_set<const TComponent*> TwoHolders;
   while (!Pending.empty()) {
     const TComponent* C = Pending.back();
     Pending.pop_back();
-    if (Owned && !Seen.insert(C).second) continue;
-    if (auto* R = dynamic_cast<const TrptComponent*>(C)) {
-      if (R->Pinned()) return true;
-      Pending.insert(Pending.end(), R->Objects().begin(), R->Objects().end());
+    auto* R = dynamic_cast<const TrptComponent*>(C);
+    if (Owned && R && R->Parent() && R->Owner() && !OwnedFromAbove(R) && !TwoHolders.insert(C).second) continue;
+    if (Found(C)) return true;
+    if (R) Pending.insert(Pending.end(), R->Objects().begin(), R->Objects().end());
+    if (!Owned) continue;
+    for (int I = 0; I < C->ComponentCount(); ++I) {
+      const TComponent* K = C->Components(I);
+      auto* RK = dynamic_cast<const TrptComponent*>(K);
+      if (!(RK && RK->Parent() && OwnedFromAbove(RK))) Pending.push_back(K);
     }
-    if (Owned)
-      for (int I = 0; I < C->ComponentCount(); ++I) Pending.push_back(C->Components(I));
   }
   return false;
+}
+
+bool HoldsPinned(const TComponent* Root, bool Owned) {
+  return AnyFreedWith(Root, Owned, [](const TComponent* C) {
+    auto* R = dynamic_cast<const TrptComponent*>(C);
+    return R && R->Pinned();
+  });
 }
 
 std::string CallName(const TComponent* C, const char* Call) {
@@ -270,8 +293,11 @@ void TrptComponent::RefuseFreeWhilePrinted(const TComponent* C) {
 }
 
 void TrptComponent::RefuseParentBelow(const TrptComponent* NewParent) const {
-  for (const TrptComponent* P = NewParent; P; P = P->FParent)
-    if (P == this) throw Exception(CallName(this, "Parent") + " is not allowed: it would put the object inside itself");
+  // An object that holds nothing (the engine moves thousands of them) holds only itself.
+  const bool Holds = !FObjects.empty() || ComponentCount() > 0;
+  if (NewParent == this ||
+      (NewParent && Holds && AnyFreedWith(this, true, [NewParent](const TComponent* C) { return C == NewParent; })))
+    throw Exception(CallName(this, "Parent") + " is not allowed: it would put the object inside itself");
 }
 
 void TrptComponent::RefuseMoveWhilePrinted(const TrptComponent* NewParent) const {

@@ -214,7 +214,8 @@ public:
   // engine found it. First of all, as SetParent does, RefuseParentBelow.
   void RefuseMoveWhilePrinted(const TrptComponent* NewParent) const;
   // Raises "Name.Parent is not allowed: it would put the object inside itself" when NewParent is
-  // this object or stands below it: the objects stay a tree, so every walk of it ends.
+  // this object or anything freeing it frees: below it, or owned by it or by what it holds. The
+  // objects stay a tree and owners and parents make no cycle, so every walk of them ends.
   void RefuseParentBelow(const TrptComponent* NewParent) const;
   // The nearest page among this object and its parents, or null.
   TrptComponent* Page() const;

@@ -90,18 +90,23 @@ PagePixels::PagePixels(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   const pixman_box32_t& cb = dc->ClipBound;
-  const int64_t x0 = std::max<int64_t>({l, 0, cb.x1}), y0 = std::max<int64_t>({t, 0, cb.y1});
-  const int64_t x1 = std::min<int64_t>({r, dc->PrinterWidth, cb.x2});
-  const int64_t y1 = std::min<int64_t>({b, dc->PrinterHeight, cb.y2});
+  int64_t x0 = std::max<int64_t>({l, 0, cb.x1}), y0 = std::max<int64_t>({t, 0, cb.y1});
+  int64_t x1 = std::min<int64_t>({r, dc->PrinterWidth, cb.x2});
+  int64_t y1 = std::min<int64_t>({b, dc->PrinterHeight, cb.y2});
   RECT area{0, 0, 0, 0};  // nothing of the page to touch: the operation draws nothing
   if (x0 < x1 && y0 < y1) {
-    area = RECT{LONG(x0), LONG(y0), LONG(x1), LONG(y1)};
-    Px.assign(size_t(x1 - x0) * size_t(y1 - y0), 0xFFFFFF);
-    if (!dc->Vector->PaintPart(x0, y0, int(x1 - x0), int(y1 - y0), Px.data())) {
-      Px.clear();
+    const int64_t g = dc->Vector->PartGrain((x1 - x0) * (y1 - y0));
+    if (g == 0) {
       NeedPixels(dc);
       return;
     }
+    // Whole pixels of the page's own, where it keeps them coarser than the device's.
+    x0 -= x0 % g, y0 -= y0 % g;
+    x1 = std::min<int64_t>(dc->PrinterWidth, (x1 + g - 1) / g * g);
+    y1 = std::min<int64_t>(dc->PrinterHeight, (y1 + g - 1) / g * g);
+    area = RECT{LONG(x0), LONG(y0), LONG(x1), LONG(y1)};
+    Px.assign(size_t(x1 - x0) * size_t(y1 - y0), 0xFFFFFF);
+    dc->Vector->PaintPart(x0, y0, int(x1 - x0), int(y1 - y0), Px.data());
   }
   Page = dc->Vector;
   Dc = dc;

@@ -244,9 +244,12 @@ struct VectorSink {
   // Gives the DC a page bitmap holding everything drawn so far; the DC draws pixels from
   // then on.
   virtual void Rasterize(DC* dc) = 0;
-  // Paints what the page shows in [x0, x0 + w) x [y0, y0 + h) into px (0x00RRGGBB, w a row) for
-  // an operation that needs those pixels; false when the page would rather become a bitmap whole.
-  virtual bool PaintPart(int64_t, int64_t, int, int, uint32_t*) { return false; }
+  // Takes a part of the page of the given pixels for an operation that needs them: the grain
+  // its sides keep to (the page's own pixels, once it keeps them, are that many device pixels
+  // on a side), or 0 when the page would rather become a bitmap whole.
+  virtual int PartGrain(int64_t) { return 0; }
+  // Paints what the page shows in [x0, x0 + w) x [y0, y0 + h) into px (0x00RRGGBB, w a row).
+  virtual void PaintPart(int64_t, int64_t, int, int, uint32_t*) {}
 };
 
 struct DC : Object {
@@ -308,8 +311,8 @@ inline void NeedPixels(DC* dc) {
 
 // While an operation that needs pixels runs on a printer page kept as vectors, the DC draws on
 // pixels of just the part of the page the operation can touch ([l, r) x [t, b) in surface
-// coordinates, within the clip), holding what the page shows there; when the operation ends
-// they go onto the page as an image and the page stays vectors. Elsewhere (a DC of pixels, a
+// coordinates, within the clip, widened to the page's grain), holding what the page shows
+// there; when the operation ends they go onto the page as an image and the page stays vectors. Elsewhere (a DC of pixels, a
 // page that would rather become a bitmap whole) it is NeedPixels.
 class PagePixels {
 public:

@@ -265,6 +265,7 @@ std::string Utf8(char32_t c) {
 
 TVectorPage::~TVectorPage() {
   for (auto& f : FFaces) cairo_font_face_destroy(f.second);
+  if (FOwn) cairo_surface_destroy(FOwn);
   if (FBitmap) DeleteObject(FBitmap);
 }
 
@@ -283,6 +284,14 @@ void TVectorPage::TakeClip(DC* dc) {
 
 void TVectorPage::Add(DC* dc, Step s) {
   TakeClip(dc);
+  if (FOwn) {
+    cairo_t* cr = cairo_create(FOwn);
+    cairo_scale(cr, 1.0 / FGrain, 1.0 / FGrain);
+    ApplyClip(cr, *FClip);
+    s(cr);
+    cairo_destroy(cr);
+    return;
+  }
   FSteps.push_back(TStep{FClip, std::move(s)});
   FPixels.reset();
 }
@@ -306,8 +315,12 @@ void TVectorPage::DrawPixels(cairo_t* cr, std::vector<TPixel> v) {
 }
 
 bool TVectorPage::Pixel(DC* dc, int64_t x, int64_t y, COLORREF color) {
-  TakeClip(dc);
   const TPixel p{int32_t(x), int32_t(y), ToPixel(color)};
+  if (FOwn) {
+    Add(dc, [p](cairo_t* cr) { DrawPixels(cr, {p}); });
+    return true;
+  }
+  TakeClip(dc);
   if (FPixels && !FSteps.empty() && FSteps.back().Clip == FClip) {
     FPixels->push_back(p);
     return true;
@@ -324,6 +337,13 @@ void TVectorPage::Play(cairo_t* cr) const {
   // through the clip directly.
   constexpr size_t kGroupedClip = 64;
   const bool image = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (FOwn) {
+    cairo_save(cr);
+    cairo_scale(cr, FGrain, FGrain);
+    cairo_set_source_surface(cr, FOwn, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
   for (size_t i = 0, j = 0; i < FSteps.size(); i = j) {
     const ClipBoxes& clip = *FSteps[i].Clip;
     while (j < FSteps.size() && FSteps[j].Clip == FSteps[i].Clip) ++j;
@@ -533,11 +553,48 @@ void TVectorPage::Render(cairo_t* cr) const {
   Play(cr);
 }
 
-bool TVectorPage::PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) {
+int TVectorPage::PartGrain(int64_t pixels) {
   // Each part plays every step so far: once the parts have cost a few pages of pixels, or the
-  // steps have been played many times over, the page becomes a bitmap whole instead.
-  FPartPixels += int64_t(w) * h;
-  if (++FParts > 256 || FPartPixels > 4 * int64_t(FWidth) * FHeight) return false;
+  // steps have been played many times over, the page keeps its own pixels instead.
+  if (FOwn) return FGrain;
+  FPartPixels += pixels;
+  if (++FParts <= 256 && FPartPixels <= 4 * int64_t(FWidth) * FHeight) return 1;
+  KeepPixels();
+  return FOwn ? FGrain : 0;
+}
+
+void TVectorPage::KeepPixels() {
+  int g = 1;
+  while (int64_t((FWidth + g - 1) / g) * ((FHeight + g - 1) / g) > kOwnPixels) ++g;
+  cairo_surface_t* own = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (FWidth + g - 1) / g, (FHeight + g - 1) / g);
+  if (cairo_surface_status(own) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(own);
+    return;
+  }
+  cairo_t* cr = cairo_create(own);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, 1.0 / g, 1.0 / g);
+  Play(cr);
+  cairo_destroy(cr);
+  FOwn = own;
+  FGrain = g;
+  FSteps.clear();
+  FPixels.reset();
+}
+
+void TVectorPage::PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) {
+  if (FOwn) {
+    // Each of the page's own pixels stands for a square of the grain's side.
+    cairo_surface_flush(FOwn);
+    const uint8_t* data = cairo_image_surface_get_data(FOwn);
+    const int stride = cairo_image_surface_get_stride(FOwn);
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + ptrdiff_t((y0 + y) / FGrain) * stride);
+      for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = row[(x0 + x) / FGrain] & 0xFFFFFF;
+    }
+    return;
+  }
   cairo_surface_t* img =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px), CAIRO_FORMAT_RGB24, w, h, w * 4);
   cairo_t* cr = cairo_create(img);
@@ -549,7 +606,6 @@ bool TVectorPage::PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) 
   cairo_surface_flush(img);
   cairo_surface_destroy(img);
   for (int64_t i = 0, n = int64_t(w) * h; i < n; ++i) px[i] &= 0xFFFFFF;
-  return true;
 }
 
 void TVectorPage::Rasterize(DC* dc) {
@@ -573,6 +629,8 @@ void TVectorPage::Rasterize(DC* dc) {
   cairo_surface_destroy(img);
   FSteps.clear();
   FPixels.reset();
+  if (FOwn) cairo_surface_destroy(FOwn);
+  FOwn = nullptr;
   HDC h = reinterpret_cast<HDC>(dc->handle);
   dc->S.Bitmap = ToObj(FBitmap);
   for (auto& s : dc->Saved) s.Bitmap = ToObj(FBitmap);

@@ -3,8 +3,11 @@
 // text in device coordinates, and it records them as cairo drawing steps, to be played into
 // the PDF surface at the end of the page. An operation that reads the page's own pixels gets
 // the part of the page it touches in pixels (everything so far played into them), which goes
-// back onto the page as an image; a page where such parts would cost more than the page in
-// pixels becomes a bitmap whole (everything so far played into it) and the layer draws there.
+// back onto the page as an image. Once such parts would cost more than a few pages of pixels,
+// the page keeps its own pixels, at most kOwnPixels of them (a coarser grain than the device's
+// on a large page): everything so far played into them, each later step drawn there at once
+// and each part lent from them. An operation that reads the page anywhere (a blend, the page
+// as a source) makes it a bitmap whole at the device's resolution, and the layer draws there.
 #include <cairo.h>
 
 #include <functional>
@@ -29,7 +32,11 @@ public:
   bool Text(gdi::DC* dc, const gdi::TextRunOut& run) override;
   bool Pixel(gdi::DC* dc, int64_t x, int64_t y, COLORREF color) override;
   void Rasterize(gdi::DC* dc) override;
-  bool PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) override;
+  int PartGrain(int64_t pixels) override;
+  void PaintPart(int64_t x0, int64_t y0, int w, int h, uint32_t* px) override;
+  // The most pixels a page keeps of its own (64 MB); an A4 sheet at 600 dots per inch keeps
+  // them at 300.
+  static constexpr int64_t kOwnPixels = int64_t(16) << 20;
 
   // Plays the page into cr, whose user space is the page in device pixels.
   void Render(cairo_t* cr) const;
@@ -56,8 +63,11 @@ private:
   void TakeClip(gdi::DC* dc);
   static void DrawPixels(cairo_t* cr, std::vector<TPixel> v);
   void Add(gdi::DC* dc, Step s);
-  // Plays the steps, setting each clip once for the steps that share it.
+  // Plays the page's own pixels, if it keeps them, and the steps, setting each clip once for
+  // the steps that share it.
   void Play(cairo_t* cr) const;
+  // From now on the page keeps its own pixels (FOwn), everything so far played into them.
+  void KeepPixels();
   int FWidth, FHeight;
   std::vector<TStep> FSteps;
   uint64_t FClipSerial = 0;
@@ -70,4 +80,6 @@ private:
   std::map<std::string, cairo_font_face_t*> FFaces;  // by font file, index and emboldening
   int64_t FPartPixels = 0;                           // pixels painted for operations that needed them
   int FParts = 0;
+  cairo_surface_t* FOwn = nullptr;  // the page's own pixels, each FGrain device pixels on a side
+  int FGrain = 1;
 };

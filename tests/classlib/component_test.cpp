@@ -59,6 +59,23 @@ TEST(Component, InsertAndRemoveNotifyTheOwnerAndTheSiblings) {
   delete B;
 }
 
+// Owners stay a tree: a component given to itself, or to one it owns below, is refused and the
+// owners stay as they were (freeing the top then frees each one once).
+TEST(Component, AnOwnerCycleIsRefused) {
+  std::vector<std::string> Log;
+  auto* A = new TProbe(nullptr, &Log, "a");
+  auto* B = new TProbe(A, &Log, "b");
+  auto* C = new TProbe(B, &Log, "c");
+  EXPECT_THROW(C->InsertComponent(A), EComponentError);
+  EXPECT_THROW(B->InsertComponent(B), EComponentError);
+  EXPECT_EQ(A->Owner(), nullptr);
+  EXPECT_EQ(B->Owner(), A);
+  EXPECT_EQ(C->Owner(), B);
+  Log.clear();
+  delete A;
+  EXPECT_EQ(Log, (std::vector<std::string>{"free a", "free b", "free c"}));
+}
+
 TEST(Component, FreeNotificationTellsThePartnerEitherWay) {
   for (bool FreeFirst : {true, false}) {
     auto* X = new TProbe(nullptr, nullptr, "x");

@@ -227,6 +227,52 @@ TEST(PrintJob, MixModesOnThePageFallBackToAnImage) {
   std::remove(pdf.c_str());
 }
 
+// Past the parts a page lends, the page keeps pixels of its own, at a bounded resolution on a
+// sheet whose device pixels would cost more: 300 inverting squares on a 600 dpi sheet invert
+// what each covers, and the document's images hold at most that bound.
+TEST(PrintJob, ManyOperationsThatMixLeaveAPageOfBoundedPixels) {
+  std::string pdf = TempPdf("inverted");
+  TPrintSetup setup;
+  setup.Dpi = 600;
+  HDC dc = CreatePrinterDC(setup);
+  DOCINFOA di;
+  di.lpszOutput = pdf.c_str();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  RECT r{0, 0, 2000, 3200};
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  for (int i = 0; i < 300; ++i) EXPECT_TRUE(PatBlt(dc, 100 + i % 20 * 200, 100 + i / 20 * 200, 60, 60, PATINVERT));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::istringstream images(RunCommand("pdfimages -list '" + pdf + "'"));
+  int64_t imagePixels = 0;
+  std::string line;
+  for (int n = 0; std::getline(images, line); ++n) {
+    int page = 0, num = 0, w = 0, h = 0;
+    char type[16];
+    if (n >= 2 && std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &w, &h) == 5)
+      imagePixels += int64_t(w) * h;
+  }
+  EXPECT_GT(imagePixels, 0);
+  EXPECT_LE(imagePixels, int64_t(16) << 20);
+  Gray g = RenderPage(pdf, 1, 72);  // 0.12 of a device pixel
+  std::remove(pdf.c_str());
+  // Dark (below 60) or light (above 200) at a device pixel of the page.
+  auto Shade = [&](int x, int y) {
+    const int v = g.At(x * 12 / 100, y * 12 / 100);
+    return v < 60 ? 'd' : v > 200 ? 'l' : '?';
+  };
+  auto Black = [](int x, int y) { return x < 2000 && y < 3200 ? 'd' : 'l'; };
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE("square " + std::to_string(i));
+    const int x = 100 + i % 20 * 200 + 30, y = 100 + i / 20 * 200 + 30;
+    EXPECT_EQ(Shade(x, y), Black(x, y) == 'd' ? 'l' : 'd') << "inverted";
+    EXPECT_EQ(Shade(x + 100, y), Black(x + 100, y)) << "left alone beside it";
+  }
+}
+
 TEST(PrintJob, DrawingThroughAClipOfManyBoxesKeepsToItsBoxes) {
   // A checkerboard clip of 200 boxes (10-pixel cells over 200 x 200 at 36 dpi), 1,000 fills
   // drawn through it, and a fill through a clip of one box after it.

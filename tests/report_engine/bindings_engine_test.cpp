@@ -410,8 +410,8 @@ TEST_F(EngineTest, AScriptCannotFreeAComponentThatOwnsWhatTheEngineHolds) {
 
 // The report's objects stay a tree: a script that makes an object its own parent, or puts it
 // below itself (a page into its own band, two objects into each other, a report into a band of
-// its own page), is refused with the call named, from the main script and from a band's event,
-// and the template is whole afterwards.
+// its own page) or into what it owns through others, is refused with the call named, from the
+// main script and from a band's event, and the template is whole afterwards.
 TEST_F(EngineTest, AScriptCannotPutAnObjectInsideItself) {
   struct TCase {
     const char* What;
@@ -428,6 +428,16 @@ TEST_F(EngineTest, AScriptCannotPutAnObjectInsideItself) {
        {"R2 := TrptReport.Create(Keeper)", "P := TrptReportPage.Create(R2)", "B := TrptMasterData.Create(P)"},
        {"R2.Parent := B", "R2.Free"},
        "Report.Parent"},
+      // the memo would free its own parent: owners and parents would make a cycle
+      {"a memo into a band a component of its own made, that component freed",
+       {"O := TComponent.Create(Row)", "B := TrptMasterData.Create(O)"},
+       {"Row.Parent := B", "O.Free"},
+       "Row.Parent"},
+      {"a memo into a band of a report a component of its own made, that component freed",
+       {"O := TComponent.Create(Row)", "R2 := TrptReport.Create(O)", "P := TrptReportPage.Create(R2)",
+        "B := TrptMasterData.Create(P)"},
+       {"Row.Parent := B", "O.Free"},
+       "Row.Parent"},
   };
   for (const char* Lang : {"PasScript", "CppScript", "BasScript", "JsScript"})
     for (bool Main : {false, true})
