@@ -392,14 +392,17 @@ void TFirmwareWindowBase::AskLeaveAtClose() {
 
 // The program's end closes the window as far as its controller goes: an open window asks what
 // its close asks (not after the update the user has just stopped), and the leave asked for, now or
-// at an earlier close, is sent before the link stops, after the job that runs (an update installs
-// to its end). The window shows its lines meanwhile; another window's job that holds the link is
-// waited for a few seconds at most.
+// at an earlier close, is sent before the link stops, after the job that runs (stopped as the
+// window's close stops it: an update that installs runs to its end). The window shows its lines
+// meanwhile; another window's job that holds the link is waited for a few seconds at most.
 void TFirmwareWindowBase::LeaveControllerAtProgramEnd() {
   if (Visible() && !FUpdateStopped && OffersLeave()) {
     controller::BringForwardToAsk(*this);
     AskLeaveAtClose();
   }
+  const bool LeaveRuns = FirmwareWorkerBusy && FirmwareJobRunning == fjLeave;
+  if (FirmwareJobPending.load() != fjLeave && !LeaveRuns) return;
+  FUpdater.FirmwareStopFlag = true;
   for (int Try = 0; Try < 50; ++Try) {
     while (FirmwareWorkerBusy) {
       CheckSynchronize(50);
