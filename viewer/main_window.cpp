@@ -248,6 +248,8 @@ void TForm1::RefreshMarkerListVisibility() {
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
+  // a controller left in its bootloader is offered back before the link stops
+  controller::LeaveControllersAtProgramEnd();
   tmrFindDevice->SetEnabled(false);
   StopDeviceLink();
   // the size to come back to; a maximised window keeps the size it had before

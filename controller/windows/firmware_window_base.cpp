@@ -5,6 +5,7 @@
 #include "classlib/sysutils.h"
 #include "common/remembered_folders.h"
 #include "controller/link.h"
+#include "platform/user/display_backend.h"  // DesktopGone
 #include "skin/controls/dialogs_suite.h"
 
 using controller::OnUiThread;
@@ -244,7 +245,7 @@ bool TFirmwareWindowBase::ControllerInBootloader() const {
 bool TFirmwareWindowBase::MayStopUnfinishedJob() {
   if (!controller::AskWindowQuestion(*this, AskStopUpdate, [this] { return RunsUnfinishedJob(); }).value_or(false))
     return false;
-  if (RunsUnfinishedJob()) FUpdater.FirmwareStopFlag = true;
+  if (RunsUnfinishedJob()) FUpdater.FirmwareStopFlag = FUpdateStopped = true;
   return true;
 }
 
@@ -287,6 +288,7 @@ void TFirmwareWindowBase::N8Click(TObject*) {
   if (ok && (!FirmwareWorkerBusy || FirmwareJobRunning == fjStatusPoll)) FJobImage = FImage;
   if (ok && LeavePending(fjUpdate)) {
     FUpdater.FirmwareStopFlag = false;  // an earlier close does not stop the update asked now
+    FUpdateStopped = false;
     StartPendingJob();
   }
 }
@@ -339,6 +341,7 @@ void TFirmwareWindowBase::ShowWhereControllerIs() {
 
 void TFirmwareWindowBase::FormShow(TObject*) {
   FLeaveAtClose = false;
+  FUpdateStopped = false;
   controller::CentreOnWorkArea(*this);
   if (!FirmwareWorkerBusy) ShowWhereControllerIs();
   // the question after an update is looked for while the window is open, not all day long
@@ -359,27 +362,56 @@ void TFirmwareWindowBase::FormCloseQuery(TObject*, bool& CanClose) {
   if (RunsUnfinishedJob()) {
     CanClose = MayStopUnfinishedJob();
     // stopped, the update left no main program to go back to
-    if (!CanClose || FUpdater.FirmwareStopFlag) return;
+    if (!CanClose || FUpdateStopped) return;
   }
   AskLeaveAtClose();
 }
 
+bool TFirmwareWindowBase::OffersLeave() const {
+  return !LeavingBootloader && FirmwareJobPending.load() != fjLeave && ControllerInBootloader();
+}
+
 // However the window closes, a controller left in its bootloader is offered back to its main
 // program, every time (a "Нет" given before held for its moment only), unless it is on its way
-// there. The question after an update is this one. An update that installs runs to its end: the
-// "Да" leaves the command for the closed window's timer, after it.
+// there. The question after an update is this one. A command's job that runs goes to its end
+// first (an update that installs, an attempt to connect that the close stops): the "Да" leaves
+// the command for the closed window's timer, after it.
 void TFirmwareWindowBase::AskLeaveAtClose() {
-  if (LeavingBootloader || FirmwareJobPending.load() == fjLeave || !ControllerInBootloader()) return;
+  if (!OffersLeave()) return;
   FLeaveAtClose = true;
   FUpdater.UpdateFinished = false;
   if (!controller::AskWindowQuestion(*this, AskLeaveBootloader).value_or(false)) return;
-  if (FirmwareWorkerBusy && FirmwareJobRunning == fjUpdate) {
+  if (FirmwareWorkerBusy && FirmwareJobRunning != fjStatusPoll) {
     FPendingKind = FUpdater.KindFor(Link().DeviceKind.load());
     FirmwareJobPending = fjLeave;
     TimerThread->SetEnabled(true);
     return;
   }
   LeaveBootloader();
+}
+
+// The program's end closes the window as far as its controller goes: an open window asks what
+// its close asks (not after the update the user has just stopped), and the leave asked for, now or
+// at an earlier close, is sent before the link stops, after the job that runs (stopped as the
+// window's close stops it: an update that installs runs to its end). The window shows its lines
+// meanwhile; another window's job that holds the link is waited for a few seconds at most.
+void TFirmwareWindowBase::LeaveControllerAtProgramEnd() {
+  if (Visible() && !FUpdateStopped && OffersLeave()) {
+    controller::BringForwardToAsk(*this);
+    AskLeaveAtClose();
+  }
+  const bool LeaveRuns = FirmwareWorkerBusy && FirmwareJobRunning == fjLeave;
+  if (FirmwareJobPending.load() != fjLeave && !LeaveRuns) return;
+  FUpdater.FirmwareStopFlag = true;
+  for (int Try = 0; Try < 50; ++Try) {
+    while (FirmwareWorkerBusy) {
+      CheckSynchronize(50);
+      if (!DesktopGone() && HandleAllocated()) UpdateWindow(Handle());
+    }
+    if (FirmwareJobPending.load() != fjLeave) return;
+    if (Try > 0) CheckSynchronize(100);  // the link was busy: the other job is given time to end
+    TimerThreadTimer(TimerThread);
+  }
 }
 
 void TFirmwareWindowBase::Button3Click(TObject*) { Close(); }

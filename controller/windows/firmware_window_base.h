@@ -82,6 +82,7 @@ public:
 
   bool RunsUnfinishedJob() const override { return FUpdater.Writing.load(); }
   bool MayStopUnfinishedJob() override;
+  void LeaveControllerAtProgramEnd() override;
   // The controller this window updates runs its bootloader: the Selka's on USB, or the controller
   // behind the modem as the link counts it (see TLink::ModemControllerInBootloader).
   bool ControllerInBootloader() const;
@@ -129,6 +130,10 @@ private:
   void ConfirmMainProgram(const controller::TFirmwareCallbacks& C);
   // Asks, as the window closes, whether to send a controller left in its bootloader back.
   void AskLeaveAtClose();
+  // The controller is in its bootloader and not on its way out: a close asks to send it back.
+  bool OffersLeave() const;
+  // The user stopped the update that wrote: the controller has no main program to go back to.
+  bool FUpdateStopped = false;
   // What the window shows as it is shown again (no job of it running).
   void ShowWhereControllerIs();
   // The leave was asked as the window closed: refused while another window's job holds the link,

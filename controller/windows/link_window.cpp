@@ -96,12 +96,21 @@ bool MayStopUnfinishedJobs() {
     auto* Form = dynamic_cast<TForm*>(Screen->Forms(I));
     auto* Job = dynamic_cast<TUnfinishedJob*>(Form);
     if (!Job || !Job->RunsUnfinishedJob()) continue;
-    // the question stands over the window whose job it is about
-    Form->Show();
-    if (Application && Form->HandleAllocated()) Application->SetUserWindow(Form->Handle());
+    BringForwardToAsk(*Form);
     if (!Job->MayStopUnfinishedJob()) return false;
   }
   return true;
+}
+
+void LeaveControllersAtProgramEnd() {
+  if (!Screen) return;
+  for (int I = 0; I < Screen->FormCount(); ++I)
+    if (auto* Job = dynamic_cast<TUnfinishedJob*>(Screen->Forms(I))) Job->LeaveControllerAtProgramEnd();
+}
+
+void BringForwardToAsk(TForm& Form) {
+  Form.Show();
+  if (Application && Form.HandleAllocated()) Application->SetUserWindow(Form.Handle());
 }
 
 bool AskToStopJob(const std::string& Text) {

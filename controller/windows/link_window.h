@@ -97,10 +97,20 @@ public:
   virtual bool RunsUnfinishedJob() const = 0;
   // The window's question, answered: true stops the job.
   virtual bool MayStopUnfinishedJob() = 0;
+  // The program ends (nothing keeps it running any more): the window does for its controller
+  // what its own close would, before the link goes (the firmware window asks whether to send a
+  // controller left in its bootloader back to its main program, and sends it).
+  virtual void LeaveControllerAtProgramEnd() {}
 };
 // Asks each window running such a job, brought forward, one after the other; false as soon as
 // one is let finish.
 bool MayStopUnfinishedJobs();
+// Once the program's end is certain, before its link stops: LeaveControllerAtProgramEnd of
+// each such window, one after the other.
+void LeaveControllersAtProgramEnd();
+// A question about a window stands over it: the window is brought forward (shown when it was
+// hidden), and the box is owned by it, so that a window kept on top does not hide it.
+void BringForwardToAsk(TForm& Form);
 // The question that stops a job, its default answer "Нет" (Enter lets the job run on).
 bool AskToStopJob(const std::string& Text);
 // The lines of one job (Job names it), shown by Show in its window. Once the desktop is gone

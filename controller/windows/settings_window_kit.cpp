@@ -7,6 +7,7 @@
 #include "classlib/sysutils.h"
 #include "common/remembered_folders.h"
 #include "controller/windows/balloons.h"
+#include "controller/windows/link_window.h"
 #include "controller/windows/warning_notice.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/dialogs_suite.h"
@@ -574,11 +575,8 @@ bool MayLeaveProgram() {
   for (TForm* Form : Holding) {
     auto* Unsaved = dynamic_cast<TUnsavedSettings*>(Form);
     if (!Unsaved->HoldsUnsavedSettings()) continue;
-    // The question stands over the window it is about, so that the user sees which settings
-    // (Show brings a shown window forward); a window kept on top would hide a box owned by the
-    // window the user left from.
-    Form->Show();
-    if (Application && Form->HandleAllocated()) Application->SetUserWindow(Form->Handle());
+    // the user sees which settings the question is about
+    controller::BringForwardToAsk(*Form);
     if (!Unsaved->MayDropUnsavedSettings()) return false;
   }
   return true;

@@ -1038,6 +1038,69 @@ TEST_F(FirmwareWindowTest, AReopenedWindowSaysTheBootloaderAndItsCloseAsksToLeav
   }
 }
 
+// "Выход" while an update installs, past the point where it could be stopped: nothing is asked to
+// stop, but the program's end asks at once, as the window's close would, whether to leave the
+// bootloader, while the installation goes on. "Да" lets the installation end and sends the
+// controller back before the link goes; "Нет" leaves it there.
+TEST_F(FirmwareWindowTest, TheProgramsEndDuringTheInstallationAsksToLeaveTheBootloaderAfterIt) {
+  struct TRow {
+    const char* Name;
+    int Model;  // 1 the Selka's bootloader on USB, 4 the Tarvo through the modem
+    bool Yes;
+  };
+  const TRow Rows[] = {{"Selka, Да", 1, true}, {"Tarvo, Да", 4, true}, {"Tarvo, Нет", 4, false}};
+  TFirmwareWindowBase* Windows[2] = {};  // made once, as the program makes them
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const bool Modem = R.Model == 4;
+    auto Ctl = devsim::MakeController(R.Model);
+    auto Device = Modem ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareWindowBase*& W = Windows[Modem];
+    if (!W) W = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
+    TGate Gate;
+    int Asked = 0;
+    bool InstallingWhenAsked = false;
+    W->AskLeaveBootloader = [&] {
+      ++Asked;
+      InstallingWhenAsked = W->FirmwareWorkerBusy && W->FirmwareJobRunning == TFirmwareWindowBase::fjUpdate;
+      Gate.Release();  // the installation goes on under the question
+      return R.Yes;
+    };
+    W->Show();
+    OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 300));
+    const std::vector<uint8_t> Image(W->Image().Image.begin(), W->Image().Image.begin() + 300);
+    W->N7->SetChecked(false);
+    W->N7Click(W->N7);  // the job timer runs
+    Job(W);
+    Ctl->OnRequest = [&](const uint8_t* Q) {
+      if (Q[4] == 50 && Q[5] == 9) Gate.Hold();  // the installation's state
+    };
+    Gate.Arm();
+    W->N8Click(W);
+    Tick(500);
+    ServeUntilHeld(Gate, "the installation");
+    EXPECT_TRUE(controller::MayStopUnfinishedJobs()) << "nothing is left to stop";
+    controller::LeaveControllersAtProgramEnd();
+    EXPECT_EQ(Asked, 1);
+    EXPECT_TRUE(InstallingWhenAsked);
+    EXPECT_EQ(Ctl->LeftBootloader.load(), R.Yes ? 1 : 0);
+    if (R.Yes) {
+      EXPECT_FALSE(W->FirmwareWorkerBusy.load());
+      EXPECT_EQ(Ctl->Installed, Image);
+      EXPECT_TRUE(MemoHas(W, "Обновление успешно закончено")) << ::testing::PrintToString(Memo(W));
+    }
+    Gate.Release();
+    Ctl->OnRequest = nullptr;
+    JobEnd(W);
+    W->AskLeaveBootloader = [] { return false; };
+    W->Button3Click(W);
+    Pump();
+    Bench->Unplug(Modem ? Device : Bench->SelkaSide());
+    Settle();
+  }
+}
+
 // The message boxes on screen: each one's text.
 std::vector<std::pair<HWND, std::string>> BoxesOnScreen() {
   std::vector<std::pair<HWND, std::string>> Boxes;
@@ -1050,22 +1113,38 @@ std::vector<std::pair<HWND, std::string>> BoxesOnScreen() {
   return Boxes;
 }
 
-// A question belongs to its job. The window's close while its job runs asks in its real box
-// whether to stop it; the job ends under the question, which then closes by itself (the user
-// answers nothing), and the job's end speaks as it would have: the download's panel says it
-// ended, the update's own question whether to leave the bootloader comes, never over the first.
-// Answered "Нет", the close after it asks again, and "Да" sends the controller back.
+// A question belongs to its job. The window's close (or the program's end) while its job runs
+// asks in its real box whether to stop it; the job ends under the question, which then closes by
+// itself (the user answers nothing, the window and the program stay), and the job's end speaks as
+// it would have: the download's panel says it ended, the update's own question whether to leave
+// the bootloader comes, never over the first. Answered "Нет", the close after it (the window's,
+// or the program's end) asks again, and "Да" sends the controller back before the link goes.
 TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
   struct TRow {
     const char* Name;
     int Model;  // as devsim numbers them: 1 Selka, 4 Tarvo through the modem, 2 Morvin
     bool Firmware;  // an update in the firmware window; a download in the log window otherwise
+    bool ProgramEnd = false;  // "Выход" in the main window instead of the window's close
   };
   const TRow Rows[] = {
-      {"Selka firmware update", 1, true},  {"Tarvo firmware update", 4, true}, {"Selka log download", 1, false},
-      {"Tarvo log download", 4, false},    {"Morvin log download", 2, false},
+      {"Selka firmware update", 1, true},
+      {"Tarvo firmware update", 4, true},
+      {"Selka firmware update, the program's end", 1, true, true},
+      {"Tarvo firmware update, the program's end", 4, true, true},
+      {"Selka log download", 1, false},
+      {"Tarvo log download", 4, false},
+      {"Morvin log download", 2, false},
   };
-  TForm5* L = nullptr;  // the log window, made once as the program makes it
+  // what the main window's close does: the jobs it would cut short asked about, then the
+  // controllers left as the windows' closes would leave them; false: the program runs on
+  auto EndProgram = [] {
+    if (!controller::MayStopUnfinishedJobs()) return false;
+    controller::LeaveControllersAtProgramEnd();
+    return true;
+  };
+  TForm5* L = nullptr;  // the log window and the firmware windows, made once as the program makes them
+  TFirmwareWindowBase* SelkaWindow = nullptr;
+  TFirmwareWindowBase* TarvoWindow = nullptr;
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Name);
     const bool Modem = R.Model == 4;
@@ -1081,7 +1160,9 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
     bool LeaveAnswer = false;
     std::vector<uint8_t> Image;
     if (R.Firmware) {
-      W = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
+      TFirmwareWindowBase*& Made = Modem ? TarvoWindow : SelkaWindow;
+      if (!Made) Made = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
+      W = Made;
       W->AskLeaveBootloader = [&] {
         ++LeaveAsked;
         if (!BoxesOnScreen().empty()) ++AskedOverAnother;
@@ -1151,8 +1232,10 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       if (Step) Step();
     });
     HoldMessageClock(false);
+    bool Ended = false;
     orvalin_test::WatchedSteps([&] {
-      if (R.Firmware) W->Button3Click(W);  // "Закрыть"
+      if (R.ProgramEnd) Ended = EndProgram();
+      else if (R.Firmware) W->Button3Click(W);  // "Закрыть"
       else SendMessageA(L->Handle(), WM_CLOSE, 0, 0);
       return 0;
     });
@@ -1165,6 +1248,7 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
     EXPECT_FALSE(AnsweredStale) << "the question outlived its job";
     EXPECT_EQ(AskedOverAnother, 0) << "a question opened over another";
     EXPECT_TRUE(Window->Visible()) << "the job ended under the question: nothing was answered";
+    EXPECT_FALSE(Ended) << "the program ends although nothing was answered";
     Ctl->OnRequest = nullptr;
     if (R.Firmware) {
       EXPECT_EQ(Ctl->Installed, Image);
@@ -1173,6 +1257,11 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       EXPECT_EQ(W->LbStatus->Caption(), "Обновление успешно закончено");
       EXPECT_EQ(W->kGauge1->Progress(), 100);
       LeaveAnswer = true;
+      if (R.ProgramEnd) {
+        EXPECT_TRUE(EndProgram());
+        // sent before the program's end returns, which the link does not outlive
+        EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
+      }
       W->Button3Click(W);
       Pump();
       EXPECT_FALSE(W->Visible());

@@ -742,7 +742,8 @@ TEST_F(ProgramOnX11Test, TheServerGoneDuringADownloadTheDownloadEndsAndTheProgra
 
 // The server goes while a firmware update writes the controller: the update runs on to its end
 // (stopped halfway it would leave the controller without its program), the flash holds the whole
-// image, the result goes to standard error, and then the program closes.
+// image, the result goes to standard error, the controller is sent back to its main program (the
+// default answer), and then the program closes.
 TEST_F(ProgramOnX11Test, TheServerGoneDuringAnUpdateTheUpdateEndsAndTheProgramCloses) {
   struct TClockScope {
     TTestClock Clock;
@@ -821,6 +822,9 @@ TEST_F(ProgramOnX11Test, TheServerGoneDuringAnUpdateTheUpdateEndsAndTheProgramCl
   EXPECT_EQ(ctl->Installed, std::vector<uint8_t>(w->Image().Image.begin(), w->Image().Image.begin() + 2000));
   EXPECT_TRUE(Says(said, "соединение с X-сервером " + Server.Name + " потеряно")) << said;
   EXPECT_TRUE(Says(said, "orvalin: обновление прошивки: Обновление успешно закончено")) << said;
+  // the window's close took the question's default, sending the controller back after the
+  // update: that went before the program's end stopped the link
+  EXPECT_EQ(ctl->LeftBootloader.load(), 1) << said;
   EXPECT_TRUE(Says(FileText(Form->SettingsFile), "frmWidth=")) << said;
   fs::remove(hex);
 }

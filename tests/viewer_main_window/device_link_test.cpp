@@ -16,6 +16,7 @@
 #include "controller/link.h"
 #include "controller/windows/link_window.h"
 #include "controller/windows/log_download_window.h"
+#include "controller/windows/selka_firmware_window.h"
 #include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/controls_registry.h"
@@ -124,6 +125,29 @@ TEST_F(MainWindowLinkTest, ClosingTheWindowFreesTheDevice) {
   // the timer no longer searches
   Tick();
   EXPECT_EQ(TForm1::ProgramLink().CurrentDevice.load(), nullptr);
+}
+
+// The program's end with a firmware window open and its Selka in the bootloader asks, as the
+// window's own close does, whether to send it back, and sends it before the device is freed.
+TEST_F(MainWindowLinkTest, ClosingWithTheSelkaInItsBootloaderSendsItBackWhenTheUserSaysSo) {
+  auto selka = devsim::MakeController(1);
+  Bench->PlugBootloader(selka);
+  Pump();
+  Tick();
+  ASSERT_EQ(TForm1::ProgramLink().DeviceKind.load(), controller::dkBootloader);
+  auto* firmware = new TForm11(Application, TForm1::ProgramLink());
+  int asked = 0;
+  firmware->AskLeaveBootloader = [&] {
+    ++asked;
+    return true;
+  };
+  firmware->Show();
+  Pump();
+  Form->Close();
+  Pump();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(selka->LeftBootloader.load(), 1);
+  EXPECT_EQ(Form->HID, nullptr);
 }
 
 // The simulated controllers hold flight logs of their model: one downloaded through the log
