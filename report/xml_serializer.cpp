@@ -694,13 +694,22 @@ void TrptXMLSerializer::CopyTree(TrptXMLSerializer& Writer, TrptComponent* Sourc
   FinishTree(Read);
 }
 
-TrptComponent* TrptXMLSerializer::ReadSubtree(TrptXMLItem* E, TrptComponent* Parent) {
+void TrptXMLSerializer::ReadNextElement(const std::function<size_t(TrptXMLItem&)>& Next, TrptComponent* Parent,
+                                        std::vector<TrptComponent*>& Read) {
+  TrptXMLItem E;
+  const size_t Children = Next(E);
+  TrptComponent* O = Parent ? ReadElementAlone(&E, Parent, nullptr, Read) : nullptr;
+  for (size_t I = 0; I < Children; ++I) ReadNextElement(Next, O, Read);
+}
+
+TrptComponent* TrptXMLSerializer::ReadSubtree(const std::function<size_t(TrptXMLItem&)>& Next,
+                                              TrptComponent* Parent) {
   if (!Owner) Owner = Parent;
   std::vector<TrptComponent*> Read;
   FDeferPropData = true;
   FPendingPropData.clear();
   try {
-    ReadElement(E, Parent, nullptr, Read);
+    ReadNextElement(Next, Parent, Read);
   } catch (...) {
     FDeferPropData = false;
     throw;

@@ -89,10 +89,12 @@ public:
   // The element CopyTree reads of O when O is not the root of the tree copied (its children
   // left out), kept to be read later by ReadSubtree.
   void WriteCopyElement(TrptComponent* O, TrptXMLItem* Item) { WriteElement(O, Item, false, false, false); }
-  // Reads elements WriteCopyElement made, nested as their objects were, as a new child of Parent
-  // with its descendants, through the steps CopyTree takes; the new child, or null. Only for a
-  // tree that refers to no object of Owner's outside itself: names are looked up in the tree.
-  TrptComponent* ReadSubtree(TrptXMLItem* E, TrptComponent* Parent);
+  // Reads elements WriteCopyElement made as a new child of Parent with its descendants, through
+  // the steps CopyTree takes; the new child, or null. Next fills in one element at a time, in the
+  // order of a walk down the tree (an object, then each child's subtree), and gives the number of
+  // its children, so the tree's elements are never held together. Only for a tree that refers
+  // to no object of Owner's outside itself: names are looked up in the tree.
+  TrptComponent* ReadSubtree(const std::function<size_t(TrptXMLItem&)>& Next, TrptComponent* Parent);
 
   void AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value);
   void FixupReferences();
@@ -111,6 +113,9 @@ public:
 private:
   void WriteElement(TrptComponent* O, TrptXMLItem* Item, bool IsRoot, bool SaveChildren, bool ForceClassNames);
   void ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root, std::vector<TrptComponent*>& Read);
+  // One element of ReadSubtree's with its descendants; Parent null: their objects are skipped.
+  void ReadNextElement(const std::function<size_t(TrptXMLItem&)>& Next, TrptComponent* Parent,
+                       std::vector<TrptComponent*>& Read);
   // One element without its children: the object read, or null when its children are skipped.
   TrptComponent* ReadElementAlone(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root,
                                   std::vector<TrptComponent*>& Read);
