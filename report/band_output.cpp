@@ -51,10 +51,11 @@ public:
       FLeft.push_back(Objects[FOrder[K]]->Left());
     }
   }
-  // Only the objects Ids are in, with their edges as they are now.
-  void Reset(const std::vector<size_t>& Ids) {
-    FRight.assign(2 * FSize, None), FTop.assign(2 * FSize, None);
-    for (size_t J : Ids) Leaf(J, false);
+  // A part starts with no object in; each object Put in with its edges as they are then, the
+  // part's lookups start with Build.
+  void Clear() { FRight.assign(2 * FSize, None), FTop.assign(2 * FSize, None); }
+  void Put(size_t J) { Leaf(J, false); }
+  void Build() {
     for (size_t Node = FSize - 1; Node >= 1; --Node) Join(Node);
   }
   // Object J leaves, or is weighed again with its top as it is now. The branches above keep
@@ -419,10 +420,12 @@ void TrptEngine::RepeatSuppressedValues(TrptBand* Band) {
 void TrptEngine::SplitBand(TrptBand* Band) {
   std::vector<TrptComponent*> All = Band->Objects();
   std::vector<TrptComponent*> Pending;
+  std::vector<TrptStretcheable*> Stretch;  // by place in Pending as first made
   for (TrptComponent* C : All) {
     if (dynamic_cast<TrptSubreport*>(C)) continue;
     Pending.push_back(C);
-    if (auto* S = dynamic_cast<TrptStretcheable*>(C)) {
+    Stretch.push_back(dynamic_cast<TrptStretcheable*>(C));
+    if (TrptStretcheable* S = Stretch.back()) {
       S->BeginSplit();
       S->RemainingHeight = S->Height();
     }
@@ -435,6 +438,8 @@ void TrptEngine::SplitBand(TrptBand* Band) {
   std::vector<size_t> Ids(InitialCount);
   for (size_t I = 0; I < InitialCount; ++I) Ids[I] = I;
   TBelowIndex Below(Initial);
+  Below.Clear();
+  for (size_t Id : Ids) Below.Put(Id);
   // Moved down in this part (each at most once), placed in it (leaves Pending when the part is
   // done). Flags, not lists searched: a band of thousands of objects over many pages pushed each
   // one down past every other.
@@ -457,7 +462,7 @@ void TrptEngine::SplitBand(TrptBand* Band) {
       throw Exception("The band " + Band->Name() + " would be split over more than " + IntToStr(BandPartLimit) +
                       " pages or columns: it is far taller than the room its page gives it");
     for (size_t Id : Ids) Shifted[Id] = Placed[Id] = 0;
-    Below.Reset(Ids);
+    Below.Build();
     auto PushDown = [&](size_t From, long double D) {
       Below.ForEachBelow(Ids[From], Pending[From], [&](size_t J) {
         Initial[J]->SetTop(Initial[J]->Top() + D);
@@ -470,7 +475,7 @@ void TrptEngine::SplitBand(TrptBand* Band) {
       TrptComponent* R = Pending[I];
       long double Need = R->Height(), Spare = 0;
       bool Incomplete = false;
-      auto* S = dynamic_cast<TrptStretcheable*>(R);
+      TrptStretcheable* S = Stretch[Ids[I]];
       if (S) {
         S->SavedTop = S->Top();
         S->SetHeight(Free - S->Top());
@@ -532,13 +537,15 @@ void TrptEngine::SplitBand(TrptBand* Band) {
     for (auto It = Done.rbegin(); It != Done.rend(); ++It) (*It)->SetParent(nullptr);
     Shown.clear();
     if (!Pending.empty()) NewColumn();
-    for (TrptComponent* P : Pending) {
-      P->SetTop(P->Top() - Free);
-      if (auto* S = dynamic_cast<TrptStretcheable*>(P)) {
+    Below.Clear();
+    for (size_t I = 0; I < Pending.size(); ++I) {
+      Pending[I]->SetTop(Pending[I]->Top() - Free);
+      if (TrptStretcheable* S = Stretch[Ids[I]]) {
         if (!PartialSeen && Pending.size() == InitialCount) S->SetTop(S->SavedTop);
         if (S->Top() < 0) S->SetTop(0);
         S->SetHeight(S->RemainingHeight);
       }
+      Below.Put(Ids[I]);
     }
     Free = FreeSpace();
   }
