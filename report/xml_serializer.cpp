@@ -105,7 +105,12 @@ std::string TrptXMLSerializer::ReferenceText(TComponent* C) const { return Compo
 
 void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObject* R, std::string& Out) {
   auto Put = [&](const std::string& Name, const std::string& Value) {
-    Out += " " + Prefix + Name + "=\"" + Value + "\"";
+    Out += ' ';
+    Out += Prefix;
+    Out += Name;
+    Out += "=\"";
+    Out += Value;
+    Out += '"';
   };
   for (PPropInfo P : GetPropList(Obj)) {
     if (!IsStoredFor(P, Obj) || P->Kind == TTypeKind::tkMethod) continue;
@@ -289,7 +294,9 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
     Obj = Sub;
     Name.erase(0, Dot + 1);
   }
-  auto* C = dynamic_cast<TrptComponent*>(Obj);
+  // Only the short names and "Text" ask what the object is: a cast is costly in a class tree as
+  // deep as a text object's, and an object's element names dozens of attributes.
+  auto* C = Name.size() == 1 || Name == "Text" ? dynamic_cast<TrptComponent*>(Obj) : nullptr;
   if (C && Name.size() == 1) {
     switch (Name[0]) {
       case 'l': C->SetLeft(ReportRealFromText(Value, FullName, true)); return;
