@@ -36,7 +36,8 @@ long double MaxEdge(long double A, long double B) { return A >= B || B != B ? A 
 // changes) under a tree of their greatest right edges and tops, so a lookup walks only the
 // branches that can hold such an object instead of every pending object for every cut one.
 // Objects are named by their place in the list the index was made of; each part of the split
-// starts with the pending ones (Reset), and an object leaves when it is placed or pushed.
+// starts with the pending ones (Clear, Put, Build), and an object leaves when it is placed or
+// pushed.
 class TBelowIndex {
 public:
   explicit TBelowIndex(const std::vector<TrptComponent*>& Objects) : FObjects(Objects) {
