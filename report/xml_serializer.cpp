@@ -64,14 +64,6 @@ std::string OrdinalText(PPropInfo P, int64_t Value) {
   return IntToStr(Value);
 }
 
-// The published object property named Segment of Obj, or null.
-TObject* SubObject(TObject* Obj, const std::string& Segment) {
-  TClass C = Obj->ClassType();
-  PPropInfo P = C ? C->FindProperty(Segment) : nullptr;
-  if (!P || P->Kind != TTypeKind::tkClass || !P->GetObject) return nullptr;
-  return P->GetObject(Obj);
-}
-
 // Calls F(Name, Value) for each attribute of an attribute text, values as written (escaped).
 template <class F>
 void ForEachAttribute(const std::string& Text, F&& Visit) {
@@ -250,6 +242,13 @@ void TrptXMLSerializer::WriteObject(TObject* Obj) {
 
 // ---- reading
 
+PPropInfo TrptXMLSerializer::PropertyOf(TClass Class, const std::string& Name) {
+  auto& Known = FPropertiesOf[Class];
+  auto It = Known.find(Name);
+  if (It == Known.end()) It = Known.emplace(Name, Class->FindProperty(Name)).first;
+  return It->second;
+}
+
 void TrptXMLSerializer::AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value) {
   FPendingFixups.push_back({Obj, TargetProperty, Value});
 }
@@ -289,7 +288,9 @@ void TrptXMLSerializer::FixupReferences() {
 void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName, const std::string& Value) {
   std::string Name = FullName;
   for (size_t Dot; (Dot = Name.find('.')) != std::string::npos;) {
-    TObject* Sub = SubObject(Obj, Name.substr(0, Dot));
+    TClass SubClass = Obj->ClassType();
+    PPropInfo SubProp = SubClass ? PropertyOf(SubClass, Name.substr(0, Dot)) : nullptr;
+    TObject* Sub = SubProp && SubProp->Kind == TTypeKind::tkClass && SubProp->GetObject ? SubProp->GetObject(Obj) : nullptr;
     if (!Sub) break;
     Obj = Sub;
     Name.erase(0, Dot + 1);
@@ -339,7 +340,7 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
       return;
     }
   TClass Class = Obj->ClassType();
-  PPropInfo P = Class ? Class->FindProperty(Name) : nullptr;
+  PPropInfo P = Class ? PropertyOf(Class, Name) : nullptr;
   if (!P || !P->Writable()) return;
   switch (P->Kind) {
     case TTypeKind::tkEnumeration: {

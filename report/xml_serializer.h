@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/strings.h"
@@ -125,6 +126,9 @@ private:
   void FinishTree(std::vector<TrptComponent*>& Read);
   void ApplyPlan(const TrptAttributePlan& Plan, TObject* Obj);
   void ApplyAttribute(TObject* Obj, const std::string& Name, const std::string& Value);
+  // Class's property of Name, each asked for once by this serializer (a class's list of a hundred
+  // properties is otherwise searched by name for every attribute read).
+  PPropInfo PropertyOf(TClass Class, const std::string& Name);
   void WriteProps(TObject* Obj, const std::string& Prefix, TObject* Reference, std::string& Out);
   std::string ReferenceText(TComponent* C) const;
 
@@ -139,6 +143,7 @@ private:
   // emptied once its objects are made.
   bool FConsumeElements = false;
   std::vector<std::pair<TPersistent*, std::string>> FPendingPropData;
+  std::unordered_map<TClass, std::unordered_map<std::string, PPropInfo>> FPropertiesOf;
 };
 
 // "Name" is looked up in Root (and in the owner of a report root); "Form.Name" and
