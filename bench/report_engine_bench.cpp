@@ -8,7 +8,8 @@
 // output does: each printed object costs its stored entry, not a built object (goal: 1 M rows
 // within 10 s and 1 GB). A template of many data bands of one text object each, loaded, prepared
 // and read back the same way (goal: a peak at most 30 times the template's size). One band of
-// many text objects split over pages: the template read at about 1 MB a second.
+// many text objects split over pages, or stacked at the places of a page: the template read at
+// about 1 MB a second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -234,28 +235,32 @@ void BM_ManyBands(benchmark::State& State) {
 BENCHMARK(BM_ManyBands)->Arg(4000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One data band of State.range(0) text objects, 20 to a row and rows 20 apart, so the band is
-// split over many pages; with State.range(1) = 1 every object stretches to its text. Loaded,
-// prepared and read back as the text output does (goals: about 1 MB of template a second, a
-// peak at most 30 times the template; counters as BM_ManyBands's, and MB_per_s).
+// split over many pages; with State.range(1) = 1 every object stretches to its text; with
+// State.range(1) = 2 the rows start again at the band's top every 50 rows, so the band fits its
+// page and each place holds a stack of objects (the shift tree's pairs). Loaded, prepared and
+// read back as the text output does (goals: about 1 MB of template a second, a peak at most 30
+// times the template; counters as BM_ManyBands's, and MB_per_s).
 void BM_ObjectsInOneBand(benchmark::State& State) {
   ReportStartup();
   const int Count = int(State.range(0));
-  const std::string Stretch = State.range(1) ? " StretchMode=\"smActualHeight\"" : "";
+  const std::string Stretch = State.range(1) == 1 ? " StretchMode=\"smActualHeight\"" : "";
+  const int Rows = State.range(1) == 2 ? 50 : (Count + 19) / 20;
   std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n"
                   "<TrptMasterData Name=\"Band1\" Top=\"20\" Width=\"718\" Height=\"" +
-                  std::to_string((Count + 19) / 20 * 20) + "\" RowCount=\"1\">\n";
+                  std::to_string(Rows * 20) + "\" RowCount=\"1\">\n";
   for (int I = 0; I < Count; ++I)
     X += "<TrptMemoView Name=\"Memo" + std::to_string(I) + "\" Left=\"" + std::to_string(I % 20 * 35) + "\" Top=\"" +
-         std::to_string(I / 20 * 20) + "\" Width=\"34\" Height=\"18\"" + Stretch + " Text=\"m" + std::to_string(I) +
-         "\"/>\n";
+         std::to_string(I / 20 % Rows * 20) + "\" Width=\"34\" Height=\"18\"" + Stretch + " Text=\"m" +
+         std::to_string(I) + "\"/>\n";
   X += "</TrptMasterData>\n</TrptReportPage>\n</TrptReport>\n";
   MeasurePrepared(State, X);
   State.counters["MB_per_s"] =
       benchmark::Counter(double(X.size()) / 1048576.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ObjectsInOneBand)
-    ->ArgsProduct({{20000, 100000}, {0, 1}})
-    ->ArgNames({"objects", "stretch"})
+    ->ArgsProduct({{10000, 20000, 100000}, {0, 1}})
+    ->Args({33000, 2})
+    ->ArgNames({"objects", "layout"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -77,8 +77,16 @@ size_t NormalizeXmlAttributes(std::string& Text, char Closing) {
 }
 
 size_t FindXmlAttribute(const std::string& Text, const std::string& Name) {
-  // searched in " " + Text, so the blank's index there is the name's index in Text
-  return AsciiUpperCase(" " + Text).find(" " + AsciiUpperCase(Name) + "=\"");
+  // Name=" at the start of Text or after a blank, ASCII letters in either case, looked at where it
+  // stands (an element's text is searched for each attribute read, and may be long).
+  const size_t N = Name.size();
+  for (size_t K = 0; K + N + 2 <= Text.size(); ++K) {
+    if ((K > 0 && Text[K - 1] != ' ') || Text[K + N] != '=' || Text[K + N + 1] != '"') continue;
+    size_t I = 0;
+    while (I < N && AsciiUpper(Text[K + I]) == AsciiUpper(Name[I])) ++I;
+    if (I == N) return K;
+  }
+  return std::string::npos;
 }
 
 std::string XmlAttributeRaw(const std::string& Text, const std::string& Name) {

@@ -28,6 +28,99 @@ bool Overlap(long double A0, long double A1, long double B0, long double B1) {
   return A0 < B1 - 0.0001L && A1 > B0 + 0.0001L;
 }
 
+// The larger of two edges, an edge that is no number counting as none.
+long double MaxEdge(long double A, long double B) { return A >= B || B != B ? A : B; }
+
+// The objects of a band being split, to find those a cut object pushes down: below it and
+// overlapping it across. They stand in the order of their left edges (which the split never
+// changes) under a tree of their greatest right edges and tops, so a lookup walks only the
+// branches that can hold such an object instead of every pending object for every cut one.
+// Objects are named by their place in the list the index was made of; each part of the split
+// starts with the pending ones (Clear, Put, Build), and an object leaves when it is placed or
+// pushed.
+class TBelowIndex {
+public:
+  explicit TBelowIndex(const std::vector<TrptComponent*>& Objects) : FObjects(Objects) {
+    for (size_t J = 0; J < Objects.size(); ++J)
+      if (const long double L = Objects[J]->Left(); L == L) FOrder.push_back(J);
+    std::stable_sort(FOrder.begin(), FOrder.end(),
+                     [&](size_t A, size_t B) { return Objects[A]->Left() < Objects[B]->Left(); });
+    for (FSize = 1; FSize < FOrder.size();) FSize *= 2;
+    FSlot.assign(Objects.size(), FSize);
+    for (size_t K = 0; K < FOrder.size(); ++K) {
+      FSlot[FOrder[K]] = K;
+      FLeft.push_back(Objects[FOrder[K]]->Left());
+    }
+  }
+  // A part starts with no object in; each object Put in with its edges as they are then, the
+  // part's lookups start with Build.
+  void Clear() { FRight.assign(2 * FSize, None), FTop.assign(2 * FSize, None); }
+  void Put(size_t J) { Leaf(J, false); }
+  void Build() {
+    for (size_t Node = FSize - 1; Node >= 1; --Node) Join(Node);
+  }
+  // Object J leaves, or is weighed again with its top as it is now. The branches above keep
+  // what they held when J leaves (a lookup that walks them mends them) and are mended at once
+  // only when J's top rose above what they hold.
+  void Set(size_t J, bool Gone) {
+    if (FSlot[J] >= FSize) return;
+    const long double Was = FTop[FSize + FSlot[J]];
+    const size_t Node = Leaf(J, Gone);
+    if (Gone || !(FTop[Node] > Was)) return;
+    for (size_t Up = Node / 2; Up >= 1; Up /= 2) Join(Up);
+  }
+  // Calls Visit(J) for each object J still in, other than From, whose top is at or below R's
+  // bottom and which overlaps R across; J leaves.
+  template <class F>
+  void ForEachBelow(size_t From, const TrptComponent* R, F&& Visit) {
+    const long double Bottom = R->Top() + R->Height(), Left = R->Left(), Right = R->Left() + R->Width();
+    const long double Before = Right - 0.0001L;
+    if (Before != Before) return;
+    const size_t Count = size_t(std::lower_bound(FLeft.begin(), FLeft.end(), Before) - FLeft.begin());
+    auto Match = [&](size_t K) {
+      const size_t J = FOrder[K];
+      const TrptComponent* P = FObjects[J];
+      if (J != From && P->Top() >= Bottom && Overlap(P->Left(), P->Left() + P->Width(), Left, Right)) {
+        Visit(J);
+        Leaf(J, true);
+      }
+    };
+    Walk(1, 0, FSize, Count, Match, Bottom, Left + 0.0001L);
+  }
+
+private:
+  static constexpr long double None = -std::numeric_limits<long double>::infinity();
+  size_t Leaf(size_t J, bool Gone) {
+    if (FSlot[J] >= FSize) return 0;
+    const TrptComponent* C = FObjects[J];
+    const size_t Node = FSize + FSlot[J];
+    FRight[Node] = Gone ? None : C->Left() + C->Width();
+    FTop[Node] = Gone ? None : C->Top();
+    return Node;
+  }
+  void Join(size_t Node) {
+    FRight[Node] = MaxEdge(FRight[2 * Node], FRight[2 * Node + 1]);
+    FTop[Node] = MaxEdge(FTop[2 * Node], FTop[2 * Node + 1]);
+  }
+  template <class F>
+  void Walk(size_t Node, size_t Begin, size_t End, size_t Count, F& Visit, long double Bottom, long double After) {
+    if (Begin >= Count || !(FTop[Node] >= Bottom) || !(FRight[Node] > After)) return;
+    if (End - Begin == 1) {
+      Visit(Begin);
+      return;
+    }
+    const size_t Middle = (Begin + End) / 2;
+    Walk(2 * Node, Begin, Middle, Count, Visit, Bottom, After);
+    Walk(2 * Node + 1, Middle, End, Count, Visit, Bottom, After);
+    Join(Node);
+  }
+  const std::vector<TrptComponent*>& FObjects;
+  std::vector<size_t> FOrder, FSlot;  // the objects by left edge; each object's place there
+  std::vector<long double> FLeft;     // left edges in that order
+  std::vector<long double> FRight, FTop;
+  size_t FSize = 1;
+};
+
 }  // namespace
 
 void TrptEngine::ShowBand(TrptComponent* Component) {
@@ -328,10 +421,12 @@ void TrptEngine::RepeatSuppressedValues(TrptBand* Band) {
 void TrptEngine::SplitBand(TrptBand* Band) {
   std::vector<TrptComponent*> All = Band->Objects();
   std::vector<TrptComponent*> Pending;
+  std::vector<TrptStretcheable*> Stretch;  // by place in Pending as first made
   for (TrptComponent* C : All) {
     if (dynamic_cast<TrptSubreport*>(C)) continue;
     Pending.push_back(C);
-    if (auto* S = dynamic_cast<TrptStretcheable*>(C)) {
+    Stretch.push_back(dynamic_cast<TrptStretcheable*>(C));
+    if (TrptStretcheable* S = Stretch.back()) {
       S->BeginSplit();
       S->RemainingHeight = S->Height();
     }
@@ -339,6 +434,17 @@ void TrptEngine::SplitBand(TrptBand* Band) {
   // Last first: each leaves the end of the band's list.
   for (auto It = All.rbegin(); It != All.rend(); ++It) (*It)->SetParent(nullptr);
   size_t InitialCount = Pending.size();
+  // Each pending object by its place in the first list: what the index and the flags name.
+  const std::vector<TrptComponent*> Initial = Pending;
+  std::vector<size_t> Ids(InitialCount);
+  for (size_t I = 0; I < InitialCount; ++I) Ids[I] = I;
+  TBelowIndex Below(Initial);
+  Below.Clear();
+  for (size_t Id : Ids) Below.Put(Id);
+  // Moved down in this part (each at most once), placed in it (leaves Pending when the part is
+  // done). Flags, not lists searched: a band of thousands of objects over many pages pushed each
+  // one down past every other.
+  std::vector<char> Shifted(InitialCount, 0), Placed(InitialCount, 0);
   bool PartialSeen = false;
   long double Free = FreeSpace();
   struct TRestore {
@@ -356,27 +462,21 @@ void TrptEngine::SplitBand(TrptBand* Band) {
     if (++Parts > BandPartLimit)
       throw Exception("The band " + Band->Name() + " would be split over more than " + IntToStr(BandPartLimit) +
                       " pages or columns: it is far taller than the room its page gives it");
-    // By place in Pending: moved down in this part (each at most once), placed in it (leaves
-    // Pending when the part is done). Flags, not lists searched: a band of thousands of objects
-    // over many pages pushed each one down past every other.
-    std::vector<char> Shifted(Pending.size(), 0), Placed(Pending.size(), 0);
+    for (size_t Id : Ids) Shifted[Id] = Placed[Id] = 0;
+    Below.Build();
     auto PushDown = [&](size_t From, long double D) {
-      const TrptComponent* R = Pending[From];
-      for (size_t J = 0; J < Pending.size(); ++J) {
-        TrptComponent* P = Pending[J];
-        if (J == From || Shifted[J] || Placed[J]) continue;
-        if (P->Top() >= R->Top() + R->Height() &&
-            Overlap(P->Left(), P->Left() + P->Width(), R->Left(), R->Left() + R->Width())) {
-          P->SetTop(P->Top() + D);
-          Shifted[J] = 1;
-        }
-      }
+      Below.ForEachBelow(Ids[From], Pending[From], [&](size_t J) {
+        Initial[J]->SetTop(Initial[J]->Top() + D);
+        Shifted[J] = 1;
+      });
     };
     for (size_t I = 0; I < Pending.size(); ++I) {
+      // The one before has its new top, or has been placed.
+      if (I > 0) Below.Set(Ids[I - 1], Placed[Ids[I - 1]] || Shifted[Ids[I - 1]]);
       TrptComponent* R = Pending[I];
       long double Need = R->Height(), Spare = 0;
       bool Incomplete = false;
-      auto* S = dynamic_cast<TrptStretcheable*>(R);
+      TrptStretcheable* S = Stretch[Ids[I]];
       if (S) {
         S->SavedTop = S->Top();
         S->SetHeight(Free - S->Top());
@@ -387,7 +487,7 @@ void TrptEngine::SplitBand(TrptBand* Band) {
       if (R->Top() + Need <= Free && !Incomplete) {
         R->SetHeight(Need);
         R->SetParent(Band);
-        Placed[I] = 1;
+        Placed[Ids[I]] = 1;
         continue;
       }
       if (S && S->Top() < Free) {
@@ -404,7 +504,7 @@ void TrptEngine::SplitBand(TrptBand* Band) {
       } else if (!S) {
         if (R->Height() > GetPageHeight() - FooterHeight()) {
           R->SetParent(Band);
-          Placed[I] = 1;
+          Placed[Ids[I]] = 1;
           continue;
         }
         if (R->Top() < Free) {
@@ -415,8 +515,9 @@ void TrptEngine::SplitBand(TrptBand* Band) {
     }
     size_t Kept = 0;
     for (size_t I = 0; I < Pending.size(); ++I)
-      if (!Placed[I]) Pending[Kept++] = Pending[I];
+      if (!Placed[Ids[I]]) Pending[Kept] = Pending[I], Ids[Kept++] = Ids[I];
     Pending.resize(Kept);
+    Ids.resize(Kept);
     for (TrptComponent* C : Shown) C->SetParent(Band);
     long double H = 0;
     for (TrptComponent* C : Band->Objects()) H = std::max(H, C->Top() + C->Height());
@@ -437,13 +538,15 @@ void TrptEngine::SplitBand(TrptBand* Band) {
     for (auto It = Done.rbegin(); It != Done.rend(); ++It) (*It)->SetParent(nullptr);
     Shown.clear();
     if (!Pending.empty()) NewColumn();
-    for (TrptComponent* P : Pending) {
-      P->SetTop(P->Top() - Free);
-      if (auto* S = dynamic_cast<TrptStretcheable*>(P)) {
+    Below.Clear();
+    for (size_t I = 0; I < Pending.size(); ++I) {
+      Pending[I]->SetTop(Pending[I]->Top() - Free);
+      if (TrptStretcheable* S = Stretch[Ids[I]]) {
         if (!PartialSeen && Pending.size() == InitialCount) S->SetTop(S->SavedTop);
         if (S->Top() < 0) S->SetTop(0);
         S->SetHeight(S->RemainingHeight);
       }
+      Below.Put(Ids[I]);
     }
     Free = FreeSpace();
   }

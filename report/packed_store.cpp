@@ -8,7 +8,11 @@
 #include "classlib/sysutils.h"
 
 TrptPackedStore::TrptPackedStore(size_t BlockSize, int BlocksUnpacked)
-    : FBlockSize(BlockSize), FUnpacked(std::max(1, BlocksUnpacked)) {}
+    : FBlockSize(BlockSize), FUnpacked(std::max(1, BlocksUnpacked)) {
+  // A block let go of lends its memory to the next one unpacked: a store read from end to end
+  // would otherwise take fresh pages from the system for every block.
+  FUnpacked.OnTrim = [this](const size_t&, std::string& Text) { FSpare.swap(Text); };
+}
 
 uint64_t TrptPackedStore::Add(const std::string& Record) {
   if (!FOpen.empty() && FOpen.size() + Record.size() > FBlockSize) Close();
@@ -33,7 +37,9 @@ void TrptPackedStore::Close() {
 const std::string& TrptPackedStore::Unpacked(size_t Block) {
   if (const std::string* Text = FUnpacked.Object(Block)) return *Text;
   const TBlock& B = FBlocks[Block];
-  auto Text = std::make_unique<std::string>(B.Size, '\0');
+  auto Text = std::make_unique<std::string>();
+  Text->swap(FSpare);
+  Text->resize(B.Size);
   uLongf Size = B.Size;
   if (uncompress(reinterpret_cast<Bytef*>(Text->data()), &Size, B.Packed.data(), uLong(B.Packed.size())) != Z_OK ||
       Size != B.Size)
@@ -52,6 +58,7 @@ std::string TrptPackedStore::Get(uint64_t Position, size_t Size) {
 
 void TrptPackedStore::Clear() {
   FBlocks.clear();
+  std::string().swap(FSpare);
   std::string().swap(FOpen);
   FUnpacked.Clear();
 }

@@ -35,4 +35,5 @@ private:
   std::vector<TBlock> FBlocks;
   std::string FOpen;  // the block being filled
   TrptCostCache<size_t, std::string> FUnpacked;
+  std::string FSpare;  // the memory of the block unpacked longest ago
 };

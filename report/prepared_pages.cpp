@@ -316,14 +316,6 @@ std::string TakeText(const std::string& In, size_t& At) {
   return Out;
 }
 
-// One element of a kept root's record (name, attribute text, children) with its descendants.
-void ReadRecord(const std::string& In, size_t& At, TrptXMLItem* E) {
-  E->Name = TakeText(In, At);
-  E->Text = TakeText(In, At);
-  const size_t Children = TakeCount(In, At);
-  for (size_t I = 0; I < Children && At < In.size(); ++I) ReadRecord(In, At, E->Add());
-}
-
 }  // namespace
 
 void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
@@ -338,16 +330,21 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
     const int RootIndex = int(FRoots.size());
     TSourceRoot R;
     R.Page = Index;
+    // One record an object (its element's name, attribute text and number of children), so a
+    // root of many objects is never one text.
     std::string Record;
     std::function<void(TrptComponent*)> Add = [&](TrptComponent* O) {
       TrptXMLItem E;
       Writer.WriteCopyElement(O, &E);
+      Record.clear();
       PutCount(Record, E.Name.size());
       Record += E.Name;
       PutCount(Record, E.Text.size());
       Record += E.Text;
       PutCount(Record, O->Objects().size());
       TSourceRoot::TObjectInfo Info;
+      Info.Element = FKeptElements.Add(Record);
+      Info.ElementSize = uint32_t(Record.size());
       Info.Template = O;
       if (O->Name().empty()) Info.Name = Namer.NameFor(O);
       AliasMap.AddWithNewAlias(AliasPrefix(O),
@@ -360,8 +357,6 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
       for (TrptComponent* C : O->Objects()) Add(C);
     };
     Add(Top);
-    R.Elements = FKeptElements.Add(Record);
-    R.ElementsSize = uint32_t(Record.size());
     FRoots.push_back(std::move(R));
   }
 }
@@ -377,13 +372,18 @@ std::unique_ptr<TrptPreviewPages::TMadeRoot> TrptPreviewPages::MakeRoot(int Inde
   // looked up in; its messages are nobody's, as for the page's copy.
   TrptXMLSerializer Reader(nullptr);
   Reader.Owner = Page;
-  TrptComponent* Top = nullptr;
-  {
-    TrptXMLItem Element;
-    size_t At = 0;
-    ReadRecord(FKeptElements.Get(R.Elements, R.ElementsSize), At, &Element);
-    Top = Reader.ReadSubtree(&Element, Page);
-  }
+  size_t Next = 0;
+  TrptComponent* Top = Reader.ReadSubtree(
+      [&](TrptXMLItem& E) {
+        if (Next >= R.Objects.size()) return size_t(0);
+        const TSourceRoot::TObjectInfo& Info = R.Objects[Next++];
+        const std::string Record = FKeptElements.Get(Info.Element, Info.ElementSize);
+        size_t At = 0;
+        E.Name = TakeText(Record, At);
+        E.Text = TakeText(Record, At);
+        return TakeCount(Record, At);
+      },
+      Page);
   auto Result = std::make_unique<TMadeRoot>();
   std::vector<TrptComponent*>& Made = Result->Objects;
   if (Top) {

@@ -154,10 +154,10 @@ private:
       std::string Alias;
       std::string Name;                   // given to a copy of an object without one, else empty
       TrptComponent* Template = nullptr;  // while the run lasts
+      uint64_t Element = 0;               // where FKeptElements holds its element
+      uint32_t ElementSize = 0;
     };
     int Page = 0;
-    uint64_t Elements = 0;  // where FKeptElements holds them
-    uint32_t ElementsSize = 0;
     std::vector<TObjectInfo> Objects;  // the tree's objects in VisitTree order, the root first
     std::unique_ptr<TMadeRoot> Pinned;  // the copies once made for good
     // What the page queries ask of the root's copy, noted when it is first made.
@@ -197,7 +197,7 @@ private:
     std::unique_ptr<TrptAttributePlan> Plan;
   };
   std::unordered_map<std::string, TPlanEntry> FPlans;  // by alias
-  // The elements of kept roots, one record a root.
+  // The elements of kept roots, one record an object.
   TrptPackedStore FKeptElements;
   std::vector<TSourceRoot> FRoots;
   std::vector<bool> FKeptPages;  // per source page: its copies kept as elements

@@ -183,23 +183,35 @@ std::vector<std::pair<size_t, size_t>> ShiftTreePairs(const std::vector<TrptShif
     Index.Walk(Index.RowBegin(AtTop), Index.RowBegin(Inside), Stop, Overlaps, Weigh, Steps);
     Index.Walk(Index.RowBegin(Below), N, Stop, Overlaps, Weigh, Steps);
     std::sort(Found.begin(), Found.end());
-    for (size_t J : Found) {
-      const TrptShiftRect& B = Rects[J];
+    // Objects stacked at one place (the same edges, so in one row) see the same objects between
+    // them and A but for those that come after some of them: the least such object, looked up
+    // once for the stack, tells each whether one stands between, so a stack costs one walk
+    // instead of one for each of its objects.
+    for (size_t F = 0, G; F < Found.size(); F = G) {
+      const TrptShiftRect& B = Rects[Found[F]];
+      for (G = F + 1; G < Found.size(); ++G) {
+        const TrptShiftRect& C = Rects[Found[G]];
+        if (C.Left != B.Left || C.Top != B.Top || C.Right != B.Right || C.Bottom != B.Bottom) break;
+      }
+      const size_t J = Found[G - 1];
       const long double CL = std::max(A.Left, B.Left), CR = std::min(A.Right, B.Right);
-      bool Between = false;
+      size_t Least = NoStop;
       auto OverlapsCommon = [&](long double MinLeft, long double MaxRight) {
         return MinLeft < CR - ShiftTolerance && MaxRight > CL + ShiftTolerance;
       };
       auto Stands = [&](size_t K) {
         if (K <= I || K >= J) return true;
         const TrptShiftRect& M = Rects[K];
-        Between = !ShiftOverlap(M.Top, M.Bottom, A.Top, A.Bottom) && !ShiftOverlap(M.Top, M.Bottom, B.Top, B.Bottom) &&
-                  ShiftOverlap(M.Left, M.Right, CL, CR);
-        return !Between;
+        if (!ShiftOverlap(M.Top, M.Bottom, A.Top, A.Bottom) && !ShiftOverlap(M.Top, M.Bottom, B.Top, B.Bottom) &&
+            ShiftOverlap(M.Left, M.Right, CL, CR))
+          Least = std::min(Least, K);
+        // One object of the stack alone: the first one between settles it.
+        return !(G - F == 1 && Least != NoStop);
       };
       Index.Walk(Index.RowBegin(Index.RowOf(I)), Index.RowBegin(Index.RowOf(J) + 1), NoStop, OverlapsCommon, Stands,
                  Steps);
-      if (!Between) Pairs.emplace_back(I, J);
+      for (size_t K = F; K < G; ++K)
+        if (!(Least < Found[K])) Pairs.emplace_back(I, Found[K]);
     }
   }
   return Pairs;

@@ -64,14 +64,6 @@ std::string OrdinalText(PPropInfo P, int64_t Value) {
   return IntToStr(Value);
 }
 
-// The published object property named Segment of Obj, or null.
-TObject* SubObject(TObject* Obj, const std::string& Segment) {
-  TClass C = Obj->ClassType();
-  PPropInfo P = C ? C->FindProperty(Segment) : nullptr;
-  if (!P || P->Kind != TTypeKind::tkClass || !P->GetObject) return nullptr;
-  return P->GetObject(Obj);
-}
-
 // Calls F(Name, Value) for each attribute of an attribute text, values as written (escaped).
 template <class F>
 void ForEachAttribute(const std::string& Text, F&& Visit) {
@@ -105,7 +97,12 @@ std::string TrptXMLSerializer::ReferenceText(TComponent* C) const { return Compo
 
 void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObject* R, std::string& Out) {
   auto Put = [&](const std::string& Name, const std::string& Value) {
-    Out += " " + Prefix + Name + "=\"" + Value + "\"";
+    Out += ' ';
+    Out += Prefix;
+    Out += Name;
+    Out += "=\"";
+    Out += Value;
+    Out += '"';
   };
   for (PPropInfo P : GetPropList(Obj)) {
     if (!IsStoredFor(P, Obj) || P->Kind == TTypeKind::tkMethod) continue;
@@ -245,6 +242,13 @@ void TrptXMLSerializer::WriteObject(TObject* Obj) {
 
 // ---- reading
 
+PPropInfo TrptXMLSerializer::PropertyOf(TClass Class, const std::string& Name) {
+  auto& Known = FPropertiesOf[Class];
+  auto It = Known.find(Name);
+  if (It == Known.end()) It = Known.emplace(Name, Class->FindProperty(Name)).first;
+  return It->second;
+}
+
 void TrptXMLSerializer::AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value) {
   FPendingFixups.push_back({Obj, TargetProperty, Value});
 }
@@ -284,12 +288,16 @@ void TrptXMLSerializer::FixupReferences() {
 void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName, const std::string& Value) {
   std::string Name = FullName;
   for (size_t Dot; (Dot = Name.find('.')) != std::string::npos;) {
-    TObject* Sub = SubObject(Obj, Name.substr(0, Dot));
+    TClass SubClass = Obj->ClassType();
+    PPropInfo SubProp = SubClass ? PropertyOf(SubClass, Name.substr(0, Dot)) : nullptr;
+    TObject* Sub = SubProp && SubProp->Kind == TTypeKind::tkClass && SubProp->GetObject ? SubProp->GetObject(Obj) : nullptr;
     if (!Sub) break;
     Obj = Sub;
     Name.erase(0, Dot + 1);
   }
-  auto* C = dynamic_cast<TrptComponent*>(Obj);
+  // Only the short names and "Text" ask what the object is: a cast is costly in a class tree as
+  // deep as a text object's, and an object's element names dozens of attributes.
+  auto* C = Name.size() == 1 || Name == "Text" ? dynamic_cast<TrptComponent*>(Obj) : nullptr;
   if (C && Name.size() == 1) {
     switch (Name[0]) {
       case 'l': C->SetLeft(ReportRealFromText(Value, FullName, true)); return;
@@ -332,7 +340,7 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
       return;
     }
   TClass Class = Obj->ClassType();
-  PPropInfo P = Class ? Class->FindProperty(Name) : nullptr;
+  PPropInfo P = Class ? PropertyOf(Class, Name) : nullptr;
   if (!P || !P->Writable()) return;
   switch (P->Kind) {
     case TTypeKind::tkEnumeration: {
@@ -694,13 +702,22 @@ void TrptXMLSerializer::CopyTree(TrptXMLSerializer& Writer, TrptComponent* Sourc
   FinishTree(Read);
 }
 
-TrptComponent* TrptXMLSerializer::ReadSubtree(TrptXMLItem* E, TrptComponent* Parent) {
+void TrptXMLSerializer::ReadNextElement(const std::function<size_t(TrptXMLItem&)>& Next, TrptComponent* Parent,
+                                        std::vector<TrptComponent*>& Read) {
+  TrptXMLItem E;
+  const size_t Children = Next(E);
+  TrptComponent* O = Parent ? ReadElementAlone(&E, Parent, nullptr, Read) : nullptr;
+  for (size_t I = 0; I < Children; ++I) ReadNextElement(Next, O, Read);
+}
+
+TrptComponent* TrptXMLSerializer::ReadSubtree(const std::function<size_t(TrptXMLItem&)>& Next,
+                                              TrptComponent* Parent) {
   if (!Owner) Owner = Parent;
   std::vector<TrptComponent*> Read;
   FDeferPropData = true;
   FPendingPropData.clear();
   try {
-    ReadElement(E, Parent, nullptr, Read);
+    ReadNextElement(Next, Parent, Read);
   } catch (...) {
     FDeferPropData = false;
     throw;

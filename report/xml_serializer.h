@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/strings.h"
@@ -89,10 +90,12 @@ public:
   // The element CopyTree reads of O when O is not the root of the tree copied (its children
   // left out), kept to be read later by ReadSubtree.
   void WriteCopyElement(TrptComponent* O, TrptXMLItem* Item) { WriteElement(O, Item, false, false, false); }
-  // Reads elements WriteCopyElement made, nested as their objects were, as a new child of Parent
-  // with its descendants, through the steps CopyTree takes; the new child, or null. Only for a
-  // tree that refers to no object of Owner's outside itself: names are looked up in the tree.
-  TrptComponent* ReadSubtree(TrptXMLItem* E, TrptComponent* Parent);
+  // Reads elements WriteCopyElement made as a new child of Parent with its descendants, through
+  // the steps CopyTree takes; the new child, or null. Next fills in one element at a time, in the
+  // order of a walk down the tree (an object, then each child's subtree), and gives the number of
+  // its children, so the tree's elements are never held together. Only for a tree that refers
+  // to no object of Owner's outside itself: names are looked up in the tree.
+  TrptComponent* ReadSubtree(const std::function<size_t(TrptXMLItem&)>& Next, TrptComponent* Parent);
 
   void AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value);
   void FixupReferences();
@@ -111,6 +114,9 @@ public:
 private:
   void WriteElement(TrptComponent* O, TrptXMLItem* Item, bool IsRoot, bool SaveChildren, bool ForceClassNames);
   void ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root, std::vector<TrptComponent*>& Read);
+  // One element of ReadSubtree's with its descendants; Parent null: their objects are skipped.
+  void ReadNextElement(const std::function<size_t(TrptXMLItem&)>& Next, TrptComponent* Parent,
+                       std::vector<TrptComponent*>& Read);
   // One element without its children: the object read, or null when its children are skipped.
   TrptComponent* ReadElementAlone(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root,
                                   std::vector<TrptComponent*>& Read);
@@ -120,6 +126,9 @@ private:
   void FinishTree(std::vector<TrptComponent*>& Read);
   void ApplyPlan(const TrptAttributePlan& Plan, TObject* Obj);
   void ApplyAttribute(TObject* Obj, const std::string& Name, const std::string& Value);
+  // Class's property of Name, each asked for once by this serializer (a class's list of a hundred
+  // properties is otherwise searched by name for every attribute read).
+  PPropInfo PropertyOf(TClass Class, const std::string& Name);
   void WriteProps(TObject* Obj, const std::string& Prefix, TObject* Reference, std::string& Out);
   std::string ReferenceText(TComponent* C) const;
 
@@ -134,6 +143,7 @@ private:
   // emptied once its objects are made.
   bool FConsumeElements = false;
   std::vector<std::pair<TPersistent*, std::string>> FPendingPropData;
+  std::unordered_map<TClass, std::unordered_map<std::string, PPropInfo>> FPropertiesOf;
 };
 
 // "Name" is looked up in Root (and in the owner of a report root); "Form.Name" and

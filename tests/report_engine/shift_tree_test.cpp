@@ -82,4 +82,21 @@ TEST(ShiftTree, TheIndexFindsThePairsOfTheScan) {
   }
 }
 
+// Objects stacked at the places of a grid (rows of 10 places, 20 rows, Depth objects at each
+// place, listed row by row): each object of a place hangs from every object of the place above,
+// Depth pairs an object; the work follows the pairs, not their square at each place.
+TEST(ShiftTree, StackedObjectsCostTheirPairs) {
+  auto Work = [](int Depth) {
+    std::vector<TrptShiftRect> Rects = {Box(0, -2, 400, 1)};
+    for (int Row = 0; Row < 20; ++Row)
+      for (int K = 0; K < 10 * Depth; ++K) Rects.push_back(Box(K % 10 * 35.0L, Row * 20.0L, 34, 18));
+    uint64_t Steps = 0;
+    const size_t Pairs = ShiftTreePairs(Rects, Steps).size();
+    EXPECT_EQ(Pairs, size_t(10 * Depth + 19 * 10 * Depth * Depth)) << Depth;
+    return double(Steps) / double(Pairs);
+  };
+  const double Shallow = Work(4), Deep = Work(16);
+  EXPECT_LT(Deep, 1.5 * Shallow) << "steps a pair: " << Shallow << ", then " << Deep;
+}
+
 }  // namespace

@@ -9,13 +9,16 @@
 #               text and shape objects carry fonts, frames, colours and alignments, over pages;
 #   memos.xml  - one data band of MEMOS text objects (default 100,000) on a grid of 20 columns;
 #   stretch.xml - one data band of STRETCH text objects (default 20,000) on the same grid, each
-#               stretching to its text.
+#               stretching to its text;
+#   stacked.xml - one data band of STACKED text objects (default 33,000) on a grid of 20 columns
+#               and 50 rows that fits its page, so each place holds STACKED / 1000 objects.
 set -euo pipefail
-out=${1:?usage: make-templates.sh OUT_DIR [ROWS] [BANDS]}
+out=${1:?usage: make-templates.sh OUT_DIR [ROWS] [BANDS] [MEMOS] [STRETCH] [STACKED]}
 rows=${2:-1000000}
 bands=${3:-20000}
 memos=${4:-100000}
 stretch=${5:-20000}
+stacked=${6:-33000}
 mkdir -p "$out"
 cat > "$out/rows.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
@@ -60,15 +63,16 @@ cat > "$out/styled.xml" <<'XML'
 </TrptReport>
 XML
 # One band of N text objects, 20 to a row, rows 20 apart (a band taller than a page when N is
-# large); ATTR is added to every object.
+# large; with ROWS, the rows start again at the top after ROWS rows); ATTR is added to every object.
 one_band() {
-  awk -v n="$1" -v attr="$2" 'BEGIN {
+  awk -v n="$1" -v attr="$2" -v rows="${3:-0}" 'BEGIN {
+    r = rows > 0 ? rows : int((n + 19) / 20)
     print "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     print "<TrptReport>"
     print "<TrptReportPage Name=\"Page1\">"
-    printf "<TrptMasterData Name=\"Band1\" Top=\"20\" Width=\"718\" Height=\"%d\" RowCount=\"1\">\n", int((n + 19) / 20) * 20
+    printf "<TrptMasterData Name=\"Band1\" Top=\"20\" Width=\"718\" Height=\"%d\" RowCount=\"1\">\n", r * 20
     for (i = 0; i < n; ++i)
-      printf "<TrptMemoView Name=\"Memo%d\" Left=\"%d\" Top=\"%d\" Width=\"34\" Height=\"18\"%s Text=\"m%d\"/>\n", i, i % 20 * 35, int(i / 20) * 20, attr, i
+      printf "<TrptMemoView Name=\"Memo%d\" Left=\"%d\" Top=\"%d\" Width=\"34\" Height=\"18\"%s Text=\"m%d\"/>\n", i, i % 20 * 35, int(i / 20) % r * 20, attr, i
     print "</TrptMasterData>"
     print "</TrptReportPage>"
     print "</TrptReport>"
@@ -76,3 +80,4 @@ one_band() {
 }
 one_band "$memos" "" > "$out/memos.xml"
 one_band "$stretch" ' StretchMode="smActualHeight"' > "$out/stretch.xml"
+one_band "$stacked" '' 50 > "$out/stacked.xml"
