@@ -447,6 +447,10 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
     // blocks answered with another block's data and CRC: the block, how far the other, how many times
     std::map<int, devsim::TSimController::TOtherBlock> Other = {};
     int TwiceLateMs = -1;  // every reply twice, each 0..this many ms late
+    // A seed of the random wire (every fault of devsim's at once) or of the lateness of every reply
+    // twice, on a log of 24 pages filled as a flight's (runs of equal blocks: zeros, a pattern,
+    // 0xFF) from the same seed; 0: the table's own file.
+    uint32_t WireSeed = 0, TwiceSeed = 0;
   };
   const TCase Cases[] = {
       {"no fault", {}},
@@ -474,6 +478,12 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       {"a block answered twice with the data of the block two after it", {}, -1, -1, -1, -1, -1, true, {}, {{40, {2, 2}}}},
       // a copy of a reply may come after the next request, and after that one's reply
       {"every reply twice, each 0-80 ms late", {}, -1, -1, -1, -1, -1, true, {}, {}, 80},
+      // A block of the zeros' run answered twice with a far block's data before that block is read,
+      // then, once it is, that block's late reply and a copy of it in the run block's later reads.
+      {"random wire, seed 2", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 2},
+      // The late replies of a run of equal blocks fill the reads of the block after it, pass after
+      // pass while the passes read it in the same order (the link's agreement of them no fence).
+      {"every reply twice, each 0-80 ms late, seed 52", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 52},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
@@ -481,9 +491,11 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
       TearDown();
       SetUp();
-      auto Ctl = devsim::MakeController(Model, {64});
+      const uint32_t LogSeed = C.WireSeed + C.TwiceSeed;
+      auto Ctl = devsim::MakeController(Model, {LogSeed ? 24 : 64});
       // Neighbouring blocks of equal content: a stale one would pass for the next.
-      std::fill(Ctl->Logs[0].Bytes.begin() + 300, Ctl->Logs[0].Bytes.begin() + 450, uint8_t(0xFF));
+      if (LogSeed) devsim::FillLikeALog(Ctl->Logs[0].Bytes, LogSeed);
+      else std::fill(Ctl->Logs[0].Bytes.begin() + 300, Ctl->Logs[0].Bytes.begin() + 450, uint8_t(0xFF));
       std::shared_ptr<devsim::TSimDevice> Dev = Model == 1 ? Bench->PlugSelka(Ctl)
                                                 : Model == 4 ? Bench->PlugModem(Ctl)
                                                              : Bench->PlugMorvin(Ctl);
@@ -517,6 +529,8 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       for (uint32_t B : C.NextBlock) Ctl->NextBlockOffsets.insert(B * 50);
       for (const auto& [B, O] : C.Other) Ctl->OtherBlockReplies[uint32_t(B) * 50] = O;
       Ctl->TwiceLateMs = C.TwiceLateMs;
+      if (C.TwiceSeed) Ctl->TwiceSeed = C.TwiceSeed;
+      Ctl->Wire.Seed = C.WireSeed;
       Ctl->Requests.clear();
       bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);
       Ctl->OnRequest = nullptr;
