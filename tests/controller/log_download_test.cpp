@@ -636,7 +636,7 @@ namespace {
 // the erased 0xFF flash it ends in) from each model over its own path, on a wire that repeats a
 // reply a few requests after it was taken, on one whose every reply comes 0-400 ms late (replies
 // overtake each other), and on one whose every third ping reply comes 900 ms late. The file must
-// hold the controller's bytes exactly; on the slow wire the download may take at most three times as
+// hold the controller's bytes exactly; on the slow wire the download may take at most four times as
 // long as the fault-free one plus the wire's own delays (the simulated clock: no real time).
 TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   struct TCase {
@@ -714,11 +714,12 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
         FaultFreeMs = Took;
         FaultFreeRequests = Ctl->Requests.size();
       }
-      // at most three times as long as the clean wire plus the wire's own lateness (on average half
+      // at most four times as long as the clean wire plus the wire's own lateness (on average half
       // the most, once for every request a clean download makes): a wire whose replies overtake
-      // each other has every block proven by two reads, a fence between them
+      // each other has every block proven by two reads in two passes, a fence between them, each
+      // read a reply the link confirmed (its agreement is no fence: late replies come behind it)
       if (C.JitterMs) {
-        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 3);
+        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 4);
       }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());
