@@ -393,8 +393,15 @@ TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
                             : D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks());
         },
         true));
+    const uint64_t Took = Clock.Now() - Start;
+    // The bootloader comes back 20 ms after the controller left: a job that saw it go at once may
+    // have ended before, and the search claims it at its next tick.
+    for (int i = 0; i < 100 && Wire->DeviceKind.load() != dkBootloader; ++i) {
+      Clock.Sleep(10);
+      Settle();
+    }
     EXPECT_EQ(Wire->DeviceKind.load(), dkBootloader);
-    EXPECT_LT(Clock.Now() - Start, 5000u) << "the job held the link after its controller went";
+    EXPECT_LT(Took, 5000u) << "the job held the link after its controller went";
     EXPECT_TRUE(
         std::any_of(R.Lines.begin(), R.Lines.end(), [&](const std::string& L) { return L.rfind(C.Said, 0) == 0; }))
         << [&] {
