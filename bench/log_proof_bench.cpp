@@ -7,16 +7,20 @@
 // every request twice, each report 0-80 ms late (a seed each).
 //
 // Hand-run in a Release build: ORVALIN_PROOF_SEEDS=N seeds (100 when unset) from ORVALIN_PROOF_FIRST
-// (1), ORVALIN_PROOF_MODELS=1,4,2 (the Selka, a Tarvo through the modem, the Morvin; all when unset).
-// A table row per model and wire goes to the standard output.
+// (1), ORVALIN_PROOF_MODELS=1,4,2 (the Selka, a Tarvo through the modem, the Morvin; all when unset),
+// ORVALIN_PROOF_JOBS=J processes sharing the seeds (1; the link's clock, the virtual HID bus and the
+// UI queue are the process's own, so the seeds run in processes of their own, not threads). A table
+// row per model and wire goes to the standard output.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,25 +114,70 @@ protected:
   fs::path Dir;
 };
 
+// A process of the bench's own, with the seeds First + Job, First + Job + Jobs, ... below First + Seeds
+// (ORVALIN_PROOF_JOB set): its tallies as lines of numbers, one a model and wire.
+void PrintTally(int Model, int W, const TTally& T) {
+  std::printf("tally %d %d %d %d %d %" PRIu64 " %" PRIu64 "%s\n", Model, W, T.Exact, T.Named, T.Wrong, T.Requests,
+              T.Blocks, T.WrongSeeds.c_str());
+}
+
 TEST_F(LogProofBench, ExactNamedWrongAndRequestsABlock) {
   const uint32_t Seeds = EnvNumber("ORVALIN_PROOF_SEEDS", 100), First = EnvNumber("ORVALIN_PROOF_FIRST", 1);
+  const uint32_t Jobs = std::max<uint32_t>(1, EnvNumber("ORVALIN_PROOF_JOBS", 1));
+  const char* JobText = std::getenv("ORVALIN_PROOF_JOB");
+  const bool Child = JobText && *JobText;
+  const uint32_t Job = Child ? EnvNumber("ORVALIN_PROOF_JOB", 0) : 0;
   std::vector<int> Models = {1, 4, 2};
   if (const char* M = std::getenv("ORVALIN_PROOF_MODELS"); M && *M) {
     Models.clear();
     std::stringstream S(M);
     for (std::string Part; std::getline(S, Part, ',');) Models.push_back(std::atoi(Part.c_str()));
   }
+  const TWire Wires[] = {TWire::Clean, TWire::Random, TWire::TwiceLate};
+  std::map<std::pair<int, int>, TTally> Tallies;
+  if (Child || Jobs == 1) {
+    for (int Model : Models)
+      for (TWire W : Wires) {
+        TTally& T = Tallies[{Model, int(W)}];
+        const uint32_t Count = W == TWire::Clean ? 1 : Seeds;
+        for (uint32_t i = Job; i < Count; i += Jobs) Run(Model, W, First + i, T);
+        if (Child) PrintTally(Model, int(W), T);
+      }
+    if (Child) return;
+  } else {
+    // the same program again, once a job, each with its share of the seeds
+    std::vector<FILE*> Pipes;
+    for (uint32_t j = 0; j < Jobs; ++j) {
+      const std::string Command = "ORVALIN_PROOF_JOB=" + std::to_string(j) + " /proc/" + std::to_string(getpid()) +
+                                  "/exe --gtest_filter=LogProofBench.* 2>/dev/null";
+      Pipes.push_back(popen(Command.c_str(), "r"));
+    }
+    for (FILE* P : Pipes) {
+      char Line[4096];
+      while (P && std::fgets(Line, sizeof Line, P)) {
+        int Model, W, Used = 0;
+        TTally Part;
+        if (std::sscanf(Line, "tally %d %d %d %d %d %" SCNu64 " %" SCNu64 "%n", &Model, &W, &Part.Exact, &Part.Named,
+                        &Part.Wrong, &Part.Requests, &Part.Blocks, &Used) < 7)
+          continue;
+        TTally& T = Tallies[{Model, W}];
+        T.Exact += Part.Exact, T.Named += Part.Named, T.Wrong += Part.Wrong;
+        T.Requests += Part.Requests, T.Blocks += Part.Blocks;
+        std::string Rest = Line + Used;
+        while (!Rest.empty() && (Rest.back() == '\n' || Rest.back() == '\r')) Rest.pop_back();
+        T.WrongSeeds += Rest;
+      }
+      EXPECT_EQ(P ? pclose(P) : -1, 0) << "a job of the bench failed";
+    }
+  }
   std::printf("| model | wire | seeds | exact | named | wrong | requests a block |\n|---|---|---|---|---|---|---|\n");
   for (int Model : Models) {
     const char* ModelName = Model == 1 ? "Selka" : Model == 4 ? "Tarvo" : "Morvin";
-    for (TWire W : {TWire::Clean, TWire::Random, TWire::TwiceLate}) {
-      TTally T;
-      const uint32_t Count = W == TWire::Clean ? 1 : Seeds;
-      for (uint32_t i = 0; i < Count; ++i) Run(Model, W, First + i, T);
-      std::printf("| %s | %s | %u | %d | %d | %d | %.2f |%s\n", ModelName, WireName(W), Count, T.Exact, T.Named, T.Wrong,
-                  T.Blocks ? double(T.Requests) / double(T.Blocks) : 0.0,
+    for (TWire W : Wires) {
+      const TTally& T = Tallies[{Model, int(W)}];
+      std::printf("| %s | %s | %d | %d | %d | %d | %.2f |%s\n", ModelName, WireName(W), T.Exact + T.Named + T.Wrong,
+                  T.Exact, T.Named, T.Wrong, T.Blocks ? double(T.Requests) / double(T.Blocks) : 0.0,
                   T.WrongSeeds.empty() ? "" : (" wrong seeds:" + T.WrongSeeds).c_str());
-      std::fflush(stdout);
       EXPECT_EQ(T.Wrong, 0) << ModelName << ", " << WireName(W);
     }
   }

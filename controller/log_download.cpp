@@ -45,23 +45,22 @@ constexpr int PassBlocks = 32;
 constexpr int MaxCopies = 6;
 
 // Reads one block: its reply, whose CRC is its own, into Data (true). A missing reply or a bad CRC
-// asks the block again, six tries in all, a silent device waited out for StallMs. Agreed: the link
-// proved the reply by replies to distinct sends that agreed. Disturbed (in: the wire has shown its
-// faults before): the wire showed what a clean one never does meanwhile (a reply lost, late, cut
-// short, copied: see TReplyRule::Irregularities). Stopped: the user stopped the download (false
-// returned).
-bool ReadBlock(TLink& Link, const TRequestFrame& Request, uint8_t* Data, bool& Agreed, bool& Disturbed,
+// asks the block again, six tries in all, a silent device waited out for StallMs. Disturbed (in: the
+// wire has shown its faults before): the wire showed what a clean one never does meanwhile (a reply
+// lost, late, cut short, copied: see TReplyRule::Irregularities). Stopped: the user stopped the
+// download (false returned).
+bool ReadBlock(TLink& Link, const TRequestFrame& Request, uint8_t* Data, bool& Disturbed,
                const std::atomic<bool>& Stop, bool& Stopped) {
   // Once the wire has shown its faults, a reply equal to another block's is confirmed by the link as
-  // well (read again until replies to distinct sends agree), so that fewer copies reach the proof.
-  const bool Confirm = Disturbed;
+  // well (read again until replies to distinct sends agree), so that fewer copies reach the proof;
+  // a block whose confirmation found no agreement is read unconfirmed (the proof judges its reads).
   int Attempts = 0, Wait = BlockWaitMs, Copies = 0;
   uint32_t FirstMiss = 0;  // when the block's first try failed
   for (;;) {
     if (Stop) return !(Stopped = true);
     const uint64_t Before = Link.WireIrregularities();
     TReplyView Reply;
-    bool Good = Link.Read(Request, Wait, &Reply, Confirm);
+    bool Good = Link.Read(Request, Wait, &Reply, Disturbed && Attempts == 0);
     // A reply equal to another block's that came as a copy does (out of its send's time) is no read of
     // this block: asked again, a few times at most beside the tries.
     if (Good && Link.ReplyCameAsCopy() && Copies++ < MaxCopies) {
@@ -74,10 +73,7 @@ bool ReadBlock(TLink& Link, const TRequestFrame& Request, uint8_t* Data, bool& A
     }
     // (a bad CRC is a damaged reply, not another block's: its tries are the Part's)
     if (Link.WireIrregularities() != Before) Disturbed = true;
-    if (Good) {
-      Agreed = Link.LastVerdict().Reason == TReplyReason::ProvenByAgreement;
-      return true;
-    }
+    if (Good) return true;
     if (Attempts++ == 0) FirstMiss = LinkTicks();
     // (a device gone from the bus is not waited for: its block fails as before)
     const bool Silent = Link.LastWaitSilent() && Link.CurrentDevice.load() != nullptr;
@@ -305,12 +301,11 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         uint8_t Block[50];
         bool Disturbed = Proof.WireDisturbed();
         const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + int64_t(B) * 50));
-        bool Agreed = false;
-        if (!ReadBlock(Link, Data, Block, Agreed, Disturbed, StopFlag, Stopped))
+        if (!ReadBlock(Link, Data, Block, Disturbed, StopFlag, Stopped))
           return Stopped ? KeepIncomplete("Загрузка прервана") : Failed(B);
         if (Disturbed) Proof.Disturbed();
         if (B >= Unread) Unread = B + 1, Done += 50;
-        Proof.Read(B, Block, Agreed);
+        Proof.Read(B, Block);
         if (Proof.Exhausted(B)) return Failed(B);
       }
       if (Proof.AllProven()) break;

@@ -7,99 +7,87 @@ namespace controller {
 
 TLogFileProof::TLogFileProof(int Blocks) : FBlocks(size_t(std::max(Blocks, 0))) {}
 
-std::vector<int> TLogFileProof::NextPass(int NewBlocks) const {
-  std::vector<int> Pass;
+std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
+  // A wire that hands a request the late replies of those before it gives a block its neighbours'
+  // data: each block is read again in the other direction than last time, so that the neighbours
+  // read before it are those of its other side (first the blocks last read forwards, backwards).
+  std::vector<int> Back, Forth;
   for (size_t b = 0; b < FBlocks.size(); ++b) {
-    const TState& S = FBlocks[b];
-    if (S.Proven < 0 && !S.Reads.empty() && S.Reads.back().Pass < FPass) Pass.push_back(int(b));
+    TState& S = FBlocks[b];
+    if (S.Proven >= 0 || S.Reads.empty() || S.Reads.back().Pass >= FPass) continue;
+    S.Backwards = !S.Backwards;
+    (S.Backwards ? Back : Forth).push_back(int(b));
   }
-  // Every other pass reads its blocks backwards: a wire that hands each request the reply to the one
-  // before it gives a block its neighbour's data on one side, then on the other, and never agrees.
-  if (FPass % 2) std::reverse(Pass.begin(), Pass.end());
   for (size_t b = 0; b < FBlocks.size() && NewBlocks > 0; ++b)
-    if (FBlocks[b].Reads.empty()) Pass.push_back(int(b)), --NewBlocks;
+    if (FBlocks[b].Reads.empty()) Forth.push_back(int(b)), --NewBlocks;
+  std::vector<int> Pass(Back.rbegin(), Back.rend());
+  Pass.insert(Pass.end(), Forth.begin(), Forth.end());
   return Pass;
-}
-
-// A block falls into doubt: for a wire that has shown its faults, its reads so far count (two must
-// agree); for bytes equal to another block's, only the reads made from now on count, since the
-// reads before may be one wrong reply given twice.
-void TLogFileProof::Doubt(TState& S, TDoubt Why) {
-  if (Why == TDoubt::Equal && S.Doubt != TDoubt::Equal) {
-    S.Doubt = TDoubt::Equal;
-    S.From = S.Reads.size();
-  } else if (Why == TDoubt::Wire && S.Doubt == TDoubt::None) {
-    S.Doubt = TDoubt::Wire;
-    S.From = 0;
-  } else {
-    return;
-  }
-  S.Proven = -1;
-  Judge(S);
 }
 
 void TLogFileProof::Judge(TState& S) {
   S.Proven = -1;
-  if (S.Reads.empty()) return;
-  if (S.Doubt == TDoubt::None) {
-    // one read, and a disagreement would have put the block in doubt
-    S.Proven = 0;
-    return;
-  }
-  for (size_t i = S.From; i < S.Reads.size(); ++i) {
+  for (size_t i = 0; i < S.Reads.size(); ++i) {
     const TBlock& V = S.Reads[i].Value;
-    int Agree = 0, Differ = 0, FirstPass = S.Reads[i].Pass;
+    // (a value read is always among FValues)
+    const TShared& Shared = FValues.find(V)->second;
+    int Since = Shared.Since;
+    for (const auto& [b, Came] : Shared.Blocks)
+      if (&FBlocks[size_t(b)] == &S && Since >= 0) Since = std::max(Since, Came);
+    int Count = 0, Differ = 0, FirstPass = -1;
     bool Passes = false;
-    for (size_t j = 0; j < S.Reads.size(); ++j) {
-      if (S.Reads[j].Value != V) {
+    for (const TRead& R : S.Reads) {
+      if (R.Value != V) {
         ++Differ;
-      } else if (j >= S.From) {
-        ++Agree;
-        Passes = Passes || S.Reads[j].Pass != FirstPass;
+      } else if (R.Seq > Since) {
+        ++Count;
+        if (FirstPass < 0) FirstPass = R.Pass;
+        Passes = Passes || R.Pass != FirstPass;
       }
     }
-    if (Passes && Agree >= 2 + Differ) {
+    // one read of bytes no other block shows, on a wire that never showed a fault
+    if (!S.InDoubt && Since < 0 && Differ == 0) {
+      S.Proven = int(i);
+      return;
+    }
+    if (Passes && Count >= 2 + Differ) {
       S.Proven = int(i);
       return;
     }
   }
 }
 
-void TLogFileProof::Read(int Block, const uint8_t* Data, bool Agreed) {
+void TLogFileProof::Read(int Block, const uint8_t* Data) {
   if (Block < 0 || size_t(Block) >= FBlocks.size()) return;
   TState& S = FBlocks[size_t(Block)];
   TRead R;
   std::memcpy(R.Value.data(), Data, R.Value.size());
-  ++FReads;
-  const bool Differs = std::any_of(S.Reads.begin(), S.Reads.end(), [&](const TRead& X) { return X.Value != R.Value; });
-  // (the read the link's agreement adds comes first, in a pass before every other: the block's
-  // newest read stays one of this pass)
-  R.Pass = -++FAgreements;
-  if (Agreed) S.Reads.push_back(R);
   R.Pass = FPass;
+  R.Seq = FSeq++;
+  const bool Differs = std::any_of(S.Reads.begin(), S.Reads.end(), [&](const TRead& X) { return X.Value != R.Value; });
   S.Reads.push_back(R);
+  if (FDisturbed) S.InDoubt = true;
+  // A block that comes to show bytes another shows: either may be the other's reply, so the reads
+  // of them made so far count no more (once a second block shows them: in every block).
+  TShared& V = FValues[R.Value];
+  if (std::none_of(V.Blocks.begin(), V.Blocks.end(), [&](const auto& H) { return H.first == Block; })) {
+    V.Blocks.emplace_back(Block, R.Seq);
+    if (V.Blocks.size() == 2) {
+      V.Since = R.Seq;
+      Judge(FBlocks[size_t(V.Blocks[0].first)]);
+    }
+  }
   if (Differs) Disturbed();
-  if (FDisturbed) Doubt(S, TDoubt::Wire);
-  // Equal to another block: either may be the other's reply, so both are read again.
-  bool Equal = false;
-  for (size_t b = 0; b < FBlocks.size(); ++b) {
-    TState& W = FBlocks[b];
-    if (b == size_t(Block) || std::none_of(W.Reads.begin(), W.Reads.end(), [&](const TRead& X) { return X.Value == R.Value; }))
-      continue;
-    Equal = true;
-    Doubt(W, TDoubt::Equal);
-  }
-  if (Equal && S.Doubt != TDoubt::Equal) {
-    S.Doubt = TDoubt::Equal;
-    S.From = S.Reads.size();
-  }
   Judge(S);
 }
 
 void TLogFileProof::Disturbed() {
   FDisturbed = true;
-  for (TState& S : FBlocks)
-    if (!S.Reads.empty() && S.Reads.back().Pass == FPass) Doubt(S, TDoubt::Wire);
+  for (TState& S : FBlocks) {
+    if (S.InDoubt || S.Reads.empty() || S.Reads.back().Pass != FPass) continue;
+    S.InDoubt = true;
+    Judge(S);
+  }
 }
 
 bool TLogFileProof::Proven(int Block) const {

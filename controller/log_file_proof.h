@@ -6,21 +6,27 @@
 // and only then is the file written under its name.
 //
 // The download reads the file in passes; between two passes it makes a fence (an exchange whose
-// reply cannot be taken for a block's). A block is proven when nothing else the wire showed could
-// have produced it:
+// reply cannot be taken for a block's). A block is read again in the other direction than its last
+// read: never twice in a row behind the same neighbours, whose late replies would otherwise bring it
+// the same wrong bytes in each pass. A block is proven when nothing else the wire showed could have
+// produced it:
 // - on a clean wire, by its one read, as long as its bytes equal no other block's;
-// - a block whose bytes equal another block's is read again, both of them, after a fence: two reads
-//   made after the equality was seen must agree (a device may give one block the same wrong reply
-//   twice, so one read after it is not enough);
+// - bytes that another block shows as well may be that block's reply: a read of them counts only
+//   when it was made after they came to show in a second block, and after the block came to show
+//   them (both blocks are read again; a device may give one block another's data twice before that
+//   block is read, and a block may come to show the bytes of a run of equal blocks as a copy);
 // - once the wire has shown a copy, a late reply, a lost one or a disagreement (Disturbed), every
-//   block read since the last fence and every later one needs two agreeing reads with a fence
-//   between them;
-// - each read that differs from a value, counting or not, asks one agreeing read more of it (one of
-//   the agreeing ones may be as wrong as the one that differs: a wrong reply given twice after the
-//   block's true one was seen);
+//   block read since the last fence and every later one is in doubt;
+// - a block in doubt, or whose bytes another shows, is proven by two reads that count, agree and
+//   were made in two passes (a fence between them), and by one agreeing read more for each read
+//   that differs from them (one of the agreeing ones may be as wrong as the one that differs); a
+//   read the link proved by agreeing replies is one read (the clearing request before each of the
+//   link's reads is no fence on a wire whose replies come late, behind newer ones);
 // - a block not proven within MaxReads reads fails the download (the file's proven beginning is kept).
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace controller {
@@ -32,12 +38,12 @@ public:
   explicit TLogFileProof(int Blocks);
   int Blocks() const { return int(FBlocks.size()); }
 
-  // The blocks to read in the next pass: those read before the last fence and not proven yet (every
-  // other pass backwards), then up to NewBlocks blocks never read (in the file's order).
-  std::vector<int> NextPass(int NewBlocks) const;
-  // Block's reply came whole, its CRC its own. Agreed: the link proved it by replies to two sends or
-  // more that agreed, a clearing request (a fence) before each: it counts as two reads.
-  void Read(int Block, const uint8_t* Data, bool Agreed = false);
+  // The blocks to read in the next pass, each once: those read before the last fence and not proven
+  // yet, each in the other direction than its last read, then up to NewBlocks blocks never read (in
+  // the file's order).
+  std::vector<int> NextPass(int NewBlocks);
+  // Block's reply came whole, its CRC its own.
+  void Read(int Block, const uint8_t* Data);
   // The wire showed what a clean one never does (see above).
   void Disturbed();
   bool WireDisturbed() const { return FDisturbed; }
@@ -54,27 +60,30 @@ public:
   bool Exhausted(int Block) const;
   static constexpr int MaxReads = 16;
   // Reads made (for the figures of the download's cost).
-  int ReadsMade() const { return FReads; }
+  int ReadsMade() const { return int(FSeq); }
 
 private:
-  enum class TDoubt { None, Wire, Equal };
   struct TRead {
     TBlock Value;
-    int Pass = 0;
+    int Pass = 0, Seq = 0;
   };
   struct TState {
     std::vector<TRead> Reads;
-    TDoubt Doubt = TDoubt::None;
-    size_t From = 0;  // the first read that counts towards agreement
-    int Proven = -1;  // the read whose value is proven (-1: none yet)
+    bool InDoubt = false;  // read on a disturbed wire
+    bool Backwards = false;  // its last pass read it backwards
+    int Proven = -1;       // the read whose value is proven (-1: none yet)
   };
-  void Doubt(TState& S, TDoubt Why);
+  // Bytes read for blocks: which blocks show them, each with the read at which it came to show them,
+  // and the read at which a second block came to show them (-1: one block so far).
+  struct TShared {
+    std::vector<std::pair<int, int>> Blocks;
+    int Since = -1;
+  };
   void Judge(TState& S);
   std::vector<TState> FBlocks;
-  int FPass = 0;
-  int FAgreements = 0;  // reads proven by the link's agreement: each second read has a pass of its own
+  std::map<TBlock, TShared> FValues;
+  int FPass = 0, FSeq = 0;
   bool FDisturbed = false;
-  int FReads = 0;
 };
 
 }  // namespace controller

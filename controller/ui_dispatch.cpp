@@ -1,6 +1,7 @@
 #include "controller/ui_dispatch.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -10,6 +11,7 @@ std::mutex gLock;
 std::deque<TUiCall> gQueue;
 std::function<void(TUiCall)> gQueueFn, gSyncFn;
 std::atomic<int> gWaiting{0};  // queued calls that have not run to their end
+std::condition_variable gQueued;  // a call came into the local queue
 }  // namespace
 
 void SetUiDispatcher(std::function<void(TUiCall)> Queue, std::function<void(TUiCall)> Synchronize) {
@@ -31,6 +33,13 @@ void QueueToUi(TUiCall Call) {
     return;
   }
   gQueue.push_back(std::move(Call));
+  G.unlock();
+  gQueued.notify_all();
+}
+
+bool WaitForUiCalls(std::chrono::microseconds Limit) {
+  std::unique_lock<std::mutex> G(gLock);
+  return gQueued.wait_for(G, Limit, [] { return !gQueue.empty(); });
 }
 
 int UiCallsWaiting() { return gWaiting.load(); }

@@ -3,6 +3,7 @@
 // its own functions in (SetUiDispatcher; the window system's device-change message and
 // TThread::Queue/Synchronize go here), queued calls wait in a local queue that the
 // owner of the UI thread - the tests, for now - runs with PumpUiQueue.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ int UiCallsWaiting();
 // Runs the calls queued so far in the local queue (and those they queue); returns how
 // many ran.
 int PumpUiQueue();
+// Waits until a call is in the local queue (true) or Limit has passed: the owner of the UI thread
+// serves a call as soon as it comes instead of looking again and again.
+bool WaitForUiCalls(std::chrono::microseconds Limit);
 
 // A handler that an object's worker threads reach on the UI thread: Queue runs it there later,
 // as it stands when the call runs. The calls share it, so they may run after the object that

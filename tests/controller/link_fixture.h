@@ -220,8 +220,8 @@ protected:
           controller::PumpUiQueue();
           if (Timer) Link->tmrFindDeviceTimer();
           // Input reports and device changes wait here for the UI thread (the clock holds its time
-          // until the reports have come through); a pause between rounds spares the worker the CPU.
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          // until the reports have come through): served as soon as one is queued.
+          controller::WaitForUiCalls(std::chrono::microseconds(200));
         },
         Limit);
     T.join();

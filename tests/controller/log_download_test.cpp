@@ -393,8 +393,15 @@ TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
                             : D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks());
         },
         true));
+    const uint64_t Took = Clock.Now() - Start;
+    // The bootloader comes back 20 ms after the controller left: a job that saw it go at once may
+    // have ended before, and the search claims it at its next tick.
+    for (int i = 0; i < 100 && Wire->DeviceKind.load() != dkBootloader; ++i) {
+      Clock.Sleep(10);
+      Settle();
+    }
     EXPECT_EQ(Wire->DeviceKind.load(), dkBootloader);
-    EXPECT_LT(Clock.Now() - Start, 5000u) << "the job held the link after its controller went";
+    EXPECT_LT(Took, 5000u) << "the job held the link after its controller went";
     EXPECT_TRUE(
         std::any_of(R.Lines.begin(), R.Lines.end(), [&](const std::string& L) { return L.rfind(C.Said, 0) == 0; }))
         << [&] {
@@ -447,6 +454,10 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
     // blocks answered with another block's data and CRC: the block, how far the other, how many times
     std::map<int, devsim::TSimController::TOtherBlock> Other = {};
     int TwiceLateMs = -1;  // every reply twice, each 0..this many ms late
+    // A seed of the random wire (every fault of devsim's at once) or of the lateness of every reply
+    // twice, on a log of 24 pages filled as a flight's (runs of equal blocks: zeros, a pattern,
+    // 0xFF) from the same seed; 0: the table's own file.
+    uint32_t WireSeed = 0, TwiceSeed = 0;
   };
   const TCase Cases[] = {
       {"no fault", {}},
@@ -474,6 +485,12 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       {"a block answered twice with the data of the block two after it", {}, -1, -1, -1, -1, -1, true, {}, {{40, {2, 2}}}},
       // a copy of a reply may come after the next request, and after that one's reply
       {"every reply twice, each 0-80 ms late", {}, -1, -1, -1, -1, -1, true, {}, {}, 80},
+      // A block of the zeros' run answered twice with a far block's data before that block is read,
+      // then, once it is, that block's late reply and a copy of it in the run block's later reads.
+      {"random wire, seed 2", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 2},
+      // The late replies of a run of equal blocks fill the reads of the block after it, pass after
+      // pass while the passes read it in the same order (the link's agreement of them no fence).
+      {"every reply twice, each 0-80 ms late, seed 52", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 52},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
@@ -481,9 +498,11 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
       TearDown();
       SetUp();
-      auto Ctl = devsim::MakeController(Model, {64});
+      const uint32_t LogSeed = C.WireSeed + C.TwiceSeed;
+      auto Ctl = devsim::MakeController(Model, {LogSeed ? 24 : 64});
       // Neighbouring blocks of equal content: a stale one would pass for the next.
-      std::fill(Ctl->Logs[0].Bytes.begin() + 300, Ctl->Logs[0].Bytes.begin() + 450, uint8_t(0xFF));
+      if (LogSeed) devsim::FillLikeALog(Ctl->Logs[0].Bytes, LogSeed);
+      else std::fill(Ctl->Logs[0].Bytes.begin() + 300, Ctl->Logs[0].Bytes.begin() + 450, uint8_t(0xFF));
       std::shared_ptr<devsim::TSimDevice> Dev = Model == 1 ? Bench->PlugSelka(Ctl)
                                                 : Model == 4 ? Bench->PlugModem(Ctl)
                                                              : Bench->PlugMorvin(Ctl);
@@ -517,6 +536,8 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       for (uint32_t B : C.NextBlock) Ctl->NextBlockOffsets.insert(B * 50);
       for (const auto& [B, O] : C.Other) Ctl->OtherBlockReplies[uint32_t(B) * 50] = O;
       Ctl->TwiceLateMs = C.TwiceLateMs;
+      if (C.TwiceSeed) Ctl->TwiceSeed = C.TwiceSeed;
+      Ctl->Wire.Seed = C.WireSeed;
       Ctl->Requests.clear();
       bool Ok = Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true);
       Ctl->OnRequest = nullptr;
@@ -622,7 +643,7 @@ namespace {
 // the erased 0xFF flash it ends in) from each model over its own path, on a wire that repeats a
 // reply a few requests after it was taken, on one whose every reply comes 0-400 ms late (replies
 // overtake each other), and on one whose every third ping reply comes 900 ms late. The file must
-// hold the controller's bytes exactly; on the slow wire the download may take at most three times as
+// hold the controller's bytes exactly; on the slow wire the download may take at most four times as
 // long as the fault-free one plus the wire's own delays (the simulated clock: no real time).
 TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   struct TCase {
@@ -700,11 +721,12 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
         FaultFreeMs = Took;
         FaultFreeRequests = Ctl->Requests.size();
       }
-      // at most three times as long as the clean wire plus the wire's own lateness (on average half
+      // at most four times as long as the clean wire plus the wire's own lateness (on average half
       // the most, once for every request a clean download makes): a wire whose replies overtake
-      // each other has every block proven by two reads, a fence between them
+      // each other has every block proven by two reads in two passes, a fence between them, each
+      // read a reply the link confirmed (its agreement is no fence: late replies come behind it)
       if (C.JitterMs) {
-        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 3);
+        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 4);
       }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());

@@ -140,7 +140,10 @@ bool TSimDevice::InputReportDue() {
   std::lock_guard<std::mutex> G(FLock);
   if (FStopping || FInputDue.empty()) return false;
   const uint64_t Now = SimNow();
-  return std::any_of(FInputDue.begin(), FInputDue.end(), [Now](const TInputDue& R) { return R.At <= Now; });
+  const bool Due = std::any_of(FInputDue.begin(), FInputDue.end(), [Now](const TInputDue& R) { return R.At <= Now; });
+  // (a test's clock moves without telling the sender, which looks again only now and then)
+  if (Due) FInputQueued.notify_one();
+  return Due;
 }
 
 TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, USHORT ReportLength)
@@ -198,7 +201,9 @@ void TSimDevice::SendInputReports() {
       if (!PushInputReport(Report)) --gSent;
       --gSending;
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      // until the clock has moved on (a test's clock that has a report due wakes it: InputReportDue)
+      std::unique_lock<std::mutex> G(FLock);
+      if (!FStopping) FInputQueued.wait_for(G, std::chrono::microseconds(50));
     }
   }
 }
