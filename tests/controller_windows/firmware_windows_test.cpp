@@ -1125,7 +1125,7 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
     int Model;  // as devsim numbers them: 1 Selka, 4 Tarvo through the modem, 2 Morvin
     bool Firmware;  // an update in the firmware window; a download in the log window otherwise
     bool ProgramEnd = false;  // "Выход" in the main window instead of the window's close
-    bool Connect = true;      // "Подключиться к контроллеру" first: the window's status polls run
+    bool Connect = true;  // "Подключиться к контроллеру" first: the window's status polls run
   };
   const TRow Rows[] = {
       {"Selka firmware update", 1, true},
