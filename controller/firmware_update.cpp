@@ -123,10 +123,10 @@ void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) 
     CallIfSet(C.VersionLabel, Version);
   }
   if (FirmwareAnswerCounter < 3) ++FirmwareAnswerCounter;
-  else ShowAnswering(Link, Reply, C);
+  else ShowAnswering(Link, &Reply, C);
 }
 
-void TFirmwareUpdater::ShowAnswering(TLink& Link, const TReplyView& Reply, const TFirmwareCallbacks& C) {
+void TFirmwareUpdater::ShowAnswering(TLink& Link, const TReplyView* Reply, const TFirmwareCallbacks& C) {
   if (FLinkChanged.exchange(false)) FShowsConnected = false;
   // the connected flag is the modem's controller's, shared with the other link windows
   const bool Modem = Link.DeviceKind.load() == dkModem;
@@ -136,8 +136,9 @@ void TFirmwareUpdater::ShowAnswering(TLink& Link, const TReplyView& Reply, const
   FShowsConnected = true;
   CallIfSet(C.Panel, kLogGreen,
             FWindow == TFirmwareWindow::Tarvo || !Modem ? "Контроллер подключен" : "Устройство подключено");
-  FShownVersion = ReportedVersion(Reply);
-  CallIfSet(C.VersionLabel, FShownVersion);
+  // (an empty one is shown by the next poll that reports the version)
+  FShownVersion = Reply && Modem ? ReportedVersion(*Reply) : std::string();
+  if (!FShownVersion.empty()) CallIfSet(C.VersionLabel, FShownVersion);
   if (Modem) CallIfSet(C.ThirdChannelOff);
 }
 
@@ -170,7 +171,7 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
     if (Polls && Link.Transact(BootStatusRequest(10).Expecting(0), 200, &Reply)) {
       if (Tarvo) CallIfSet(C.Message, "Подключено!");
       if (Tarvo || Kind == dkBootloader) {
-        ShowAnswering(Link, Reply, C);
+        ShowAnswering(Link, &Reply, C);
         CallIfSet(C.Status, "Контроллер подключен");
       }
       CallIfSet(C.SetCheckMark, false);
@@ -253,7 +254,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
       return Fail();
     }
     if (S.Sub == 2) CallIfSet(C.Message, "Память успешно очищена!");
-    else ShowAnswering(Link, Reply, C);
+    else ShowAnswering(Link, nullptr, C);  // the version it reports is the one being replaced
   }
 
   CallIfSet(C.Progress, 2);
