@@ -11,6 +11,10 @@
 
 namespace controller {
 namespace {
+// "v2.5": the firmware version a bootloader's status reply reports
+std::string ReportedVersion(const TReplyView& Reply) {
+  return "v" + std::to_string(Reply.Data(4)) + "." + std::to_string(Reply.Data(5));
+}
 
 // Clears the flag however the scope ends.
 struct TClearedAtEnd {
@@ -111,24 +115,31 @@ void TFirmwareUpdater::BootStatusPoll(TLink& Link, const TFirmwareCallbacks& C) 
   }
   if (Reply.Status() != 0) return;
   CallIfSet(C.BootloaderAnswered);
-  const std::string Version = "v" + std::to_string(Reply.Data(4)) + "." + std::to_string(Reply.Data(5));
+  const std::string Version = ReportedVersion(Reply);
   // the controller shown connected got new firmware (an update, the main program left to): the
   // label follows what it reports now
   if (FShowsConnected && Version != FShownVersion) {
     FShownVersion = Version;
     CallIfSet(C.VersionLabel, Version);
   }
-  if (FirmwareAnswerCounter < 3) {
-    ++FirmwareAnswerCounter;
-  } else if (!Link.ControllerConnected || !FShowsConnected) {
-    FirmwareAnswerCounter = 5;
-    Link.ControllerConnected = true;
-    FShowsConnected = true;
-    CallIfSet(C.Panel, kLogGreen, Tarvo ? "Контроллер подключен" : "Устройство подключено");
-    FShownVersion = Version;
-    CallIfSet(C.VersionLabel, Version);
-    CallIfSet(C.ThirdChannelOff);
-  }
+  if (FirmwareAnswerCounter < 3) ++FirmwareAnswerCounter;
+  else ShowAnswering(Link, &Reply, C);
+}
+
+void TFirmwareUpdater::ShowAnswering(TLink& Link, const TReplyView* Reply, const TFirmwareCallbacks& C) {
+  if (FLinkChanged.exchange(false)) FShowsConnected = false;
+  // the connected flag is the modem's controller's, shared with the other link windows
+  const bool Modem = Link.DeviceKind.load() == dkModem;
+  if (FShowsConnected && (!Modem || Link.ControllerConnected)) return;
+  FirmwareAnswerCounter = 5;
+  if (Modem) Link.ControllerConnected = true;
+  FShowsConnected = true;
+  CallIfSet(C.Panel, kLogGreen,
+            FWindow == TFirmwareWindow::Tarvo || !Modem ? "Контроллер подключен" : "Устройство подключено");
+  // (an empty one is shown by the next poll that reports the version)
+  FShownVersion = Reply && Modem ? ReportedVersion(*Reply) : std::string();
+  if (!FShownVersion.empty()) CallIfSet(C.VersionLabel, FShownVersion);
+  if (Modem) CallIfSet(C.ThirdChannelOff);
 }
 
 void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks& C) {
@@ -138,6 +149,7 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
   // the status line follows the panel: what it said of an earlier job (the controller back in its
   // main program, an update's end) is over
   CallIfSet(C.Panel, kLogBlue, "Подключение к контроллеру");
+  FShowsConnected = false;  // the next answer shows the controller connected again
   CallIfSet(C.Status, "Подключение к контроллеру");
   if (!Tarvo && Link.DeviceKind.load() == dkSelka) {
     const TRequestFrame Restart = RestartIntoBootloaderRequest();
@@ -159,7 +171,7 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
     if (Polls && Link.Transact(BootStatusRequest(10).Expecting(0), 200, &Reply)) {
       if (Tarvo) CallIfSet(C.Message, "Подключено!");
       if (Tarvo || Kind == dkBootloader) {
-        CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
+        ShowAnswering(Link, &Reply, C);
         CallIfSet(C.Status, "Контроллер подключен");
       }
       CallIfSet(C.SetCheckMark, false);
@@ -242,6 +254,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
       return Fail();
     }
     if (S.Sub == 2) CallIfSet(C.Message, "Память успешно очищена!");
+    else ShowAnswering(Link, nullptr, C);  // the version it reports is the one being replaced
   }
 
   CallIfSet(C.Progress, 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller/firmware_image.h"
+#include "controller/reply_view.h"
 #include "controller/requests.h"
 
 namespace controller {
@@ -87,6 +88,11 @@ public:
 
 private:
   std::string NoAnswer(int Step) const;
+  // The bootloader answered a status request that counts (the poll's fourth in a row, a connection
+  // attempt's, an update's): the panel and the version label say the controller is connected,
+  // wherever the window's status polls run or not; through the modem the label shows the version
+  // Reply reports (none: an update's, whose version is about to be replaced).
+  void ShowAnswering(TLink& Link, const TReplyView* Reply, const TFirmwareCallbacks& C);
   // The user chose to stop the update (the window's close, the program's end): said so.
   bool StopAsked(const TFirmwareCallbacks& C) const;
   // Sends packet B of Blocks (request R) until it is acknowledged, three times at most, each send

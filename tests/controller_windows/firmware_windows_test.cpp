@@ -1125,10 +1125,12 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
     int Model;  // as devsim numbers them: 1 Selka, 4 Tarvo through the modem, 2 Morvin
     bool Firmware;  // an update in the firmware window; a download in the log window otherwise
     bool ProgramEnd = false;  // "Выход" in the main window instead of the window's close
+    bool Connect = true;  // "Подключиться к контроллеру" first: the window's status polls run
   };
   const TRow Rows[] = {
       {"Selka firmware update", 1, true},
       {"Tarvo firmware update", 4, true},
+      {"Tarvo firmware update, no connection asked for", 4, true, false, false},
       {"Selka firmware update, the program's end", 1, true, true},
       {"Tarvo firmware update, the program's end", 4, true, true},
       {"Selka log download", 1, false},
@@ -1172,9 +1174,11 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       W->Show();
       OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));
       Image.assign(W->Image().Image.begin(), W->Image().Image.begin() + 1000);
-      W->N7->SetChecked(false);
-      W->N7Click(W->N7);  // the job timer runs
-      Job(W);
+      if (R.Connect) {
+        W->N7->SetChecked(false);
+        W->N7Click(W->N7);  // the job timer runs
+        Job(W);
+      }
       Ctl->OnRequest = [&](const uint8_t* Q) {
         if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 9) Gate.Hold();
       };
@@ -1206,6 +1210,13 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       if (Modem) Tick(300);
     }
     ServeUntilHeld(Gate, "the job to be held");
+    // the panel says the controller the update talks to is connected, as the status polls say it,
+    // whether they run or not (an attempt to connect stopped before an answer said nothing)
+    auto PanelSays = [&] { return std::make_pair(W->panDevState3->Caption(), W->panDevState3->Color()); };
+    const auto Found = std::make_pair(std::string("Контроллер подключен"), TColor(0x008000));
+    if (R.Firmware) {
+      EXPECT_EQ(PanelSays(), Found) << "as the update writes";
+    }
     auto JobRuns = [&] { return R.Firmware ? W->FirmwareWorkerBusy.load() : L->WorkerRunning(); };
     // Inside the question's loop: the job is let go and time goes on as the user waits (the
     // window's timers tick); a question still on screen well after the job ended is answered "Нет"
@@ -1256,6 +1267,7 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       EXPECT_EQ(LeaveAsked, 1) << "the update's end asks whether to leave the bootloader";
       EXPECT_EQ(W->LbStatus->Caption(), "Обновление успешно закончено");
       EXPECT_EQ(W->kGauge1->Progress(), 100);
+      EXPECT_EQ(PanelSays(), Found) << "after the update";
       LeaveAnswer = true;
       if (R.ProgramEnd) {
         EXPECT_TRUE(EndProgram());
@@ -1266,6 +1278,7 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       Pump();
       EXPECT_FALSE(W->Visible());
       EXPECT_EQ(LeaveAsked, 2) << "the close after \"Нет\" asks again";
+      JobEnd(W);  // the answer's job, started at once when no connection was asked for
       for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
       EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
     } else {
