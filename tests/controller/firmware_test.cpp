@@ -561,7 +561,9 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       EXPECT_EQ(Ok, Installs);
       EXPECT_EQ(U.UpdateFinished, Installs);
       EXPECT_EQ(R.Count("Обновление успешно закончено"), Installs ? 1 : 0);
-      if (Installs != C.Ok) EXPECT_EQ(R.Lines.back(), ">>> Контрольная сумма не совпала!");
+      if (Installs != C.Ok) {
+        EXPECT_EQ(R.Lines.back(), ">>> Контрольная сумма не совпала!");
+      }
       if (Installs) {
         EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + Image.Size));
       } else {
