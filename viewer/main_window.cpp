@@ -266,10 +266,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = controller::MayStopUnfinishedJobs() && ctlwin::MayLeaveProgram();
   if (!CanClose || !DesktopGone()) return;
   for (const auto& [name, window] : Windows)
-    if (auto* w = dynamic_cast<TFirmwareWindowBase*>(window))
-      if (w->FirmwareWorkerBusy && (w->FirmwareJobRunning == TFirmwareWindowBase::fjUpdate ||
-                                    w->FirmwareJobRunning == TFirmwareWindowBase::fjRestore))
-        CanClose = false;
+    if (auto* w = dynamic_cast<TFirmwareWindowBase*>(window); w && w->RunsFirmwareJob()) CanClose = false;
 }
 
 void TForm1::MExitClick(TObject*) { Close(); }

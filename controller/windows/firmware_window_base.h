@@ -81,6 +81,10 @@ public:
   std::function<bool()> AskStopUpdate;
 
   bool RunsUnfinishedJob() const override { return FUpdater.Writing.load(); }
+  // An update or a restore runs, writing or installing: its result comes over the link.
+  bool RunsFirmwareJob() const {
+    return FirmwareWorkerBusy && (FirmwareJobRunning == fjUpdate || FirmwareJobRunning == fjRestore);
+  }
   bool MayStopUnfinishedJob() override;
   void LeaveControllerAtProgramEnd() override;
   // The controller this window updates runs its bootloader: the Selka's on USB, or the controller
