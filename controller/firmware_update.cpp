@@ -28,12 +28,10 @@ constexpr int PacketWaitMs = 500, StatusWaitMs = 200;
 
 // Whether the device answers, its status asked until it does (any reply shows that it hears again):
 // before a packet is sent again, so that a send does not go to a device that has stalled (a USB reset,
-// a radio drop), whose deafness would use up the packet's three sends; and before each packet to a
-// bootloader whose acknowledgements name no packet, whose fresh acknowledgement would not show over
-// the one before it, equal byte for byte. The device is given as long as a silent device is
-// (link_backoff.h) from the packet's first send, the last try the longest wait; false when it has
-// not answered by then or has left the bus.
-// Heard: the reply (the late acknowledgement of the packet sent before, should that be what came).
+// a radio drop), whose deafness would use up the packet's three sends. The device is given as long as
+// a silent device is (link_backoff.h) from the packet's first send, the last try the longest wait;
+// false when it has not answered by then or has left the bus. Heard: the reply (the late
+// acknowledgement of the packet sent before, should that be what came).
 bool DeviceAnswers(TLink& Link, uint32_t FirstSend, TReplyView& Heard) {
   for (;;) {
     const bool Last = LinkTicks() - FirstSend >= ScaledMs(SilentDeviceMs);
@@ -183,27 +181,44 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
 bool TFirmwareUpdater::SendPacket(TLink& Link, const TRequestFrame& R, int B, int Blocks, bool& NamesPackets,
                                   const TFirmwareCallbacks& C) const {
   TReplyView Reply;
-  const uint32_t FirstSend = LinkTicks();
+  uint32_t FirstSend = LinkTicks();
   auto Unacknowledged = [&] {
     CallIfSet(C.Message, "Нет подтверждения блока " + std::to_string(B) + " из " + std::to_string(Blocks));
     CallIfSet(C.Message, NoAnswer(3));
     return false;
   };
+  bool Doubted = false;  // an acknowledgement taken for the packet was put in doubt (below)
   for (int Send = 1;; ++Send) {
-    if ((Send > 1 || !NamesPackets) && !DeviceAnswers(Link, FirstSend, Reply)) return Unacknowledged();
+    if ((Send > 1 || Doubted) && !DeviceAnswers(Link, FirstSend, Reply)) return Unacknowledged();
     // the acknowledgement that names the packet, come late in the status's wait
     if (Send > 1 && NamesPackets && Reply.Status() == 3 && int(Reply.Data16(0)) == B) return true;
-    if (Link.Transact(R, PacketWaitMs, &Reply)) {
+    // The update proves what its packets brought by itself (below, and the image's checksum): an
+    // acknowledgement equal to another packet's is not confirmed by sending the packet again. (A
+    // status or an installation state that comes instead is the late reply to a read of the
+    // update's own or to the link's clearing request, not the packet's answer: the packet goes
+    // again, as after no answer.)
+    if (Link.Read(R, PacketWaitMs, &Reply) && Reply.Status() != 0 && Reply.Status() != 9) {
       if (Reply.Status() != 3) {
         CallIfSet(C.Message, "Не верный ответ! (3)");
         return false;
       }
       // (packet 0's number is zeros, as a bootloader that leaves the bytes alone shows them)
       if (B > 0 && int(Reply.Data16(0)) == B) NamesPackets = true;
-      return true;
+      // An acknowledgement that names no packet equals every other: it may be an earlier packet's,
+      // come late or again while the device did not hear this one (deaf from its send on). The
+      // device's status, asked at once, tells: answered (at the first ask or, the first reply lost,
+      // the second), the device heard on, and shows a report the next acknowledgement differs from;
+      // silent, the packet goes again, once, when the device answers (that send is not one of its
+      // three: the one before was acknowledged).
+      if (NamesPackets || Doubted || Link.Read(BootStatusRequest(42), StatusWaitMs, &Reply) ||
+          Link.Read(BootStatusRequest(42), StatusWaitMs, &Reply))
+        return true;
+      Doubted = true;
+      FirstSend = LinkTicks();
+      --Send;
+    } else if (Send == 3 || Link.CurrentDevice.load() == nullptr) {
+      return Unacknowledged();  // (a device gone from the bus is not waited for)
     }
-    // (a device gone from the bus is not waited for)
-    if (Send == 3 || Link.CurrentDevice.load() == nullptr) return Unacknowledged();
     CallIfSet(C.Message, "Повторний пакет! (3)");
   }
 }
@@ -285,8 +300,12 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   CallIfSet(C.Message, "> Проверка контрольной суммы");
   CallIfSet(C.Status, "Проверка контрольной суммы");
   TRequestFrame V = VerifyRequest(Image);
+  const uint32_t FirstVerify = LinkTicks();
   for (int Send = 1;; ++Send) {
-    if (Link.Transact(V, 1000, &Reply)) {
+    // sent again, as a packet is, once the device answers its status (whose read may take the late
+    // answer instead)
+    const bool Hears = Send == 1 || DeviceAnswers(Link, FirstVerify, Reply);
+    if (Hears && ((Send > 1 && Reply.Status() == 4) || Link.Transact(V, 1000, &Reply))) {
       if (Reply.Status() != 4) {
         CallIfSet(C.Message, "Не верный ответ! (4)");
         return Fail();
@@ -298,7 +317,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
       CallIfSet(C.Message, ">>> Контрольная сумма совпала!");
       break;
     }
-    if (Send == 3) {
+    if (Send == 3 || !Hears) {
       CallIfSet(C.Message, NoAnswer(4));
       return Fail();
     }

@@ -96,9 +96,9 @@ private:
   // The user chose to stop the update (the window's close, the program's end): said so.
   bool StopAsked(const TFirmwareCallbacks& C) const;
   // Sends packet B of Blocks (request R) until it is acknowledged, three times at most, each send
-  // after the first (and each to a bootloader not seen to name its packets: NamesPackets, learnt
-  // from the acknowledgements) once the device answers its status; false, the failure said, when
-  // it is not acknowledged.
+  // after the first once the device answers its status; an acknowledgement from a bootloader not
+  // seen to name its packets (NamesPackets, learnt from the acknowledgements) counts once the
+  // device answers its status right after it. False, the failure said, when it is not acknowledged.
   bool SendPacket(TLink& Link, const TRequestFrame& R, int B, int Blocks, bool& NamesPackets,
                   const TFirmwareCallbacks& C) const;
   TFirmwareWindow FWindow;

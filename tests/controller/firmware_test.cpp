@@ -476,7 +476,7 @@ TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
 // the modem) with the faults real hardware shows. Either the controller holds exactly the image
 // and the update says it is done, or the window says it failed and nothing is installed.
 TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
-  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall, fDeaf, fGone };
+  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall, fDeaf, fDeafCopy, fDeafAtCheck, fGone };
   struct TCase {
     const char* Name;
     TFault Fault;
@@ -505,6 +505,11 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       // device is given
       {"deaf for 5 s", fDeaf, true, 5000},
       {"deaf for 10 s", fDeaf, true, 10000},
+      // (an acknowledgement that names no packet, taken while the device was deaf to its packet, is
+      // known by the silence that follows it: the packet goes again once the device answers)
+      {"deaf for 2 s from a packet's send, the acknowledgement before it sent again in its wait", fDeafCopy, true, 2000},
+      // the checksum request sent again, as a packet is, once the device answers
+      {"deaf for 5 s from the checksum request's send", fDeafAtCheck, true, 5000},
       {"silent from packet 2 on", fGone, false},
   };
   auto IsPacket = [](const uint8_t* Q, int Block) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == Block; };
@@ -527,8 +532,9 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
         if (Q[5] == 3) ++Sent[Q[7]];
         if (C.Fault == fBadCrc && Q[5] == 4) Ctl->Image[40] ^= 1;  // what arrived differs from what was sent
         if (C.Fault == fUnplug && IsPacket(Q, 3)) Bench->UnplugAfter(Dev, 0);
-        if ((C.Fault == fStall || C.Fault == fDeaf) && IsPacket(Q, 2) && Sent[2] == 1)
+        if ((C.Fault == fStall || C.Fault == fDeaf || C.Fault == fDeafCopy) && IsPacket(Q, 2) && Sent[2] == 1)
           StallEnd = devsim::SimNow() + uint64_t(C.StallMs);
+        if (C.Fault == fDeafAtCheck && Q[5] == 4 && StallEnd == 0) StallEnd = devsim::SimNow() + uint64_t(C.StallMs);
       };
       Ctl->LateBy = [&](const uint8_t* Q) {
         if (C.Fault == fLate && IsPacket(Q, 1) && Sent[1] == 1) return 600;
@@ -537,9 +543,10 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       };
       Ctl->Ignore = [&](const uint8_t* Q) {
         return ((C.Fault == fStale || C.Fault == fCopy) && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent ||
-               (C.Fault == fGone && Q[5] == 3 && Q[7] >= 2) || (C.Fault == fDeaf && devsim::SimNow() < StallEnd);
+               (C.Fault == fGone && Q[5] == 3 && Q[7] >= 2) ||
+               ((C.Fault == fDeaf || C.Fault == fDeafCopy || C.Fault == fDeafAtCheck) && devsim::SimNow() < StallEnd);
       };
-      if (C.Fault == fCopy) {
+      if (C.Fault == fCopy || C.Fault == fDeafCopy) {
         // packet 1's acknowledgement comes again with packet 2 (after the status read between them)
         Ctl->CopyTimes = 1;
         Ctl->CopyAfter = 2;
@@ -683,14 +690,17 @@ private:
 }  // namespace
 
 // A bootloader whose acknowledgement leaves the packet bytes zero: one that comes while its packet
-// is the only one owed is taken, as one that names its packet is. On a clean wire each packet of an
-// 8 KB image goes once, in about the time of a bootloader that names its packets (the status read
-// that clears the shown acknowledgement before each packet is the difference). On a disturbed wire
-// both bootloaders' updates install at their first try, each packet sent about once, riding out the
-// device's deaf spells (seeds 3 and 5 failed so, "не отвечает (3)", while a packet's last send came
-// 4.5 s after its first; 6, 7, 8 and 11 with a bootloader that names no packet while a packet whose
-// status request went unanswered was sent anyway, its acknowledgement unseen behind the one before
-// it, and the sends to a device still deaf used up its tries).
+// is the only one owed is taken, as one that names its packet is, once the device answers its status
+// right after it. On a clean wire each packet of an 8 KB image goes once, in about the time of a
+// bootloader that names its packets (that status read, which also clears the shown acknowledgement
+// for the next packet's, is the difference). On a disturbed wire both bootloaders' updates install
+// at their first try, each packet sent about once, riding out the device's deaf spells (seeds 3 and
+// 5 failed so, "не отвечает (3)", while a packet's last send came 4.5 s after its first; 6, 7, 8 and
+// 11 with a bootloader that names no packet while a packet whose status request went unanswered was
+// sent anyway, its acknowledgement unseen behind the one before it, and the sends to a device still
+// deaf used up its tries; 17 with one that names no packet, "Контрольная сумма не совпала": a copy of
+// packet 200's acknowledgement, 138 ms late, was taken for packet 205's, sent to a device deaf from
+// then on).
 // ORVALIN_FIRMWARE_SEEDS=N runs seeds 1..N of the disturbed wire instead, counting the updates that
 // installed rather than requiring each, and prints the figures.
 TEST_F(FirmwareUpdateTest, AnAcknowledgementThatNamesNoPacketIsTakenAtOnce) {
@@ -736,7 +746,8 @@ TEST_F(FirmwareUpdateTest, AnAcknowledgementThatNamesNoPacketIsTakenAtOnce) {
   const char* SeedsWanted = std::getenv("ORVALIN_FIRMWARE_SEEDS");
   // Each seed, and whether it runs the bootloader that names its packets as well as the one that
   // does not (the seeds that failed the latter alone run it alone).
-  std::vector<std::pair<uint32_t, bool>> Seeds = {{3, true}, {5, true}, {6, false}, {7, false}, {8, false}, {11, false}};
+  std::vector<std::pair<uint32_t, bool>> Seeds = {{3, true},  {5, true},  {6, false},
+                                                   {7, false}, {8, false}, {11, false}, {17, false}};
   if (SeedsWanted) {
     Seeds.clear();
     for (int Seed = 1; Seed <= std::atoi(SeedsWanted); ++Seed) Seeds.push_back({uint32_t(Seed), true});
