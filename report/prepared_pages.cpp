@@ -323,7 +323,13 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
   VisitTree(Template, [&](TrptComponent* O) { T.push_back(O); });
   TrptXMLSerializer Writer(nullptr);
   Writer.Owner = Template->Report() ? static_cast<TrptComponent*>(Template->Report()) : Template;
-  Writer.SaveDefaultValues = true;
+  // A record holds what differs from a new object of its class, which its copy is read into.
+  std::unordered_map<TClass, std::unique_ptr<TObject>> Fresh;
+  auto FreshOf = [&](TrptComponent* O) {
+    std::unique_ptr<TObject>& F = Fresh[O->ClassType()];
+    if (!F) F.reset(O->ClassType()->CreateInstance(nullptr));
+    return F.get();
+  };
   // Names and aliases in the order a copy of the whole page gets them.
   TCopyNamer Namer(T);
   for (TrptComponent* Top : Template->Objects()) {
@@ -335,7 +341,7 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
     std::string Record;
     std::function<void(TrptComponent*)> Add = [&](TrptComponent* O) {
       TrptXMLItem E;
-      Writer.WriteCopyElement(O, &E);
+      Writer.WriteCopyElement(O, &E, FreshOf(O));
       Record.clear();
       PutCount(Record, E.Name.size());
       Record += E.Name;
