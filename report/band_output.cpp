@@ -470,22 +470,13 @@ void TrptEngine::SplitBand(TrptBand* Band) {
         Shifted[J] = 1;
       });
     };
-    size_t Weighed = InitialCount;  // the last object weighed
     for (size_t I = 0; I < Pending.size(); ++I) {
       // The one before has its new top, or has been placed.
-      if (Weighed < InitialCount) Below.Set(Weighed, Placed[Weighed] || Shifted[Weighed]);
-      Weighed = InitialCount;
+      if (I > 0) Below.Set(Ids[I - 1], Placed[Ids[I - 1]] || Shifted[Ids[I - 1]]);
       TrptComponent* R = Pending[I];
-      TrptStretcheable* S = Stretch[Ids[I]];
-      // A stretching object wholly below the part's room is neither placed nor pushes others (its
-      // height is given back at the part's end): most of a long band's objects on most pages.
-      if (S && S->Top() >= Free && S->Top() + S->RemainingHeight > Free && !S->HasMoreParts()) {
-        S->SavedTop = S->Top();
-        continue;
-      }
-      Weighed = Ids[I];
       long double Need = R->Height(), Spare = 0;
       bool Incomplete = false;
+      TrptStretcheable* S = Stretch[Ids[I]];
       if (S) {
         S->SavedTop = S->Top();
         S->SetHeight(Free - S->Top());
