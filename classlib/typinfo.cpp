@@ -1,5 +1,6 @@
 #include "classlib/typinfo.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -14,6 +15,7 @@ struct TRegistry {
   std::map<std::string, TClass> ByName;
   std::unordered_map<std::type_index, TClass> Nearest;  // cache for ClassType of unregistered types
   std::unordered_map<std::type_index, std::unique_ptr<TEnumInfo>> Enums;
+  std::atomic<uint64_t> Generation{1};  // counts the classes described, for ClassType's kept answers
 
   TRegistry() {
     auto& Obj = Add(typeid(TObject), typeid(void), "TObject");
@@ -60,6 +62,7 @@ struct TRegistry {
     Slot->ParentType = Parent;
     ByName[Key(Name)] = Slot.get();
     Nearest.clear();
+    ++Generation;
     return *Slot;
   }
 };
@@ -186,8 +189,10 @@ TClass ClassInfoOf(const std::type_index& Type) {
   return It == R.ByType.end() ? nullptr : It->second.get();
 }
 
-TClass TObject::ClassType() const {
-  std::type_index Type(typeid(*this));
+namespace {
+
+TClass ClassOf(const TObject* Object) {
+  std::type_index Type(typeid(*Object));
   auto& R = Registry();
   std::lock_guard G(R.Lock);
   if (auto It = R.ByType.find(Type); It != R.ByType.end()) return It->second.get();
@@ -196,13 +201,34 @@ TClass TObject::ClassType() const {
   TClass Best = nullptr;
   int BestDepth = -1;
   for (auto& [T, C] : R.ByType) {
-    if (!C->IsInstance || !C->IsInstance(this)) continue;
+    if (!C->IsInstance || !C->IsInstance(Object)) continue;
     int Depth = 0;
     for (TClass P = C->ClassParent(); P; P = P->ClassParent()) ++Depth;
     if (Depth > BestDepth) { Best = C.get(); BestDepth = Depth; }
   }
   R.Nearest[Type] = Best;
   return Best;
+}
+
+}  // namespace
+
+TClass TObject::ClassType() const {
+  // Asked for again and again (for every property read or written): each thread keeps answers by
+  // the address of the object's type, as long as no class is described anew. Plain values, so
+  // they outlast the thread's end for objects freed after it.
+  struct TKnown {
+    const std::type_info* Type;
+    TClass Class;
+    uint64_t Generation;
+  };
+  thread_local TKnown Known[64];
+  const std::type_info* Type = &typeid(*this);
+  TKnown& K = Known[(reinterpret_cast<uintptr_t>(Type) >> 4) % 64];
+  const uint64_t Now = Registry().Generation.load(std::memory_order_acquire);
+  if (K.Type == Type && K.Generation == Now) return K.Class;
+  TClass Result = ClassOf(this);
+  K = {Type, Result, Now};
+  return Result;
 }
 
 void RegisterClass(TClass AClass) {

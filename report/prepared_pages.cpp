@@ -115,6 +115,7 @@ void TrptPreviewPages::ClearSources() {
   ClearPageCache();
   FPlans.clear();
   // The copies made of kept roots go before their pages.
+  DropApartCopies(-1);
   FMadeRoots.Clear();
   FRoots.clear();
   FSourcePages.clear();
@@ -223,6 +224,19 @@ bool RefersTo(TObject* Obj, const std::function<bool(TrptComponent*)>& Inside, i
   return false;
 }
 
+// Whether an object of Top's tree (Top and its children) refers to one of the tree.
+bool RefersWithin(TrptComponent* Top) {
+  auto Inside = [Top](TrptComponent* C) {
+    for (; C; C = C->Parent())
+      if (C == Top) return true;
+    return false;
+  };
+  if (RefersTo(Top, Inside)) return true;
+  for (TrptComponent* O : Top->Objects())
+    if (RefersTo(O, Inside)) return true;
+  return false;
+}
+
 }  // namespace
 
 void TrptPreviewPages::RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex) {
@@ -323,7 +337,13 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
   VisitTree(Template, [&](TrptComponent* O) { T.push_back(O); });
   TrptXMLSerializer Writer(nullptr);
   Writer.Owner = Template->Report() ? static_cast<TrptComponent*>(Template->Report()) : Template;
-  Writer.SaveDefaultValues = true;
+  // A record holds what differs from a new object of its class, which its copy is read into.
+  std::unordered_map<TClass, std::unique_ptr<TObject>> Fresh;
+  auto FreshOf = [&](TrptComponent* O) {
+    std::unique_ptr<TObject>& F = Fresh[O->ClassType()];
+    if (!F) F.reset(O->ClassType()->CreateInstance(nullptr));
+    return F.get();
+  };
   // Names and aliases in the order a copy of the whole page gets them.
   TCopyNamer Namer(T);
   for (TrptComponent* Top : Template->Objects()) {
@@ -335,7 +355,7 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
     std::string Record;
     std::function<void(TrptComponent*)> Add = [&](TrptComponent* O) {
       TrptXMLItem E;
-      Writer.WriteCopyElement(O, &E);
+      Writer.WriteCopyElement(O, &E, FreshOf(O));
       Record.clear();
       PutCount(Record, E.Name.size());
       Record += E.Name;
@@ -357,6 +377,8 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
       for (TrptComponent* C : O->Objects()) Add(C);
     };
     Add(Top);
+    R.Apart = R.Objects.size() > size_t(MadeSourceObjectLimit) && Top->Objects().size() + 1 == R.Objects.size() &&
+              !RefersWithin(Top);
     FRoots.push_back(std::move(R));
   }
 }
@@ -365,59 +387,99 @@ TrptPreviewPages::TMadeRoot::~TMadeRoot() {
   if (!Objects.empty()) delete Objects[0];
 }
 
-std::unique_ptr<TrptPreviewPages::TMadeRoot> TrptPreviewPages::MakeRoot(int Index) {
-  TSourceRoot& R = FRoots[size_t(Index)];
-  TrptReportPage* Page = FSourcePages[size_t(R.Page)].get();
+TrptComponent* TrptPreviewPages::ReadRecords(TSourceRoot& R, size_t First, TrptComponent* Parent, bool Whole) {
   // Read as a copy of the whole page reads it: the page is the owner its references are
   // looked up in; its messages are nobody's, as for the page's copy.
   TrptXMLSerializer Reader(nullptr);
-  Reader.Owner = Page;
-  size_t Next = 0;
-  TrptComponent* Top = Reader.ReadSubtree(
+  Reader.Owner = FSourcePages[size_t(R.Page)].get();
+  size_t Next = First;
+  return Reader.ReadSubtree(
       [&](TrptXMLItem& E) {
-        if (Next >= R.Objects.size()) return size_t(0);
+        if (Next >= R.Objects.size() || (!Whole && Next > First)) return size_t(0);
         const TSourceRoot::TObjectInfo& Info = R.Objects[Next++];
         const std::string Record = FKeptElements.Get(Info.Element, Info.ElementSize);
         size_t At = 0;
         E.Name = TakeText(Record, At);
         E.Text = TakeText(Record, At);
-        return TakeCount(Record, At);
+        const size_t Children = TakeCount(Record, At);
+        return Whole ? Children : size_t(0);
       },
-      Page);
+      Parent);
+}
+
+void TrptPreviewPages::FinishCopy(TrptComponent* C, const TSourceRoot::TObjectInfo& Info) {
+  if (!Info.Name.empty()) C->SetName(Info.Name);
+  C->SourceLink = Info.Template;
+  DetachCopy(C);
+  C->StoreAlias = Info.Alias;
+}
+
+void TrptPreviewPages::NoteRoot(TSourceRoot& R, TrptComponent* Top) {
+  if (!Top || R.Known) return;
+  R.Known = true;
+  if (auto* Band = dynamic_cast<TrptBand*>(Top)) {
+    R.Band = true;
+    R.Kind = Band->Kind();
+  }
+  R.Left = Top->Left();
+  R.Top = Top->Top();
+  R.Height = Top->Height();
+}
+
+std::unique_ptr<TrptPreviewPages::TMadeRoot> TrptPreviewPages::MakeRoot(int Index) {
+  TSourceRoot& R = FRoots[size_t(Index)];
+  TrptComponent* Top = ReadRecords(R, 0, FSourcePages[size_t(R.Page)].get(), true);
   auto Result = std::make_unique<TMadeRoot>();
   std::vector<TrptComponent*>& Made = Result->Objects;
   if (Top) {
     Made.push_back(Top);
     VisitTree(Top, [&](TrptComponent* O) { Made.push_back(O); });
   }
-  for (size_t I = 0; I < Made.size() && I < R.Objects.size(); ++I) {
-    TrptComponent* C = Made[I];
-    const TSourceRoot::TObjectInfo& Info = R.Objects[I];
-    if (!Info.Name.empty()) C->SetName(Info.Name);
-    C->SourceLink = Info.Template;
-    DetachCopy(C);
-    C->StoreAlias = Info.Alias;
-  }
-  if (Top && !R.Known) {
-    R.Known = true;
-    if (auto* Band = dynamic_cast<TrptBand*>(Top)) {
-      R.Band = true;
-      R.Kind = Band->Kind();
-    }
-    R.Left = Top->Left();
-    R.Top = Top->Top();
-    R.Height = Top->Height();
-  }
+  for (size_t I = 0; I < Made.size() && I < R.Objects.size(); ++I) FinishCopy(Made[I], R.Objects[I]);
+  NoteRoot(R, Top);
   return Result;
+}
+
+TrptComponent* TrptPreviewPages::ApartObject(size_t RootIndex, size_t I) {
+  TSourceRoot& R = FRoots[RootIndex];
+  if (!R.TopCopy) {
+    R.TopCopy = std::make_unique<TMadeRoot>();
+    if (TrptComponent* Top = ReadRecords(R, 0, FSourcePages[size_t(R.Page)].get(), false)) {
+      FinishCopy(Top, R.Objects[0]);
+      NoteRoot(R, Top);
+      R.TopCopy->Objects.push_back(Top);
+    }
+  }
+  if (R.TopCopy->Objects.empty() || I >= R.Objects.size()) return nullptr;
+  TrptComponent* Top = R.TopCopy->Objects[0];
+  if (I == 0) return Top;
+  const int64_t Key = (int64_t(RootIndex) << 32) | int64_t(I);
+  if (TrptComponent* Kept = FMadeObjects.Object(Key)) return Kept;
+  TrptComponent* C = ReadRecords(R, I, Top, false);
+  if (!C) return nullptr;
+  FinishCopy(C, R.Objects[I]);
+  FMadeObjects.Insert(Key, std::unique_ptr<TrptComponent>(C), 1);
+  return C;
+}
+
+void TrptPreviewPages::DropApartCopies(int Index) {
+  // The objects' copies are children of the tops: they go first.
+  FMadeObjects.Clear();
+  for (TSourceRoot& R : FRoots)
+    if (Index < 0 || R.Page == Index) R.TopCopy.reset();
 }
 
 void TrptPreviewPages::UnpackSourcePage(int Index) {
   if (Index < 0 || size_t(Index) >= FKeptPages.size() || !FKeptPages[size_t(Index)]) return;
   FKeptPages[size_t(Index)] = false;
+  DropApartCopies(Index);
   for (size_t I = 0; I < FRoots.size(); ++I)
     if (FRoots[I].Page == Index) FMadeRoots.Remove(int(I));
   for (size_t I = 0; I < FRoots.size(); ++I)
-    if (FRoots[I].Page == Index) FRoots[I].Pinned = MakeRoot(int(I));
+    if (FRoots[I].Page == Index) {
+      FRoots[I].Apart = false;
+      FRoots[I].Pinned = MakeRoot(int(I));
+    }
 }
 
 void TrptPreviewPages::RegisterSourceObject(TrptComponent* Object) {
@@ -440,11 +502,17 @@ TrptComponent* TrptPreviewPages::FindSourceObject(const std::string& Alias) {
   if (Object) return dynamic_cast<TrptComponent*>(Object);
   const size_t RootIndex = size_t(Slot >> 32), I = size_t(Slot & 0xffffffff);
   if (Slot < 0 || RootIndex >= FRoots.size()) return nullptr;
-  TMadeRoot* Made = FRoots[RootIndex].Pinned ? FRoots[RootIndex].Pinned.get() : FMadeRoots.Object(int(RootIndex));
+  TSourceRoot& R = FRoots[RootIndex];
+  if (R.Apart && !R.Pinned) return ApartObject(RootIndex, I);
+  TMadeRoot* Made = R.Pinned ? R.Pinned.get() : FMadeRoots.Object(int(RootIndex));
   if (!Made) {
     std::unique_ptr<TMadeRoot> New = MakeRoot(int(RootIndex));
     Made = New.get();
-    FMadeRoots.Insert(int(RootIndex), std::move(New), 1);
+    // A root of more objects than the cache holds (one whose objects refer to one another, or
+    // nest) stays made.
+    const int64_t Cost = int64_t(New->Objects.size());
+    if (Cost > MadeSourceObjectLimit) R.Pinned = std::move(New);
+    else FMadeRoots.Insert(int(RootIndex), std::move(New), Cost);
   }
   return I < Made->Objects.size() ? Made->Objects[I] : nullptr;
 }

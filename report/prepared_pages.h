@@ -97,10 +97,10 @@ public:
     UnpackSourcePage(Index);
     return FSourcePages[size_t(Index)].get();
   }
-  // How many copies of template objects placed on source pages are made at most while others are
-  // kept as their elements only; for tests.
+  // How many copies of template objects kept as elements are made at most at a time (a root of
+  // more objects is made one object at a time, its top kept); for tests.
   static constexpr int MadeSourceObjectLimit = 256;
-  int MadeSourceObjectCount() const { return FMadeRoots.Count(); }
+  int MadeSourceObjectCount() const { return int(FMadeRoots.TotalCost()) + FMadeObjects.Count(); }
 
   bool LoadOnDemand = false;
   int CurrentCopy = 0;
@@ -160,6 +160,11 @@ private:
     int Page = 0;
     std::vector<TObjectInfo> Objects;  // the tree's objects in VisitTree order, the root first
     std::unique_ptr<TMadeRoot> Pinned;  // the copies once made for good
+    // A root of more objects than the made copies are bounded to, each a child of the top without
+    // children of its own and none referring to another: the top's copy is kept alone (TopCopy) and
+    // each other object's copy is made as its only child when asked for (kept in FMadeObjects).
+    bool Apart = false;
+    std::unique_ptr<TMadeRoot> TopCopy;
     // What the page queries ask of the root's copy, noted when it is first made.
     bool Known = false;
     bool Band = false;
@@ -172,6 +177,15 @@ private:
   static bool CanKeepAsElements(TrptReportPage* Template);
   void RegisterKeptPage(TrptReportPage* Template, int Index);
   std::unique_ptr<TMadeRoot> MakeRoot(int Index);
+  // Reads the records of root R from object First on under Parent: the whole tree from the
+  // top, or object First alone (without children).
+  TrptComponent* ReadRecords(TSourceRoot& R, size_t First, TrptComponent* Parent, bool Whole);
+  // The copy of object I of an apart root, made when not kept.
+  TrptComponent* ApartObject(size_t RootIndex, size_t I);
+  static void FinishCopy(TrptComponent* C, const TSourceRoot::TObjectInfo& Info);
+  static void NoteRoot(TSourceRoot& R, TrptComponent* Top);
+  // Drops the copies made of apart roots' objects and their tops (the roots of page Index, or all).
+  void DropApartCopies(int Index);
   void ClearSources();
   // Makes every copy of a source page kept as elements, in the template's order, for good.
   void UnpackSourcePage(int Index);
@@ -201,7 +215,10 @@ private:
   TrptPackedStore FKeptElements;
   std::vector<TSourceRoot> FRoots;
   std::vector<bool> FKeptPages;  // per source page: its copies kept as elements
-  TrptCostCache<int, TMadeRoot> FMadeRoots{MadeSourceObjectLimit};  // by root index, non-pinned
+  // By root index, non-pinned, each costing its objects.
+  TrptCostCache<int, TMadeRoot> FMadeRoots{MadeSourceObjectLimit};
+  // Copies of apart roots' objects by alias slot, children of their roots' tops.
+  TrptCostCache<int64_t, TrptComponent> FMadeObjects{MadeSourceObjectLimit};
   int FPassStartObjectCount = 0, FPassStartPageIndex = -1, FPassStartOutlineCount = 0;
   int FLogicalCounter = 0;
   size_t FPendingXmlSize = 0;

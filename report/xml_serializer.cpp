@@ -143,7 +143,7 @@ void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObj
       }
       case TTypeKind::tkFloat: {
         double Value = V.AsDouble();
-        bool Same = R && std::fabs(Value - RV.AsDouble()) < 0.000001;
+        bool Same = R && (FExactReference ? Value == RV.AsDouble() : std::fabs(Value - RV.AsDouble()) < 0.000001);
         if (!Same || SaveDefaultValues) Put(P->Name, FloatToStr(Value));
         break;
       }
@@ -155,7 +155,7 @@ void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObj
       }
       case TTypeKind::tkVariant: {
         std::string Value = VarToStr(V);
-        bool Same = R && Value == VarToStr(RV);
+        bool Same = R && Value == VarToStr(RV) && (!FExactReference || V.Type() == RV.Type());
         if (!Same || SaveDefaultValues) Put(P->Name, XmlEscape(Value));
         break;
       }
@@ -218,6 +218,20 @@ void TrptXMLSerializer::WriteElement(TrptComponent* O, TrptXMLItem* Item, bool I
   Item->Text = IsRoot ? Props : "Name=\"" + O->Name() + "\"" + Props;
   if (!SaveChildren) return;
   for (TrptComponent* Child : O->Objects()) WriteElement(Child, Item->Add(), false, true, ForceClassNames);
+}
+
+void TrptXMLSerializer::WriteCopyElement(TrptComponent* O, TrptXMLItem* Item, TObject* Fresh) {
+  Item->Name = O->IsAncestor() ? "inherited" : O->ClassName();
+  FExactReference = true;
+  std::string Props;
+  try {
+    Props = GetPropsString(O, "", Fresh);
+  } catch (...) {
+    FExactReference = false;
+    throw;
+  }
+  FExactReference = false;
+  Item->Text = "Name=\"" + O->Name() + "\"" + Props;
 }
 
 void TrptXMLSerializer::WriteRootComponent(TrptComponent* Root, bool SaveChildren, TrptXMLItem* Item,

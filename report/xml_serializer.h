@@ -88,8 +88,10 @@ public:
   // values and children, and the tree's text is never held whole.
   void CopyTree(TrptXMLSerializer& Writer, TrptComponent* Source, TrptComponent* Root, bool WithChildren = true);
   // The element CopyTree reads of O when O is not the root of the tree copied (its children
-  // left out), kept to be read later by ReadSubtree.
-  void WriteCopyElement(TrptComponent* O, TrptXMLItem* Item) { WriteElement(O, Item, false, false, false); }
+  // left out), kept to be read later by ReadSubtree, with only the values that differ from
+  // Fresh, a new object of O's class (as each object read starts from one); a value is left out
+  // only when it is exactly Fresh's.
+  void WriteCopyElement(TrptComponent* O, TrptXMLItem* Item, TObject* Fresh);
   // Reads elements WriteCopyElement made as a new child of Parent with its descendants, through
   // the steps CopyTree takes; the new child, or null. Next fills in one element at a time, in the
   // order of a walk down the tree (an object, then each child's subtree), and gives the number of
@@ -137,6 +139,8 @@ private:
   // While a tree is read, defined properties wait for the whole tree: they may name objects
   // that come later (a report's data-set list names data sets on its pages).
   bool FDeferPropData = false;
+  // WriteCopyElement's reference: a value is left out only when exactly the reference's.
+  bool FExactReference = false;
   // Where references are looked up by name first: the tree ReadSubtree reads (null: Owner's).
   TrptComponent* FFixupScope = nullptr;
   // Set while a tree is read from a document of the reader's own: each element's subtree is

@@ -99,22 +99,28 @@ TEST_F(WorkTest, UnnamedObjectsAreNamedInProportionToTheirNumber) {
   }
 }
 
-// A page of many bands keeps the copies of its objects the prepared pages are written against as
-// their elements, and makes a few hundred at a time: the pages come out as the template says
-// while the run goes on, when they are built again after it (each copy made anew), and in a
-// saved file. A page whose bands refer to one another (a child band) is copied whole.
+// A page of many bands, or a band of many objects, keeps the copies of its objects the prepared
+// pages are written against as their elements, and makes a few hundred at a time: the pages come
+// out as the template says while the run goes on, when they are built again after it (each copy
+// made anew), and in a saved file. A page whose bands refer to one another (a child band) is
+// copied whole.
 TEST_F(WorkTest, APageOfManyBandsHoldsAFewCopiesOfItsObjectsAtATime) {
-  for (bool Linked : {false, true}) {
-    SCOPED_TRACE(Linked ? "bands linked" : "bands apart");
+  enum TShape { Apart, Linked, OneBand };
+  for (TShape Shape : {Apart, Linked, OneBand}) {
+    SCOPED_TRACE(Shape == Apart ? "bands apart" : Shape == Linked ? "bands linked" : "one band");
     SetUp();
-    const int Bands = Linked ? 20 : TrptPreviewPages::MadeSourceObjectLimit * 3 / 2;
+    const int Bands = Shape == Linked ? 20 : TrptPreviewPages::MadeSourceObjectLimit * 3 / 2;
+    TrptMasterData* Rows = nullptr;
     for (int B = 0; B < Bands; ++B) {
-      auto* Rows = Band<TrptMasterData>("B" + std::to_string(B), B * 30, 20);
-      Rows->SetRowCount(1);
+      if (!Rows || Shape != OneBand) {
+        Rows = Band<TrptMasterData>("B" + std::to_string(B), B * 30, Shape == OneBand ? 20 * Bands : 20);
+        Rows->SetRowCount(1);
+      }
       // Every other object without a name: its copy gets one.
-      Memo(Rows, B % 2 ? "M" + std::to_string(B) : "", "[Line#] " + std::to_string(B));
+      Memo(Rows, B % 2 ? "M" + std::to_string(B) : "", "[Line#] " + std::to_string(B),
+           Shape == OneBand ? B * 20 : 0);
     }
-    if (Linked) {
+    if (Shape == Linked) {
       auto* Child = Band<TrptChild>("Tail", Bands * 30, 20);
       Memo(Child, "T", "tail");
       dynamic_cast<TrptBand*>(Report->FindObject("B0"))->SetChild(Child);
@@ -124,7 +130,8 @@ TEST_F(WorkTest, APageOfManyBandsHoldsAFewCopiesOfItsObjectsAtATime) {
       MostMade = std::max(MostMade, size_t(Pages()->MadeSourceObjectCount()));
     };
     ASSERT_TRUE(Prepare());
-    EXPECT_LE(MostMade, size_t(Linked ? 0 : TrptPreviewPages::MadeSourceObjectLimit));
+    MostMade = std::max(MostMade, size_t(Pages()->MadeSourceObjectCount()));
+    EXPECT_LE(MostMade, size_t(Shape == Linked ? 0 : TrptPreviewPages::MadeSourceObjectLimit));
     std::vector<std::string> Expected;
     for (int B = 0; B < Bands; ++B) Expected.push_back("1 " + std::to_string(B));
     auto Texts = [&] {
@@ -134,6 +141,7 @@ TEST_F(WorkTest, APageOfManyBandsHoldsAFewCopiesOfItsObjectsAtATime) {
       return Out;
     };
     EXPECT_EQ(Texts(), Expected);
+    EXPECT_LE(size_t(Pages()->MadeSourceObjectCount()), size_t(TrptPreviewPages::MadeSourceObjectLimit));
     TStringStream Saved;
     Pages()->SaveToStream(Saved);
     Pages()->Clear();

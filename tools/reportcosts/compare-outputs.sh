@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# compare-outputs.sh OLD_REPORTRUN NEW_REPORTRUN TEMPLATE...: runs both builds of reportrun on each
+# compare-outputs.sh OLD_REPORTRUN NEW_REPORTRUN [TEMPLATE...]: runs both builds of reportrun on each
 # template with --text, --pdf and --vpr (the prepared report) and compares the outputs byte for byte (a template both refuse
-# counts as the same when their messages are; a PDF's creation time is left out). Prints one line
-# per template and output; exits 1 when any output differs.
+# counts as the same when their messages are; a PDF's creation time is left out). Without templates:
+# the run tool's tests and hostile fixtures, the fuzz corpus's templates, the printouts' templates and
+# small ones of make-templates.sh (with LARGE=1 also its full-size ones). Prints one line per
+# template and output; exits 1 when any output differs.
 set -uo pipefail
-old=${1:?usage: compare-outputs.sh OLD_REPORTRUN NEW_REPORTRUN TEMPLATE...}
-new=${2:?usage: compare-outputs.sh OLD_REPORTRUN NEW_REPORTRUN TEMPLATE...}
+old=${1:?usage: compare-outputs.sh OLD_REPORTRUN NEW_REPORTRUN [TEMPLATE...]}
+new=${2:?usage: compare-outputs.sh OLD_REPORTRUN NEW_REPORTRUN [TEMPLATE...]}
 shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [[ $# -eq 0 ]]; then
+  here=$(dirname "$0")
+  root=$here/../..
+  "$here/make-templates.sh" "$work/small" 2000 300 3000 2000 3300
+  set -- "$root"/tests/report_engine/reportrun/*.xml "$root"/tests/report_engine/reportrun/hostile/*.xml \
+    "$root"/tests/fuzz/corpus/report_template/* "$root"/assets/reports/TForm*.xml "$work"/small/*.xml
+  if [[ ${LARGE:-0} == 1 ]]; then
+    "$here/make-templates.sh" "$work/large"
+    set -- "$@" "$work"/large/*.xml
+  fi
+fi
 status=0
 for t in "$@"; do
   for kind in text pdf vpr; do
