@@ -348,6 +348,9 @@ bool TLogDownloader::EraseLogFiles(TLink& Link, const TLogCallbacks& C) {
   uint32_t Start = LinkTicks();
   int Shown = 0;
   for (;;) {
+    // a controller gone (unplugged, into its bootloader, the link stopped by the program's end)
+    // tells nothing more of its erase: no other device's report is taken for its answer
+    if (!Job.Reaches()) return ListedControllerGone(C);
     bool Busy = false, Done = false;
     {
       TExchangeLock L(Link);

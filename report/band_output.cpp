@@ -123,18 +123,25 @@ private:
 
 }  // namespace
 
+// A band and the chain of its children (each shown when the band before it shows, or prints its
+// child anyway) go out one after the other; each one's keep is finished after those below it, as
+// nested calls would, but in a loop: a template's chain of thousands of children needs no stack.
 void TrptEngine::ShowBand(TrptComponent* Component) {
-  auto* Band = dynamic_cast<TrptBand*>(Component);
-  if (!Band) return;
-  // The band and its objects stay while it is shown, whatever its scripts and those of the
+  // Each band and its objects stay while it is shown, whatever its scripts and those of the
   // bands it brings along (headers on a new page, its child) try.
-  TrptPinned Shown(BandObjects(Band));
-  Shown.Add(Band);
-  if (Band->KeepChild) BeginKeep(Band, 0);
-  OutputBand(Band);
-  if (Band->Child() && (Band->Visible() || Band->PrintChildIfInvisible)) ShowBand(Band->Child());
-  if (Band->KeepChild) FinishKeep(Band);
-  if (dynamic_cast<TrptDataBand*>(Band)) AggregateList.AccumulateBand(Band, 0);
+  std::vector<std::pair<TrptBand*, std::unique_ptr<TrptPinned>>> Shown;
+  for (auto* Band = dynamic_cast<TrptBand*>(Component); Band;) {
+    Shown.emplace_back(Band, std::make_unique<TrptPinned>(BandObjects(Band)));
+    Shown.back().second->Add(Band);
+    if (Band->KeepChild) BeginKeep(Band, 0);
+    OutputBand(Band);
+    Band = Band->Visible() || Band->PrintChildIfInvisible ? Band->Child() : nullptr;
+  }
+  for (; !Shown.empty(); Shown.pop_back()) {
+    TrptBand* Band = Shown.back().first;
+    if (Band->KeepChild) FinishKeep(Band);
+    if (dynamic_cast<TrptDataBand*>(Band)) AggregateList.AccumulateBand(Band, 0);
+  }
 }
 
 void TrptEngine::OutputBand(TrptBand* Band) {

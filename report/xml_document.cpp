@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "classlib/xmltags.h"
+#include "platform/core/codepage.h"
 #include "platform/core/files.h"
 #include "report/utils.h"
 
@@ -153,6 +154,31 @@ void TrptXMLItem::operator delete(void* P, size_t Size) {
 
 std::string XmlEscape(const std::string& S) { return XmlEscapeAttribute(S); }
 
+namespace {
+// The character a reference ("&#1071;", "&#x42F;") stands for, in UTF-8: digits only, and a
+// character XML allows (a template's text is UTF-8, where one byte of the number would be
+// another character or none).
+std::string CharacterOf(const std::string& Ref) {
+  const bool Hex = Ref.size() > 3 && Ref[2] == 'x';
+  const std::string Digits = Ref.substr(Hex ? 3 : 2, Ref.size() - (Hex ? 4 : 3));
+  uint32_t Code = 0;
+  bool Read = !Digits.empty() && Digits.size() <= 8;
+  for (char C : Digits) {
+    const int D = C >= '0' && C <= '9' ? C - '0' : Hex && C >= 'a' && C <= 'f' ? C - 'a' + 10
+                : Hex && C >= 'A' && C <= 'F'                                 ? C - 'A' + 10
+                                                                              : -1;
+    Read = Read && D >= 0;
+    Code = Code * (Hex ? 16 : 10) + uint32_t(D < 0 ? 0 : D);
+  }
+  const bool Allowed = Code == 0x9 || Code == 0xA || Code == 0xD || (Code >= 0x20 && Code <= 0xD7FF) ||
+                       (Code >= 0xE000 && Code <= 0xFFFD) || (Code >= 0x10000 && Code <= 0x10FFFF);
+  if (!Read || !Allowed) throw EConvertError("'" + Ref + "' is no character reference");
+  std::string Out;
+  AppendUtf8(Out, char32_t(Code));
+  return Out;
+}
+}  // namespace
+
 std::string XmlUnescape(const std::string& S) {
   std::string Out;
   Out.reserve(S.size());
@@ -166,8 +192,7 @@ std::string XmlUnescape(const std::string& S) {
     if (S[I + 1] == '#' && I + 3 < S.size()) {
       size_t End = S.find(';', I + 3);
       if (End != std::string::npos) {
-        int32_t Code = StrToInt(S.substr(I + 2, End - I - 2));
-        Out += char(uint8_t(Code));
+        Out += CharacterOf(S.substr(I, End + 1 - I));
         I = End + 1;
         continue;
       }

@@ -87,10 +87,25 @@ void TFirmwareWindowBase::SetPanel(uint32_t Colour, const std::string& Text) {
   panDevState3->SetCaption(Text);
 }
 
-controller::TFirmwareCallbacks TFirmwareWindowBase::WorkerCallbacks() {
+// The jobs the program's close lets run on to their end (an update or a restore that writes, the
+// leave it sends) say how they ended once the desktop is gone, each under its own name; a poll, an
+// attempt to connect or a verify request the close cuts short says nothing then.
+namespace {
+const char* EndedJobName(int Job) {
+  switch (Job) {
+    case TFirmwareWindowBase::fjUpdate: return "обновление прошивки";
+    case TFirmwareWindowBase::fjRestore: return "восстановление прошивки";
+    case TFirmwareWindowBase::fjLeave: return "выход из загрузчика";
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+controller::TFirmwareCallbacks TFirmwareWindowBase::WorkerCallbacks(int Job) {
   controller::TFirmwareCallbacks c;
-  c.Message = OnUiThread<const std::string&>(
-      controller::JobLines("обновление прошивки", [this](const std::string& T) { Memo1->Lines()->Add(T); }));
+  std::function<void(const std::string&)> show = [this](const std::string& T) { Memo1->Lines()->Add(T); };
+  const char* name = EndedJobName(Job);
+  c.Message = OnUiThread<const std::string&>(name ? controller::JobLines(name, std::move(show)) : std::move(show));
   c.Status = OnUiThread<const std::string&>([this](const std::string& T) { LbStatus->SetCaption(T); });
   c.Progress = OnUiThread<int>([this](int P) { kGauge1->SetProgress(P); });
   c.Panel = OnUiThread<uint32_t, const std::string&>([this](uint32_t Colour, const std::string& T) { SetPanel(Colour, T); });
@@ -106,7 +121,7 @@ controller::TFirmwareCallbacks TFirmwareWindowBase::WorkerCallbacks() {
 }
 
 void TFirmwareWindowBase::RunJob(int Job, int Kind) {
-  controller::TFirmwareCallbacks c = WorkerCallbacks();
+  controller::TFirmwareCallbacks c = WorkerCallbacks(Job);
   using TSent = controller::TFirmwareUpdater::TSent;
   switch (Job) {
     case fjStatusPoll:

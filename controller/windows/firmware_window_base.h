@@ -112,7 +112,7 @@ protected:
   void LeaveBootloader();
   // The hidden "Crc" button: the verify request of the file opened, a job as the commands are.
   void SendVerifyRequest();
-  virtual controller::TFirmwareCallbacks WorkerCallbacks();
+  virtual controller::TFirmwareCallbacks WorkerCallbacks(int Job);
   // The controller sent back from its bootloader answers from its main program: the window says
   // so (the Selka when its main program comes back on USB, through the modem when it answers a
   // ping). Called on the UI thread; the Selka's answers only after the window sent it back.

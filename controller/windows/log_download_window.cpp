@@ -146,10 +146,14 @@ void TForm5::ListFiles() {
   AskLogJob(ljList);
 }
 
-controller::TLogCallbacks TForm5::WorkerCallbacks() {
+controller::TLogCallbacks TForm5::WorkerCallbacks(int Job) {
   controller::TLogCallbacks c;
+  std::function<void(const std::string&)> show = [this](const std::string& S) { Memo1->Lines()->Add(S); };
+  // Of the window's jobs the program's close lets only a download run on to its end: once the
+  // desktop is gone its lines tell how it ended. A listing, a ping or an erase the close cuts
+  // short loses nothing, and nothing it says then is the controller's doing.
   c.Message = OnUiThread<const std::string&>(
-      controller::JobLines("загрузка записей полета", [this](const std::string& S) { Memo1->Lines()->Add(S); }));
+      Job == ljDownload ? controller::JobLines("загрузка записей полета", std::move(show)) : std::move(show));
   c.ShowStatus = OnUiThread<bool, const std::string&>([this](bool Ok, const std::string& S) { ShowLogStatus(Ok, S); });
   c.HideStatus = OnUiThread<>([this] { HideLogStatus(); });
   c.Gauge = OnUiThread<int>([this](int P) { Gauge1->SetProgress(P); });
@@ -180,7 +184,7 @@ controller::TLogCallbacks TForm5::WorkerCallbacks() {
 }
 
 void TForm5::RunJob(int Job) {
-  controller::TLogCallbacks c = WorkerCallbacks();
+  controller::TLogCallbacks c = WorkerCallbacks(Job);
   switch (Job) {
     case ljPing:
       FDownloader.PollLogController(Link(), c);

@@ -121,7 +121,7 @@ private:
   // The panel (and, with the Tarvo in its bootloader, the buttons) with the modem current and its
   // controller not connected.
   void ShowTarvoNotConnected();
-  controller::TLogCallbacks WorkerCallbacks();
+  controller::TLogCallbacks WorkerCallbacks(int Job);
 
   controller::TLogDownloader FDownloader;
   std::unique_ptr<TnewThread> FWorker;

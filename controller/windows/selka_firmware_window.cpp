@@ -32,8 +32,8 @@ void TForm11::BindLinkHooks(controller::TLinkHooks& Hooks) {
   controller::BindRefusals(Hooks, *this, [this](const std::string& S) { Memo1->Lines()->Add(S); });
 }
 
-controller::TFirmwareCallbacks TForm11::WorkerCallbacks() {
-  controller::TFirmwareCallbacks c = TFirmwareWindowBase::WorkerCallbacks();
+controller::TFirmwareCallbacks TForm11::WorkerCallbacks(int Job) {
+  controller::TFirmwareCallbacks c = TFirmwareWindowBase::WorkerCallbacks(Job);
   // a Tarvo answering through the modem greys the Selka test window's second igniter
   c.ThirdChannelOff = controller::OnUiThread<>([] {
     if (auto* tests = dynamic_cast<TForm21*>(controller::HostWindow("TForm21"))) tests->SetThirdChannelControls(true);

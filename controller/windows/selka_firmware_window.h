@@ -26,5 +26,5 @@ public:
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;
 
 protected:
-  controller::TFirmwareCallbacks WorkerCallbacks() override;
+  controller::TFirmwareCallbacks WorkerCallbacks(int Job) override;
 };

@@ -359,26 +359,31 @@ TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
   Ctl->OnRequest = nullptr;
 }
 
-// The Selka goes into its bootloader in the middle of a listing or a download (the bootloader is
-// claimed while the job holds the link): the job's requests are no longer sent, which is no silent
-// device to wait for. The job ends at once, saying so, instead of holding the link (and spinning)
-// for the ten seconds a silent device is given.
+// The Selka goes into its bootloader in the middle of a listing, a download or an erase (the
+// bootloader is claimed while the job holds the link): the job's requests are no longer sent,
+// which is no silent device to wait for. The job ends at once, saying so, instead of holding the
+// link (and spinning) for the ten seconds a silent device is given, or an erase's twenty (the
+// program's close, taking the link away, waited for them).
 TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
   struct TCase {
     const char* Name;
-    int Sub;           // the request on whose send the controller goes (7/1: the summary, 7/3: the 20th block)
+    int Sub;           // the request on whose send the controller goes (7/1: the summary, 7/3: the 20th block,
+                       // 7/4: the erase)
     std::string Said;  // how the line that says the job failed begins
-  } Cases[] = {{"listing", 1, "File info timeout"}, {"download", 3, "Ошибка загрузки файла: блок "}};
+  } Cases[] = {{"listing", 1, "File info timeout"},
+               {"download", 3, "Ошибка загрузки файла: блок "},
+               {"erase", 4, NotConnectedText}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TearDown();
     SetUp();
     auto Ctl = devsim::MakeController(1, {40, 40, 40, 40, 40, 40});  // a listing long enough to go in
+    Ctl->EraseBusyMs = 30000;                                         // and an erase
     auto Selka = Bench->PlugSelka(Ctl);
     Settle();
     TLogDownloader D;
     TLogRecorder R;
-    if (C.Sub == 3) {
+    if (C.Sub != 1) {
       ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
     }
     int Seen = 0;
@@ -389,8 +394,9 @@ TEST_F(LogDownloadTest, AJobWhoseControllerWentIntoItsBootloaderEndsAtOnce) {
     const uint64_t Start = Clock.Now();
     EXPECT_FALSE(Worker(
         [&] {
-          return C.Sub == 1 ? D.ListLogFiles(*Wire, R.Callbacks())
-                            : D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks());
+          return C.Sub == 1   ? D.ListLogFiles(*Wire, R.Callbacks())
+                 : C.Sub == 3 ? D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks())
+                              : D.EraseLogFiles(*Wire, R.Callbacks());
         },
         true));
     const uint64_t Took = Clock.Now() - Start;

@@ -52,7 +52,26 @@ TEST(XmlEscapeTest, EscapesAndUnescapesInOnePass) {
   EXPECT_EQ(XmlUnescape("a&b&"), "a&b&");
   // A reference without its ';' stays inside the text.
   EXPECT_EQ(XmlUnescape("&#12"), "&#12");
-  EXPECT_THROW(XmlUnescape("&#x1;"), EConvertError);
+}
+
+// A character reference stands for the character of that number, written in decimal or (after
+// "x") in hexadecimal, in the template's UTF-8; a reference to no character XML allows is an
+// error naming it, not a byte of its number.
+TEST(XmlEscapeTest, CharacterReferencesAreTheirCharacters) {
+  struct { const char* Escaped; const char* Plain; } Read[] = {
+      {"&#1071;", "Я"}, {"&#x42F;&#x42f;", "ЯЯ"}, {"it&#x27;s", "it's"}, {"&#200;", "È"},
+      {"&#128512;", "\xF0\x9F\x98\x80"}, {"&#9;&#x0A;&#13;", "\t\n\r"}, {"&#0065;", "A"},
+  };
+  for (const auto& C : Read) EXPECT_EQ(XmlUnescape(C.Escaped), C.Plain) << C.Escaped;
+  for (const char* Bad : {"&#x1;", "&#0;", "&#55296;", "&#xDFFF;", "&#1114112;", "&#99999999999;", "&#xZZ;", "&#X41;",
+                          "&#-65;", "&#+65;", "&# 65;", "&#65 ;", "&#x;"}) {
+    try {
+      XmlUnescape(Bad);
+      ADD_FAILURE() << Bad << ": read";
+    } catch (const EConvertError& E) {
+      EXPECT_NE(std::string(E.Message()).find(Bad), std::string::npos) << E.Message();
+    }
+  }
 }
 
 TEST(XmlEscapeTest, VariantsAsAttributeText) {

@@ -1,5 +1,8 @@
 #include "report_engine/engine_fixture.h"
 
+#include <pthread.h>
+
+#include <functional>
 #include <map>
 #include <set>
 
@@ -433,6 +436,34 @@ TEST_F(EngineTest, SubreportsNestWithinBounds) {
     EXPECT_FALSE(Report->Prepare());
     EXPECT_NE(Report->Errors.Text().find(C.Error), std::string::npos) << Report->Errors.Text();
   }
+}
+
+// A band's chain of children goes out in order however long it is, on a stack that holds a few
+// bands' worth of calls: a chain of 1,500 (or 20,000 in a template) costs no stack per child.
+TEST_F(EngineTest, ALongChainOfChildBandsPrintsOnASmallStack) {
+  constexpr int Children = 1500;
+  TrptBand* Up = Band<TrptReportTitle>("Title1", 0, 2);
+  for (int K = 1; K <= Children; ++K) {
+    auto* C = Band<TrptChild>("Child" + std::to_string(K), 10, 2);
+    Up->SetChild(C);
+    Up = C;
+  }
+  Memo(Up, "End", "end", 0, 2);
+  bool Prepared = false;
+  std::function<void()> Work = [&] { Prepared = Prepare(); };
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, 256 * 1024);
+  pthread_t Thread;
+  auto Run = [](void* W) -> void* {
+    (*static_cast<std::function<void()>*>(W))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&Thread, &Attr, Run, &Work), 0);
+  pthread_join(Thread, nullptr);
+  pthread_attr_destroy(&Attr);
+  EXPECT_TRUE(Prepared);
+  EXPECT_EQ(TextsOf("End"), (std::vector<std::string>{"end"}));
 }
 
 // A page a band's script adds while the report prints is printed in the same pass as the pages

@@ -486,6 +486,31 @@ TEST(ProgramLosingItsServer, DuringADownloadTheDownloadEndsAndTheProgramCloses) 
   EXPECT_TRUE(Says(run.Output(), "orvalin: загрузка записей полета: Загрузка закончена")) << run.Output();
 }
 
+// The server goes while the log window lists the controller's files, once the third of its
+// twenty-two shows: the listing loses nothing cut short, so nothing of it is said, and no
+// download ran, so none is named.
+TEST(ProgramLosingItsServer, DuringAListingNothingOfItIsSaid) {
+  TOwnServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  TProgramRun run("gonelisting");
+  std::string selka = "selka";
+  for (int i = 0; i < 20; ++i) selka += ":log=40";
+  run.Start({{"DISPLAY", server.Name}, {"ORVALIN_SIMULATOR", selka}});
+  TProgramScreen screen{run, server.Name};
+  const std::optional<x11peer::TPlace> main = screen.Shown("Орвалин", 120);
+  ASSERT_TRUE(main) << run.Output();
+  ASSERT_TRUE(screen.OpenMenu(*main, kControllerMenuX, kMenuBarY));
+  ASSERT_TRUE(screen.Click(*main, kControllerEntryX, kDownloadY));
+  const std::optional<x11peer::TPlace> logs = screen.Shown("Загрузка записей полета");
+  ASSERT_TRUE(logs) << run.Output();
+  ASSERT_TRUE(screen.Painted(*logs, 12, 128, 80, [](uint32_t C) { return (C & 0xFF) < 0x80; })) << run.Output();
+  server.Stop();
+  ExpectAHeadlessClose(run, server.Name, run.End(60));
+  EXPECT_FALSE(Says(run.Output(), "загрузка")) << run.Output();
+  EXPECT_FALSE(Says(run.Output(), "timeout")) << run.Output();
+}
+
 // The server goes while a firmware update writes the simulated Selka's bootloader: the update
 // runs on to its end, its installation included (stopped halfway it would leave the controller
 // without its program), the flash holds the image, the result goes to standard error, and then
