@@ -377,8 +377,8 @@ void TrptComponent::LayoutAlignedChildren() {
   }
 }
 
-const std::vector<TrptComponent*>& TrptComponent::AllObjects() {
-  FAllObjects.clear();
+std::vector<TrptComponent*> TrptComponent::AllObjects() const {
+  std::vector<TrptComponent*> All;
   // Depth-first pre-order without recursion, so deep trees cannot exhaust the stack.
   std::vector<std::pair<const TrptComponent*, size_t>> Stack{{this, 0}};
   while (!Stack.empty()) {
@@ -388,11 +388,11 @@ const std::vector<TrptComponent*>& TrptComponent::AllObjects() {
       continue;
     }
     TrptComponent* Child = Node->FObjects[Next++];
-    FAllObjects.push_back(Child);
+    All.push_back(Child);
     ++ObjectsLookedAt;
     Stack.emplace_back(Child, 0);
   }
-  return FAllObjects;
+  return All;
 }
 
 TrptComponent* TrptComponent::FindObject(const std::string& AName) {
@@ -408,7 +408,7 @@ void TrptComponent::CreateUniqueName() {
   Names.SetSorted(true);
   Names.Duplicates = dupIgnore;
   for (TrptComponent* C : Scope->AllObjects()) Names.Add(C->Name());
-  std::string Stem = NameStem.empty() ? DefaultNameStem() : NameStem;
+  std::string Stem = NameStem.empty() ? DefaultNameStem() : std::string(NameStem);
   for (int N = 1;; ++N) {
     std::string Candidate = Stem + std::to_string(N);
     if (Names.IndexOf(Candidate) < 0) {
@@ -660,7 +660,7 @@ void TrptDataSetLink::Set(TrptDataSet* Value) {
   FName = FDataSet ? FDataSet->UserName() : std::string();
 }
 
-std::string TrptDataSetLink::Name() const { return FDataSet ? FDataSet->UserName() : FName; }
+std::string TrptDataSetLink::Name() const { return FDataSet ? FDataSet->UserName() : FName.str(); }
 
 void TrptDataSetLink::SetName(const std::string& Value) {
   FName = Value;

@@ -221,9 +221,9 @@ public:
   TrptComponent* Page() const;
   long double AbsLeft() const;
   long double AbsTop() const;
-  // All descendants, depth first in Objects order (the object itself not included); rebuilt on
+  // All descendants, depth first in Objects order (the object itself not included); made on
   // every call.
-  const std::vector<TrptComponent*>& AllObjects();
+  std::vector<TrptComponent*> AllObjects() const;
   // The objects AllObjects listed and FindBand looked at, in all reports since the start: the
   // work of searching the tree, counted for tests.
   inline static uint64_t ObjectsLookedAt = 0;
@@ -250,20 +250,23 @@ public:
   bool ParentFont() const { return FParentFont; }
   bool Visible() const { return FVisible; }
 
+  // The members of every report object stand widest first, so a template's many thousands of
+  // objects carry no padding between them.
+  TrptExtRect SavedBounds;
+  std::string StoreAlias;
+  // The stem of generated names: a text that lives as long as the program (a literal).
+  std::string_view NameStem;
+  TrptComponent* SourceLink = nullptr;
+  TrptComponent* HostBand = nullptr;
+  TrptRestrictions Restrictions;
+  TrptRareString Description;
   int32_t GroupIndex = 0;
   bool DesignerMode = false;
   bool LoadingNow = false;
   bool PrintingNow = false;
   bool WritingNow = false;
-  TrptRestrictions Restrictions;
-  TrptRareString Description;
   bool FromAncestor = false;
   uint8_t ObjectStyle = osCopiedToPrepared;
-  std::string StoreAlias;
-  std::string NameStem;
-  TrptComponent* SourceLink = nullptr;
-  TrptExtRect SavedBounds;
-  TrptComponent* HostBand = nullptr;
 
 protected:
   // Bands always store their top; text objects that size themselves to their text never store
@@ -283,14 +286,13 @@ private:
   // Pinned objects in all reports: none (no engine running anywhere) answers every refusal at once.
   inline static std::atomic<int64_t> PinsHeld{0};
 
+  long double FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   mutable TFont FFont;
   std::vector<TrptComponent*> FObjects;
   uint64_t FObjectsVersion = 0;
-  std::vector<TrptComponent*> FAllObjects;
   TrptComponent* FParent = nullptr;
   TrptReport* FReport = nullptr;
   uint32_t FPins = 0;
-  long double FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FParentFont = true;
   bool FVisible = true;
 };
@@ -344,7 +346,7 @@ private:
   void Watch(TrptDataSet* Value);
   TrptComponent* FOwner;
   TrptDataSet* FDataSet = nullptr;
-  std::string FName;
+  TrptRareString FName;
 };
 
 // Everything that can be printed or placed on a dialog page.

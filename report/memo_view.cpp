@@ -49,17 +49,23 @@ bool ReplaceFirstNoCase(std::u16string& S, const std::u16string& What, const std
 
 // ---- highlight and format
 
-TrptHighlight::TrptHighlight() {
-  FFont.SetPixelsPerInch(96);
-  FFont.SetName("Arial");
-  FFont.SetSize(10);
-  FFont.SetColor(clRed);
-  FFont.SetCharset(DEFAULT_CHARSET);
+TFont* TrptHighlight::Font() const {
+  if (!FFont) {
+    FFont = std::make_unique<TFont>();
+    FFont->SetPixelsPerInch(96);
+    FFont->SetName("Arial");
+    FFont->SetSize(10);
+    FFont->SetColor(clRed);
+    FFont->SetCharset(DEFAULT_CHARSET);
+  }
+  return FFont.get();
 }
 
 void TrptHighlight::Assign(TPersistent* Source) {
   if (auto* H = dynamic_cast<TrptHighlight*>(Source)) {
-    FFont.Assign(&H->FFont);
+    // A source that never made its font has the default one, as a font not yet made here is.
+    if (H->FFont) Font()->Assign(H->FFont.get());
+    else FFont.reset();
     Color = H->Color;
     Condition = H->Condition;
   }

@@ -16,17 +16,18 @@ class TrptDrawText;
 // Font, colour and condition of conditional highlighting.
 class TrptHighlight : public TPersistent {
 public:
-  TrptHighlight();
   void Assign(TPersistent* Source) override;
-  TFont* Font() const { return &FFont; }
-  void SetFont(TFont* Value) { FFont.Assign(Value); }
+  // Made when first asked for: most text objects never highlight, and a template of many
+  // thousands of them should not carry a font each for it.
+  TFont* Font() const;
+  void SetFont(TFont* Value) { Font()->Assign(Value); }
 
   bool Active = false;
   TColor Color = clTransparent;
   TrptRareString Condition;
 
 private:
-  mutable TFont FFont;
+  mutable std::unique_ptr<TFont> FFont;
 };
 
 enum TrptFormatKind { fkText, fkNumeric, fkDateTime, fkBoolean };
@@ -86,17 +87,25 @@ public:
   const std::string& Style() const { return FStyle; }
   void SetStyle(const std::string& Value);
 
+  // Widest first (as TrptComponent's).
+  long double CharSpacing = 0;
+  long double GapX = 2, GapY = 1;
+  long double LineSpacing = 2;
+  long double ParagraphGap = 0;
+  long double PrinterScale = 1;
+  std::string ExpressionDelimiters = "[,]";
+  Variant Value = Variant::MakeNull();
+  Variant LastPrintedText = Variant::MakeNull();
+  std::u16string SavedText, RemainingText;
+  TRect TextArea;
+  int32_t PageTotal = 0, CopyNumber = 0;
+  TrptHAlign HAlign = TrptHAlign::haLeft;
+  TrptVAlign VAlign = TrptVAlign::vaTop;
   bool AutoWidth = false;
   bool AllowExpressions = true;
   bool AllowHTMLTags = false;
-  long double CharSpacing = 0;
   bool Clipped = true;
-  std::string ExpressionDelimiters = "[,]";
-  long double GapX = 2, GapY = 1;
-  TrptHAlign HAlign = TrptHAlign::haLeft;
   bool HideZeros = false;
-  long double LineSpacing = 2;
-  long double ParagraphGap = 0;
   bool RTLReading = false;
   bool SuppressRepeated = false;
   bool Underlines = false;
@@ -104,15 +113,7 @@ public:
   bool WordBreak = false;
   bool WordWrap = true;
   bool Wysiwyg = true;
-  TrptVAlign VAlign = TrptVAlign::vaTop;
   bool FirstParaBreak = false, LastParaBreak = false;
-
-  Variant Value = Variant::MakeNull();
-  Variant LastPrintedText = Variant::MakeNull();
-  std::u16string SavedText, RemainingText;
-  TRect TextArea;
-  int32_t PageTotal = 0, CopyNumber = 0;
-  long double PrinterScale = 1;
 
 protected:
   bool WidthFollowsText() const override { return AutoWidth; }
@@ -128,10 +129,10 @@ private:
   mutable TrptHighlight FHighlight;
   mutable TrptFormat FDisplayFormat;
   TrptCustomMemoView* FFlowTo = nullptr;
-  int32_t FRotation = 0;
   TrptRareString FStyle;
   // The format of the embedded expression being evaluated, when it brought one.
   const TrptFormat* FTempFormat = nullptr;
+  int32_t FRotation = 0;
 };
 
 class TrptMemoView : public TrptCustomMemoView {

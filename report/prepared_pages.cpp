@@ -171,7 +171,7 @@ namespace {
 // The letter the aliases of an object's copies start with.
 std::string AliasPrefix(TrptComponent* O) {
   std::string Prefix = dynamic_cast<TrptBand*>(O) ? "b" : LowerCase(O->DefaultNameStem().substr(0, 1));
-  if (!O->NameStem.empty()) Prefix = LowerCase(O->NameStem.substr(0, 1));
+  if (!O->NameStem.empty()) Prefix = LowerCase(std::string(O->NameStem.substr(0, 1)));
   if (Prefix.empty()) Prefix = "o";
   return Prefix;
 }
@@ -193,7 +193,7 @@ public:
     for (TrptComponent* O : Objects) FNames.insert(UpperCase(O->Name()));
   }
   std::string NameFor(TrptComponent* O) {
-    std::string Stem = O->NameStem.empty() ? O->DefaultNameStem() : O->NameStem;
+    std::string Stem = O->NameStem.empty() ? O->DefaultNameStem() : std::string(O->NameStem);
     if (Stem.empty()) Stem = "Object";
     int& N = FNextOfStem.try_emplace(UpperCase(Stem), 1).first->second;
     while (FNames.count(UpperCase(Stem + std::to_string(N)))) ++N;
@@ -208,11 +208,12 @@ private:
 };
 
 // Tells whether Obj (an object of a page or one of its parts) refers to a report object for
-// which Inside is true.
+// which Inside is true. Fonts refer to nothing and are not asked for (a text object's highlight
+// makes its font only then).
 bool RefersTo(TObject* Obj, const std::function<bool(TrptComponent*)>& Inside, int Depth = 0) {
   if (!Obj || Depth > 8) return false;
   for (PPropInfo P : GetPropList(Obj)) {
-    if (P->Kind != TTypeKind::tkClass || !P->GetObject) continue;
+    if (P->Kind != TTypeKind::tkClass || !P->GetObject || P->ClassType == typeid(TFont)) continue;
     TObject* Sub = P->GetObject(Obj);
     if (!Sub) continue;
     if (auto* C = dynamic_cast<TComponent*>(Sub)) {
@@ -740,7 +741,7 @@ bool TrptPreviewPages::ForEachObject(int Index, const std::function<void(TrptCom
     if (!Built) continue;
     P->LayoutChild(Built.get());
     std::vector<TrptComponent*> Objects{Built.get()};
-    const std::vector<TrptComponent*>& Inside = Built->AllObjects();
+    const std::vector<TrptComponent*> Inside = Built->AllObjects();
     Objects.insert(Objects.end(), Inside.begin(), Inside.end());
     for (TrptComponent* O : Objects) {
       if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) M->PageTotal = Count();

@@ -105,22 +105,23 @@ public:
   void SetDataSetName(const std::string& Value) { FDataSetLink.SetName(Value); }
   bool IsDataBound() const { return FDataSetLink.Get() && !DataField.empty(); }
 
-  TrptBandAlign Align = baNone;
-  bool Printable = true;
-  TrptShiftMode ShiftMode = smAlways;
-  TBrushStyle BrushStyle = bsSolid;
-  TColor Color = clTransparent;
-  int32_t Cursor = 0;
+  // Widest first (as TrptComponent's), the drawing state among them.
+  long double ScaleX = 1, ScaleY = 1, OffsetX = 0, OffsetY = 0;
   TrptRareString DataField;
   TrptRareString TagStr;
   TrptRareString URL;
   TrptRareString Hint;
-  bool ShowHint = false;
   TrptRareString OnAfterData, OnAfterPrint, OnBeforePrint, OnPreviewClick, OnPreviewDblClick;
+  TrptBandAlign Align = baNone;
+  TrptShiftMode ShiftMode = smAlways;
+  TBrushStyle BrushStyle = bsSolid;
+  TColor Color = clTransparent;
+  int32_t Cursor = 0;
+  bool Printable = true;
+  bool ShowHint = false;
 
   // Drawing state of the last CalcDrawRect.
   TCanvas* Canvas = nullptr;
-  long double ScaleX = 1, ScaleY = 1, OffsetX = 0, OffsetY = 0;
   int32_t X = 0, Y = 0, X1 = 0, Y1 = 0, DX = 0, DY = 0, FW = 0;
 
 protected:
@@ -132,9 +133,9 @@ protected:
   std::string CalcText(const std::string& Expr);
 
 private:
-  mutable TrptFrame FFrame;
   TrptDataSetLink FDataSetLink{this};
   TrptRareString FSavedTagStr, FSavedURL;
+  mutable TrptFrame FFrame;
 };
 
 class TrptStretcheable : public TrptView {
@@ -145,9 +146,9 @@ public:
   virtual void BeginSplit() {}
   virtual bool HasMoreParts() { return false; }
 
-  TrptStretchMode StretchMode = smDontStretch;
   long double RemainingHeight = 0;
   long double SavedTop = 0;
+  TrptStretchMode StretchMode = smDontStretch;
 };
 
 // w one-pixel lines from (XA, YA) to (XB, YB) with the canvas pen, side by side at offsets
