@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace controller {
 
@@ -11,6 +12,8 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
   // A wire that hands a request the late replies of those before it gives a block its neighbours'
   // data: each block is read again in the other direction than last time, so that the neighbours
   // read before it are those of its other side (first the blocks last read forwards, backwards).
+  // Once the wire is disturbed, a pass reads no two blocks that have shown the same bytes: the one
+  // read later could be given the other's late reply (see Judge); the others wait for a later pass.
   std::vector<int> Back, Forth;
   for (size_t b = 0; b < FBlocks.size(); ++b) {
     TState& S = FBlocks[b];
@@ -25,6 +28,27 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
   return Pass;
 }
 
+// Whether a block other than S that has shown V was read in Read's pass before it (on a disturbed
+// wire, that block's late reply may be what Read brought).
+bool TLogFileProof::ReadBehind(const TState& S, const TRead& Read, const TShared& V) const {
+  const int X = int(&S - FBlocks.data());
+  for (const auto& [b, Came] : V.Blocks) {
+    const TState& Y = FBlocks[size_t(b)];
+    if (b == X || SameRun(X, b, Read.Value)) continue;
+    for (auto It = Y.Reads.rbegin(); It != Y.Reads.rend() && It->Pass >= Read.Pass; ++It)
+      if (It->Pass == Read.Pass && It->Seq < Read.Seq) return true;
+  }
+  return false;
+}
+
+bool TLogFileProof::SameRun(int A, int B, const TBlock& V) const {
+  for (int b = std::min(A, B) + 1; b < std::max(A, B); ++b) {
+    const auto& Reads = FBlocks[size_t(b)].Reads;
+    if (std::none_of(Reads.begin(), Reads.end(), [&](const TRead& R) { return R.Value == V; })) return false;
+  }
+  return true;
+}
+
 void TLogFileProof::Judge(TState& S) {
   S.Proven = -1;
   for (size_t i = 0; i < S.Reads.size(); ++i) {
@@ -37,9 +61,11 @@ void TLogFileProof::Judge(TState& S) {
     int Count = 0, Differ = 0, FirstPass = -1;
     bool Passes = false;
     for (const TRead& R : S.Reads) {
+      // (a read another block's request before it in its pass may have brought proves nothing)
+      const bool Behind = S.InDoubt && ReadBehind(S, R, FValues.find(R.Value)->second);
       if (R.Value != V) {
-        ++Differ;
-      } else if (R.Seq > Since) {
+        Differ += !Behind;
+      } else if (R.Seq > Since && !Behind) {
         ++Count;
         if (FirstPass < 0) FirstPass = R.Pass;
         Passes = Passes || R.Pass != FirstPass;

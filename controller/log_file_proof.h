@@ -79,7 +79,12 @@ private:
     std::vector<std::pair<int, int>> Blocks;
     int Since = -1;
   };
+  struct TLess {
+    bool operator()(const TBlock* A, const TBlock* B) const { return *A < *B; }
+  };
   void Judge(TState& S);
+  bool ReadBehind(const TState& S, const TRead& Read, const TShared& V) const;
+  bool SameRun(int A, int B, const TBlock& V) const;
   std::vector<TState> FBlocks;
   std::map<TBlock, TShared> FValues;
   int FPass = 0, FSeq = 0;
