@@ -291,6 +291,7 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     };
     bool Stopped = false;
     int Unread = 0;  // the first block never read
+    std::vector<bool> Missed(size_t(Proof.Blocks()));
     for (;;) {
       for (int B : Proof.NextPass(PassBlocks)) {
         int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
@@ -301,8 +302,12 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         uint8_t Block[50];
         bool Disturbed = Proof.WireDisturbed();
         const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + int64_t(B) * 50));
-        if (!ReadBlock(Link, Data, Block, Disturbed, StopFlag, Stopped))
-          return Stopped ? KeepIncomplete("Загрузка прервана") : Failed(B);
+        if (!ReadBlock(Link, Data, Block, Disturbed, StopFlag, Stopped)) {
+          if (Stopped) return KeepIncomplete("Загрузка прервана");
+          if (!Proof.WireDisturbed() || !Link.CurrentDevice.load() || Missed[size_t(B)]) return Failed(B);
+          Missed[size_t(B)] = true;
+          break;
+        }
         if (Disturbed) Proof.Disturbed();
         if (B >= Unread) Unread = B + 1, Done += 50;
         Proof.Read(B, Block);

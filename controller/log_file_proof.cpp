@@ -35,8 +35,8 @@ bool TLogFileProof::ReadBehind(const TState& S, const TRead& Read, const TShared
   for (const auto& [b, Came] : V.Blocks) {
     const TState& Y = FBlocks[size_t(b)];
     if (b == X || SameRun(X, b, Read.Value)) continue;
-    for (auto It = Y.Reads.rbegin(); It != Y.Reads.rend() && It->Pass >= Read.Pass; ++It)
-      if (It->Pass == Read.Pass && It->Seq < Read.Seq) return true;
+    for (auto It = Y.Reads.rbegin(); It != Y.Reads.rend() && It->Seq >= Read.Seq - BehindReads; ++It)
+      if (It->Seq < Read.Seq) return true;
   }
   return false;
 }

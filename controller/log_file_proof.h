@@ -59,6 +59,7 @@ public:
   // Block was read MaxReads times and is not proven: it fails.
   bool Exhausted(int Block) const;
   static constexpr int MaxReads = 16;
+  static constexpr int BehindReads = 4;
   // Reads made (for the figures of the download's cost).
   int ReadsMade() const { return int(FSeq); }
 
