@@ -498,6 +498,9 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       // Two blocks four apart left to prove, the far one read just before the other in each pass: the
       // other's reads bring the far one's late second copies.
       {"every reply twice, each 0-80 ms late, seed 5811", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 5811},
+      // A block of the zeros' run whose tries take no reply for ten seconds (each equals a run block's
+      // answer the rule books as that block's late reply): read again after a fence, it is proven.
+      {"random wire, seed 13", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 13},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
