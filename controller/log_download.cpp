@@ -291,6 +291,10 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     };
     bool Stopped = false;
     int Unread = 0;  // the first block never read
+    // Blocks whose tries took no reply once on a disturbed wire: the rule may have booked each of
+    // their replies as the late reply of a request its run's blocks still owe, equal to it; read
+    // again after a fence, behind other blocks, such a block gets its reply. A second time, or on a
+    // clean wire, or with the device gone, the block fails the download.
     std::vector<bool> Missed(size_t(Proof.Blocks()));
     for (;;) {
       for (int B : Proof.NextPass(PassBlocks)) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace controller {
 
@@ -12,8 +11,6 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
   // A wire that hands a request the late replies of those before it gives a block its neighbours'
   // data: each block is read again in the other direction than last time, so that the neighbours
   // read before it are those of its other side (first the blocks last read forwards, backwards).
-  // Once the wire is disturbed, a pass reads no two blocks that have shown the same bytes: the one
-  // read later could be given the other's late reply (see Judge); the others wait for a later pass.
   std::vector<int> Back, Forth;
   for (size_t b = 0; b < FBlocks.size(); ++b) {
     TState& S = FBlocks[b];
@@ -28,8 +25,8 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
   return Pass;
 }
 
-// Whether a block other than S that has shown V was read in Read's pass before it (on a disturbed
-// wire, that block's late reply may be what Read brought).
+// Whether a block that has shown V, other than S and not of S's run of V, was read in the
+// BehindReads reads before Read: its late reply or a copy of it may be what Read brought.
 bool TLogFileProof::ReadBehind(const TState& S, const TRead& Read, const TShared& V) const {
   const int X = int(&S - FBlocks.data());
   for (const auto& [b, Came] : V.Blocks) {
@@ -41,6 +38,8 @@ bool TLogFileProof::ReadBehind(const TState& S, const TRead& Read, const TShared
   return false;
 }
 
+// Whether every block between A and B has shown V (their late replies bring A and B the bytes of
+// their own run: the direction of the passes tells those).
 bool TLogFileProof::SameRun(int A, int B, const TBlock& V) const {
   for (int b = std::min(A, B) + 1; b < std::max(A, B); ++b) {
     const auto& Reads = FBlocks[size_t(b)].Reads;
@@ -51,6 +50,11 @@ bool TLogFileProof::SameRun(int A, int B, const TBlock& V) const {
 
 void TLogFileProof::Judge(TState& S) {
   S.Proven = -1;
+  // On a disturbed wire a read another block's request just before it may have brought proves
+  // nothing, for its bytes or against them.
+  std::vector<bool> Behinds(S.Reads.size());
+  for (size_t r = 0; r < S.Reads.size() && S.InDoubt; ++r)
+    Behinds[r] = ReadBehind(S, S.Reads[r], FValues.find(S.Reads[r].Value)->second);
   for (size_t i = 0; i < S.Reads.size(); ++i) {
     const TBlock& V = S.Reads[i].Value;
     // (a value read is always among FValues)
@@ -60,9 +64,9 @@ void TLogFileProof::Judge(TState& S) {
       if (&FBlocks[size_t(b)] == &S && Since >= 0) Since = std::max(Since, Came);
     int Count = 0, Differ = 0, FirstPass = -1;
     bool Passes = false;
-    for (const TRead& R : S.Reads) {
-      // (a read another block's request before it in its pass may have brought proves nothing)
-      const bool Behind = S.InDoubt && ReadBehind(S, R, FValues.find(R.Value)->second);
+    for (size_t r = 0; r < S.Reads.size(); ++r) {
+      const TRead& R = S.Reads[r];
+      const bool Behind = Behinds[r];
       if (R.Value != V) {
         Differ += !Behind;
       } else if (R.Seq > Since && !Behind) {

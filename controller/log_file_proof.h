@@ -22,6 +22,12 @@
 //   that differs from them (one of the agreeing ones may be as wrong as the one that differs); a
 //   read the link proved by agreeing replies is one read (the clearing request before each of the
 //   link's reads is no fence on a wire whose replies come late, behind newer ones);
+// - a read of a block in doubt whose bytes a block read in the BehindReads reads before it has
+//   shown counts neither for those bytes nor against others: it may be that block's late reply or
+//   copy (a far block's reply come late into a block the device gave that block's data twice, or
+//   the late second copies of the block read just before it, pass after pass). The blocks of the
+//   block's own run of equal bytes are excepted: their replies bring it the run's bytes, which the
+//   direction of the passes tells apart;
 // - a block not proven within MaxReads reads fails the download (the file's proven beginning is kept).
 #include <array>
 #include <cstdint>
@@ -59,6 +65,7 @@ public:
   // Block was read MaxReads times and is not proven: it fails.
   bool Exhausted(int Block) const;
   static constexpr int MaxReads = 16;
+  // How many reads before a read may have brought it their late replies or copies (see above).
   static constexpr int BehindReads = 4;
   // Reads made (for the figures of the download's cost).
   int ReadsMade() const { return int(FSeq); }
@@ -79,9 +86,6 @@ private:
   struct TShared {
     std::vector<std::pair<int, int>> Blocks;
     int Since = -1;
-  };
-  struct TLess {
-    bool operator()(const TBlock* A, const TBlock* B) const { return *A < *B; }
   };
   void Judge(TState& S);
   bool ReadBehind(const TState& S, const TRead& Read, const TShared& V) const;
