@@ -291,6 +291,11 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     };
     bool Stopped = false;
     int Unread = 0;  // the first block never read
+    // Blocks whose tries took no reply once on a disturbed wire: the rule may have booked each of
+    // their replies as the late reply of a request its run's blocks still owe, equal to it; read
+    // again after a fence, behind other blocks, such a block gets its reply. A second time, or on a
+    // clean wire, or with the device gone, the block fails the download.
+    std::vector<bool> Missed(size_t(Proof.Blocks()));
     for (;;) {
       for (int B : Proof.NextPass(PassBlocks)) {
         int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
@@ -301,8 +306,12 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         uint8_t Block[50];
         bool Disturbed = Proof.WireDisturbed();
         const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + int64_t(B) * 50));
-        if (!ReadBlock(Link, Data, Block, Disturbed, StopFlag, Stopped))
-          return Stopped ? KeepIncomplete("Загрузка прервана") : Failed(B);
+        if (!ReadBlock(Link, Data, Block, Disturbed, StopFlag, Stopped)) {
+          if (Stopped) return KeepIncomplete("Загрузка прервана");
+          if (!Proof.WireDisturbed() || !Link.CurrentDevice.load() || Missed[size_t(B)]) return Failed(B);
+          Missed[size_t(B)] = true;
+          break;
+        }
         if (Disturbed) Proof.Disturbed();
         if (B >= Unread) Unread = B + 1, Done += 50;
         Proof.Read(B, Block);

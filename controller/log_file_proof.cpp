@@ -11,10 +11,21 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
   // A wire that hands a request the late replies of those before it gives a block its neighbours'
   // data: each block is read again in the other direction than last time, so that the neighbours
   // read before it are those of its other side (first the blocks last read forwards, backwards).
+  // Once the wire is disturbed, a pass reads no two blocks that have shown the same bytes (but the
+  // blocks of a run of them): the later one's read of them would not count (see ReadBehind).
   std::vector<int> Back, Forth;
+  std::vector<bool> Picked(FBlocks.size());
+  auto Clashes = [&](int X) {
+    for (const TRead& R : FBlocks[size_t(X)].Reads)
+      for (const auto& [b, Came] : FValues.find(R.Value)->second.Blocks)
+        if (Picked[size_t(b)] && !SameRun(X, b, R.Value)) return true;
+    return false;
+  };
   for (size_t b = 0; b < FBlocks.size(); ++b) {
     TState& S = FBlocks[b];
     if (S.Proven >= 0 || S.Reads.empty() || S.Reads.back().Pass >= FPass) continue;
+    if (FDisturbed && Clashes(int(b))) continue;
+    Picked[b] = true;
     S.Backwards = !S.Backwards;
     (S.Backwards ? Back : Forth).push_back(int(b));
   }
@@ -25,8 +36,36 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
   return Pass;
 }
 
+// Whether a block that has shown V, other than S and not of S's run of V, was read in the
+// BehindReads reads before Read, in its pass: its late reply or a copy of it may be what Read brought.
+bool TLogFileProof::ReadBehind(const TState& S, const TRead& Read, const TShared& V) const {
+  const int X = int(&S - FBlocks.data());
+  for (const auto& [b, Came] : V.Blocks) {
+    const TState& Y = FBlocks[size_t(b)];
+    if (b == X || SameRun(X, b, Read.Value)) continue;
+    for (auto It = Y.Reads.rbegin(); It != Y.Reads.rend() && It->Seq >= Read.Seq - BehindReads; ++It)
+      if (It->Seq < Read.Seq && It->Pass == Read.Pass) return true;
+  }
+  return false;
+}
+
+// Whether every block between A and B has shown V (their late replies bring A and B the bytes of
+// their own run: the direction of the passes tells those).
+bool TLogFileProof::SameRun(int A, int B, const TBlock& V) const {
+  for (int b = std::min(A, B) + 1; b < std::max(A, B); ++b) {
+    const auto& Reads = FBlocks[size_t(b)].Reads;
+    if (std::none_of(Reads.begin(), Reads.end(), [&](const TRead& R) { return R.Value == V; })) return false;
+  }
+  return true;
+}
+
 void TLogFileProof::Judge(TState& S) {
   S.Proven = -1;
+  // On a disturbed wire a read another block's request just before it may have brought does not
+  // count for its bytes (it counts against others all the same: it may be the block's own).
+  std::vector<bool> Behinds(S.Reads.size());
+  for (size_t r = 0; r < S.Reads.size() && S.InDoubt; ++r)
+    Behinds[r] = ReadBehind(S, S.Reads[r], FValues.find(S.Reads[r].Value)->second);
   for (size_t i = 0; i < S.Reads.size(); ++i) {
     const TBlock& V = S.Reads[i].Value;
     // (a value read is always among FValues)
@@ -36,10 +75,11 @@ void TLogFileProof::Judge(TState& S) {
       if (&FBlocks[size_t(b)] == &S && Since >= 0) Since = std::max(Since, Came);
     int Count = 0, Differ = 0, FirstPass = -1;
     bool Passes = false;
-    for (const TRead& R : S.Reads) {
+    for (size_t r = 0; r < S.Reads.size(); ++r) {
+      const TRead& R = S.Reads[r];
       if (R.Value != V) {
         ++Differ;
-      } else if (R.Seq > Since) {
+      } else if (R.Seq > Since && !Behinds[r]) {
         ++Count;
         if (FirstPass < 0) FirstPass = R.Pass;
         Passes = Passes || R.Pass != FirstPass;

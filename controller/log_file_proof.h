@@ -22,6 +22,14 @@
 //   that differs from them (one of the agreeing ones may be as wrong as the one that differs); a
 //   read the link proved by agreeing replies is one read (the clearing request before each of the
 //   link's reads is no fence on a wire whose replies come late, behind newer ones);
+// - a read of a block in doubt whose bytes a block read in the BehindReads reads before it in its
+//   pass has shown does not count for those bytes (it counts against others all the same): it may
+//   be that block's late reply or copy (a far block's reply come late into a block the device gave
+//   that block's data twice, or the late second copies of the block read just before it, pass
+//   after pass). The blocks of the block's own run of equal bytes are excepted: their replies bring
+//   it the run's bytes, which the direction of the passes tells apart. So that such blocks still
+//   get reads that count, a pass on a disturbed wire reads no two blocks that have shown the same
+//   bytes, but those of one run;
 // - a block not proven within MaxReads reads fails the download (the file's proven beginning is kept).
 #include <array>
 #include <cstdint>
@@ -39,8 +47,9 @@ public:
   int Blocks() const { return int(FBlocks.size()); }
 
   // The blocks to read in the next pass, each once: those read before the last fence and not proven
-  // yet, each in the other direction than its last read, then up to NewBlocks blocks never read (in
-  // the file's order).
+  // yet, each in the other direction than its last read (on a disturbed wire none that has shown
+  // bytes a block picked before it has shown, but of its run), then up to NewBlocks blocks never
+  // read (in the file's order).
   std::vector<int> NextPass(int NewBlocks);
   // Block's reply came whole, its CRC its own.
   void Read(int Block, const uint8_t* Data);
@@ -59,6 +68,8 @@ public:
   // Block was read MaxReads times and is not proven: it fails.
   bool Exhausted(int Block) const;
   static constexpr int MaxReads = 16;
+  // How many reads before a read may have brought it their late replies or copies (see above).
+  static constexpr int BehindReads = 4;
   // Reads made (for the figures of the download's cost).
   int ReadsMade() const { return int(FSeq); }
 
@@ -80,6 +91,8 @@ private:
     int Since = -1;
   };
   void Judge(TState& S);
+  bool ReadBehind(const TState& S, const TRead& Read, const TShared& V) const;
+  bool SameRun(int A, int B, const TBlock& V) const;
   std::vector<TState> FBlocks;
   std::map<TBlock, TShared> FValues;
   int FPass = 0, FSeq = 0;

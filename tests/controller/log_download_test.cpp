@@ -497,6 +497,16 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       // The late replies of a run of equal blocks fill the reads of the block after it, pass after
       // pass while the passes read it in the same order (the link's agreement of them no fence).
       {"every reply twice, each 0-80 ms late, seed 52", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 52},
+      // A run block given a far block's data by the device in two passes, then in a third that far
+      // block's late reply (read just before it) while its own reply came cut short.
+      {"random wire, seed 1357", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 1357},
+      {"random wire, seed 2643", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 2643},
+      // Two blocks four apart left to prove, the far one read just before the other in each pass: the
+      // other's reads bring the far one's late second copies.
+      {"every reply twice, each 0-80 ms late, seed 5811", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 5811},
+      // A block of the zeros' run whose tries take no reply for ten seconds (each equals a run block's
+      // answer the rule books as that block's late reply): read again after a fence, it is proven.
+      {"random wire, seed 13", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 13},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
