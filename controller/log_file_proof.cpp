@@ -41,10 +41,13 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
 bool TLogFileProof::ReadBehind(const TState& S, const TRead& Read, const TShared& V) const {
   const int X = int(&S - FBlocks.data());
   for (const auto& [b, Came] : V.Blocks) {
+    if (b == X) continue;
     const TState& Y = FBlocks[size_t(b)];
-    if (b == X || SameRun(X, b, Read.Value)) continue;
-    for (auto It = Y.Reads.rbegin(); It != Y.Reads.rend() && It->Seq >= Read.Seq - BehindReads; ++It)
-      if (It->Seq < Read.Seq && It->Pass == Read.Pass) return true;
+    bool Before = false;
+    for (auto It = Y.Reads.rbegin(); It != Y.Reads.rend() && It->Seq >= Read.Seq - BehindReads && !Before; ++It)
+      Before = It->Seq < Read.Seq && It->Pass == Read.Pass;
+    // (the run is looked at last: it costs a walk over the blocks between)
+    if (Before && !SameRun(X, b, Read.Value)) return true;
   }
   return false;
 }
