@@ -103,9 +103,8 @@ const char* EndedJobName(int Job) {
 
 controller::TFirmwareCallbacks TFirmwareWindowBase::WorkerCallbacks(int Job) {
   controller::TFirmwareCallbacks c;
-  std::function<void(const std::string&)> show = [this](const std::string& T) { Memo1->Lines()->Add(T); };
-  const char* name = EndedJobName(Job);
-  c.Message = OnUiThread<const std::string&>(name ? controller::JobLines(name, std::move(show)) : std::move(show));
+  c.Message = OnUiThread<const std::string&>(
+      controller::JobLines(EndedJobName(Job), [this](const std::string& T) { Memo1->Lines()->Add(T); }));
   c.Status = OnUiThread<const std::string&>([this](const std::string& T) { LbStatus->SetCaption(T); });
   c.Progress = OnUiThread<int>([this](int P) { kGauge1->SetProgress(P); });
   c.Panel = OnUiThread<uint32_t, const std::string&>([this](uint32_t Colour, const std::string& T) { SetPanel(Colour, T); });

@@ -183,13 +183,14 @@ void CloseStaleQuestions() {
     }
 }
 
-std::function<void(const std::string&)> JobLines(const std::string& Job, std::function<void(const std::string&)> Show) {
+std::function<void(const std::string&)> JobLines(const char* Job, std::function<void(const std::string&)> Show) {
+  if (!Job) return Show;
   struct TSaid {
     std::vector<std::string> Kept;  // while the desktop is there
     bool Told = false;
   };
   auto said = std::make_shared<TSaid>();
-  return [Job, Show = std::move(Show), said](const std::string& Line) {
+  return [Job = std::string(Job), Show = std::move(Show), said](const std::string& Line) {
     Show(Line);
     if (!DesktopGone()) {
       said->Kept.push_back(Line);

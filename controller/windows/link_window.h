@@ -115,8 +115,9 @@ void BringForwardToAsk(TForm& Form);
 bool AskToStopJob(const std::string& Text);
 // The lines of one job (Job names it), shown by Show in its window. Once the desktop is gone
 // nobody reads the window: the job's lines so far and each one after go to standard error too,
-// so that the outcome of a job that ran on to its end is known.
-std::function<void(const std::string&)> JobLines(const std::string& Job, std::function<void(const std::string&)> Show);
+// so that the outcome of a job that ran on to its end is known. A job the program's close cuts
+// short (Job null) loses nothing: its lines stay in its window.
+std::function<void(const std::string&)> JobLines(const char* Job, std::function<void(const std::string&)> Show);
 
 // Every question a controller window asks of the user about its jobs goes through here (Ask
 // shows it, true for "Да"; tests replace it). A window has one question on screen at a time:

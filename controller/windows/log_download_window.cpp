@@ -148,12 +148,11 @@ void TForm5::ListFiles() {
 
 controller::TLogCallbacks TForm5::WorkerCallbacks(int Job) {
   controller::TLogCallbacks c;
-  std::function<void(const std::string&)> show = [this](const std::string& S) { Memo1->Lines()->Add(S); };
   // Of the window's jobs the program's close lets only a download run on to its end: once the
   // desktop is gone its lines tell how it ended. A listing, a ping or an erase the close cuts
   // short loses nothing, and nothing it says then is the controller's doing.
-  c.Message = OnUiThread<const std::string&>(
-      Job == ljDownload ? controller::JobLines("загрузка записей полета", std::move(show)) : std::move(show));
+  c.Message = OnUiThread<const std::string&>(controller::JobLines(
+      Job == ljDownload ? "загрузка записей полета" : nullptr, [this](const std::string& S) { Memo1->Lines()->Add(S); }));
   c.ShowStatus = OnUiThread<bool, const std::string&>([this](bool Ok, const std::string& S) { ShowLogStatus(Ok, S); });
   c.HideStatus = OnUiThread<>([this] { HideLogStatus(); });
   c.Gauge = OnUiThread<int>([this](int P) { Gauge1->SetProgress(P); });
