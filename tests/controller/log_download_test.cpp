@@ -508,6 +508,10 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       // took a copy of the ping before while the pass's copies were still on their way, and six
       // passes of one block took the other's late copies as its reads.
       {"every reply twice, each 0-80 ms late, seed 7944", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 7944},
+      // A block of a run given a far block's data twice by the device, in two passes, and a copy of an
+      // earlier reply of that far block in a third, its own replies each time put aside by the link as
+      // equal to its run's answers.
+      {"random wire, seed 8467", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 8467},
       // A block of the zeros' run whose tries take no reply for ten seconds (each equals a run block's
       // answer the rule books as that block's late reply): read again after a fence, it is proven.
       {"random wire, seed 13", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 13},
