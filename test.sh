@@ -42,10 +42,18 @@ if [[ "${ORVALIN_BUILD:-test}" != release && $# -eq 0 ]]; then
   cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
   # the three run side by side, each on an X server of its own; each one's output is shown whole
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+  # The sweeps of seeds and fault tables run the wire's and the proof's logic case after case (both
+  # other builds run them); their threads are those of the short cases, and under the thread
+  # sanitizer they would take most of the phase (9 of its 11 minutes on 8 cores).
+  sweeps=(LogDownloadTest.EveryModelDownloadsExactlyOrNamesTheFailedBlock
+          LogDownloadTest.AWholeLogDownloadsExactlyOnAFaultyWire
+          LogDownloadTest.TheDocumentedExampleWiresListAndDownloadEveryLog
+          'RandomWireTest.*' 'RandomWireSeeds.*' FirmwareUpdateTest.AnAcknowledgementThatNamesNoPacketIsTakenAtOnce)
+  filter="--gtest_filter=-$(IFS=:; echo "${sweeps[*]}")"
   tsan_out=$(mktemp -d)
   pids=()
   for t in "${tsan_tests[@]}"; do
-    tools/with-xvfb.sh "build/tsan/tests/$t" > "$tsan_out/${t##*/}.txt" 2>&1 &
+    tools/with-xvfb.sh "build/tsan/tests/$t" "$filter" > "$tsan_out/${t##*/}.txt" 2>&1 &
     pids+=($!)
   done
   failed=0

@@ -800,6 +800,11 @@ bool TLink::Exchange(const TRequestFrame& Request, int TimeoutMs, TReplyView* Re
   return Ok && (Request.Status < 0 || Got.Status() == Request.Status);
 }
 
+uint32_t TLink::ReplyWaitTicks(int TimeoutMs) {
+  TExchangeLock L(*this);
+  return FRule.WaitFor(ScaledMs(TimeoutMs));
+}
+
 bool TLink::ReplyCameAsCopy() {
   TExchangeLock L(*this);
   return FRule.TakenAsCopy();

@@ -165,6 +165,9 @@ public:
   // How many times the wire showed what a clean one never does (TReplyRule::Irregularities): a
   // caller that proves what it reads by itself (a log download) reads more carefully once it grows.
   uint64_t WireIrregularities();
+  // How long a wait whose caller asks TimeoutMs lasts on this wire, in link ticks (never shorter than
+  // the wire's round trips are seen to take): a reply that comes later than that is a late one.
+  uint32_t ReplyWaitTicks(int TimeoutMs);
   // The reply the newest Read kept came as a copy of another request's does (TReplyRule::TakenAsCopy).
   bool ReplyCameAsCopy();
   // Proves the reply the newest WaitReply took: when it may be another request's, the request is

@@ -85,12 +85,20 @@ bool ReadBlock(TLink& Link, const TRequestFrame& Request, uint8_t* Data, bool& D
 
 // The fence between two passes: a ping, whose reply no block's can be taken for, asked again as a
 // block is while it gets none. Its reply is not confirmed (pings are all answered alike): that one
-// came is all the fence asks. False when none came (or the user stopped the download).
-bool Fence(TLink& Link, const std::atomic<bool>& Stop, bool& Stopped) {
+// came is all the fence asks. On a disturbed wire the fence then lasts until the replies to the
+// blocks read before it are due (a block's wait): those still on their way come before the next
+// pass's first request, which never takes a report that came before it left. (The ping's reply
+// shows nothing of them: it may be a copy of an earlier ping's.) False when none came (or the user
+// stopped the download).
+bool Fence(TLink& Link, bool Disturbed, const std::atomic<bool>& Stop, bool& Stopped) {
   const uint32_t Start = LinkTicks();
   for (int Tries = 1;; ++Tries) {
     if (Stop) return !(Stopped = true);
-    if (Link.Read(PingRequest(4), BlockWaitMs)) return true;
+    if (Link.Read(PingRequest(4), BlockWaitMs)) {
+      for (const uint32_t Due = Link.ReplyWaitTicks(BlockWaitMs); Disturbed && LinkTicks() - Start < Due && !Stop;)
+        LinkSleep(PollIntervalMs);
+      return !Stop || !(Stopped = true);
+    }
     if (!Link.CurrentDevice.load()) return false;
     if (Link.LastWaitSilent() ? LinkTicks() - Start >= ScaledMs(StallMs) : Tries >= 6) return false;
   }
@@ -319,7 +327,7 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
       }
       if (Proof.AllProven()) break;
       // the next reads count as made after this exchange, whose reply no block's can be taken for
-      if (!Fence(Link, StopFlag, Stopped)) {
+      if (!Fence(Link, Proof.WireDisturbed(), StopFlag, Stopped)) {
         if (Stopped) return KeepIncomplete("Загрузка прервана");
         return Failed(Proof.ProvenPrefix());
       }

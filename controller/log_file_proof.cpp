@@ -62,6 +62,19 @@ bool TLogFileProof::SameRun(int A, int B, const TBlock& V) const {
   return true;
 }
 
+// Whether a block beyond S's run of V (the blocks around S that have all shown V) has shown V.
+bool TLogFileProof::ShownAfar(const TState& S, const TBlock& V, const TShared& Shared) const {
+  auto Shows = [&](int b) {
+    const auto& Reads = FBlocks[size_t(b)].Reads;
+    return std::any_of(Reads.begin(), Reads.end(), [&](const TRead& R) { return R.Value == V; });
+  };
+  int Lo = int(&S - FBlocks.data()), Hi = Lo;
+  while (Lo > 0 && Shows(Lo - 1)) --Lo;
+  while (Hi + 1 < Blocks() && Shows(Hi + 1)) ++Hi;
+  // (every block of the run is among those that have shown V)
+  return int(Shared.Blocks.size()) > Hi - Lo + 1;
+}
+
 void TLogFileProof::Judge(TState& S) {
   S.Proven = -1;
   // On a disturbed wire a read another block's request just before it may have brought does not
@@ -93,7 +106,7 @@ void TLogFileProof::Judge(TState& S) {
       S.Proven = int(i);
       return;
     }
-    if (Passes && Count >= 2 + Differ) {
+    if (Passes && Count >= 2 + Differ + (S.InDoubt && ShownAfar(S, V, Shared))) {
       S.Proven = int(i);
       return;
     }

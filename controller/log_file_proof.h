@@ -19,9 +19,12 @@
 //   block read since the last fence and every later one is in doubt;
 // - a block in doubt, or whose bytes another shows, is proven by two reads that count, agree and
 //   were made in two passes (a fence between them), and by one agreeing read more for each read
-//   that differs from them (one of the agreeing ones may be as wrong as the one that differs); a
-//   read the link proved by agreeing replies is one read (the clearing request before each of the
-//   link's reads is no fence on a wire whose replies come late, behind newer ones);
+//   that differs from them (one of the agreeing ones may be as wrong as the one that differs), and
+//   by one more when a block beyond its run of equal bytes has shown them too (such bytes come to
+//   a block in more ways than one at once: the device giving it that block's data, twice, and a
+//   copy of any earlier reply); a read the link proved by agreeing replies is one read (the
+//   clearing request before each of the link's reads is no fence on a wire whose replies come
+//   late, behind newer ones);
 // - a read of a block in doubt whose bytes a block read in the BehindReads reads before it in its
 //   pass has shown does not count for those bytes (it counts against others all the same): it may
 //   be that block's late reply or copy (a far block's reply come late into a block the device gave
@@ -93,6 +96,7 @@ private:
   void Judge(TState& S);
   bool ReadBehind(const TState& S, const TRead& Read, const TShared& V) const;
   bool SameRun(int A, int B, const TBlock& V) const;
+  bool ShownAfar(const TState& S, const TBlock& V, const TShared& Shared) const;
   std::vector<TState> FBlocks;
   std::map<TBlock, TShared> FValues;
   int FPass = 0, FSeq = 0;

@@ -504,6 +504,14 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       // Two blocks four apart left to prove, the far one read just before the other in each pass: the
       // other's reads bring the far one's late second copies.
       {"every reply twice, each 0-80 ms late, seed 5811", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 5811},
+      // Two blocks five apart left to prove, read alone or together pass after pass: the fence's ping
+      // took a copy of the ping before while the pass's copies were still on their way, and six
+      // passes of one block took the other's late copies as its reads.
+      {"every reply twice, each 0-80 ms late, seed 7944", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 7944},
+      // A block of a run given a far block's data twice by the device, in two passes, and a copy of an
+      // earlier reply of that far block in a third, its own replies each time put aside by the link as
+      // equal to its run's answers.
+      {"random wire, seed 8467", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 8467},
       // A block of the zeros' run whose tries take no reply for ten seconds (each equals a run block's
       // answer the rule books as that block's late reply): read again after a fence, it is proven.
       {"random wire, seed 13", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 13},

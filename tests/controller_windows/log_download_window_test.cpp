@@ -461,11 +461,8 @@ TEST_F(LogWindowWholeLogTest, AWholeLogOverAStackThatRepeatsReportsIsSavedByteFo
 TEST_F(LogWindowTest, UnplugDuringADownloadEndsItAndTheDeviceIsFoundAgain) {
   auto ctl = devsim::MakeController(1, {40});
   auto dev = Bench->PlugSelka(ctl);
-  TForm5* f = Open();
-  Settle();
-  f->Show();
-  Settle(f);
-  ASSERT_EQ(Items(f).size(), 1u);
+  TForm5* f = OpenListed(1);
+  ASSERT_EQ(Items(f).size(), 1u) << testing::PrintToString(Memo(f)) << " " << f->panDevState->Caption();
   int blocks = 0;
   ctl->OnRequest = [&](const uint8_t* Q) {
     if (Q[4] == 7 && Q[5] == 3 && ++blocks == 20) Bench->Unplug(dev);
