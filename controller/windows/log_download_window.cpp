@@ -142,8 +142,7 @@ void TForm5::AskLogJob(int Job) {
 // The device's files are listed unless their listing runs already; the listing of a device that
 // went in the meantime does not count.
 void TForm5::ListFiles() {
-  if (LogWorkerBusy && LogJobRunning.load() == ljList && !FWorkerOutlivedDevice) return;
-  AskLogJob(ljList);
+  if (!ListingRuns()) AskLogJob(ljList);
 }
 
 controller::TLogCallbacks TForm5::WorkerCallbacks(int Job) {
@@ -208,22 +207,27 @@ void TForm5::SetButtons(bool Enabled) {
 }
 
 // With the modem the controller is reached by the timer's pings, which start unconnected; a USB
-// controller's files are listed at once.
+// controller's files are listed at once. A listing that runs as the window shows (it began as the
+// controller came, the window hidden) is this showing's: what it has shown so far (the files, the
+// gauge, its status) stays, and it is not asked again.
 void TForm5::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
-  HideLogStatus();
+  const bool Listing = ListingRuns();
+  if (!Listing) HideLogStatus();
   // The list shows the file names in columns of 180 pixels.
   if (ListView1->ColumnCount() == 0) ListView1->AddColumn("", 180);
   else ListView1->Columns(0)->SetWidth(180);
-  Gauge1->SetProgress(0);
-  ListView1->Items()->Clear();
+  if (!Listing) {
+    Gauge1->SetProgress(0);
+    ListView1->Items()->Clear();
+  }
   Memo1->Lines()->Clear();
   controller::ShowRefusals(Link(), [this](const std::string& S) { Memo1->Lines()->Add(S); });
   // the Selka's bootloader has no files to list: the window says where the controller is
   bool current = Link().CurrentDevice.load() != nullptr && !controller::InBootloader(Link());
   bool modem = Link().DeviceKind.load() == controller::dkModem;
   if (controller::InBootloader(Link())) ShowNoController(true);
-  if (current && !modem) ShowLogStatus(false, "Загрузка списка файлов");
+  if (current && !modem && !Listing) ShowLogStatus(false, "Загрузка списка файлов");
   SetButtons(Link().ControllerConnected.load());
   if (current && !modem) ListFiles();
   if (modem) {

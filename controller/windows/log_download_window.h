@@ -114,6 +114,10 @@ private:
   // A worker for the pending job (the ping when none is).
   void StartWorker();
   void ListFiles();
+  // A listing of the current controller runs (not of one that went meanwhile).
+  bool ListingRuns() const {
+    return LogWorkerBusy.load() && LogJobRunning.load() == ljList && !FWorkerOutlivedDevice;
+  }
   void RunJob(int Job);
   void SetButtons(bool Enabled);
   // The panel and buttons with no controller reached (InBootloader: the Selka's bootloader there).

@@ -1196,6 +1196,8 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       };
       Window = L;
       L->Show();
+      // (a listing begun as the controller came, the window hidden, fills the list it shows)
+      PumpUntil([L] { return !L->WorkerRunning(); });
       for (int I = 0; I < 8 && L->ListView1->Items()->Count() == 0; ++I) {
         Tick(300);
         PumpUntil([L] { return !L->WorkerRunning(); });
