@@ -55,22 +55,21 @@ bool TLogFileProof::ReadBehind(const TState& S, const TRead& Read, const TShared
 // Whether every block between A and B has shown V (their late replies bring A and B the bytes of
 // their own run: the direction of the passes tells those).
 bool TLogFileProof::SameRun(int A, int B, const TBlock& V) const {
-  for (int b = std::min(A, B) + 1; b < std::max(A, B); ++b) {
-    const auto& Reads = FBlocks[size_t(b)].Reads;
-    if (std::none_of(Reads.begin(), Reads.end(), [&](const TRead& R) { return R.Value == V; })) return false;
-  }
+  for (int b = std::min(A, B) + 1; b < std::max(A, B); ++b)
+    if (!Shows(b, V)) return false;
   return true;
+}
+
+bool TLogFileProof::Shows(int B, const TBlock& V) const {
+  const auto& Reads = FBlocks[size_t(B)].Reads;
+  return std::any_of(Reads.begin(), Reads.end(), [&](const TRead& R) { return R.Value == V; });
 }
 
 // Whether a block beyond S's run of V (the blocks around S that have all shown V) has shown V.
 bool TLogFileProof::ShownAfar(const TState& S, const TBlock& V, const TShared& Shared) const {
-  auto Shows = [&](int b) {
-    const auto& Reads = FBlocks[size_t(b)].Reads;
-    return std::any_of(Reads.begin(), Reads.end(), [&](const TRead& R) { return R.Value == V; });
-  };
   int Lo = int(&S - FBlocks.data()), Hi = Lo;
-  while (Lo > 0 && Shows(Lo - 1)) --Lo;
-  while (Hi + 1 < Blocks() && Shows(Hi + 1)) ++Hi;
+  while (Lo > 0 && Shows(Lo - 1, V)) --Lo;
+  while (Hi + 1 < Blocks() && Shows(Hi + 1, V)) ++Hi;
   // (every block of the run is among those that have shown V)
   return int(Shared.Blocks.size()) > Hi - Lo + 1;
 }

@@ -96,6 +96,8 @@ private:
   void Judge(TState& S);
   bool ReadBehind(const TState& S, const TRead& Read, const TShared& V) const;
   bool SameRun(int A, int B, const TBlock& V) const;
+  // Whether block B has shown V in a read.
+  bool Shows(int B, const TBlock& V) const;
   bool ShownAfar(const TState& S, const TBlock& V, const TShared& Shared) const;
   std::vector<TState> FBlocks;
   std::map<TBlock, TShared> FValues;
