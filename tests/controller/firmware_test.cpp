@@ -50,8 +50,8 @@ TEST(FirmwareImage, GoodFilesLoadTheSegmentRelativeToItsFirstRecord) {
   THexFile F({Segment(0x0800), Record(0, 0x1000, Head(FirmwareIdUsbBootloader)),
               Record(0, 0x1010, Bytes(16, 0x10)),  // leaves a gap 0x1008..0x100F
               Record(0, 0x1008, Bytes(4, 0x80)),   // out of order: size stays the highest end
-              Record(0, 0x0F00, Bytes(4, 0x99)),   // below the base: passed over
-              Segment(0x0801), Record(0, 0x1100, Bytes(8, 0x55)), Record(1, 0, {})});
+              Segment(0x0801), Segment(0x0800),    // no data in segment 0x0801
+              Record(5, 0, {0, 0, 0x10, 0}), Record(1, 0, {})});
   TFirmwareImage I;
   std::vector<std::string> Memo;
   std::string Error;
@@ -64,7 +64,7 @@ TEST(FirmwareImage, GoodFilesLoadTheSegmentRelativeToItsFirstRecord) {
   EXPECT_EQ(I.Image[0x08], 0x80);
   EXPECT_EQ(I.Image[0x0C], 0xFF);  // gap
   EXPECT_EQ(I.Image[0x10], 0x10);
-  EXPECT_EQ(I.Image[0x20], 0xFF);  // segment 0x0801 ignored
+  EXPECT_EQ(I.Image[0x20], 0xFF);
   EXPECT_EQ(I.Crc, FirmwareCrc(I.Image.data(), 0x20));
   char Crc[16];
   std::snprintf(Crc, sizeof Crc, "%08X", I.Crc);
@@ -88,6 +88,18 @@ TEST(FirmwareImage, BadFilesAreRejectedWithTheLine) {
       {"beyond the segment", {Segment(0x0800), Record(0, 0x0000, Head(1)), Record(0, 0xFFFC, Bytes(8, 0))},
        "Ошибка в файле прошивки, строка 3: данные выходят за пределы сегмента"},
       {"no header", {Segment(0x0800)}, "Ошибка в файле прошивки, строка 2: нет идентификатора и версии прошивки"},
+      // Data the image cannot hold would be left out of the program flashed: the file is refused.
+      {"data past the segment, in the next one",
+       {Segment(0x0800), Record(0, 0x0000, Head(1)), Record(0, 0xFFF8, Bytes(8, 0)), Segment(0x0801),
+        Record(0, 0x0000, Bytes(16, 0))},
+       "Ошибка в файле прошивки, строка 5: данные вне сегмента 0800"},
+      {"data in another segment only", {Segment(0x0801), Record(0, 0x0000, Head(1))},
+       "Ошибка в файле прошивки, строка 2: данные вне сегмента 0800"},
+      {"data before any segment", {Record(0, 0x0000, Bytes(8, 0)), Record(0, 0x0008, Head(1)), Segment(0x0800)},
+       "Ошибка в файле прошивки, строка 1: данные вне сегмента 0800"},
+      {"data below the first record",
+       {Segment(0x0800), Record(0, 0x1000, Head(1)), Record(0, 0x1008, Bytes(8, 0)), Record(0, 0x0FF8, Bytes(8, 0))},
+       "Ошибка в файле прошивки, строка 4: данные ниже начала прошивки (первой записи данных)"},
   };
   for (const auto& C : Cases) {
     THexFile F(C.Lines);
@@ -109,12 +121,6 @@ TEST(FirmwareImage, EdgesOfTheSegment) {
   ASSERT_TRUE(OpenFirmwareFile(Full.Path.string(), I, Memo, Error)) << Error;
   EXPECT_EQ(I.Size, 65536);
   EXPECT_TRUE(I.Loaded);
-  // A file without segment 0x0800 loads nothing and stays not loaded.
-  THexFile Other({Segment(0x0801), Record(0, 0x0000, Head(1))});
-  TFirmwareImage J;
-  ASSERT_TRUE(OpenFirmwareFile(Other.Path.string(), J, Memo, Error));
-  EXPECT_EQ(J.Size, 0);
-  EXPECT_FALSE(J.Loaded);
   TFirmwareImage K;
   EXPECT_FALSE(OpenFirmwareFile("/nonexistent/x.hex", K, Memo, Error));
 }
