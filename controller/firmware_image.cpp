@@ -112,12 +112,21 @@ bool LoadIntelHexImage(const std::string& Path, TFirmwareImage& Image, std::stri
       Capture = Count == 2 && (uint32_t(Data[0]) << 8 | Data[1]) == 0x0800;
       continue;
     }
-    if (Type != 0 || !Capture) continue;
+    if (Type != 0 || Count == 0) continue;
+    // The image is what the controller gets: data the image cannot hold (another segment, or below
+    // the image's start) would be left out of a program that then runs without them.
+    if (!Capture) {
+      Error = LineError(LineNo, "данные вне сегмента 0800");
+      return false;
+    }
     if (!BaseKnown) {
       Base = Address;
       BaseKnown = true;
     }
-    if (Address < Base) continue;
+    if (Address < Base) {
+      Error = LineError(LineNo, "данные ниже начала прошивки (первой записи данных)");
+      return false;
+    }
     uint32_t Offset = Address - Base;
     if (Offset + Count > FirmwareSegmentSize) {
       Error = LineError(LineNo, "данные выходят за пределы сегмента");

@@ -30,8 +30,10 @@ bool ReadFirmwareHeader(const std::string& Path, TFirmwareImage& Image, std::str
 
 // Loads the data records of segment 0x0800, relative to the segment's first data record.
 // Every record is checked: a line that is not a record, a length field that does not
-// match the data, a wrong checksum, or data beyond the 64-KB segment rejects the whole
-// file with Error naming the line. Size is the highest end of the data written.
+// match the data, a wrong checksum, data beyond the 64-KB segment, data in another segment
+// (before any extended linear address, or after one other than 0x0800) or below the first
+// data record rejects the whole file with Error naming the line: the image is flashed whole
+// or not at all. Size is the highest end of the data written.
 bool LoadIntelHexImage(const std::string& Path, TFirmwareImage& Image, std::string& Error);
 
 // The whole opening: header, image, checksum. Lines for the window's message list are

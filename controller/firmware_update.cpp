@@ -26,17 +26,38 @@ struct TClearedAtEnd {
 // in it), and its status.
 constexpr int PacketWaitMs = 500, StatusWaitMs = 200;
 
-// Whether the device answers, its status asked until it does (any reply shows that it hears again):
-// before a packet is sent again, so that a send does not go to a device that has stalled (a USB reset,
-// a radio drop), whose deafness would use up the packet's three sends. The device is given as long as
-// a silent device is (link_backoff.h) from the packet's first send, the last try the longest wait;
-// false when it has not answered by then or has left the bus. Heard: the reply (the late
-// acknowledgement of the packet sent before, should that be what came).
-bool DeviceAnswers(TLink& Link, uint32_t FirstSend, TReplyView& Heard) {
+}  // namespace
+
+// What the transfer (the packets and the checksum request) learns of the bootloader as it goes.
+struct TFirmwareTransfer {
+  // Its acknowledgements name their packets (seen on a packet after the first: packet 0's number is
+  // zeros, as one that leaves the bytes alone shows them).
+  bool NamesPackets = false;
+  // It answered a status request in the transfer (the update's own, or the link's clearing request
+  // before a packet): Cleared, the link's count of answered clearing requests when the transfer began.
+  bool StatusHeard = false;
+  uint64_t Cleared = 0;
+  bool AnswersStatus(TLink& Link) {
+    return StatusHeard = StatusHeard || Link.ClearingsAnswered() > Cleared;
+  }
+};
+
+namespace {
+// Before a request of the transfer goes again, its reply missing: the device's status is asked (its
+// wait may bring the late reply instead, and the status shown lets the next reply show). A
+// bootloader need not answer its status during a transfer (nothing in the exchange asks it to): the
+// request goes again whether or not it does. But a device seen to answer it in this transfer is
+// asked until it does, as is any before the request's last send, for as long as a silent device is
+// given from the request's first send: one deaf for a while (a USB reset, a radio drop) gets the
+// request once it hears again. True when the device answered; Heard: the reply.
+bool AwaitDevice(TLink& Link, TFirmwareTransfer& T, uint32_t FirstSend, bool LastSend, TReplyView& Heard) {
   for (;;) {
-    const bool Last = LinkTicks() - FirstSend >= ScaledMs(SilentDeviceMs);
-    if (Link.Read(BootStatusRequest(42), Last ? LongestRetryWaitMs : StatusWaitMs, &Heard)) return true;
-    if (Last || Link.CurrentDevice.load() == nullptr) return false;
+    const bool TimeUp = LinkTicks() - FirstSend >= ScaledMs(SilentDeviceMs);
+    if (Link.Transact(BootStatusRequest(42), StatusWaitMs, &Heard)) {
+      if (Heard.Status() == 0) T.StatusHeard = true;
+      return true;
+    }
+    if (TimeUp || Link.CurrentDevice.load() == nullptr || (!LastSend && !T.AnswersStatus(Link))) return false;
   }
 }
 
@@ -178,49 +199,42 @@ void TFirmwareUpdater::ConnectToBootloader(TLink& Link, const TFirmwareCallbacks
   CallIfSet(C.Progress, 0);
 }
 
-bool TFirmwareUpdater::SendPacket(TLink& Link, const TRequestFrame& R, int B, int Blocks, bool& NamesPackets,
+bool TFirmwareUpdater::SendPacket(TLink& Link, const TRequestFrame& R, int B, int Blocks, TFirmwareTransfer& T,
                                   const TFirmwareCallbacks& C) const {
   TReplyView Reply;
-  uint32_t FirstSend = LinkTicks();
-  auto Unacknowledged = [&] {
-    CallIfSet(C.Message, "Нет подтверждения блока " + std::to_string(B) + " из " + std::to_string(Blocks));
-    CallIfSet(C.Message, NoAnswer(3));
-    return false;
-  };
-  bool Doubted = false;  // an acknowledgement taken for the packet was put in doubt (below)
-  for (int Send = 1;; ++Send) {
-    if ((Send > 1 || Doubted) && !DeviceAnswers(Link, FirstSend, Reply)) return Unacknowledged();
-    // the acknowledgement that names the packet, come late in the status's wait
-    if (Send > 1 && NamesPackets && Reply.Status() == 3 && int(Reply.Data16(0)) == B) return true;
-    // The update proves what its packets brought by itself (below, and the image's checksum): an
-    // acknowledgement equal to another packet's is not confirmed by sending the packet again. (A
-    // status or an installation state that comes instead is the late reply to a read of the
-    // update's own or to the link's clearing request, not the packet's answer: the packet goes
-    // again, as after no answer.)
-    if (Link.Read(R, PacketWaitMs, &Reply) && Reply.Status() != 0 && Reply.Status() != 9) {
-      if (Reply.Status() != 3) {
+  const uint32_t FirstSend = LinkTicks();
+  bool Heard = true;  // the device answered before this send
+  for (int Send = 1; Send <= 3; ++Send) {
+    if (Send > 1) {
+      Heard = AwaitDevice(Link, T, FirstSend, Send == 3, Reply);
+      // the acknowledgement that names the packet, come late in the status's wait
+      if (Heard && T.NamesPackets && Reply.Status() == 3 && int(Reply.Data16(0)) == B) return true;
+      if (Link.CurrentDevice.load() == nullptr) break;  // a device gone from the bus is not waited for
+      CallIfSet(C.Message, "Повторний пакет! (3)");
+    }
+    // An acknowledgement is trusted: the image's checksum proves what the packets brought. (A status
+    // or an installation state that comes instead is the late reply to a read of the update's own or
+    // to the link's clearing request, not the packet's answer: the packet goes again, as after none.)
+    if (Link.Read(R, Heard ? PacketWaitMs : LongestRetryWaitMs, &Reply)) {
+      if (Reply.Status() == 3) {
+        if (B > 0 && int(Reply.Data16(0)) == B) T.NamesPackets = true;
+        return true;
+      }
+      if (Reply.Status() != 0 && Reply.Status() != 9) {
         CallIfSet(C.Message, "Не верный ответ! (3)");
         return false;
       }
-      // (packet 0's number is zeros, as a bootloader that leaves the bytes alone shows them)
-      if (B > 0 && int(Reply.Data16(0)) == B) NamesPackets = true;
-      // An acknowledgement that names no packet equals every other: it may be an earlier packet's,
-      // come late or again while the device did not hear this one (deaf from its send on). The
-      // device's status, asked at once, tells: answered (at the first ask or, the first reply lost,
-      // the second), the device heard on, and shows a report the next acknowledgement differs from;
-      // silent, the packet goes again, once, when the device answers (that send is not one of its
-      // three: the one before was acknowledged).
-      if (NamesPackets || Doubted || Link.Read(BootStatusRequest(42), StatusWaitMs, &Reply) ||
-          Link.Read(BootStatusRequest(42), StatusWaitMs, &Reply))
-        return true;
-      Doubted = true;
-      FirstSend = LinkTicks();
-      --Send;
-    } else if (Send == 3 || Link.CurrentDevice.load() == nullptr) {
-      return Unacknowledged();  // (a device gone from the bus is not waited for)
+    } else if (!T.NamesPackets && Link.ReplyMayHaveHidden() && !T.AnswersStatus(Link)) {
+      // A bootloader whose acknowledgements name no packet and that answers no status in the
+      // transfer: its acknowledgement equals the one it shows, which nothing it answers can clear,
+      // so it cannot show. Taken as the exchange's own wait takes it, by its command.
+      return true;
     }
-    CallIfSet(C.Message, "Повторний пакет! (3)");
+    if (Link.CurrentDevice.load() == nullptr) break;
   }
+  CallIfSet(C.Message, "Нет подтверждения блока " + std::to_string(B) + " из " + std::to_string(Blocks));
+  CallIfSet(C.Message, NoAnswer(3));
+  return false;
 }
 
 bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Image, const TFirmwareCallbacks& C,
@@ -278,7 +292,8 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   int Blocks = (Image.Size + 31) / 32;
   CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
-  bool NamesPackets = false;  // see SendPacket
+  TFirmwareTransfer T;
+  T.Cleared = Link.ClearingsAnswered();
   for (int B = 0; B < Blocks; ++B) {
     if (StopAsked(C)) return false;
     uint8_t Packet[32];
@@ -287,7 +302,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
       Packet[i] = At < size_t(Image.Size) ? Image.Image[At] : 0xFF;
     }
     const TRequestFrame R = BootPacketRequest(B, uint8_t(B == Blocks - 1 ? 7 : Seq), Packet);
-    if (!SendPacket(Link, R, B, Blocks, NamesPackets, C)) return Fail();
+    if (!SendPacket(Link, R, B, Blocks, T, C)) return Fail();
     Seq = Seq == 7 ? 0 : Seq + 1;
     int P = int(std::nearbyint(double(B) * 96.0 / Blocks + 2));
     if (P != Shown) {
@@ -299,30 +314,32 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
   if (StopAsked(C)) return false;
   CallIfSet(C.Message, "> Проверка контрольной суммы");
   CallIfSet(C.Status, "Проверка контрольной суммы");
-  TRequestFrame V = VerifyRequest(Image);
+  // sent again as a packet is
+  const TRequestFrame V = VerifyRequest(Image);
   const uint32_t FirstVerify = LinkTicks();
-  for (int Send = 1;; ++Send) {
-    // sent again, as a packet is, once the device answers its status (whose read may take the late
-    // answer instead)
-    const bool Hears = Send == 1 || DeviceAnswers(Link, FirstVerify, Reply);
-    if (Hears && ((Send > 1 && Reply.Status() == 4) || Link.Transact(V, 1000, &Reply))) {
-      if (Reply.Status() != 4) {
-        CallIfSet(C.Message, "Не верный ответ! (4)");
-        return Fail();
-      }
-      if (Reply.Data(0) != 1) {
-        CallIfSet(C.Message, ">>> Контрольная сумма не совпала!");
-        return Fail();
-      }
-      CallIfSet(C.Message, ">>> Контрольная сумма совпала!");
-      break;
+  bool Answered = false, Heard = true;
+  for (int Send = 1; Send <= 3 && !Answered; ++Send) {
+    if (Send > 1) {
+      Heard = AwaitDevice(Link, T, FirstVerify, Send == 3, Reply);
+      if ((Answered = Heard && Reply.Status() == 4)) break;  // its answer, come late in the status's wait
+      if (Link.CurrentDevice.load() == nullptr) break;
+      CallIfSet(C.Message, "Повторний пакет! (4)");
     }
-    if (Send == 3 || !Hears) {
-      CallIfSet(C.Message, NoAnswer(4));
-      return Fail();
-    }
-    CallIfSet(C.Message, "Повторний пакет! (4)");
+    Answered = Link.Transact(V, Heard ? 1000 : LongestRetryWaitMs, &Reply);
   }
+  if (!Answered) {
+    CallIfSet(C.Message, NoAnswer(4));
+    return Fail();
+  }
+  if (Reply.Status() != 4) {
+    CallIfSet(C.Message, "Не верный ответ! (4)");
+    return Fail();
+  }
+  if (Reply.Data(0) != 1) {
+    CallIfSet(C.Message, ">>> Контрольная сумма не совпала!");
+    return Fail();
+  }
+  CallIfSet(C.Message, ">>> Контрольная сумма совпала!");
 
   CallIfSet(C.Progress, 99);
   CallIfSet(C.Message, "> Обновление программы");

@@ -16,6 +16,7 @@
 namespace controller {
 
 class TLink;
+struct TFirmwareTransfer;  // what an update's transfer learns of the bootloader (firmware_update.cpp)
 
 enum class TFirmwareWindow { Selka, Tarvo };
 
@@ -95,11 +96,10 @@ private:
   void ShowAnswering(TLink& Link, const TReplyView* Reply, const TFirmwareCallbacks& C);
   // The user chose to stop the update (the window's close, the program's end): said so.
   bool StopAsked(const TFirmwareCallbacks& C) const;
-  // Sends packet B of Blocks (request R) until it is acknowledged, three times at most, each send
-  // after the first once the device answers its status; an acknowledgement from a bootloader not
-  // seen to name its packets (NamesPackets, learnt from the acknowledgements) counts once the
-  // device answers its status right after it. False, the failure said, when it is not acknowledged.
-  bool SendPacket(TLink& Link, const TRequestFrame& R, int B, int Blocks, bool& NamesPackets,
+  // Sends packet B of Blocks (request R) until it is acknowledged, three times at most; an
+  // acknowledgement is trusted, and the device's status is asked only when one is missing (see
+  // AwaitDevice in the source). False, the failure said, when it is not acknowledged.
+  bool SendPacket(TLink& Link, const TRequestFrame& R, int B, int Blocks, TFirmwareTransfer& T,
                   const TFirmwareCallbacks& C) const;
   TFirmwareWindow FWindow;
   // The window's panel and version label show the controller connected (the status poll's

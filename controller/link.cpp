@@ -226,7 +226,7 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
       bool Booked = false;
       if (!ClearAnswered &&
           Rule.ClearingReply({Seen, Length, Length, 3, {}, false, Shown}, LinkTicks() - Start, &Booked))
-        ClearAnswered = true;
+        ClearAnswered = true, ++FClearingsAnswered;
       else if (!Shown && !Booked) Rule.SeenBefore({Seen, Length, Length, 3, {}});
       std::memcpy(FShown, Seen, LinkBufferSize);
       FShownLength = Length;
@@ -234,7 +234,9 @@ bool TFeatureTransport::ClearShownReport(THidDevice& D, uint32_t Length, const u
     }
     if (LinkTicks() - Start > Rule.WaitFor(ScaledMs(ClearTimeoutMs))) {
       if (!ClearAnswered) Rule.NoReply();
-      return true;  // stays unclear: no reply will count
+      // stays unclear: no reply will count, nor show should it equal the report shown
+      FReplyMayHide = !ClearAnswered && FShownLength > 0 && MayPassFor(FShown, K, SilentRepeats, AfterReply);
+      return true;
     }
     Pacer.Wait();
   }
@@ -490,6 +492,7 @@ bool TFeatureTransport::Send(THidDevice& D, const uint8_t* Request, uint32_t Len
   FSilentRepeats = Repeated && !FLastWaitTook ? FSilentRepeats + 1 : 0;
   bool AfterReply = Repeated && FLastWaitTook;
   FLastWaitTook = false;
+  FReplyMayHide = false;
   std::memcpy(FLastRequest, Request, Length);
   FLastRequestLength = Length;
   FLastRequestClaim = FClaims.Sent;
@@ -803,6 +806,16 @@ bool TLink::Exchange(const TRequestFrame& Request, int TimeoutMs, TReplyView* Re
 uint32_t TLink::ReplyWaitTicks(int TimeoutMs) {
   TExchangeLock L(*this);
   return FRule.WaitFor(ScaledMs(TimeoutMs));
+}
+
+bool TLink::ReplyMayHaveHidden() {
+  TExchangeLock L(*this);
+  return FeatureKind(DeviceKind.load()) && FFeature.ReplyMayHide();
+}
+
+uint64_t TLink::ClearingsAnswered() {
+  TExchangeLock L(*this);
+  return FFeature.ClearingsAnswered();
 }
 
 bool TLink::ReplyCameAsCopy() {

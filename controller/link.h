@@ -170,6 +170,14 @@ public:
   uint32_t ReplyWaitTicks(int TimeoutMs);
   // The reply the newest Read kept came as a copy of another request's does (TReplyRule::TakenAsCopy).
   bool ReplyCameAsCopy();
+  // Whether the newest request's reply, were it equal to the report the device showed before the
+  // request, could not show: that report could pass for it and the clearing request sent first got
+  // no answer (a bootloader that answers no status during a transfer, whose acknowledgements name
+  // no packet). A wait that saw nothing then does not say the device did not answer.
+  bool ReplyMayHaveHidden();
+  // How many clearing requests the device has answered on this link (a bootloader's status, asked to
+  // clear, answered during a transfer: it answers its status then).
+  uint64_t ClearingsAnswered();
   // Proves the reply the newest WaitReply took: when it may be another request's, the request is
   // sent again until enough replies agree (as Transact does). False when none agree.
   bool ProveReply(int Command, int TimeoutMs) { return ReplyProven() || ConfirmReply(Command, TimeoutMs); }

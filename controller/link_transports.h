@@ -79,6 +79,11 @@ public:
   bool Poll(uint8_t* Reply);
   // How many times in a row the newest request was sent before without its wait taking a reply.
   int SilentRepeats() const { return FSilentRepeats; }
+  // The newest request's reply would not show were it equal to the report shown before the send:
+  // that report could pass for it and the clearing request sent first got no answer.
+  bool ReplyMayHide() const { return FReplyMayHide; }
+  // How many clearing requests the devices answered.
+  uint64_t ClearingsAnswered() const { return FClearingsAnswered; }
 
 private:
   void NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before, uint32_t BeforeLength);
@@ -102,6 +107,8 @@ private:
   std::atomic<THidDevice*> FClearingDevice{nullptr};
   // The newest send went to such a device: Wait takes the first matching report.
   bool FSentToClearingDevice = false;
+  bool FReplyMayHide = false;       // see ReplyMayHide
+  uint64_t FClearingsAnswered = 0;  // see ClearingsAnswered
   // The feature request sent last, and the claim it went out in: a request sent again (a retry,
   // a poll) may get the very reply the device shows already.
   uint8_t FLastRequest[LinkBufferSize] = {};

@@ -50,8 +50,8 @@ TEST(FirmwareImage, GoodFilesLoadTheSegmentRelativeToItsFirstRecord) {
   THexFile F({Segment(0x0800), Record(0, 0x1000, Head(FirmwareIdUsbBootloader)),
               Record(0, 0x1010, Bytes(16, 0x10)),  // leaves a gap 0x1008..0x100F
               Record(0, 0x1008, Bytes(4, 0x80)),   // out of order: size stays the highest end
-              Record(0, 0x0F00, Bytes(4, 0x99)),   // below the base: passed over
-              Segment(0x0801), Record(0, 0x1100, Bytes(8, 0x55)), Record(1, 0, {})});
+              Segment(0x0801), Segment(0x0800),    // no data in segment 0x0801
+              Record(5, 0, {0, 0, 0x10, 0}), Record(1, 0, {})});
   TFirmwareImage I;
   std::vector<std::string> Memo;
   std::string Error;
@@ -64,7 +64,7 @@ TEST(FirmwareImage, GoodFilesLoadTheSegmentRelativeToItsFirstRecord) {
   EXPECT_EQ(I.Image[0x08], 0x80);
   EXPECT_EQ(I.Image[0x0C], 0xFF);  // gap
   EXPECT_EQ(I.Image[0x10], 0x10);
-  EXPECT_EQ(I.Image[0x20], 0xFF);  // segment 0x0801 ignored
+  EXPECT_EQ(I.Image[0x20], 0xFF);
   EXPECT_EQ(I.Crc, FirmwareCrc(I.Image.data(), 0x20));
   char Crc[16];
   std::snprintf(Crc, sizeof Crc, "%08X", I.Crc);
@@ -88,6 +88,18 @@ TEST(FirmwareImage, BadFilesAreRejectedWithTheLine) {
       {"beyond the segment", {Segment(0x0800), Record(0, 0x0000, Head(1)), Record(0, 0xFFFC, Bytes(8, 0))},
        "Ошибка в файле прошивки, строка 3: данные выходят за пределы сегмента"},
       {"no header", {Segment(0x0800)}, "Ошибка в файле прошивки, строка 2: нет идентификатора и версии прошивки"},
+      // Data the image cannot hold would be left out of the program flashed: the file is refused.
+      {"data past the segment, in the next one",
+       {Segment(0x0800), Record(0, 0x0000, Head(1)), Record(0, 0xFFF8, Bytes(8, 0)), Segment(0x0801),
+        Record(0, 0x0000, Bytes(16, 0))},
+       "Ошибка в файле прошивки, строка 5: данные вне сегмента 0800"},
+      {"data in another segment only", {Segment(0x0801), Record(0, 0x0000, Head(1))},
+       "Ошибка в файле прошивки, строка 2: данные вне сегмента 0800"},
+      {"data before any segment", {Record(0, 0x0000, Bytes(8, 0)), Record(0, 0x0008, Head(1)), Segment(0x0800)},
+       "Ошибка в файле прошивки, строка 1: данные вне сегмента 0800"},
+      {"data below the first record",
+       {Segment(0x0800), Record(0, 0x1000, Head(1)), Record(0, 0x1008, Bytes(8, 0)), Record(0, 0x0FF8, Bytes(8, 0))},
+       "Ошибка в файле прошивки, строка 4: данные ниже начала прошивки (первой записи данных)"},
   };
   for (const auto& C : Cases) {
     THexFile F(C.Lines);
@@ -109,12 +121,6 @@ TEST(FirmwareImage, EdgesOfTheSegment) {
   ASSERT_TRUE(OpenFirmwareFile(Full.Path.string(), I, Memo, Error)) << Error;
   EXPECT_EQ(I.Size, 65536);
   EXPECT_TRUE(I.Loaded);
-  // A file without segment 0x0800 loads nothing and stays not loaded.
-  THexFile Other({Segment(0x0801), Record(0, 0x0000, Head(1))});
-  TFirmwareImage J;
-  ASSERT_TRUE(OpenFirmwareFile(Other.Path.string(), J, Memo, Error));
-  EXPECT_EQ(J.Size, 0);
-  EXPECT_FALSE(J.Loaded);
   TFirmwareImage K;
   EXPECT_FALSE(OpenFirmwareFile("/nonexistent/x.hex", K, Memo, Error));
 }
@@ -231,6 +237,59 @@ TEST_F(FirmwareUpdateTest, EveryFailureEndsTheUpdateAsAnError) {
       EXPECT_EQ(R.Count("Повторний пакет! (3)"), 2);
     }
     Ctl->OnRequest = nullptr;
+  }
+}
+
+// A bootloader that answers a step of the update with another status byte than the step's: the
+// update ends naming the step, and nothing is installed. In a packet's wait a status or an
+// installation state (byte 4 = 0 or 9) is a read's late reply, not the packet's answer: the packet
+// goes again, said so.
+TEST_F(FirmwareUpdateTest, AWrongReplyEndsTheUpdateNamingItsStep) {
+  struct TCase {
+    const char* Name;
+    int Sub, Block;  // the request answered wrongly (Block: a packet's number, else -1)
+    int Status;      // the status byte it gets instead
+    std::string LastLine;  // empty: the update installs, the packet sent again once
+  };
+  const TCase Cases[] = {
+      {"status", 0, -1, 7, "Не верный ответ! (1)"},
+      {"erase", 2, -1, 7, "Не верный ответ! (2)"},
+      {"packet", 3, 1, 7, "Не верный ответ! (3)"},
+      {"checksum", 4, -1, 7, "Не верный ответ! (4)"},
+      {"packet answered with a status", 3, 1, 0, ""},
+      {"packet answered with an installation state", 3, 1, 9, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1);
+    Ctl->ReplyStatus = [&C, Done = false](const uint8_t* Q) mutable {
+      const bool Wrong = Q[4] == 50 && Q[5] == C.Sub && (C.Block < 0 || (Q[6] << 8 | Q[7]) == C.Block);
+      return Wrong && !std::exchange(Done, true) ? C.Status : -1;
+    };
+    Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareUpdater U(TFirmwareWindow::Selka);
+    TFwRecorder R;
+    auto Image = MakeImage(100);
+    const bool Ok = Worker([&] { return U.RunFirmwareUpdate(*Wire, Image, R.Callbacks()); });
+    Ctl->ReplyStatus = nullptr;
+    int Sends = 0;
+    for (const auto& Q : Ctl->Requests) Sends += Q[4] == 50 && Q[5] == 3 && Q[7] == 1;
+    if (C.LastLine.empty()) {
+      EXPECT_TRUE(Ok);
+      EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + 100));
+      EXPECT_EQ(Sends, 2);
+      EXPECT_EQ(R.Count("Повторний пакет! (3)"), 1);
+    } else {
+      EXPECT_FALSE(Ok);
+      EXPECT_TRUE(Ctl->Installed.empty());
+      ASSERT_FALSE(R.Lines.empty());
+      EXPECT_EQ(R.Lines.back(), C.LastLine);
+      EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
+      EXPECT_EQ(R.Count("Повторний пакет! (3)"), 0);
+    }
   }
 }
 
@@ -476,7 +535,8 @@ TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
 // the modem) with the faults real hardware shows. Either the controller holds exactly the image
 // and the update says it is done, or the window says it failed and nothing is installed.
 TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
-  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall, fDeaf, fDeafCopy, fDeafAtCheck, fGone };
+  enum TFault { fNone, fLate, fStale, fCopy, fJitter, fBadCrc, fSilent, fUnplug, fStall, fDeaf, fDeafCopy, fDeafAtCheck, fGone,
+                fNoStatus, fNoStatusLostAck };
   struct TCase {
     const char* Name;
     TFault Fault;
@@ -511,8 +571,16 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       // the checksum request sent again, as a packet is, once the device answers
       {"deaf for 5 s from the checksum request's send", fDeafAtCheck, true, 5000},
       {"silent from packet 2 on", fGone, false},
+      // A bootloader that answers no status request once the transfer has begun (nothing in the
+      // update's exchange asks it then): an acknowledgement is trusted, and one missing makes the
+      // packet go again whether or not the status is answered. (One that names no packet shows its
+      // acknowledgement over an equal one only once a status clears it: here none can, and it is
+      // taken by its command, as the exchange's own wait takes it.)
+      {"no status answered in the transfer", fNoStatus, true},
+      {"no status answered in the transfer, one acknowledgement lost", fNoStatusLostAck, true},
   };
   auto IsPacket = [](const uint8_t* Q, int Block) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == Block; };
+  uint64_t CleanMs[2][2] = {};  // the no-fault row's time, by whether packets are named and model
   // A bootloader whose acknowledgement does not name its packet is known by command and sub alone:
   // every row but the copy's ends as it does with one that names it.
   for (const bool NamesPackets : {true, false})
@@ -523,6 +591,10 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       SetUp();
       auto Ctl = devsim::MakeController(Tarvo ? 4 : 1);
       Ctl->NamesPackets = NamesPackets;
+      Ctl->AnswersStatusInTransfer = C.Fault != fNoStatus && C.Fault != fNoStatusLostAck;
+      // the device takes packet 2 and its acknowledgement is lost on the way back
+      if (C.Fault == fNoStatusLostAck)
+        Ctl->LoseReply = [&, Lost = false](const uint8_t* Q) mutable { return IsPacket(Q, 2) && !std::exchange(Lost, true); };
       auto Dev = Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
       Settle();
       std::map<int, int> Sent;  // sends per packet
@@ -564,7 +636,29 @@ TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;
       Ctl->CopyWhich = nullptr;
-      const bool Installs = C.Ok && (NamesPackets || C.Fault != fCopy);
+      Ctl->LoseReply = nullptr;
+      // (an acknowledgement that names no packet, come again while its packet's successor was lost,
+      // passes for the successor's: the image's checksum names the failure)
+      const bool Installs = C.Ok && (NamesPackets || (C.Fault != fCopy && C.Fault != fDeafCopy));
+      // "Повторний пакет!" says a packet or the checksum request goes again, each time it does
+      int Resends = 0, Checks = 0;
+      for (const auto& [Packet, N] : Sent) Resends += N - 1;
+      for (const auto& Q : Ctl->Requests) Checks += Q[4] == 50 && Q[5] == 4;
+      EXPECT_EQ(R.Count("Повторний пакет! (3)"), Resends);
+      EXPECT_EQ(R.Count("Повторний пакет! (4)"), std::max(0, Checks - 1));
+      if (C.Fault == fNone) CleanMs[NamesPackets][Tarvo] = Took;
+      if (C.Fault == fNoStatus || C.Fault == fNoStatusLostAck) {
+        // packets go once, but the lost acknowledgement's; one that names its packet is at about the
+        // time of the packets' own exchange (the link's clearing request before packet 1, unanswered,
+        // and the lost acknowledgement's wait are its cost)
+        EXPECT_EQ(Resends, C.Fault == fNoStatusLostAck && NamesPackets ? 1 : 0);
+        if (NamesPackets) {
+          EXPECT_LE(Took, CleanMs[NamesPackets][Tarvo] + (C.Fault == fNoStatus ? 300u : 1000u));
+        }
+        std::printf("%s, %s, %s: %llu ms (clean %llu ms)\n", Tarvo ? "Tarvo" : "Selka", C.Name,
+                    NamesPackets ? "packets named" : "packets not named", (unsigned long long)Took,
+                    (unsigned long long)CleanMs[NamesPackets][Tarvo]);
+      }
       EXPECT_EQ(Ok, Installs);
       EXPECT_EQ(U.UpdateFinished, Installs);
       EXPECT_EQ(R.Count("Обновление успешно закончено"), Installs ? 1 : 0);
@@ -689,18 +783,18 @@ private:
 };
 }  // namespace
 
-// A bootloader whose acknowledgement leaves the packet bytes zero: one that comes while its packet
-// is the only one owed is taken, as one that names its packet is, once the device answers its status
-// right after it. On a clean wire each packet of an 8 KB image goes once, in about the time of a
-// bootloader that names its packets (that status read, which also clears the shown acknowledgement
-// for the next packet's, is the difference). On a disturbed wire both bootloaders' updates install
-// at their first try, each packet sent about once, riding out the device's deaf spells (seeds 3 and
-// 5 failed so, "не отвечает (3)", while a packet's last send came 4.5 s after its first; 6, 7, 8 and
-// 11 with a bootloader that names no packet while a packet whose status request went unanswered was
-// sent anyway, its acknowledgement unseen behind the one before it, and the sends to a device still
-// deaf used up its tries; 17 with one that names no packet, "Контрольная сумма не совпала": a copy of
-// packet 200's acknowledgement, 138 ms late, was taken for packet 205's, sent to a device deaf from
-// then on).
+// A bootloader whose acknowledgement leaves the packet bytes zero: its acknowledgement is trusted, as
+// one that names its packet is. On a clean wire each packet of an 8 KB image goes once, in about the
+// time of a bootloader that names its packets (the link's status request before each packet, which
+// lets the next acknowledgement show over the one before, is the difference). On a disturbed wire
+// both bootloaders' updates install at their first try, each packet sent about once, riding out the
+// device's deaf spells (seeds 3 and 5 failed so, "не отвечает (3)", while a packet's last send came
+// 4.5 s after its first; 6, 7, 8 and 11 with a bootloader that names no packet while a packet whose
+// status request went unanswered was sent anyway, its acknowledgement unseen behind the one before it,
+// and the sends to a device still deaf used up its tries; 8 again when a copy of an earlier status
+// reply was taken for the device answering, and a packet's sends went to it deaf; 17 with one that
+// names no packet, "Контрольная сумма не совпала": a copy of packet 200's acknowledgement, 138 ms
+// late, was taken for packet 205's, sent to a device deaf from then on).
 // ORVALIN_FIRMWARE_SEEDS=N runs seeds 1..N of the disturbed wire instead, counting the updates that
 // installed rather than requiring each, and prints the figures.
 TEST_F(FirmwareUpdateTest, AnAcknowledgementThatNamesNoPacketIsTakenAtOnce) {

@@ -81,8 +81,6 @@ void SeedFirmware() {
     for (size_t I = 0; I < D.size(); ++I) D[I] = uint8_t(A + I);
     F += SeedHexRecord(0, A, D);
   }
-  F += SeedHexRecord(4, 0, {0x08, 0x01});
-  F += SeedHexRecord(0, 0x0000, {1, 2, 3, 4});
   F += SeedHexRecord(1, 0, {});
   SeedWrite("firmware_hex", "selka.hex", F);
 }

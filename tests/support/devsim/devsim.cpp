@@ -472,6 +472,9 @@ bool TSimDevice::Answer(const uint8_t* Req, std::vector<uint8_t>& Reply) {
     return true;
   }
   if (!AnswerController(Req, Reply)) return false;
+  if (C.ReplyStatus)
+    if (const int Status = C.ReplyStatus(Req); Status >= 0) Reply[4] = uint8_t(Status);
+  if (C.LoseReply && C.LoseReply(Req)) return false;
   FLastProduced = Reply;
   return true;
 }
@@ -634,6 +637,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
     case 50: {
       switch (Sub) {
         case 0:
+          if (C.InTransfer && !C.AnswersStatusInTransfer) return false;
           R[4] = 0;
           R[9] = C.VersionMajor;
           R[10] = C.VersionMinor;
@@ -642,6 +646,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           C.Image.clear();
           C.PacketSequence.clear();
           C.InstallAsked = false;
+          C.InTransfer = true;
           if (FRole == Modem) C.InBootloader = true;
           return true;
         case 3: {
@@ -668,6 +673,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
         }
         case 5:
           C.InstallAsked = true;
+          C.InTransfer = false;
           return C.InstallAnswers;
         case 9:
           if (!C.InstallAsked) {

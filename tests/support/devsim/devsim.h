@@ -83,6 +83,10 @@ struct TSimController {
   bool InstallAnswers = true;  // false: the install command (50/5) gets no reply in time
   bool RestoreOk = true;
   bool NamesPackets = true;  // false: a firmware packet's acknowledgement leaves bytes 5-6 as they were
+  // false: the bootloader answers no status request (50/0) from the erase until the installation
+  // command (nothing in the update's own exchange asks it then)
+  bool AnswersStatusInTransfer = true;
+  bool InTransfer = false;  // from the erase until the installation command
   std::vector<int> PacketSequence;  // sequence numbers as received
   // A Tarvo behind the modem runs its bootloader from an update's erase until it is told to leave
   // it (50/8), and answers only the bootloader's commands meanwhile; LeftBootloader counts the
@@ -131,6 +135,10 @@ struct TSimController {
   int LateOneIn = 0, LateOneInMs = 400;
   uint32_t LateSeed = 1;
   std::function<void(const uint8_t* Request)> OnRequest;  // sees every request
+  // Requests the device takes (and acts on) whose reply is lost on the way back.
+  std::function<bool(const uint8_t* Request)> LoseReply;
+  // The status byte (byte 4) a reply carries instead of its own (-1: its own): a wrong answer.
+  std::function<int(const uint8_t* Request)> ReplyStatus;
 
   // The random wire: with a seed, every reply is drawn anew (the numbers are chances in percent
   // unless named otherwise): delivered 0, 1, 2 or 3 times; each delivery at once, up to LateMaxMs
