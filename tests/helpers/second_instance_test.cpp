@@ -123,7 +123,7 @@ TEST_F(SecondInstance, FirstStartTakesTheLock) {
 
 // A lock file that cannot be made or opened ends the start with a message naming it and why,
 // before anything else: a start without the lock would not be found by the next one. With no
-// display to be had the message is on the terminal only.
+// display to be had, or the headless one, the message is on the terminal only.
 TEST_F(SecondInstance, ALockFileThatCannotBeHadEndsTheStartNamingIt) {
   const std::string lock = Folder + "/orvalin-ZqvDurUrudiz.lock";
   struct Case {
@@ -132,11 +132,14 @@ TEST_F(SecondInstance, ALockFileThatCannotBeHadEndsTheStartNamingIt) {
     std::string RuntimeFolder;  // empty: the test's own
     std::string Named;          // the path the message names
     std::string Reason;         // empty: any system text
+    bool Headless = false;      // on the headless display (where the program would otherwise run)
   } cases[] = {
       {"a folder", [&] { ASSERT_EQ(mkdir(lock.c_str(), 0700), 0); }, "", lock, "Это папка, а не файл."},
       {"a link to itself", [&] { ASSERT_EQ(symlink("orvalin-ZqvDurUrudiz.lock", lock.c_str()), 0); }, "", lock,
        "Слишком длинная цепочка символических ссылок."},
       {"in a folder that takes no files", [] {}, "/proc", "/proc/orvalin-ZqvDurUrudiz.lock", ""},
+      {"a folder, on the headless display", [&] { ASSERT_EQ(mkdir(lock.c_str(), 0700), 0); }, "", lock,
+       "Это папка, а не файл.", true},
   };
   const char* display = getenv("DISPLAY");
   const std::string keptDisplay = display ? display : "";
@@ -147,7 +150,9 @@ TEST_F(SecondInstance, ALockFileThatCannotBeHadEndsTheStartNamingIt) {
     std::system(("rm -rf '" + lock + "'").c_str());
     c.Make();
     setenv("XDG_RUNTIME_DIR", (c.RuntimeFolder.empty() ? Folder : c.RuntimeFolder).c_str(), 1);
+    if (c.Headless) setenv("ORVALIN_DISPLAY", "headless", 1);
     TRun run = Start();
+    unsetenv("ORVALIN_DISPLAY");
     int status = 0;
     bool ended = WaitEnd(run, 10000, status);
     if (!ended) kill(run.Pid, SIGKILL), waitpid(run.Pid, &status, 0);

@@ -35,13 +35,14 @@ int SecondStart() {
 
 // Without the lock a second start would not find this one and would run beside it on the same
 // settings.ini, so a lock file that cannot be made or opened ends the start, saying which file
-// and why: on the terminal and, when a screen can be had, in a message box.
+// and why: on the terminal and, when a screen can be had, in a message box (none on the headless
+// display, where nobody would answer it).
 int NoInstanceLock() {
   const std::string problem = NamedMutexProblem(InstanceMutexName);
   const std::string text =
       "Программа не запущена: не удаётся взять блокировку запуска" + (problem.empty() ? "." : " " + problem);
   std::fprintf(stderr, "orvalin: %s\n", text.c_str());
-  if (InitDisplay(nullptr)) {
+  if (!HeadlessDisplayChosen() && InitDisplay(nullptr)) {
     InitApplication();
     Application->MessageBox(text, "Орвалин", MB_OK | MB_ICONERROR);
     DoneApplication();
