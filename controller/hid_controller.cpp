@@ -186,10 +186,13 @@ void THidDevice::StopReadThread() {
 // report comes, the device goes or StopReadThread cancels it: a wait that merely timed out
 // would only wait again, so none is set, and the thread sleeps while the device is silent
 // (the radio modem answers in feature reports and never sends one).
+// The read asks one byte more than the descriptor's length: a report longer than the descriptor
+// says reaches the handler longer (and is no reply, see TInputTransport), never cut to a length
+// that passes for one.
 void THidDevice::ReadLoop() {
   uint16_t Length = ReadCapabilities().InputReportByteLength;
   if (Length == 0) Length = 65;
-  std::vector<uint8_t> Buffer(Length);
+  std::vector<uint8_t> Buffer(size_t(Length) + 1);
   std::mutex WaitLock;
   std::condition_variable Never;
   while (!FStopRead) {
@@ -199,7 +202,7 @@ void THidDevice::ReadLoop() {
       std::lock_guard<std::mutex> G(FHandleLock);
       H = FRead;
     }
-    int N = H ? HidReadInputReport(H, Buffer.data(), Length, INFINITE) : -1;
+    int N = H ? HidReadInputReport(H, Buffer.data(), DWORD(Buffer.size()), INFINITE) : -1;
     if (FStopRead) break;
     if (N < 0) {
       uint32_t Error = H ? GetLastError() : ERROR_INVALID_HANDLE;

@@ -257,6 +257,8 @@ std::vector<uint8_t> TInputTransport::Pop(bool& Again) {
 // is over, Timeout link ticks after Start on a clock given by SetLinkClock, else at Deadline.
 bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uint32_t Timeout,
                             std::chrono::steady_clock::time_point Deadline) {
+  // a device claimed or let go since the request: nothing it waits for will come
+  if (!FClaims.Holds()) return false;
   if (gCustomClock) {
     // A millisecond of the clock: a test's clock ends its sleep once the reports due by then have
     // come through, so no moment of real time is waited for them (it would be most of a long
@@ -267,7 +269,12 @@ bool TInputTransport::Await(std::unique_lock<std::mutex>& G, uint32_t Start, uin
     G.lock();
     return true;
   }
-  return !(FReady.wait_until(G, Deadline) == std::cv_status::timeout && FQueue.empty());
+  return FReady.wait_until(G, Deadline, [this] { return !FQueue.empty() || !FClaims.Holds(); }) && FClaims.Holds();
+}
+
+void TInputTransport::Wake() {
+  std::lock_guard<std::mutex> G(FLock);
+  FReady.notify_all();
 }
 
 // Before a kind-2 request: the input reports queued since the last wait are late replies (booked
@@ -661,14 +668,19 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
   };
   std::unique_lock<std::mutex> G(FLock);
   for (;;) {
+    // another device was claimed, or the link let go of this one, since the request
+    if (!FClaims.Holds()) return false;
     while (!FQueue.empty()) {
       bool Again = false;
       std::vector<uint8_t> R = Pop(Again);
       NoteDeliveries();
       // A report shorter than the device's input report was cut short (its missing bytes are not
-      // zeros) and answers nothing; one of another command is booked when its bytes say whose.
+      // zeros), one longer is none the device's reports can be: neither answers anything. One of
+      // another command is booked when its bytes say whose.
       const TReplyRule::TVerdict V = Rule.Weigh({R.data(), R.size(), FInputLength, 2, {Command, -1}});
-      if (V.Reason == TReplyReason::OtherKey || V.Reason == TReplyReason::CutShort) continue;
+      if (V.Reason == TReplyReason::OtherKey || V.Reason == TReplyReason::CutShort ||
+          V.Reason == TReplyReason::LongerThanReport)
+        continue;
       if (Again) {
         // The previous report sent again, or a late reply equal to it: never this request's on
         // its word. Equal to the answer of another request taken lately, it may be this one's
@@ -909,8 +921,7 @@ TDeviceLink::~TDeviceLink() {
   FHid.OnRemoval = nullptr;
   FHid.SetOnDeviceUnplug(nullptr);
   if (THidDevice* D = FLink.CurrentDevice.load()) D->SetDataHandler(nullptr);
-  FLink.CurrentDevice = nullptr;
-  FLink.DeviceKind = dkNone;
+  FLink.LetGo();
 }
 
 std::string TDeviceLink::ReadProductString(THidDevice& HidDev) { return HidDev.ProductText(); }
@@ -963,6 +974,13 @@ void TLink::Claim(THidDevice& D) {
   FFeature.Claimed();         // what the link learnt of the device before does not carry over
   ++FClaims.Count;            // before the device becomes current: a wait that reads it sees the new claim
   CurrentDevice = &D;
+}
+
+void TLink::LetGo() {
+  DeviceKind = dkNone;
+  CurrentDevice = nullptr;
+  ++FClaims.Count;
+  FInput.Wake();
 }
 
 void TDeviceLink::Claim(THidDevice& D, int Idx) {
@@ -1046,12 +1064,11 @@ void TDeviceLink::HIDDeviceUnplug(THidDevice& HidDev) {
     CallIfSet(Hooks.ConnectionMessage, "Отключено:" + P);
     TellLinkDown(P == ProductSelka);
     if (Cur) Cur->SetDataHandler(nullptr);
-    FLink.CurrentDevice = nullptr;
+    FLink.LetGo();
   } else if (P == ProductBootloader) {
     if (Cur != &HidDev) return;
-    FLink.DeviceKind = dkNone;
     Cur->SetDataHandler(nullptr);
-    FLink.CurrentDevice = nullptr;
+    FLink.LetGo();
     for (auto& Tell : Hooks.BootloaderCurrent) CallIfSet(Tell, false);
   }
 }

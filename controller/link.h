@@ -138,6 +138,11 @@ public:
   // not carry over, and a wait that outlives the claim before gets no reply. Its input reports
   // come to OnModemData.
   void Claim(THidDevice& D);
+  // Lets go of the current device (it was unplugged, or the device search stops): a wait in
+  // progress ends with no reply at once, as one that outlives its claim does, and nothing is sent
+  // until a device is claimed again. A job waiting on a device that answers nothing it can read
+  // is so cut short.
+  void LetGo();
 
   // Sends RequestBuffer to the current device (feature report for kinds 1, 3, 4, output
   // report for kind 2); nothing without a current device. A failed send drops the device
@@ -298,7 +303,7 @@ private:
   // the new device's stale replies as fresh.
   TClaims FClaims;
   TFeatureTransport FFeature{FRule, FGrid, FClaims, CurrentDevice};
-  TInputTransport FInput{FRule, FGrid};
+  TInputTransport FInput{FRule, FGrid, FClaims};
 };
 
 // ---- device kinds and the current device ----

@@ -126,9 +126,12 @@ private:
 // is never taken for its reply.
 class TInputTransport {
 public:
-  TInputTransport(TReplyRule& Rule, TPollGrid& Grid) : FRule(Rule), FGrid(Grid) {}
+  // Claims: the link's claims (a wait ends once another is made).
+  TInputTransport(TReplyRule& Rule, TPollGrid& Grid, const TClaims& Claims) : FRule(Rule), FGrid(Grid), FClaims(Claims) {}
   // Another device was claimed.
   void NewClaim();
+  // The link let go of its device: a wait in progress looks at the claims again at once.
+  void Wake();
   // An input report (without its ID) from the device's read thread.
   void Queue(const uint8_t* Data, uint16_t Size);
   uint64_t Queued() const { return FQueued.load(); }
@@ -146,6 +149,7 @@ private:
 
   TReplyRule& FRule;
   TPollGrid& FGrid;
+  const TClaims& FClaims;
   std::mutex FLock;
   std::condition_variable FReady;
   std::deque<std::vector<uint8_t>> FQueue;

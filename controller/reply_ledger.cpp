@@ -43,6 +43,8 @@ const char* ReplyReasonText(TReplyReason Reason) {
       return "Stale: the report shown before the send";
     case TReplyReason::CutShort:
       return "Stale: cut short";
+    case TReplyReason::LongerThanReport:
+      return "Stale: longer than its report";
     case TReplyReason::OtherKey:
       return "Stale: another request's key";
     case TReplyReason::OwnReplyNotYet:
@@ -76,6 +78,10 @@ TReplyLedger::TVerdict TReplyLedger::Weigh(const TSeen& Seen) {
   V.Kind = vStale;
   if (S.Length < S.ReportLength || S.Length <= S.KeyAt) {
     V.Reason = TReplyReason::CutShort;
+    return V;
+  }
+  if (S.Length > S.ReportLength) {
+    V.Reason = TReplyReason::LongerThanReport;
     return V;
   }
   if (S.QueuedBeforeSend) {

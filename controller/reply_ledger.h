@@ -31,6 +31,7 @@ enum class TReplyReason {
   QueuedBeforeSend,     // Stale: it was queued before the request left
   StillShown,           // Stale: the report shown before the send (or examined already), shown still
   CutShort,             // Stale: shorter than its report; not an answer, read again
+  LongerThanReport,     // Stale: longer than the device's reports are; nothing it can read is an answer
   OtherKey,             // Stale: it carries another request's key
   OwnReplyNotYet,       // Held: the send's own reply cannot have come yet (sooner than any of the wire's)
   OwnReplyDue,          // Held: a confirming read waits out its send's own reply

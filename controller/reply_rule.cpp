@@ -167,9 +167,10 @@ void TReplyRule::KeepUnconfirmed() {
   FDoubt = 0;
 }
 
-// A late reply booked by its bytes, a report cut short: a clean wire shows neither.
+// A late reply booked by its bytes, a report cut short or too long: a clean wire shows none.
 void TReplyRule::NoteIrregular(const TVerdict& V) {
-  if (V.Reason == TReplyReason::CutShort || V.Reason == TReplyReason::LateReplyOf || (V == TReplyLedger::vStale && V.Of > 0))
+  if (V.Reason == TReplyReason::CutShort || V.Reason == TReplyReason::LongerThanReport ||
+      V.Reason == TReplyReason::LateReplyOf || (V == TReplyLedger::vStale && V.Of > 0))
     ++FIrregular;
 }
 
@@ -190,7 +191,7 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked
   TSeen S = Seen;
   S.Key = FClearKey;
   if (Booked) *Booked = false;
-  if (S.Length < S.ReportLength || S.Length <= S.KeyAt + 1 || S.StillShown || S.QueuedBeforeSend ||
+  if (S.Length != S.ReportLength || S.Length <= S.KeyAt + 1 || S.StillShown || S.QueuedBeforeSend ||
       !TReplyLedger::Carries(S))
     return false;
   if (const TVerdict V = FLedger.Weigh(S); V == TReplyLedger::vStale) {

@@ -173,11 +173,13 @@ void TForm1::tmrFindDeviceTimer(TObject*) {
 
 void TForm1::StopDeviceLink() {
   if (!HID) return;
-  // A worker may be in the middle of an exchange over the device: the device is freed only
-  // once no exchange runs (the worker's synchronised calls are served meanwhile).
+  // The link lets go of its device first (its data handler cleared, the read thread stopping):
+  // an exchange in progress ends at once without a reply, however long its wait, and the job's
+  // next requests go nowhere. A worker may still be in the middle of that exchange: the device
+  // is freed only once none runs (the worker's synchronised calls are served meanwhile).
+  DeviceLink.reset();
   std::recursive_mutex& exchange = ProgramLink().ExchangeMutex();
   while (!exchange.try_lock()) CheckSynchronize(5);
-  DeviceLink.reset();  // clears the current device's data handler: its read thread stops
   HID.reset();
   exchange.unlock();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/kernel_object.h"
+#include "platform/core/whole_files.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ bool RunApcs(std::unique_lock<std::mutex>& Lock) {
   return true;
 }
 
-// The folder of the lock files of named objects; created private to the user when needed.
+// The folder of the lock files of named objects; created private to the user when needed. On
+// failure errno says why and Folder names the folder.
 bool LockFolder(std::string& Folder) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   struct stat info;
@@ -129,13 +131,11 @@ bool LockFolder(std::string& Folder) {
     return true;
   }
   std::string folder = "/tmp/orvalin-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    SetLastErrorFromErrno();
-    return false;
-  }
+  Folder = folder;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   // Refuse a folder that someone else made for us.
   if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
-    SetLastError(ERROR_ACCESS_DENIED);
+    errno = EACCES;
     return false;
   }
   Folder = folder + "/";
@@ -147,6 +147,18 @@ std::string LockFileName(const std::string& Folder, const std::string& Name) {
   for (char& c : file)
     if (c == '/' || c == '\\') c = '_';
   return Folder + file + ".lock";
+}
+
+// Opens the lock file of the named object Name, made when Create says so: its descriptor, or -1
+// with errno set and Where naming the file or folder that failed.
+int OpenLockFile(const std::string& Name, bool Create, std::string* Where) {
+  std::string folder;
+  if (!LockFolder(folder)) {
+    *Where = folder;
+    return -1;
+  }
+  *Where = LockFileName(folder, Name);
+  return open(Where->c_str(), O_RDWR | O_CLOEXEC | (Create ? O_CREAT : 0), 0600);
 }
 
 std::shared_ptr<TMutexObject> FindNamedMutex(const std::string& Name) {
@@ -349,9 +361,8 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL InitialOwner, LPCSTR Name) {
     if (object) {
       existed = true;
     } else {
-      std::string folder;
-      if (!LockFolder(folder)) return nullptr;
-      int fd = open(LockFileName(folder, Name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      std::string where;
+      int fd = OpenLockFile(Name, true, &where);
       if (fd < 0) {
         SetLastErrorFromErrno();
         return nullptr;
@@ -388,9 +399,8 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR Name) {
   }
   std::lock_guard named(State().NamedMutexLock);
   if (auto object = FindNamedMutex(Name)) return NewHandle(object);
-  std::string folder;
-  if (!LockFolder(folder)) return nullptr;
-  int fd = open(LockFileName(folder, Name).c_str(), O_RDWR | O_CLOEXEC);
+  std::string where;
+  int fd = OpenLockFile(Name, false, &where);
   if (fd < 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
@@ -404,6 +414,20 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR Name) {
   auto object = std::make_shared<TMutexObject>(Name, -1);
   State().NamedMutexes[Name] = object;
   return NewHandle(object);
+}
+
+std::string NamedMutexProblem(LPCSTR Name) {
+  if (!Name || !*Name) return "";
+  std::string where;
+  const int fd = OpenLockFile(Name, true, &where);
+  if (fd >= 0) {
+    close(fd);  // another descriptor: a lock this process holds stays held
+    return "";
+  }
+  const int error = errno;
+  TFileProblem problem = TFileProblem::FromErrno(error);
+  if (error == EISDIR) problem = TFileProblem{TFileProblem::NotRegular, 0, TFileKind::Folder, 0};
+  return where + ": " + FileProblemText(problem);
 }
 
 BOOL ReleaseMutex(HANDLE Mutex) {

@@ -1,6 +1,8 @@
 #pragma once
 // Threads, events, mutexes (the named one is a lock file held with flock, so it dies with the
 // process), waits, critical sections, sleeping and the tick counters.
+#include <string>
+
 #include "platform/core/errors.h"
 #include "platform/core/windef.h"
 
@@ -63,6 +65,9 @@ BOOL ResetEvent(HANDLE Event);
 // between the threads of one process.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES Attributes, BOOL InitialOwner, LPCSTR Name);
 HANDLE OpenMutexA(DWORD DesiredAccess, BOOL InheritHandle, LPCSTR Name);
+// Why the lock file of the named mutex Name cannot be made or opened, naming the file (or its
+// folder) and the reason; empty when it can. For a caller that cannot go on without the lock.
+std::string NamedMutexProblem(LPCSTR Name);
 BOOL ReleaseMutex(HANDLE Mutex);
 
 DWORD WaitForSingleObject(HANDLE Object, DWORD Milliseconds);

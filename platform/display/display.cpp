@@ -17,9 +17,13 @@ constexpr std::chrono::milliseconds kPatience{4000};
 constexpr auto kLongestPause = std::chrono::milliseconds(400);
 }  // namespace
 
-TDisplayBackend* InitDisplay(std::string* Problem) {
+bool HeadlessDisplayChosen() {
   const char* choice = getenv("ORVALIN_DISPLAY");
-  if (choice && strcmp(choice, "headless") == 0) return UseHeadlessDisplay(1280, 1024);
+  return choice && strcmp(choice, "headless") == 0;
+}
+
+TDisplayBackend* InitDisplay(std::string* Problem) {
+  if (HeadlessDisplayChosen()) return UseHeadlessDisplay(1280, 1024);
   const char* name = getenv("DISPLAY");
   if (!name || !*name) {
     if (Problem) *Problem = "не удаётся открыть дисплей: переменная DISPLAY не задана";
@@ -54,7 +58,6 @@ void ShutdownDisplay() {
 }
 
 bool BringRunningInstanceForward() {
-  const char* choice = getenv("ORVALIN_DISPLAY");
-  if (choice && strcmp(choice, "headless") == 0) return false;
+  if (HeadlessDisplayChosen()) return false;
   return TX11Display::BringOtherInstanceForward();
 }

@@ -10,6 +10,8 @@
 // for a moment). NULL when it cannot be opened: Problem (when given) then says which display and
 // why, for the user.
 TDisplayBackend* InitDisplay(std::string* Problem = nullptr);
+// Whether ORVALIN_DISPLAY=headless asks for the headless display: one nobody sees or answers.
+bool HeadlessDisplayChosen();
 // Closes the display installed by InitDisplay.
 void ShutdownDisplay();
 // A second start of the program: asks the copy that runs on this desktop to bring its window

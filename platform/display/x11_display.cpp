@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/display/x11_broken_connection.h"
+#include "platform/display/x11_property.h"
 
 // Xlib defines names that clash with ours once its headers are in; keep them apart.
 #undef None
@@ -402,19 +403,13 @@ RECT TX11Display::ScreenRect() {
 
 // The desktop's work area as the window manager publishes it (the whole screen without one).
 RECT TX11Display::TImpl::DesktopWorkArea() {
-  Atom type;
-  int format;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
   RECT r{0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen)};
-  if (XGetWindowProperty(Dpy, Root, NetWorkArea, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
-          Success &&
-      data && n >= 4 && format == 32) {
-    auto* v = reinterpret_cast<long*>(data);
-    RECT w{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+  // four items a desktop: the first desktop's
+  if (auto v = ReadXLongs(Dpy, Root, NetWorkArea, XA_CARDINAL, 4, 4)) {
+    const auto& a = *v;
+    RECT w{LONG(a[0]), LONG(a[1]), LONG(a[0] + a[2]), LONG(a[1] + a[3])};
     if (w.right > w.left && w.bottom > w.top) r = w;
   }
-  if (data) XFree(data);
   return r;
 }
 
@@ -464,23 +459,12 @@ bool TX11Display::TaskbarButton(HWND Top, RECT* Screen) {
   if (I.Gone) return false;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || !it->second.X || it->second.Popup) return false;
-  Atom type;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(I.Dpy, it->second.X, I.NetWmIconGeometry, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
-                         &data) == Success &&
-      data && type == XA_CARDINAL && format == 32 && n == 4) {
-    auto* v = reinterpret_cast<long*>(data);
-    // an empty rectangle says nothing (a taskbar that hid the button)
-    if (v[2] > 0 && v[3] > 0) {
-      *Screen = RECT{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
-      found = true;
-    }
-  }
-  if (data) XFree(data);
-  return found;
+  auto v = ReadXLongs(I.Dpy, it->second.X, I.NetWmIconGeometry, XA_CARDINAL, 4, 4);
+  // an empty rectangle says nothing (a taskbar that hid the button)
+  if (!v || (*v)[2] <= 0 || (*v)[3] <= 0) return false;
+  const auto& a = *v;
+  *Screen = RECT{LONG(a[0]), LONG(a[1]), LONG(a[0] + a[2]), LONG(a[1] + a[3])};
+  return true;
 }
 
 void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
@@ -860,16 +844,9 @@ bool TX11Display::BringOtherInstanceForward() {
     if (ch.res_name) XFree(ch.res_name);
     if (ch.res_class) XFree(ch.res_class);
     if (!ours) continue;
-    Atom type;
-    int format;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-        data && items == 1)
-      pid = *reinterpret_cast<long*>(data);
-    if (data) XFree(data);
-    if (pid == long(getpid())) continue;
+    // a process id another client wrote in another shape is no process id
+    auto pid = ReadXLongs(d, w, pidAtom, XA_CARDINAL, 1, 1);
+    if (pid && pid->front() == long(getpid())) continue;
     target = w;
     break;
   }
@@ -989,19 +966,10 @@ void TX11Display::WindowMaximized(HWND Top, bool Maximized) {
 
 bool TX11Display::TImpl::ReadAtoms(::Window x, Atom prop, std::vector<Atom>* out) {
   out->clear();
-  Atom type;
-  int format;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(Dpy, x, prop, 0, 1024, False, XA_ATOM, &type, &format, &n, &after, &data) != Success)
-    return false;
-  bool ok = data && format == 32;
-  if (ok) {
-    auto* v = reinterpret_cast<long*>(data);
-    for (unsigned long i = 0; i < n; ++i) out->push_back(Atom(v[i]));
-  }
-  if (data) XFree(data);
-  return ok;
+  auto v = ReadXLongs(Dpy, x, prop, XA_ATOM, 0, 1024);
+  if (!v) return false;
+  for (long a : *v) out->push_back(Atom(a));
+  return true;
 }
 
 void TX11Display::TImpl::FollowWmState(HWND h) {
@@ -1010,16 +978,7 @@ void TX11Display::TImpl::FollowWmState(HWND h) {
   TWin& win = it->second;
   // WM_STATE: 1 normal, 3 iconic; absent while no ICCCM manager looks after the window
   long wmState = -1;
-  {
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(Dpy, win.X, WmState, 0, 2, False, WmState, &type, &format, &n, &after, &data) == Success &&
-        data && format == 32 && n >= 1)
-      wmState = reinterpret_cast<long*>(data)[0];
-    if (data) XFree(data);
-  }
+  if (auto v = ReadXLongs(Dpy, win.X, WmState, WmState, 1, 2)) wmState = v->front();
   std::vector<Atom> net;
   ReadAtoms(win.X, NetWmState, &net);
   auto has = [&](Atom a) { return std::find(net.begin(), net.end(), a) != net.end(); };
@@ -1528,18 +1487,11 @@ bool TX11Display::GetClipboard(std::string* Text) {
   while (std::chrono::steady_clock::now() < until) {
     if (XCheckTypedWindowEvent(I.Dpy, I.Helper, SelectionNotify, &e)) {
       if (e.xselection.property == XNone) return false;
-      Atom type;
-      int format;
-      unsigned long n = 0, after = 0;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(I.Dpy, I.Helper, I.PropTransfer, 0, 1 << 24, True, AnyPropertyType, &type, &format, &n,
-                         &after, &data);
-      if (data) {
-        Text->assign(reinterpret_cast<char*>(data), n);
-        XFree(data);
-        return true;
-      }
-      return false;
+      // asked as UTF8_STRING; an owner that answers in another shape gives no text
+      auto text = ReadXBytes(I.Dpy, I.Helper, I.PropTransfer, I.Utf8String, 1ul << 26, true);
+      if (!text) return false;
+      *Text = std::move(*text);
+      return true;
     }
     struct timespec ts{0, 5 * 1000 * 1000};
     nanosleep(&ts, nullptr);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "controller/link_backoff.h"
+#include "controller/log_download.h"
 #include "controller/settings_exchange.h"
 #include "platform/core/codepage.h"
 
@@ -201,6 +203,49 @@ TEST_F(LinkTest, InputReportReplyThatArrivesBeforeTheWaitIsKept) {
   EXPECT_TRUE(Wire->WaitReply(1, 200));
   EXPECT_EQ(Wire->ReplyBuffer[2], 1);  // kind-2 replies stand one byte earlier
   EXPECT_EQ(Wire->ReplyBuffer[3], 1);
+}
+
+// A Morvin whose every report is longer than its descriptor says (500 bytes for 64) answers
+// nothing the link can read: cut to the descriptor's length such a report would pass for a
+// reply. The listing says that none came, in its time; and the device search stopping, as at the
+// program's close, cuts the listing short within a second in the middle of its wait.
+TEST_F(LinkTest, RepliesLongerThanTheDescriptorAreNoneAndTheCloseCutsTheJobShort) {
+  auto Ctl = devsim::MakeController(2, {2, 1});
+  Ctl->InputReportBytes = 500;
+  Bench->PlugMorvin(Ctl);
+  Settle();
+  ASSERT_EQ(Wire->DeviceKind.load(), dkMorvin);
+  std::vector<std::string> Lines, Items;
+  TLogCallbacks C;
+  C.Message = [&](const std::string& S) { Lines.push_back(S); };
+  C.AddItem = [&](const std::string& S) { Items.push_back(S); };
+  TLogDownloader D;
+  uint64_t Start = Clock.Now();
+  EXPECT_FALSE(Worker([&] { return D.ListLogFiles(*Wire, C); }));
+  EXPECT_EQ(Lines, std::vector<std::string>{"Log info timeout"});
+  EXPECT_TRUE(Items.empty());
+  // the listing's wait, a silent device ridden out for as long as any job does
+  EXPECT_LE(Clock.Now() - Start, uint64_t(SilentDeviceMs + 5000 + 500));
+
+  Lines.clear();
+  Start = Clock.Now();
+  std::atomic<bool> Done{false};
+  std::thread Job([&] {
+    D.ListLogFiles(*Wire, C);
+    Done = true;
+  });
+  auto Serve = [] {
+    controller::PumpUiQueue();
+    controller::WaitForUiCalls(std::chrono::microseconds(200));
+  };
+  orvalin_test::SpinUntil("the listing to be well into its wait", [&] { return Clock.Now() - Start >= 2000; }, Serve);
+  const uint64_t Cut = Clock.Now();
+  Link.reset();
+  orvalin_test::SpinUntil("the listing to end", [&] { return Done.load(); }, Serve);
+  Job.join();
+  controller::PumpUiQueue();
+  EXPECT_LE(Clock.Now() - Cut, 1000u);
+  EXPECT_EQ(Lines, std::vector<std::string>{"Log info timeout"});
 }
 
 TEST_F(LinkTest, WaitEndsInTimeWhenTheDeviceVanishes) {

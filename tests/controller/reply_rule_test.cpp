@@ -207,6 +207,14 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
          return Short;
        },
        Plain, false, TReplyLedger::vStale, TReplyReason::CutShort, "Stale: cut short"},
+      {"longer than the device's reports", true,
+       [&](TReplyRule& R) {
+         Send(R, B0);
+         auto Long = ReplyTo(B0, 1);
+         Long.push_back(0);
+         return Long;
+       },
+       Plain, false, TReplyLedger::vStale, TReplyReason::LongerThanReport, "Stale: longer than its report"},
       {"another request's key", false,
        [&](TReplyRule& R) {
          Send(R, B0);

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/core/synch.h"
@@ -116,6 +119,53 @@ TEST_F(SecondInstance, FirstStartTakesTheLock) {
   waitpid(first.Pid, &status, 0);
   Output(first);
   Output(second);
+}
+
+// A lock file that cannot be made or opened ends the start with a message naming it and why,
+// before anything else: a start without the lock would not be found by the next one. With no
+// display to be had, or the headless one, the message is on the terminal only.
+TEST_F(SecondInstance, ALockFileThatCannotBeHadEndsTheStartNamingIt) {
+  const std::string lock = Folder + "/orvalin-ZqvDurUrudiz.lock";
+  struct Case {
+    const char* What;
+    std::function<void()> Make;
+    std::string RuntimeFolder;  // empty: the test's own
+    std::string Named;          // the path the message names
+    std::string Reason;         // empty: any system text
+    bool Headless = false;      // on the headless display (where the program would otherwise run)
+  } cases[] = {
+      {"a folder", [&] { ASSERT_EQ(mkdir(lock.c_str(), 0700), 0); }, "", lock, "Это папка, а не файл."},
+      {"a link to itself", [&] { ASSERT_EQ(symlink("orvalin-ZqvDurUrudiz.lock", lock.c_str()), 0); }, "", lock,
+       "Слишком длинная цепочка символических ссылок."},
+      {"in a folder that takes no files", [] {}, "/proc", "/proc/orvalin-ZqvDurUrudiz.lock", ""},
+      {"a folder, on the headless display", [&] { ASSERT_EQ(mkdir(lock.c_str(), 0700), 0); }, "", lock,
+       "Это папка, а не файл.", true},
+  };
+  const char* display = getenv("DISPLAY");
+  const std::string keptDisplay = display ? display : "";
+  unsetenv("DISPLAY");
+  unsetenv("ORVALIN_DISPLAY");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::system(("rm -rf '" + lock + "'").c_str());
+    c.Make();
+    setenv("XDG_RUNTIME_DIR", (c.RuntimeFolder.empty() ? Folder : c.RuntimeFolder).c_str(), 1);
+    if (c.Headless) setenv("ORVALIN_DISPLAY", "headless", 1);
+    TRun run = Start();
+    unsetenv("ORVALIN_DISPLAY");
+    int status = 0;
+    bool ended = WaitEnd(run, 10000, status);
+    if (!ended) kill(run.Pid, SIGKILL), waitpid(run.Pid, &status, 0);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    const std::string said = Output(run);
+    const std::string start =
+        "orvalin: Программа не запущена: не удаётся взять блокировку запуска " + c.Named + ": " + c.Reason;
+    EXPECT_EQ(said.substr(0, start.size()), start) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  }
+  setenv("XDG_RUNTIME_DIR", Folder.c_str(), 1);
+  if (!keptDisplay.empty()) setenv("DISPLAY", keptDisplay.c_str(), 1);
 }
 
 }  // namespace

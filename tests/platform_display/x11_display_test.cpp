@@ -718,6 +718,40 @@ TEST_F(X11Test, ASecondStartBringsTheRunningProgramForward) {
   EXPECT_FALSE(TX11Display::BringOtherInstanceForward());
 }
 
+// Another client may write the program's _NET_WM_PID in any shape; a second start reads it only as
+// the one CARDINAL it is, and takes any other shape for no process id (the window then counts as
+// another program's and is asked forward), never reading past what was written.
+TEST_F(X11Test, ASecondStartReadsTheProcessIdOnlyInItsOwnShape) {
+  Make("Чужой PID", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 60, 60, 200, 150);
+  Settle(100);
+  ::Window x = FindByTitle("Чужой PID");
+  ASSERT_NE(x, 0u);
+  const Atom pidAtom = XInternAtom(Peer, "_NET_WM_PID", False);
+  const long own = long(getpid());
+  const unsigned char byte = 7;
+  const unsigned short half = 7;
+  struct Case {
+    const char* What;
+    Atom Type;
+    int Format;
+    const unsigned char* Data;
+    int Items;
+    bool Forward;
+  } cases[] = {
+      {"the program's own id", XA_CARDINAL, 32, reinterpret_cast<const unsigned char*>(&own), 1, false},
+      {"one item of format 8", XA_CARDINAL, 8, &byte, 1, true},
+      {"one item of format 16", XA_CARDINAL, 16, reinterpret_cast<const unsigned char*>(&half), 1, true},
+      {"no items", XA_CARDINAL, 32, reinterpret_cast<const unsigned char*>(&own), 0, true},
+      {"the own id as another type", XA_INTEGER, 32, reinterpret_cast<const unsigned char*>(&own), 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    XChangeProperty(Peer, x, pidAtom, c.Type, c.Format, PropModeReplace, c.Data, c.Items);
+    XSync(Peer, False);
+    EXPECT_EQ(TX11Display::BringOtherInstanceForward(), c.Forward);
+  }
+}
+
 // A window given another owner (a modal window opened from a stay-on-top one) tells the window
 // manager, which keeps it above that owner.
 TEST_F(X11Test, ANewOwnerIsTheWindowManagersTransientFor) {

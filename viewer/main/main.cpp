@@ -33,6 +33,24 @@ int SecondStart() {
   return 0;
 }
 
+// Without the lock a second start would not find this one and would run beside it on the same
+// settings.ini, so a lock file that cannot be made or opened ends the start, saying which file
+// and why: on the terminal and, when a screen can be had, in a message box (none on the headless
+// display, where nobody would answer it).
+int NoInstanceLock() {
+  const std::string problem = NamedMutexProblem(InstanceMutexName);
+  const std::string text =
+      "Программа не запущена: не удаётся взять блокировку запуска" + (problem.empty() ? "." : " " + problem);
+  std::fprintf(stderr, "orvalin: %s\n", text.c_str());
+  if (!HeadlessDisplayChosen() && InitDisplay(nullptr)) {
+    InitApplication();
+    Application->MessageBox(text, "Орвалин", MB_OK | MB_ICONERROR);
+    DoneApplication();
+    ShutdownDisplay();
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -46,14 +64,15 @@ int main(int, char**) {
   // The mutex lives until the process ends. Two starts at the same moment can both miss it
   // above; the later one learns it here and ends as well.
   HANDLE instance = CreateMutexA(nullptr, FALSE, InstanceMutexName);
-  if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return SecondStart();
+  if (!instance) return NoInstanceLock();
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return SecondStart();
 
   // No screen, no program: one that ran on unseen would hold the lock above, and every later
   // start would only say that it runs already.
   std::string problem;
   if (!InitDisplay(&problem)) {
     std::fprintf(stderr, "orvalin: %s\n", problem.c_str());
-    if (instance) CloseHandle(instance);
+    CloseHandle(instance);
     return 1;
   }
   // window layouts are files built into the program

@@ -196,6 +196,7 @@ void TSimDevice::SendInputReports() {
       }
     }
     if (!Report.empty()) {
+      if (FController->InputReportBytes > Report.size()) Report.resize(FController->InputReportBytes, 0x5A);
       // counted before it can reach its reader, so that a clock never sees it queued and not sent
       ++gSent;
       if (!PushInputReport(Report)) --gSent;

@@ -168,6 +168,9 @@ struct TSimController {
   // TwiceSeed; -1: not): a copy may come after the next request, and after that one's reply.
   int TwiceLateMs = -1;
   uint32_t TwiceSeed = 1;
+  // Every input report this many bytes long, more than the device's report descriptor says (0: as
+  // long as it says): the reply, then bytes the descriptor has no room for.
+  size_t InputReportBytes = 0;
 
   // Every request as received (bytes 0..), while KeepRequests is set. The program's own
   // simulator, which may run connected all day, keeps none: the log would grow with every ping.
