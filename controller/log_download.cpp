@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include "controller/crc.h"
 #include "controller/link.h"
@@ -30,13 +29,27 @@ int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 // A request of the listing (the summary, a file's entry) only reads: a reply that came but was not
 // proven is asked again as a block is, up to six tries; a device silent for StallMs is given up.
-// Proving: the caller proves what it reads by itself (see TLink::Read).
-bool AskListing(TLink& Link, const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply, bool Proving = false) {
+bool AskListing(TLink& Link, const TRequestFrame& Request, int TimeoutMs, TReplyView* Reply) {
   const uint32_t Start = LinkTicks();
   for (int Tries = 1;; ++Tries) {
-    if (Proving ? Link.Read(Request, TimeoutMs, Reply) : Link.Transact(Request, TimeoutMs, Reply)) return true;
+    if (Link.Transact(Request, TimeoutMs, Reply)) return true;
     if (!Link.CurrentDevice.load()) return false;
     if (Link.LastWaitSilent() ? LinkTicks() - Start >= ScaledMs(StallMs) : Tries >= 6) return false;
+  }
+}
+
+// A request of the list asked again by a download, as a block is: six tries, their waits backing off
+// while the device is silent, for up to StallMs. Proving: a reply equal to another request's answer
+// is taken unconfirmed (the caller proves what it reads by itself, see TLink::Read).
+bool AskListAgain(TLink& Link, const TRequestFrame& Request, TReplyView* Reply, bool Proving) {
+  int Wait = BlockWaitMs;
+  const uint32_t Start = LinkTicks();
+  for (int Tries = 1;; ++Tries) {
+    if (Proving ? Link.Read(Request, Wait, Reply) : Link.Transact(Request, Wait, Reply)) return true;
+    if (!Link.CurrentDevice.load()) return false;
+    const bool Silent = Link.LastWaitSilent();
+    Wait = NextRetryWaitMs(Tries, Wait, Silent);
+    if (Tries >= 6 && !(Silent && LinkTicks() - Start < ScaledMs(StallMs))) return false;
   }
 }
 
@@ -261,36 +274,24 @@ const char* TLogDownloader::ListUnansweredText(TListCheck Check) {
 // offsets the listing gave, and nothing in a block's reply shows it. So a download asks the summary
 // and the file's entry again, before each file's blocks and before the file goes under its name: the
 // list stands while the number of files, the memory in use and the file's entry are the listed ones.
-// A reading proves itself, as a block's does, so a clean wire costs two exchanges: one that equals
-// the listing says the list stands; one that differs is read again (a late reply of a block may pass
-// for the summary, both carrying command 7 alone), and two readings that agree on other values say it
-// changed.
+// A first reading is taken as it comes (two exchanges on a clean wire): one that equals the listing
+// is no other reply (a block's reply, which carries command 7 alone as these do, would have to hold
+// the listing's very values). One that differs may be a block's late reply or copy, so the list is
+// read again with every reply proven by the link (one equal to another request's answer confirmed),
+// and that reading says whether the list changed.
 TLogDownloader::TListCheck TLogDownloader::ListStands(TLink& Link, size_t Index) {
-  struct TReading {
-    int Files = 0;
-    uint32_t Pages = 0;
-    int Number = -1, SizeBytes = -1;  // the file's entry, asked only when the summary is the listed one
-    bool Tlog = false;
-    bool operator==(const TReading&) const = default;
-  };
-  const TLogFileEntry& E = LogFileTable[Index];
-  const TReading Listed{ListedFiles, ListedPages, E.Number, E.SizeBytes, E.Tlog};
-  std::optional<TReading> Differing;
-  for (int Reading = 0; Reading < 4; ++Reading) {
+  const TLogFileEntry& Listed = LogFileTable[Index];
+  for (const bool Proving : {true, false}) {
     TReplyView Reply;
-    if (!AskListing(Link, LogSummaryRequest(), 5000, &Reply, true)) return TListCheck::NoSummary;
+    if (!AskListAgain(Link, LogSummaryRequest(), &Reply, Proving)) return TListCheck::NoSummary;
     Link.PauseAfterReply(50);
     const TLogSummary Summary = SummaryOf(Reply);
-    TReading Now{Summary.Files, Summary.Pages};
-    if (Now.Files == Listed.Files && Now.Pages == Listed.Pages) {
-      if (!AskListing(Link, LogFileInfoRequest(uint8_t(Index)), 500, &Reply, true)) return TListCheck::NoEntry;
-      Link.PauseAfterReply(50);
-      const TLogFileEntry Entry = EntryOf(Reply);
-      Now.Number = Entry.Number, Now.SizeBytes = Entry.SizeBytes, Now.Tlog = Entry.Tlog;
-    }
-    if (Now == Listed) return TListCheck::Stands;
-    if (Differing == Now) break;
-    Differing = Now;
+    if (Summary.Files != ListedFiles || Summary.Pages != ListedPages) continue;
+    if (!AskListAgain(Link, LogFileInfoRequest(uint8_t(Index)), &Reply, Proving)) return TListCheck::NoEntry;
+    Link.PauseAfterReply(50);
+    const TLogFileEntry E = EntryOf(Reply);
+    if (E.Number == Listed.Number && E.Tlog == Listed.Tlog && E.SizeBytes == Listed.SizeBytes)
+      return TListCheck::Stands;
   }
   return TListCheck::Changed;
 }

@@ -328,7 +328,11 @@ void TSimDevice::SwapListingDraws() {
 }
 
 TSimDevice::TListingDraws::TListingDraws(TSimDevice& D, const uint8_t* Request)
-    : FDevice(D), FListing(Request[1] == 3 && Request[4] == 7 && (Request[5] == 1 || Request[5] == 2)) {
+    : FDevice(D),
+      FListing(Request[1] == 3 && Request[4] == 7 && (Request[5] == 1 || Request[5] == 2) &&
+               (D.FListAskedAgain = D.FListAskedAgain || (Request[5] == 1 && D.FLastEntryAsked))) {
+  if (Request[1] == 3 && Request[4] == 7 && Request[5] == 2 && size_t(Request[6]) + 1 >= D.FController->Logs.size())
+    D.FLastEntryAsked = true;
   if (FListing) FDevice.SwapListingDraws();
 }
 

@@ -258,14 +258,16 @@ private:
   uint32_t BlockServed(uint32_t Offset);
   uint32_t FLateDraw = 0;
   bool FLateDrawing = false;
-  // The seeded draws of the listing's requests (the summary, a file's entry) are kept apart from
-  // the others' (each stream begun from its seed as theirs is), so that a seed's faults fall on the
-  // same blocks and pings whether or not a download asks the list again. TListingDraws swaps them
-  // in while such a request is answered (under FLock).
+  // The seeded draws of the list's requests (the summary, a file's entry) asked again once the
+  // listing has asked the last file's entry (a download asks them before and after each file) are
+  // kept apart from the others' (each stream begun from its seed as theirs is), so that a seed's
+  // faults fall on the same requests whether or not a download asks the list again. TListingDraws
+  // swaps them in while such a request is answered (under FLock).
   struct TDraws {
     uint32_t Wire = 0, Jitter = 0, Twice = 0, Late = 0;
     bool LateDrawing = false;
   } FListingDraws;
+  bool FLastEntryAsked = false, FListAskedAgain = false;
   void SwapListingDraws();
   class TListingDraws {
   public:
