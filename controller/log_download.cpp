@@ -38,6 +38,41 @@ bool AskListing(TLink& Link, const TRequestFrame& Request, int TimeoutMs, TReply
   }
 }
 
+// A request of the list asked again by a download, as a block is: six tries, their waits backing off
+// while the device is silent, for up to StallMs. Proving: a reply equal to another request's answer
+// is taken unconfirmed (the caller proves what it reads by itself, see TLink::Read).
+bool AskListAgain(TLink& Link, const TRequestFrame& Request, TReplyView* Reply, bool Proving) {
+  int Wait = BlockWaitMs;
+  const uint32_t Start = LinkTicks();
+  for (int Tries = 1;; ++Tries) {
+    if (Proving ? Link.Read(Request, Wait, Reply) : Link.Transact(Request, Wait, Reply)) return true;
+    if (!Link.CurrentDevice.load()) return false;
+    const bool Silent = Link.LastWaitSilent();
+    Wait = NextRetryWaitMs(Tries, Wait, Silent);
+    if (Tries >= 6 && !(Silent && LinkTicks() - Start < ScaledMs(StallMs))) return false;
+  }
+}
+
+// The summary's fields: the number of files, the memory in use (256-byte pages), the capacity in
+// bytes, the status.
+struct TLogSummary {
+  int Files = 0;
+  uint32_t Pages = 0, Capacity = 0;
+  uint8_t Status = 0;
+};
+TLogSummary SummaryOf(const TReplyView& Reply) {
+  return {Reply.Data(0), Reply.Data24(1), Reply.Data32(5), Reply.Data(9)};
+}
+
+// A file's entry: its number, its kind (each file carries its own bit) and its size (pages x 256).
+TLogFileEntry EntryOf(const TReplyView& Reply) {
+  TLogFileEntry E;
+  E.Tlog = (Reply.Data(3) & 0x80) != 0;
+  E.Number = Reply.Data(2);
+  E.SizeBytes = int((Reply.Data24(3) & 0x7FFFFF) * 256);
+  return E;
+}
+
 // A download reads its file in passes of this many new blocks (and the blocks read before that are
 // still to be proven), with a fence between two passes: on a clean wire one exchange more for so
 // many blocks; once the wire shows its faults, the blocks read since the last fence are read again.
@@ -176,10 +211,12 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
     CallIfSet(C.HideStatus);
     return false;
   }
-  int Files = Reply.Data(0);
-  uint32_t Pages = Reply.Data24(1);
-  uint32_t Capacity = Reply.Data32(5);
-  uint8_t Status = Reply.Data(9);
+  const TLogSummary Summary = SummaryOf(Reply);
+  int Files = Summary.Files;
+  const uint32_t Pages = Summary.Pages, Capacity = Summary.Capacity;
+  const uint8_t Status = Summary.Status;
+  ListedFiles = Files;
+  ListedPages = Pages;
   // A controller that reports no capacity shows an empty gauge rather than a division fault.
   CallIfSet(C.Gauge, Capacity ? RoundEven(double(Pages) * 25600.0 / Capacity) : 0);
   if (Status == 1) {
@@ -190,6 +227,9 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
     CallIfSet(C.ShowStatus, true, "Достигнут лимит к-ва файлов (30шт)!");
   }
   if (Files == 0) {
+    // (a list read again after the controller's files went shows none of them)
+    LogFileTable.clear();
+    CallIfSet(C.ClearList);
     CallIfSet(C.ShowStatus, true, "Нет записанных файлов!");
     return true;
   }
@@ -204,12 +244,7 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
       CallIfSet(C.HideStatus);
       return false;
     }
-    TLogFileEntry E;
-    // Each file carries its own kind bit.
-    E.Tlog = (Reply.Data(3) & 0x80) != 0;
-    uint32_t SizePages = Reply.Data24(3) & 0x7FFFFF;
-    E.Number = Reply.Data(2);
-    E.SizeBytes = int(SizePages * 256);
+    TLogFileEntry E = EntryOf(Reply);
     // A file larger than the controller's whole memory comes from a damaged reply; taken at its
     // word it would be downloaded block by block for hours.
     if (Capacity > 0 && uint64_t(E.SizeBytes) > Capacity) {
@@ -229,6 +264,46 @@ bool TLogDownloader::ListLogFiles(TLink& Link, const TLogCallbacks& C) {
   return true;
 }
 
+// What a download says when the list's requests asked again went unanswered: what the listing says.
+const char* TLogDownloader::ListUnansweredText(TListCheck Check) {
+  return Check == TListCheck::NoSummary ? "Log info timeout" : "File info timeout";
+}
+
+// The controller addresses its log memory by absolute offsets in list order: a file removed or
+// added since the listing (the controller's own program may remove one) moves other bytes under the
+// offsets the listing gave, and nothing in a block's reply shows it. So a download asks the summary
+// and the file's entry again, before each file's blocks and before the file goes under its name: the
+// list stands while the number of files, the memory in use and the file's entry are the listed ones.
+// A first reading is taken as it comes (two exchanges on a clean wire): one that equals the listing
+// is no other reply (a block's reply, which carries command 7 alone as these do, would have to hold
+// the listing's very values). One that differs may be a block's late reply or copy, so the list is
+// read again with every reply proven by the link (one equal to another request's answer confirmed),
+// and that reading says whether the list changed.
+TLogDownloader::TListCheck TLogDownloader::ListStands(TLink& Link, size_t Index) {
+  const TLogFileEntry& Listed = LogFileTable[Index];
+  for (const bool Proving : {true, false}) {
+    TReplyView Reply;
+    if (!AskListAgain(Link, LogSummaryRequest(), &Reply, Proving)) return TListCheck::NoSummary;
+    Link.PauseAfterReply(50);
+    const TLogSummary Summary = SummaryOf(Reply);
+    if (Summary.Files != ListedFiles || Summary.Pages != ListedPages) continue;
+    if (!AskListAgain(Link, LogFileInfoRequest(uint8_t(Index)), &Reply, Proving)) return TListCheck::NoEntry;
+    Link.PauseAfterReply(50);
+    const TLogFileEntry E = EntryOf(Reply);
+    if (E.Number == Listed.Number && E.Tlog == Listed.Tlog && E.SizeBytes == Listed.SizeBytes)
+      return TListCheck::Stands;
+  }
+  return TListCheck::Changed;
+}
+
+bool TLogDownloader::ListDidNotStand(TLink& Link, TListCheck Check, const TLogCallbacks& C) {
+  CallIfSet(C.Message, Check == TListCheck::Changed ? LogListChangedText : ListUnansweredText(Check));
+  CallIfSet(C.Progress, 0);
+  // the window shows the controller's list as it stands now, to choose from again
+  if (Check == TListCheck::Changed) ListLogFiles(Link, C);
+  return false;
+}
+
 bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Selected, const std::string& Folder,
                                       const TLogCallbacks& C) {
   TLinkJob Job(Link, TDeviceKind(ListKind));
@@ -242,6 +317,7 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
   int Shown = -1;
   for (size_t i = 0; i < LogFileTable.size(); Base += LogFileTable[i].SizeBytes, ++i) {
     if (i >= Selected.size() || !Selected[i]) continue;
+    if (const TListCheck Check = ListStands(Link, i); Check != TListCheck::Stands) return ListDidNotStand(Link, Check, C);
     const TLogFileEntry& E = LogFileTable[i];
     std::string Short = LogFileShortName(E.Number, E.Tlog);
     std::string Name = Short;
@@ -332,6 +408,13 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
         return Failed(Proof.ProvenPrefix());
       }
       Proof.Fenced();
+    }
+    // The blocks are the file's only while the list stands as the download read them.
+    if (const TListCheck Check = ListStands(Link, i); Check != TListCheck::Stands) {
+      if (Check != TListCheck::Changed) return KeepIncomplete(ListUnansweredText(Check));
+      Out.close();
+      fs::remove(Temp, Ec);
+      return ListDidNotStand(Link, Check, C);
     }
     // A file whose bytes or close failed is not put in place.
     if (Write(Proof.Blocks())) fs::rename(Temp, Final, Ec);

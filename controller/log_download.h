@@ -57,13 +57,28 @@ public:
   std::atomic<bool> StopFlag{false};
 
   std::vector<TLogFileEntry> LogFileTable;
+  // What the summary of the listing said: the number of files and the memory in use (pages). With
+  // LogFileTable it is the list a download works from, and asks again of the controller.
+  int ListedFiles = 0;
+  uint32_t ListedPages = 0;
   // The device kind of the controller whose files LogFileTable lists (0: none listed yet): a
   // download or erase of them goes to that controller only.
   int ListKind = 0;
 
 private:
   bool ListedControllerGone(const TLogCallbacks& C);
+  // Whether the controller's list still is the one listed, asked before each file's blocks and
+  // again before the file goes under its name (see log_download.cpp).
+  enum class TListCheck { Stands, Changed, NoSummary, NoEntry };
+  TListCheck ListStands(TLink& Link, size_t Index);
+  // A download whose list did not stand ends here, saying why; a list that changed is read again.
+  // False.
+  bool ListDidNotStand(TLink& Link, TListCheck Check, const TLogCallbacks& C);
+  static const char* ListUnansweredText(TListCheck Check);
 };
+
+// What a download says when the controller's list is no longer the one it was started from.
+inline constexpr const char* LogListChangedText = "Список файлов на контроллере изменился, загрузка прервана";
 
 // "TLOG0nnn.log" or "LOG00nnn.log" for file number n (three digits).
 std::string LogFileShortName(int Number, bool Tlog);

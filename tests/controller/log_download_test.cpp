@@ -158,10 +158,14 @@ TEST_F(LogDownloadTest, ListingAndDownloadSendOnlyTheirOwnRequests) {
     ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
     ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true, true}, Dir.string(), R.Callbacks()); }));
     EXPECT_EQ(ReadAll(Dir / "LOG00002.log"), Expected(*Ctl, 1));
-    // b2, sub-command, then file index or offset
+    // b2, sub-command, then file index or offset; the download asks the summary and the file's entry
+    // before a file's blocks and before it puts the file in place
     std::vector<std::array<uint32_t, 3>> Want = {{7, 1, 0}, {8, 2, 0}, {8, 2, 1}};
+    Want.insert(Want.end(), {{7, 1, 0}, {8, 2, 0}});
     for (uint32_t Off = 0; Off < 550; Off += 50) Want.push_back({14, 3, Off});
+    Want.insert(Want.end(), {{7, 1, 0}, {8, 2, 0}, {7, 1, 0}, {8, 2, 1}});
     for (uint32_t Off = 0; Off < 300; Off += 50) Want.push_back({14, 3, 512 + Off});
+    Want.insert(Want.end(), {{7, 1, 0}, {8, 2, 1}});
     std::vector<std::array<uint32_t, 3>> Sent;
     for (const auto& Q : Ctl->Requests) {
       uint32_t Off = uint32_t(Q[7]) << 24 | uint32_t(Q[8]) << 16 | uint32_t(Q[9]) << 8 | Q[10];
@@ -440,6 +444,58 @@ uint32_t OffsetOf(const uint8_t* Q) {
 }
 bool IsBlockRequest(const uint8_t* Q) { return Q[1] == 3 && Q[4] == 7 && Q[5] == 3; }
 
+// The controller's first log removed after the listing (its memory then begins with the second):
+// the offsets the listing gave now hold other bytes, and nothing in a block's reply shows it. Removed
+// before the download, whichever file is asked, or while the first file's blocks are read, the
+// download ends saying the list changed, nothing stands under a log's name nor is left half
+// written, and the list is read again: every model over its own path.
+TEST_F(LogDownloadTest, ADownloadEndsWhenTheControllersListChangedUnderIt) {
+  struct TCase {
+    const char* Name;
+    std::vector<bool> Selected;
+    int AtBlock;  // the download's block request at which the log goes (-1: before the download)
+  };
+  const TCase Cases[] = {
+      {"removed after the listing, the first file asked", {true, false}, -1},
+      {"removed after the listing, the second file asked", {false, true}, -1},
+      {"removed while the first file's blocks are read", {true, true}, 4},
+  };
+  const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
+  for (auto [ModelName, Model] : Models) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
+      TearDown();
+      SetUp();
+      auto Ctl = devsim::MakeController(Model, {2, 3});
+      Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
+      Settle();
+      TLogDownloader D;
+      TLogRecorder R;
+      ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+      ASSERT_EQ(R.Items.size(), 2u);
+      const std::string Second = R.Items[1];
+      int Blocks = 0;
+      if (C.AtBlock < 0) Ctl->RemoveLog(0);
+      Ctl->OnRequest = [&](const uint8_t* Q) {
+        if (IsBlockRequest(Q) && Blocks++ == C.AtBlock) Ctl->RemoveLog(0);
+      };
+      EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles(*Wire, C.Selected, Dir.string(), R.Callbacks()); }));
+      Ctl->OnRequest = nullptr;
+      EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), "Список файлов на контроллере изменился, загрузка прервана"),
+                R.Lines.end())
+          << ::testing::PrintToString(R.Lines);
+      EXPECT_EQ(std::find(R.Lines.begin(), R.Lines.end(), "Загрузка закончена"), R.Lines.end());
+      EXPECT_TRUE(fs::is_empty(Dir)) << "nothing under a log's name, nothing half written";
+      EXPECT_EQ(R.Progress.back(), 0);
+      // the list as it stands now: the second file alone
+      EXPECT_EQ(R.Items, std::vector<std::string>{Second});
+      std::vector<int> Numbers;
+      for (const TLogFileEntry& E : D.LogFileTable) Numbers.push_back(E.Number);
+      EXPECT_EQ(Numbers, std::vector<int>{2});
+    }
+  }
+}
+
 // A download from each model over its own path (the Selka on USB, a Tarvo through the modem,
 // the Morvin's input reports) with the faults real links show: every reply is kept and shown
 // when it falls due, so a late reply comes after the replies to newer requests, also later than
@@ -573,8 +629,10 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       for (const auto& Q : Ctl->Requests) {
         if (!IsBlockRequest(Q.data())) {
           // (a ping, the fence between two passes; the reading of settings block 2, a confirmed ping's
-          // clearing request)
-          EXPECT_TRUE(Q[1] == 3 && ((Q[4] == 8 && Q[5] == 1) || (Q[4] == 1 && Q[5] == 2))) << int(Q[4]) << "/" << int(Q[5]);
+          // clearing request; the summary and the file's entry, asked before and after the blocks)
+          EXPECT_TRUE(Q[1] == 3 && ((Q[4] == 8 && Q[5] == 1) || (Q[4] == 1 && Q[5] == 2) ||
+                                    (Q[4] == 7 && (Q[5] == 1 || Q[5] == 2))))
+              << int(Q[4]) << "/" << int(Q[5]);
         }
       }
       const std::string Name = LogFileShortName(1, Model == 4);
@@ -656,7 +714,9 @@ TEST_F(LogDownloadTest, LateRepliesOfAFailedDownloadNeverPassIntoTheNext) {
     const std::string Name = LogFileShortName(1, Model == 4);
     EXPECT_EQ(ReadAll(Dir / Name), Expected(*Ctl, 0));
     const size_t Blocks = (64 * 256 + 49) / 50;
-    EXPECT_LT(Ctl->Requests.size(), Blocks + 30);
+    // (the Morvin's wire counts every report: the late replies that come during its last two passes,
+    // a second after it began, are a fault it has seen, and the blocks of those passes are read again)
+    EXPECT_LT(Ctl->Requests.size(), Blocks + 30 + (Model == 2 ? 2 * 32 : 0));
     Ctl->LateBy = nullptr;
   }
 }

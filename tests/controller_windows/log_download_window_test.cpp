@@ -46,11 +46,11 @@ protected:
     }
     return f;
   }
-  // Holds the worker at Gate when it asks for the listing, and when a download asks for a block
-  // after the first.
-  static void HoldListingAndDownload(devsim::TSimController& Ctl, TGate& Gate) {
-    Ctl.OnRequest = [&Gate](const uint8_t* Q) {
-      if (Q[4] == 7 && (Q[5] == 1 || (Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0))) Gate.Hold();
+  // Holds the worker at Gate when a download asks for a block after the first, or (Download false)
+  // when a listing asks for the summary (a download asks it too, before its blocks).
+  static void HoldListingOrDownload(devsim::TSimController& Ctl, TGate& Gate, bool Download) {
+    Ctl.OnRequest = [&Gate, Download](const uint8_t* Q) {
+      if (Q[4] == 7 && (Download ? Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0 : Q[5] == 1)) Gate.Hold();
     };
   }
   // Starts the download of the first log listed with the window's button.
@@ -183,6 +183,27 @@ TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
   EXPECT_TRUE(Items(f).empty());
   EXPECT_EQ(f->Gauge1->Progress(), 0);
   EXPECT_TRUE(ctl->Logs.empty());
+}
+
+// The controller's first log removed after the window listed the files: the download of the first
+// says the list changed on the controller, saves nothing, and the window lists the files as they
+// stand, its buttons back for the user to choose again.
+TEST_F(LogWindowTest, ADownloadWhoseListChangedSaysSoAndListsAgain) {
+  auto ctl = devsim::MakeController(1, {2, 3});
+  Bench->PlugSelka(ctl);
+  TForm5* f = OpenListed(1);
+  ASSERT_EQ(Items(f), (std::vector<std::string>{"LOG0001.log (512)       ", "LOG0002.log (768)       "}));
+  ctl->RemoveLog(0);
+  DownloadFirst(f, 1);
+  Settle(f);
+  EXPECT_TRUE(MemoHas(f, "Список файлов на контроллере изменился, загрузка прервана"))
+      << ::testing::PrintToString(Memo(f));
+  EXPECT_FALSE(MemoHas(f, "Загрузка закончена"));
+  EXPECT_EQ(Items(f), std::vector<std::string>{"LOG0002.log (768)       "});
+  EXPECT_TRUE(fs::is_empty(Dir));
+  ExpectLook(f, {"Контроллер подключен", TColor(0x008000), true, false, ""}, "listed again");
+  EXPECT_EQ(f->ProgressBar1->Position(), 0);
+  Shot(f, "TForm5_list_changed");
 }
 
 // The panel that says a download ended is dismissed from the keyboard as by its "OK": Enter, Space
@@ -602,7 +623,8 @@ TEST_F(LogWindowTest, AClickDuringThePingIsTakenWhenThePingEnds) {
   Tick(300);
   Settle(f);
   EXPECT_EQ(ReadAll(Dir / controller::LogFileShortName(1, true)), Expected(*ctl, 0));
-  EXPECT_EQ(listings, listed + 1) << "nothing was left pending";
+  // (each download asks the summary before its blocks and again before its file is put in place)
+  EXPECT_EQ(listings, listed + 1 + 2 * 2) << "nothing was left pending";
   ctl->OnRequest = nullptr;
   Bench->Unplug(dev);
   Pump();
@@ -670,7 +692,6 @@ TEST_F(LogWindowTest, TheProgramsEndDuringADownloadAsksWhetherToStopIt) {
     return false;
   };
   TGate Gate;
-  HoldListingAndDownload(*ctl, Gate);
   struct TCase {
     const char* Name;
     std::function<void()> Start;
@@ -683,6 +704,7 @@ TEST_F(LogWindowTest, TheProgramsEndDuringADownloadAsksWhetherToStopIt) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     Asked = 0;
+    HoldListingOrDownload(*ctl, Gate, C.Questions > 0);
     Gate.Arm();
     C.Start();
     ServeUntilHeld(Gate, "the job to be held");
@@ -728,7 +750,6 @@ TEST_F(LogWindowTest, TheWindowsCloseDuringADownloadAsksWhetherToStopIt) {
   Bench->PlugSelka(ctl);
   TForm5* f = OpenListed(1);
   TGate Gate;
-  HoldListingAndDownload(*ctl, Gate);
   auto CloseBox = [f] { SendMessageA(f->Handle(), WM_CLOSE, 0, 0); };
   auto Escape = [f] {
     f->Button9->SetFocus();
@@ -754,6 +775,7 @@ TEST_F(LogWindowTest, TheWindowsCloseDuringADownloadAsksWhetherToStopIt) {
     f->Show();
     Settle(f);
     f->Button2->Click();
+    HoldListingOrDownload(*ctl, Gate, C.Download);
     Gate.Arm();
     if (C.Download) DownloadFirst(f, 1);
     else f->Button9->Click();

@@ -320,6 +320,27 @@ uint32_t TSimDevice::BlockServed(uint32_t Offset) {
   return uint32_t(Start + uint64_t(Target) * 50);
 }
 
+void TSimDevice::SwapListingDraws() {
+  std::swap(FWireState, FListingDraws.Wire);
+  std::swap(FJitterState, FListingDraws.Jitter);
+  std::swap(FTwiceState, FListingDraws.Twice);
+  std::swap(FLateDraw, FListingDraws.Late);
+  std::swap(FLateDrawing, FListingDraws.LateDrawing);
+}
+
+TSimDevice::TListingDraws::TListingDraws(TSimDevice& D, const uint8_t* Request)
+    : FDevice(D),
+      FListing(Request[1] == 3 && Request[4] == 7 && (Request[5] == 1 || Request[5] == 2) &&
+               (D.FListAskedAgain = D.FListAskedAgain || (Request[5] == 1 && D.FLastEntryAsked))) {
+  if (Request[1] == 3 && Request[4] == 7 && Request[5] == 2 && size_t(Request[6]) + 1 >= D.FController->Logs.size())
+    D.FLastEntryAsked = true;
+  if (FListing) FDevice.SwapListingDraws();
+}
+
+TSimDevice::TListingDraws::~TListingDraws() {
+  if (FListing) FDevice.SwapListingDraws();
+}
+
 uint32_t TSimDevice::WireDraw(uint32_t N) {
   if (FWireState == 0) FWireState = FController->Wire.Seed * 2654435761u + 1;
   FWireState ^= FWireState << 13;
@@ -393,6 +414,7 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   if (!Copies.empty()) At += uint64_t(std::max(0, FController->CopyGapMs));
   if (Has) {
     const bool Erase = Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4;
+    TListingDraws Draws(*this, Buffer);
     for (auto& D : Deliveries(Reply, At + Lateness(Buffer))) {
       if (D.AfterRequests) FCopies.push_back({std::move(D.Report), D.AfterRequests});
       else FPending.push_back({std::move(D.Report), D.At, Erase});
@@ -424,6 +446,7 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   if (!Copies.empty() && !FSender.joinable()) FSender = std::thread([this] { SendInputReports(); });
   if (!Copies.empty()) FInputQueued.notify_one();  // the sender may be asleep with nothing due
   if (!Has) return true;
+  TListingDraws Draws(*this, Buffer);
   At += Lateness(Buffer);
   NoteCopy(Buffer, Reply);
   if (!Erase) {

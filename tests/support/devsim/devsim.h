@@ -53,6 +53,10 @@ struct TSimController {
   std::map<int, std::vector<uint8_t>> Blocks;  // settings blocks by number
   std::vector<TSimLogFile> Logs;
   std::vector<uint8_t> LogTail;  // flash bytes after the last file
+  // Log Index removed, as the controller's own program may remove one: the files after it move down
+  // in the memory (without the first log, the memory begins with the second). From a request hook
+  // (OnRequest) or while no request is on its way.
+  void RemoveLog(size_t Index) { Logs.erase(Logs.begin() + std::ptrdiff_t(Index)); }
   uint32_t CapacityBytes = 4 * 1024 * 1024;
   uint8_t LogStatus = 0;
   int ErasePolls = 3;  // erase replies "busy" this many times before "done"
@@ -265,6 +269,28 @@ private:
   uint32_t BlockServed(uint32_t Offset);
   uint32_t FLateDraw = 0;
   bool FLateDrawing = false;
+  // The seeded draws of the list's requests (the summary, a file's entry) asked again once the
+  // listing has asked the last file's entry (a download asks them before and after each file) are
+  // kept apart from the others' (each stream begun from its seed as theirs is), so that a seed's
+  // faults fall on the same requests whether or not a download asks the list again. TListingDraws
+  // swaps them in while such a request is answered (under FLock).
+  struct TDraws {
+    uint32_t Wire = 0, Jitter = 0, Twice = 0, Late = 0;
+    bool LateDrawing = false;
+  } FListingDraws;
+  bool FLastEntryAsked = false, FListAskedAgain = false;
+  void SwapListingDraws();
+  class TListingDraws {
+  public:
+    TListingDraws(TSimDevice& D, const uint8_t* Request);
+    ~TListingDraws();
+    TListingDraws(const TListingDraws&) = delete;
+    TListingDraws& operator=(const TListingDraws&) = delete;
+
+  private:
+    TSimDevice& FDevice;
+    const bool FListing;
+  };
   int FPings = 0;
   // The faults of the request just received: the copies due before its reply, and how late it is.
   std::vector<std::vector<uint8_t>> TakeDueCopies();
