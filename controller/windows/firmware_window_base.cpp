@@ -190,6 +190,9 @@ void TFirmwareWindowBase::ConfirmMainProgram(const controller::TFirmwareCallback
       Answered = Link().Transact(controller::PingRequest(4), 200);
   }
   if (!Answered) {
+    // as far as anyone knows it is where it was (a bootloader that checks its program may refuse
+    // to leave an incomplete one): the windows keep saying so
+    Link().SetModemControllerInBootloader(true);
     controller::CallIfSet(C.Message, "Контроллер не ответил после выхода из загрузчика");
     return;
   }

@@ -1421,6 +1421,7 @@ TEST_F(FirmwareWindowTest, ACutUpdateIsNeverOfferedAsAWorkingProgram) {
       EXPECT_TRUE(Ctl->InBootloader.load());
     }
     Reopened("after the refused leave");
+    EXPECT_EQ(W->panDevState3->Caption(), controller::InBootloaderText) << "the window knows where it is";
     // an update that gets through: its end asks the plain question, and Enter sends the controller back
     W->N8Click(W);
     Job(W);
