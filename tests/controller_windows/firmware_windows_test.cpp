@@ -118,6 +118,48 @@ protected:
     Pump();
     EXPECT_TRUE(Ticked);
   }
+  // Starts an update of a 1,000-byte image that Gate holds at its tenth packet (the job timer
+  // running when Connect); returns the image.
+  std::vector<uint8_t> StartHeldUpdate(TFirmwareWindowBase* W, devsim::TSimController& Ctl, TGate& Gate, bool Connect) {
+    const bool Modem = dynamic_cast<TFormUpdFwTarvo*>(W) != nullptr;
+    W->Show();
+    OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));
+    if (Connect) {
+      W->N7->SetChecked(false);
+      W->N7Click(W->N7);  // the job timer runs
+      Job(W);
+    }
+    Ctl.OnRequest = [&Gate](const uint8_t* Q) {
+      if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 9) Gate.Hold();
+    };
+    Gate.Arm();
+    W->N8Click(W);
+    Tick(500);
+    return std::vector<uint8_t>(W->Image().Image.begin(), W->Image().Image.begin() + 1000);
+  }
+  // Starts the download of the first log in the list L shows once its listing ended, held by Gate
+  // at its first block past the start.
+  void StartHeldDownload(TForm5* L, devsim::TSimController& Ctl, TGate& Gate, bool Modem) {
+    L->ChooseFolder = [this](std::string& Folder) {
+      Folder = Dir.string();
+      return true;
+    };
+    L->Show();
+    // (a listing begun as the controller came, the window hidden, fills the list it shows)
+    PumpUntil([L] { return !L->WorkerRunning(); });
+    for (int I = 0; I < 8 && L->ListView1->Items()->Count() == 0; ++I) {
+      Tick(300);
+      PumpUntil([L] { return !L->WorkerRunning(); });
+    }
+    ASSERT_GT(L->ListView1->Items()->Count(), 0);
+    Ctl.OnRequest = [&Gate](const uint8_t* Q) {
+      if (Q[4] == 7 && Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0) Gate.Hold();
+    };
+    Gate.Arm();
+    L->ListView1->Items()->Item(0)->SetSelected(true);
+    L->Button6->Click();
+    if (Modem) Tick(300);
+  }
   // Another window's job holds the link on a thread of its own until Release.
   struct THolder {
     std::atomic<bool> Held{false}, Done{false};
@@ -1208,45 +1250,15 @@ TEST_F(FirmwareWindowTest, ACloseAskedDuringAJobIsCarriedOutAtItsEnd) {
         return true;
       };
       Window = W;
-      W->Show();
-      OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));
-      Image.assign(W->Image().Image.begin(), W->Image().Image.begin() + 1000);
-      if (R.Connect) {
-        W->N7->SetChecked(false);
-        W->N7Click(W->N7);  // the job timer runs
-        Job(W);
-      }
-      Ctl->OnRequest = [&](const uint8_t* Q) {
-        if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 9) Gate.Hold();
-      };
-      Gate.Arm();
-      W->N8Click(W);
-      Tick(500);
+      Image = StartHeldUpdate(W, *Ctl, Gate, R.Connect);
     } else {
       if (!L) {
         L = new TForm5(Application, *Wire);
         L->BindLinkHooks(Link->Hooks);
       }
-      L->ChooseFolder = [this](std::string& Folder) {
-        Folder = Dir.string();
-        return true;
-      };
       Window = L;
-      L->Show();
-      // (a listing begun as the controller came, the window hidden, fills the list it shows)
-      PumpUntil([L] { return !L->WorkerRunning(); });
-      for (int I = 0; I < 8 && L->ListView1->Items()->Count() == 0; ++I) {
-        Tick(300);
-        PumpUntil([L] { return !L->WorkerRunning(); });
-      }
-      ASSERT_GT(L->ListView1->Items()->Count(), 0);
-      Ctl->OnRequest = [&](const uint8_t* Q) {
-        if (Q[4] == 7 && Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0) Gate.Hold();
-      };
-      Gate.Arm();
-      L->ListView1->Items()->Item(0)->SetSelected(true);
-      L->Button6->Click();
-      if (Modem) Tick(300);
+      StartHeldDownload(L, *Ctl, Gate, Modem);
+      if (HasFatalFailure()) return;
     }
     ServeUntilHeld(Gate, "the job to be held");
     // the panel says the controller the update talks to is connected, as the status polls say it,
