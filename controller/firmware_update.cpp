@@ -266,6 +266,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     if (S.Sub == 2) {
       if (StopAsked(C)) return false;
       Writing = true;
+      ProgramCutOn = Link.DeviceKind.load();
       if (Link.DeviceKind.load() == dkModem) Link.SetModemControllerInBootloader(true);
       CallIfSet(C.Progress, 1);
       CallIfSet(C.Message, "> Очистка памяти");
@@ -340,6 +341,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(TLink& Link, const TFirmwareImage& Imag
     return Fail();
   }
   CallIfSet(C.Message, ">>> Контрольная сумма совпала!");
+  ProgramCutOn = dkNone;
 
   CallIfSet(C.Progress, 99);
   CallIfSet(C.Message, "> Обновление программы");
@@ -401,6 +403,11 @@ void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C,
   }
   CallIfSet(C.Message, "Статус успешно получен!");
   int Kind = Link.DeviceKind.load();
+  // the previous program back is a whole one
+  auto Restored = [&] {
+    CallIfSet(C.Message, "Прошивка успешно востановлена!");
+    if (ProgramCutOn == Kind) ProgramCutOn = dkNone;
+  };
   if (Kind == dkModem && FWindow == TFirmwareWindow::Selka) return;
   if (Kind == dkModem) {
     if (!Link.Transact(BootRestoreRequest(10), 200, &Reply)) {
@@ -412,7 +419,7 @@ void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C,
     for (int Pass = 0; Pass < 11; ++Pass) {
       if (!Link.Transact(BootRestoreStateRequest(), 1000, &Reply)) CallIfSet(C.Message, NoAnswer(1));
       else if (Reply.Status() != 10) CallIfSet(C.Message, "Не верный ответ! (1)");
-      else if (Reply.Data(0) == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
+      else if (Reply.Data(0) == 1) Restored();
       else CallIfSet(C.Message, "Ощибка востановления прошивки!");
     }
     return;
@@ -420,7 +427,7 @@ void TFirmwareUpdater::RestoreFirmware(TLink& Link, const TFirmwareCallbacks& C,
   CallIfSet(C.Message, "> Команда на востановление прошивки!");
   if (!Link.Transact(BootRestoreRequest(42), 200, &Reply)) CallIfSet(C.Message, NoAnswer(1));
   else if (Reply.Status() != 6) CallIfSet(C.Message, "Не верный ответ! (1)");
-  else if (Reply.Data(0) == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
+  else if (Reply.Data(0) == 1) Restored();
   else CallIfSet(C.Message, "Ошибка востановления прошивки!");
 }
 

@@ -78,6 +78,10 @@ public:
   // The update has erased the controller's memory and not yet asked for the installation: ending
   // it now leaves the controller without its program until an update is done again.
   std::atomic<bool> Writing{false};
+  // The controller whose program an update erased and no image has matched its checksum since
+  // (the device kind the update went to; dkNone: none): it holds no whole program until an update
+  // gets past its checksum or a restore brings the previous one back. Stays once the job has ended.
+  std::atomic<int> ProgramCutOn{0};
   TFirmwareWindow Window() const { return FWindow; }
   std::atomic<bool> UpdateFinished{false};
   int FirmwareAnswerCounter = 0;

@@ -260,12 +260,14 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
   WriteSettingsQuietly([&] { WriteFormSize(ini, Width(), Height()); });
 }
 
-// A firmware update or a download that runs is asked about first: let run, it keeps the program.
+// A firmware update or a download that runs is asked about first: let run, it keeps the program
+// until it ends, and the close follows then (so does a close that came over a controller window's
+// question, once it is answered).
 // Once the desktop is gone, an update or restore that installs (no longer a job the question
 // stops) is waited for too: its result, said on standard error, comes over the link the close
 // would take away. The desktop asks again until it has ended.
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
-  CanClose = controller::MayStopUnfinishedJobs() && ctlwin::MayLeaveProgram();
+  CanClose = controller::MayStopUnfinishedJobs(this) && ctlwin::MayLeaveProgram();
   if (!CanClose || !DesktopGone()) return;
   for (const auto& [name, window] : Windows)
     if (auto* w = dynamic_cast<TFirmwareWindowBase*>(window); w && w->RunsFirmwareJob()) CanClose = false;

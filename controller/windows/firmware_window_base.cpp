@@ -1,5 +1,7 @@
 #include "controller/windows/firmware_window_base.h"
 
+#include <cstdio>
+
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "classlib/sysutils.h"
@@ -12,6 +14,7 @@ using controller::OnUiThread;
 
 namespace {
 constexpr const char* WrongFileText = "Выбран не верный файл прошивки!";
+constexpr const char* LeaveText = "Выйти из загрузчика в основную программу?";
 }  // namespace
 
 TFirmwareWorker::~TFirmwareWorker() {
@@ -37,9 +40,14 @@ TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TLink& 
     FileName = d.FileName;
     return true;
   };
-  AskLeaveBootloader = [] {
-    return Application->MessageBox("Выйти из загрузчика в основную программу?", "Запрос действия",
-                                   MB_YESNO | MB_ICONINFORMATION) == IDYES;
+  // A controller whose update was cut short has no whole program to go back to: Enter keeps it in
+  // its bootloader.
+  AskLeaveBootloader = [this] {
+    if (!ProgramCut()) return Application->MessageBox(LeaveText, "Запрос действия", MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    return Application->MessageBox(std::string("Обновление прошивки не завершено: программа контроллера неполная, и "
+                                               "контроллер может не запуститься.\r") +
+                                       LeaveText,
+                                   "Запрос действия", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
   };
   ShowNotice = [](const std::string& Text) { ShowMessage(Text); };
   AskStopUpdate = [] {
@@ -181,13 +189,21 @@ void TFirmwareWindowBase::ConfirmMainProgram(const controller::TFirmwareCallback
     for (int Try = 0; Try < 10 && Job.Reaches() && !Answered; ++Try)
       Answered = Link().Transact(controller::PingRequest(4), 200);
   }
-  if (Answered) controller::SynchronizeWithUi([this] { ShowBackInMainProgram(); });
-  else controller::CallIfSet(C.Message, "Контроллер не ответил после выхода из загрузчика");
+  if (!Answered) {
+    // as far as anyone knows it is where it was (a bootloader that checks its program may refuse
+    // to leave an incomplete one): the windows keep saying so
+    Link().SetModemControllerInBootloader(true);
+    controller::CallIfSet(C.Message, "Контроллер не ответил после выхода из загрузчика");
+    return;
+  }
+  // the job's line, which says it on standard error too once the desktop is gone
+  controller::CallIfSet(C.Message, BackInMainProgramText);
+  controller::SynchronizeWithUi([this] { ShowBackInMainProgram(false); });
 }
 
-void TFirmwareWindowBase::ShowBackInMainProgram() {
+void TFirmwareWindowBase::ShowBackInMainProgram(bool AddLine) {
   LeavingBootloader = false;
-  Memo1->Lines()->Add(BackInMainProgramText);
+  if (AddLine) Memo1->Lines()->Add(BackInMainProgramText);
   LbStatus->SetCaption(BackInMainProgramText);
   SetPanel(controller::kLogGreen, BackInMainProgramText);
   kGauge1->SetProgress(0);
@@ -247,6 +263,10 @@ bool TFirmwareWindowBase::FileSuits(const controller::TFirmwareImage& Image) con
   if (FUpdater.Window() == controller::TFirmwareWindow::Selka && !Own)
     return FUpdater.AcceptsImage(Image, controller::dkBootloader) || FUpdater.AcceptsImage(Image, controller::dkModem);
   return FUpdater.AcceptsImage(Image, FUpdater.KindFor(Current));
+}
+
+bool TFirmwareWindowBase::ProgramCut() const {
+  return FUpdater.ProgramCutOn.load() == FUpdater.KindFor(Link().DeviceKind.load());
 }
 
 bool TFirmwareWindowBase::ControllerInBootloader() const {
@@ -326,12 +346,22 @@ void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }
 // After an update that went through the user is asked once whether to leave the bootloader, once
 // the update's job has ended (its last pause), so that the answer is the window's next command.
 // Another question of the window on screen (the one whether to stop the update, say, before it
-// closes) goes first: this one waits for a tick after it.
+// closes) goes first: this one waits for a tick after it. A close held back by the update asks it
+// itself as it is carried out.
 void TFirmwareWindowBase::Timer1Timer(TObject*) {
   if (!FUpdater.UpdateFinished || (FirmwareWorkerBusy && FirmwareJobRunning != fjStatusPoll)) return;
-  if (controller::QuestionOnScreen(*this)) return;
+  if (controller::QuestionOnScreen(*this) || controller::CloseWaits(*this)) return;
   FUpdater.UpdateFinished = false;
-  if (controller::AskWindowQuestion(*this, AskLeaveBootloader).value_or(false)) LeaveBootloader();
+  if (AskToLeave().value_or(false)) LeaveBootloader();
+}
+
+std::optional<bool> TFirmwareWindowBase::AskToLeave() {
+  const std::optional<bool> Answer = controller::AskWindowQuestion(*this, AskLeaveBootloader);
+  // once the desktop is gone the default answers; a controller it keeps in its bootloader is said
+  if (Answer == false && DesktopGone())
+    std::fprintf(stderr, "orvalin: выход из загрузчика: %sконтроллер остается в режиме загрузчика\n",
+                 ProgramCut() ? "программа контроллера неполная, " : "");
+  return Answer;
 }
 
 // A window shown again says where its controller is now, not what its last showing left: the
@@ -342,6 +372,7 @@ void TFirmwareWindowBase::ShowWhereControllerIs() {
   LeavingBootloader = false;
   FUpdater.LinkChanged();
   Memo1->Lines()->Clear();
+  if (!DeviceLine.empty() && InBootloader(Link())) Memo1->Lines()->Add(DeviceLine);
   LbStatus->SetCaption("- - -");
   kGauge1->SetProgress(0);
   kLabel13->SetCaption("---");
@@ -351,6 +382,13 @@ void TFirmwareWindowBase::ShowWhereControllerIs() {
   else if (Selka && Kind == dkBootloader) SetPanel(kLogOrange, InBootloaderText);
   else if (Selka && Kind == dkSelka) SetPanel(kLogOrange, "Контроллер не в режиме загрузчика");
   else SetPanel(kLogFuchsia, Selka ? "Контроллер не подключен к USB" : "Не подключен USB модем");
+  // an update cut short between the erase and a matching checksum is said at every showing until
+  // one gets through
+  if (FUpdater.ProgramCutOn.load() != dkNone) {
+    Memo1->Lines()->Add("Обновление прошивки не завершено!");
+    Memo1->Lines()->Add("Программа контроллера неполная, повторите обновление.");
+    LbStatus->SetCaption("Программа контроллера неполная");
+  }
 }
 
 void TFirmwareWindowBase::FormShow(TObject*) {
@@ -374,7 +412,7 @@ void TFirmwareWindowBase::FormClose(TObject*, TCloseAction&) {
 
 void TFirmwareWindowBase::FormCloseQuery(TObject*, bool& CanClose) {
   if (RunsUnfinishedJob()) {
-    CanClose = MayStopUnfinishedJob();
+    CanClose = controller::MayCloseOverJob(*this, *this);
     // stopped, the update left no main program to go back to
     if (!CanClose || FUpdateStopped) return;
   }
@@ -394,7 +432,7 @@ void TFirmwareWindowBase::AskLeaveAtClose() {
   if (!OffersLeave()) return;
   FLeaveAtClose = true;
   FUpdater.UpdateFinished = false;
-  if (!controller::AskWindowQuestion(*this, AskLeaveBootloader).value_or(false)) return;
+  if (!AskToLeave().value_or(false)) return;
   if (FirmwareWorkerBusy && FirmwareJobRunning != fjStatusPoll) {
     FPendingKind = FUpdater.KindFor(Link().DeviceKind.load());
     FirmwareJobPending = fjLeave;

@@ -73,7 +73,8 @@ public:
   // The firmware file dialog (filter "Hex Files|*.hex"); FileName comes in as the folder to
   // start in and goes out as the file chosen. Tests replace it.
   std::function<bool(std::string& FileName)> OpenFirmwareDialog;
-  // "Выйти из загрузчика в основную программу?" answered "Да". Tests replace it.
+  // "Выйти из загрузчика в основную программу?" answered "Да" (after an update cut short it says
+  // that the controller's program is incomplete, "Нет" its default). Tests replace it.
   std::function<bool()> AskLeaveBootloader;
   // A message box with a refusal or an error. Tests replace it.
   std::function<void(const std::string&)> ShowNotice;
@@ -90,6 +91,9 @@ public:
   // The controller this window updates runs its bootloader: the Selka's on USB, or the controller
   // behind the modem as the link counts it (see TLink::ModemControllerInBootloader).
   bool ControllerInBootloader() const;
+  // An update this window ran was cut short between the erase and a matching checksum on the
+  // controller a leave would now go to: its program is incomplete.
+  bool ProgramCut() const;
 
   std::atomic<int> FirmwareJobPending{fjStatusPoll};
   std::atomic<bool> FirmwareWorkerBusy{false};
@@ -116,13 +120,19 @@ protected:
   // The controller sent back from its bootloader answers from its main program: the window says
   // so (the Selka when its main program comes back on USB, through the modem when it answers a
   // ping). Called on the UI thread; the Selka's answers only after the window sent it back.
-  void ShowBackInMainProgram();
+  void ShowBackInMainProgram(bool AddLine = true);
   std::atomic<bool> LeavingBootloader{false};
   // A menu command's job, for the device kind current now (see TFirmwareUpdater::KindFor): left
   // pending for the next worker when none runs or the running one only polls the status (so a
   // click during a poll is taken when the poll ends); while another command's job runs, the
   // window says the controller is busy and nothing is left pending.
   bool LeavePending(TFirmwareJob Job);
+  // The line the device search gave of the bootloader it found ("Connect: " and its name): every
+  // showing keeps it while that bootloader is current.
+  std::string DeviceLine;
+  // The question whether to send the controller back to its main program (nullopt: another of the
+  // window's questions is on screen).
+  std::optional<bool> AskToLeave();
 
 private:
   friend class TFirmwareWorker;

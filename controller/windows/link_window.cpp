@@ -90,18 +90,6 @@ void BindModemBootloaderState(TLinkHooks& Hooks, std::function<void(bool)> Show)
   Hooks.ModemControllerBootloader.push_back(std::move(Show));
 }
 
-bool MayStopUnfinishedJobs() {
-  if (!Screen) return true;
-  for (int I = 0; I < Screen->FormCount(); ++I) {
-    auto* Form = dynamic_cast<TForm*>(Screen->Forms(I));
-    auto* Job = dynamic_cast<TUnfinishedJob*>(Form);
-    if (!Job || !Job->RunsUnfinishedJob()) continue;
-    BringForwardToAsk(*Form);
-    if (!Job->MayStopUnfinishedJob()) return false;
-  }
-  return true;
-}
-
 void LeaveControllersAtProgramEnd() {
   if (!Screen) return;
   for (int I = 0; I < Screen->FormCount(); ++I)
@@ -202,6 +190,78 @@ std::function<void(const std::string&)> JobLines(const char* Job, std::function<
     said->Kept.clear();
     std::fprintf(stderr, "orvalin: %s: %s\n", Job.c_str(), Line.c_str());
   };
+}
+
+bool MayStopUnfinishedJobs(TCustomForm* Closing) {
+  if (!Screen) return true;
+  bool May = gQuestions.empty();
+  for (int I = 0; May && I < Screen->FormCount(); ++I) {
+    auto* Form = dynamic_cast<TForm*>(Screen->Forms(I));
+    auto* Job = dynamic_cast<TUnfinishedJob*>(Form);
+    if (!Job || !Job->RunsUnfinishedJob()) continue;
+    BringForwardToAsk(*Form);
+    May = Job->MayStopUnfinishedJob();
+  }
+  if (!May && Closing) CloseAfterJob(*Closing, true);
+  return May;
+}
+
+bool MayCloseOverJob(TCustomForm& Window, TUnfinishedJob& Job) {
+  if (!Job.RunsUnfinishedJob() || Job.MayStopUnfinishedJob()) return true;
+  CloseAfterJob(Window);
+  return false;
+}
+
+namespace {
+// The closes held back by jobs (UI thread only), and the timer that looks at them while any waits.
+struct TWaitingClose {
+  TCustomForm* Window;
+  bool Program;
+};
+std::vector<TWaitingClose> gWaitingCloses;
+UINT_PTR gCloseLook = 0;
+
+bool FormAlive(const TCustomForm* Form) {
+  for (int I = 0; Screen && I < Screen->FormCount(); ++I)
+    if (Screen->Forms(I) == Form) return true;
+  return false;
+}
+
+bool JobRuns(const TCustomForm* Of) {
+  for (int I = 0; Screen && I < Screen->FormCount(); ++I) {
+    auto* Job = dynamic_cast<TUnfinishedJob*>(Screen->Forms(I));
+    if (Job && (!Of || Screen->Forms(I) == Of) && Job->RunsUnfinishedJob()) return true;
+  }
+  return false;
+}
+
+// One close a look: the close may ask, and a question's loop looks again meanwhile.
+void CarryOutWaitingCloses(HWND, UINT, UINT_PTR, DWORD) {
+  std::erase_if(gWaitingCloses, [](const TWaitingClose& W) { return !FormAlive(W.Window) || !W.Window->Visible(); });
+  if (!gQuestions.empty()) return;
+  for (auto W = gWaitingCloses.begin(); W != gWaitingCloses.end(); ++W) {
+    if (JobRuns(W->Program ? nullptr : W->Window)) continue;
+    TCustomForm* Window = W->Window;
+    gWaitingCloses.erase(W);
+    Window->Close();
+    break;
+  }
+  if (gWaitingCloses.empty() && gCloseLook) {
+    KillTimer(nullptr, gCloseLook);
+    gCloseLook = 0;
+  }
+}
+}  // namespace
+
+void CloseAfterJob(TCustomForm& Window, bool Program) {
+  std::erase_if(gWaitingCloses, [&](const TWaitingClose& W) { return W.Window == &Window; });
+  gWaitingCloses.push_back({&Window, Program});
+  if (!gCloseLook) gCloseLook = SetTimer(nullptr, 0, 100, &CarryOutWaitingCloses);
+}
+
+bool CloseWaits(const TCustomForm& Window) {
+  return std::any_of(gWaitingCloses.begin(), gWaitingCloses.end(),
+                     [&](const TWaitingClose& W) { return W.Program || W.Window == &Window; });
 }
 
 void StartConnectionOver(TLink& Link) {

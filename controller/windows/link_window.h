@@ -102,9 +102,25 @@ public:
   // controller left in its bootloader back to its main program, and sends it).
   virtual void LeaveControllerAtProgramEnd() {}
 };
-// Asks each window running such a job, brought forward, one after the other; false as soon as
-// one is let finish.
-bool MayStopUnfinishedJobs();
+// The program's close: asks each window running such a job, brought forward, one after the other;
+// false as soon as one is let finish. A question of a controller window on screen holds the close
+// too (false, nothing asked): its answer acts first (once the desktop is gone, its default). Closing,
+// the program's main window: held back, its close is carried out once the jobs have ended and the
+// questions are answered (CloseAfterJob).
+bool MayStopUnfinishedJobs(TCustomForm* Closing = nullptr);
+// The close of Window, whose job would be cut short: whether to stop it is asked
+// (MayStopUnfinishedJob); let run on, or ended under the question, the close waits for the job's
+// end (CloseAfterJob). True: the close goes on now.
+bool MayCloseOverJob(TCustomForm& Window, TUnfinishedJob& Job);
+// A close held back by a job is carried out once that job has ended: Window's Close is called
+// again (on the UI thread, looked at every tenth of a second) once Window's job (Program: every
+// window's) no longer runs and no question of a controller window is on screen, so that the job's
+// own questions on the way (the leave after an update) come first and only once. A window closed
+// or hidden meanwhile needs it no more; a second close of a window replaces the first.
+void CloseAfterJob(TCustomForm& Window, bool Program = false);
+// A close held back by a job waits that will ask Window's questions itself: Window's own, or the
+// program's.
+bool CloseWaits(const TCustomForm& Window);
 // Once the program's end is certain, before its link stops: LeaveControllerAtProgramEnd of
 // each such window, one after the other.
 void LeaveControllersAtProgramEnd();

@@ -245,7 +245,7 @@ void TForm5::FormShow(TObject*) {
 void TForm5::FormClose(TObject*, TCloseAction&) { tmrFindDevice->SetEnabled(false); }
 
 void TForm5::FormCloseQuery(TObject*, bool& CanClose) {
-  if (RunsUnfinishedJob()) CanClose = MayStopUnfinishedJob();
+  CanClose = controller::MayCloseOverJob(*this, *this);
 }
 
 // The download goes on while the question is on screen; once it has ended the question closes

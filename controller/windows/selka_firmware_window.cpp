@@ -28,7 +28,10 @@ void TForm11::BindLinkHooks(controller::TLinkHooks& Hooks) {
     if (LeavingBootloader && Link().DeviceKind.load() == controller::dkSelka) ShowBackInMainProgram();
   };
   Hooks.SelkaFirmwareVersionLabel = [this](const std::string& Text) { kLabel13->SetCaption(Text); };
-  Hooks.SelkaFirmwareMessage = [this](const std::string& Text) { Memo1->Lines()->Add(Text); };
+  Hooks.SelkaFirmwareMessage = [this](const std::string& Text) {
+    DeviceLine = Text;
+    Memo1->Lines()->Add(Text);
+  };
   controller::BindRefusals(Hooks, *this, [this](const std::string& S) { Memo1->Lines()->Add(S); });
 }
 
@@ -42,7 +45,7 @@ controller::TFirmwareCallbacks TForm11::WorkerCallbacks(int Job) {
 }
 
 void TForm11::Button1Click(TObject*) {
-  if (controller::AskWindowQuestion(*this, AskLeaveBootloader).value_or(false)) LeaveBootloader();
+  if (AskToLeave().value_or(false)) LeaveBootloader();
 }
 
 void TForm11::Button4Click(TObject*) { SendVerifyRequest(); }

@@ -118,6 +118,48 @@ protected:
     Pump();
     EXPECT_TRUE(Ticked);
   }
+  // Starts an update of a 1,000-byte image that Gate holds at its tenth packet (the job timer
+  // running when Connect); returns the image.
+  std::vector<uint8_t> StartHeldUpdate(TFirmwareWindowBase* W, devsim::TSimController& Ctl, TGate& Gate, bool Connect) {
+    const bool Modem = dynamic_cast<TFormUpdFwTarvo*>(W) != nullptr;
+    W->Show();
+    OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));
+    if (Connect) {
+      W->N7->SetChecked(false);
+      W->N7Click(W->N7);  // the job timer runs
+      Job(W);
+    }
+    Ctl.OnRequest = [&Gate](const uint8_t* Q) {
+      if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 9) Gate.Hold();
+    };
+    Gate.Arm();
+    W->N8Click(W);
+    Tick(500);
+    return std::vector<uint8_t>(W->Image().Image.begin(), W->Image().Image.begin() + 1000);
+  }
+  // Starts the download of the first log in the list L shows once its listing ended, held by Gate
+  // at its first block past the start.
+  void StartHeldDownload(TForm5* L, devsim::TSimController& Ctl, TGate& Gate, bool Modem) {
+    L->ChooseFolder = [this](std::string& Folder) {
+      Folder = Dir.string();
+      return true;
+    };
+    L->Show();
+    // (a listing begun as the controller came, the window hidden, fills the list it shows)
+    PumpUntil([L] { return !L->WorkerRunning(); });
+    for (int I = 0; I < 8 && L->ListView1->Items()->Count() == 0; ++I) {
+      Tick(300);
+      PumpUntil([L] { return !L->WorkerRunning(); });
+    }
+    ASSERT_GT(L->ListView1->Items()->Count(), 0);
+    Ctl.OnRequest = [&Gate](const uint8_t* Q) {
+      if (Q[4] == 7 && Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0) Gate.Hold();
+    };
+    Gate.Arm();
+    L->ListView1->Items()->Item(0)->SetSelected(true);
+    L->Button6->Click();
+    if (Modem) Tick(300);
+  }
   // Another window's job holds the link on a thread of its own until Release.
   struct THolder {
     std::atomic<bool> Held{false}, Done{false};
@@ -429,7 +471,7 @@ TEST_F(FirmwareWindowTest, AFileForAnotherControllerIsRefusedBeforeConnecting) {
 
 // "Закрыть", the window's own close and the program's end while an update writes the
 // controller's memory ask whether to stop it; the default answer lets it finish, the window open
-// and the program running. Stopped, the update sends no further packet and the controller stays
+// and the program running until then (the window's close then follows). Stopped, the update sends no further packet and the controller stays
 // in its bootloader, which the window knows through the modem.
 TEST_F(FirmwareWindowTest, AnUpdateThatWritesIsStoppedOnlyWhenTheUserSaysSo) {
   auto tarvo = devsim::MakeController(4);
@@ -461,13 +503,14 @@ TEST_F(FirmwareWindowTest, AnUpdateThatWritesIsStoppedOnlyWhenTheUserSaysSo) {
     const char* Name;
     std::function<bool()> Leave;
     bool Stop;
+    bool WindowsClose = true;  // the program's end otherwise
   };
   const TCase Cases[] = {
       {"Закрыть, let finish", Button, false},
       {"Закрыть, stopped", Button, true},
       {"the window's close box, let finish", CloseBox, false},
-      {"the program's end, let finish", ProgramEnd, false},
-      {"the program's end, stopped", ProgramEnd, true},
+      {"the program's end, let finish", ProgramEnd, false, false},
+      {"the program's end, stopped", ProgramEnd, true, false},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -494,6 +537,8 @@ TEST_F(FirmwareWindowTest, AnUpdateThatWritesIsStoppedOnlyWhenTheUserSaysSo) {
     Gate.Release();
     PumpUntil([&] { return !w->FirmwareWorkerBusy.load(); });
     EXPECT_FALSE(w->RunsUnfinishedJob());
+    Tick(100);
+    EXPECT_EQ(w->Visible(), !C.WindowsClose) << "the window's close is carried out at the update's end";
     if (C.Stop) {
       EXPECT_TRUE(MemoHas(w, "Обновление прошивки прервано")) << ::testing::PrintToString(Memo(w));
       EXPECT_EQ(w->LbStatus->Caption(), "Обновление прошивки прервано");
@@ -503,7 +548,6 @@ TEST_F(FirmwareWindowTest, AnUpdateThatWritesIsStoppedOnlyWhenTheUserSaysSo) {
     } else {
       EXPECT_TRUE(MemoHas(w, "Обновление успешно закончено")) << ::testing::PrintToString(Memo(w));
       EXPECT_EQ(tarvo->Installed, image);
-      EXPECT_TRUE(w->Visible());
     }
   }
   tarvo->OnRequest = nullptr;
@@ -1113,37 +1157,72 @@ std::vector<std::pair<HWND, std::string>> BoxesOnScreen() {
   return Boxes;
 }
 
-// A question belongs to its job. The window's close (or the program's end) while its job runs
-// asks in its real box whether to stop it; the job ends under the question, which then closes by
-// itself (the user answers nothing, the window and the program stay), and the job's end speaks as
-// it would have: the download's panel says it ended, the update's own question whether to leave
-// the bootloader comes, never over the first. Answered "Нет", the close after it (the window's,
-// or the program's end) asks again, and "Да" sends the controller back before the link goes.
-TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
+// Runs Ask (a click whose handler asks in the window's real message box), answering each box that
+// shows: its text is kept, then Enter (the box's default) or, with Press, that button. Shot: the
+// first box's picture, under ORVALIN_SHOT_DIR.
+std::vector<std::string> AnsweringBoxes(const std::function<void()>& Ask, int Press = 0, const char* Shot = nullptr) {
+  static std::function<void()> Step;
+  std::vector<std::string> Texts;
+  HWND Answered = nullptr;
+  Step = [&] {
+    auto Boxes = BoxesOnScreen();
+    if (Boxes.empty() || Boxes.back().first == Answered) return;
+    Answered = Boxes.back().first;
+    Texts.push_back(Boxes.back().second);
+    if (Shot && Texts.size() == 1 && !orvalin_test::ShotPath(Shot).empty()) orvalin_test::ShotWindow(Answered, Shot);
+    if (Press) {
+      PostMessageA(Answered, WM_COMMAND, WPARAM(Press), 0);
+      return;
+    }
+    InjectKey(VK_RETURN, true);
+    InjectKey(VK_RETURN, false);
+  };
+  const UINT_PTR Steps = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (Step) Step();
+  });
+  HoldMessageClock(false);
+  orvalin_test::WatchedSteps([&] {
+    Ask();
+    return 0;
+  });
+  HoldMessageClock(true);
+  KillTimer(nullptr, Steps);
+  Step = nullptr;
+  return Texts;
+}
+
+// A question belongs to its job, and the close that asked it is carried out. The window's close (or
+// the program's "Выход") while its job runs asks in its real box whether to stop it; the job ends
+// under the question, which then closes by itself (the user answers nothing), or the user answers
+// "Нет". Either way the close waits for the job's end and then follows: the update's question whether
+// to leave the bootloader comes once on the way (never over the first), "Да" sending the controller
+// back before the program's end returns; the download's panel says it ended.
+TEST_F(FirmwareWindowTest, ACloseAskedDuringAJobIsCarriedOutAtItsEnd) {
   struct TRow {
     const char* Name;
     int Model;  // as devsim numbers them: 1 Selka, 4 Tarvo through the modem, 2 Morvin
     bool Firmware;  // an update in the firmware window; a download in the log window otherwise
     bool ProgramEnd = false;  // "Выход" in the main window instead of the window's close
     bool Connect = true;  // "Подключиться к контроллеру" first: the window's status polls run
+    bool No = false;  // "Нет" to the question at once; otherwise the job ends under it
   };
   const TRow Rows[] = {
       {"Selka firmware update", 1, true},
       {"Tarvo firmware update", 4, true},
       {"Tarvo firmware update, no connection asked for", 4, true, false, false},
+      {"Selka firmware update, Нет", 1, true, false, true, true},
       {"Selka firmware update, the program's end", 1, true, true},
-      {"Tarvo firmware update, the program's end", 4, true, true},
+      {"Tarvo firmware update, the program's end, Нет", 4, true, true, true, true},
       {"Selka log download", 1, false},
       {"Tarvo log download", 4, false},
-      {"Morvin log download", 2, false},
+      {"Morvin log download, Нет", 2, false, false, true, true},
+      {"Tarvo log download, the program's end", 4, false, true},
   };
-  // what the main window's close does: the jobs it would cut short asked about, then the
-  // controllers left as the windows' closes would leave them; false: the program runs on
-  auto EndProgram = [] {
-    if (!controller::MayStopUnfinishedJobs()) return false;
-    controller::LeaveControllersAtProgramEnd();
-    return true;
-  };
+  // the main window as far as its close goes: the jobs it would cut short asked about, then the
+  // controllers left as the windows' closes would leave them
+  auto* Main = new TForm(Application);
+  Main->OnCloseQuery = [Main](TObject*, bool& CanClose) { CanClose = controller::MayStopUnfinishedJobs(Main); };
+  Main->OnClose = [](TObject*, TCloseAction&) { controller::LeaveControllersAtProgramEnd(); };
   TForm5* L = nullptr;  // the log window and the firmware windows, made once as the program makes them
   TFirmwareWindowBase* SelkaWindow = nullptr;
   TFirmwareWindowBase* TarvoWindow = nullptr;
@@ -1155,11 +1234,11 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
                   : R.Firmware ? Bench->PlugBootloader(Ctl)
                   : R.Model == 2 ? Bench->PlugMorvin(Ctl) : Bench->PlugSelka(Ctl);
     Settle();
+    Main->Show();
     TGate Gate;
     TForm* Window = nullptr;
     TFirmwareWindowBase* W = nullptr;
     int LeaveAsked = 0, AskedOverAnother = 0;
-    bool LeaveAnswer = false;
     std::vector<uint8_t> Image;
     if (R.Firmware) {
       TFirmwareWindowBase*& Made = Modem ? TarvoWindow : SelkaWindow;
@@ -1168,48 +1247,18 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       W->AskLeaveBootloader = [&] {
         ++LeaveAsked;
         if (!BoxesOnScreen().empty()) ++AskedOverAnother;
-        return LeaveAnswer;
+        return true;
       };
       Window = W;
-      W->Show();
-      OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));
-      Image.assign(W->Image().Image.begin(), W->Image().Image.begin() + 1000);
-      if (R.Connect) {
-        W->N7->SetChecked(false);
-        W->N7Click(W->N7);  // the job timer runs
-        Job(W);
-      }
-      Ctl->OnRequest = [&](const uint8_t* Q) {
-        if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 9) Gate.Hold();
-      };
-      Gate.Arm();
-      W->N8Click(W);
-      Tick(500);
+      Image = StartHeldUpdate(W, *Ctl, Gate, R.Connect);
     } else {
       if (!L) {
         L = new TForm5(Application, *Wire);
         L->BindLinkHooks(Link->Hooks);
       }
-      L->ChooseFolder = [this](std::string& Folder) {
-        Folder = Dir.string();
-        return true;
-      };
       Window = L;
-      L->Show();
-      // (a listing begun as the controller came, the window hidden, fills the list it shows)
-      PumpUntil([L] { return !L->WorkerRunning(); });
-      for (int I = 0; I < 8 && L->ListView1->Items()->Count() == 0; ++I) {
-        Tick(300);
-        PumpUntil([L] { return !L->WorkerRunning(); });
-      }
-      ASSERT_GT(L->ListView1->Items()->Count(), 0);
-      Ctl->OnRequest = [&](const uint8_t* Q) {
-        if (Q[4] == 7 && Q[5] == 3 && Q[7] + Q[8] + Q[9] + Q[10] > 0) Gate.Hold();
-      };
-      Gate.Arm();
-      L->ListView1->Items()->Item(0)->SetSelected(true);
-      L->Button6->Click();
-      if (Modem) Tick(300);
+      StartHeldDownload(L, *Ctl, Gate, Modem);
+      if (HasFatalFailure()) return;
     }
     ServeUntilHeld(Gate, "the job to be held");
     // the panel says the controller the update talks to is connected, as the status polls say it,
@@ -1220,18 +1269,19 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
       EXPECT_EQ(PanelSays(), Found) << "as the update writes";
     }
     auto JobRuns = [&] { return R.Firmware ? W->FirmwareWorkerBusy.load() : L->WorkerRunning(); };
-    // Inside the question's loop: the job is let go and time goes on as the user waits (the
-    // window's timers tick); a question still on screen well after the job ended is answered "Нет"
-    // to go on.
+    // Inside the question's loop: the job is let go, and "Нет" answered at once; otherwise time goes
+    // on as the user waits (the window's timers tick), and a question still on screen well after
+    // the job ended is answered "Нет" to go on.
     static std::function<void()> Step;
     bool Asked = false, AnsweredStale = false;
     int WaitedAfterTheEnd = 0;
     Step = [&] {
       auto Boxes = BoxesOnScreen();
       if (Boxes.empty()) return;
-      Asked = true;
       Gate.Release();
-      if (JobRuns()) return;
+      if (R.No && !Asked) PostMessageA(Boxes.back().first, WM_COMMAND, WPARAM(IDNO), 0);
+      Asked = true;
+      if (R.No || JobRuns()) return;
       // every other step lets time pass: the steps' own timer, first in line, must leave the
       // turn to the others that fall due
       if (++WaitedAfterTheEnd < 60) {
@@ -1244,55 +1294,215 @@ TEST_F(FirmwareWindowTest, AQuestionClosesWhenTheJobItAsksAboutEnds) {
     const UINT_PTR Steps = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) {
       if (Step) Step();
     });
+    TForm* Closing = R.ProgramEnd ? Main : Window;
     HoldMessageClock(false);
-    bool Ended = false;
     orvalin_test::WatchedSteps([&] {
-      if (R.ProgramEnd) Ended = EndProgram();
-      else if (R.Firmware) W->Button3Click(W);  // "Закрыть"
-      else SendMessageA(L->Handle(), WM_CLOSE, 0, 0);
+      if (R.Firmware && !R.ProgramEnd) W->Button3Click(W);  // "Закрыть"
+      else SendMessageA(Closing->Handle(), WM_CLOSE, 0, 0);
       return 0;
     });
     HoldMessageClock(true);
     KillTimer(nullptr, Steps);
     Step = nullptr;
     Gate.Release();
-    PumpUntil([&] { return !JobRuns(); });
     EXPECT_TRUE(Asked);
     EXPECT_FALSE(AnsweredStale) << "the question outlived its job";
-    EXPECT_EQ(AskedOverAnother, 0) << "a question opened over another";
-    EXPECT_TRUE(Window->Visible()) << "the job ended under the question: nothing was answered";
-    EXPECT_FALSE(Ended) << "the program ends although nothing was answered";
+    EXPECT_TRUE(Closing->Visible()) << "closed before its job's end";
+    PumpUntil([&] { return !JobRuns(); });
     Ctl->OnRequest = nullptr;
     if (R.Firmware) {
-      EXPECT_EQ(Ctl->Installed, Image);
-      for (int I = 0; I < 3 && LeaveAsked == 0; ++I) Tick(1000);
-      EXPECT_EQ(LeaveAsked, 1) << "the update's end asks whether to leave the bootloader";
       EXPECT_EQ(W->LbStatus->Caption(), "Обновление успешно закончено");
-      EXPECT_EQ(W->kGauge1->Progress(), 100);
       EXPECT_EQ(PanelSays(), Found) << "after the update";
-      LeaveAnswer = true;
-      if (R.ProgramEnd) {
-        EXPECT_TRUE(EndProgram());
-        // sent before the program's end returns, which the link does not outlive
-        EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
-      }
-      W->Button3Click(W);
-      Pump();
-      EXPECT_FALSE(W->Visible());
-      EXPECT_EQ(LeaveAsked, 2) << "the close after \"Нет\" asks again";
-      JobEnd(W);  // the answer's job, started at once when no connection was asked for
-      for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
+    }
+    // the close follows the job's end
+    for (int I = 0; I < 30 && Closing->Visible(); ++I) Tick(100);
+    EXPECT_FALSE(Closing->Visible()) << "the close asked for is forgotten";
+    EXPECT_EQ(AskedOverAnother, 0) << "a question opened over another";
+    if (R.Firmware) {
+      EXPECT_EQ(Ctl->Installed, Image);
+      EXPECT_EQ(LeaveAsked, 1) << "the update's question whether to leave the bootloader, once on the way";
+      EXPECT_TRUE(MemoHas(W, "Обновление успешно закончено")) << ::testing::PrintToString(Memo(W));
+      // the program's end sends it before it returns, which the link does not outlive
+      if (!R.ProgramEnd)
+        for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
       EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
+      Settle();
+      if (W->Visible()) W->Button3Click(W);  // on its way back: nothing more is asked
+      EXPECT_EQ(LeaveAsked, 1);
     } else {
-      Tick(50);
-      EXPECT_TRUE(L->Panel1->Visible());
       EXPECT_EQ(L->Label1->Caption(), "Загрузка файлов закончена!");
       L->Button2->Click();
-      L->Close();
+      L->Hide();
     }
     Pump();
     Bench->Unplug(R.Firmware && !Modem ? Bench->SelkaSide() : Device);
     Settle();
+  }
+}
+
+// An update cut short between the erase and a matching checksum (stopped by the window's close,
+// a packet never acknowledged, the checksum request never answered) leaves the controller without a
+// whole program: every showing of the window says so until an update gets through, and the
+// question whether to leave the bootloader says it too, Enter keeping the controller there. Sent
+// all the same ("Да"), the leave is refused by the simulated bootloader, which checks its program;
+// once an update got through, the window says nothing of it and the question is the plain one.
+TEST_F(FirmwareWindowTest, ACutUpdateIsNeverOfferedAsAWorkingProgram) {
+  enum TCut { StoppedByTheClose, PacketLost, ChecksumLost };
+  struct TRow {
+    const char* Name;
+    int Model;  // 1 the Selka's bootloader on USB, 4 the Tarvo through the modem
+    TCut Cut;
+  };
+  const TRow Rows[] = {
+      {"Selka, stopped by the window's close", 1, StoppedByTheClose},
+      {"Tarvo, stopped by the window's close", 4, StoppedByTheClose},
+      {"Tarvo, a packet never acknowledged", 4, PacketLost},
+      {"Selka, the checksum request never answered", 1, ChecksumLost},
+  };
+  const std::string Leave = "Выйти из загрузчика в основную программу?";
+  const std::string CutLeave =
+      "Обновление прошивки не завершено: программа контроллера неполная, и контроллер может не запуститься.\r" + Leave;
+  // the windows made once, as the program makes them, asking their own questions in their boxes
+  TFirmwareWindowBase* Windows[2] = {new TForm11(Application, *Wire), new TFormUpdFwTarvo(Application, *Wire)};
+  for (TFirmwareWindowBase* W : Windows) {
+    W->BindLinkHooks(Link->Hooks);
+    W->AskStopUpdate = [] { return true; };
+  }
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const bool Modem = R.Model == 4;
+    auto Ctl = devsim::MakeController(R.Model);
+    auto Device = Modem ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareWindowBase* W = Windows[Modem];
+    W->Show();
+    OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));
+    W->N7->SetChecked(false);
+    W->N7Click(W->N7);  // the job timer runs
+    Job(W);
+    TGate Gate;
+    Ctl->Ignore = [&](const uint8_t* Q) {
+      return Q[4] == 50 && ((R.Cut == PacketLost && Q[5] == 3 && Q[7] == 20) || (R.Cut == ChecksumLost && Q[5] == 4));
+    };
+    Ctl->OnRequest = [&](const uint8_t* Q) {
+      if (R.Cut == StoppedByTheClose && Q[4] == 50 && Q[5] == 3 && Q[7] == 9) Gate.Hold();
+    };
+    Gate.Arm();
+    W->N8Click(W);
+    if (R.Cut == StoppedByTheClose) {
+      Tick(500);
+      ServeUntilHeld(Gate, "the update to write");
+      W->Button3Click(W);  // "Прервать обновление?" "Да": nothing more is asked
+      Gate.Release();
+      JobEnd(W);
+      ASSERT_FALSE(W->Visible());
+    } else {
+      Job(W);
+      ASSERT_EQ(W->LbStatus->Caption(), "Ошибка обновления прошивки");
+      ASSERT_EQ(AnsweringBoxes([&] { W->Button3Click(W); }), std::vector<std::string>{CutLeave});
+    }
+    Ctl->Ignore = nullptr;
+    Ctl->OnRequest = nullptr;
+    auto Reopened = [&](const char* Why) {
+      SCOPED_TRACE(Why);
+      W->Show();
+      Pump();
+      EXPECT_TRUE(MemoHas(W, "Обновление прошивки не завершено!")) << ::testing::PrintToString(Memo(W));
+      EXPECT_TRUE(MemoHas(W, "Программа контроллера неполная, повторите обновление."));
+      EXPECT_EQ(W->LbStatus->Caption(), "Программа контроллера неполная");
+    };
+    Reopened("the first showing after the cut");
+    if (&R == &Rows[0]) Shot(W, "TForm11_after_a_cut_update");
+    if (&R == &Rows[1]) Shot(W, "TFormUpdFwTarvo_after_a_cut_update");
+    // Enter keeps the controller in its bootloader
+    EXPECT_EQ(AnsweringBoxes([&] { W->Button3Click(W); }, 0, &R == &Rows[0] ? "TForm11_leave_after_a_cut_update" : nullptr),
+              std::vector<std::string>{CutLeave});
+    EXPECT_FALSE(W->Visible());
+    for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
+    EXPECT_EQ(Ctl->LeftBootloader.load() + Ctl->LeavesRefused.load(), 0) << "Enter sent the leave";
+    Reopened("the next showing");
+    // "Да": sent, and refused by the bootloader, whose program is incomplete
+    EXPECT_EQ(AnsweringBoxes([&] { W->Button3Click(W); }, IDYES), std::vector<std::string>{CutLeave});
+    JobEnd(W);
+    for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
+    EXPECT_EQ(Ctl->LeavesRefused.load(), 1);
+    EXPECT_EQ(Ctl->LeftBootloader.load(), 0);
+    Settle();
+    EXPECT_EQ(Wire->DeviceKind.load(), Modem ? controller::dkModem : controller::dkBootloader);
+    if (Modem) {
+      EXPECT_TRUE(Ctl->InBootloader.load());
+    }
+    Reopened("after the refused leave");
+    EXPECT_EQ(W->panDevState3->Caption(), controller::InBootloaderText) << "the window knows where it is";
+    // an update that gets through: its end asks the plain question, and Enter sends the controller back
+    W->N8Click(W);
+    Job(W);
+    ASSERT_TRUE(MemoHas(W, "Обновление успешно закончено")) << ::testing::PrintToString(Memo(W));
+    EXPECT_EQ(AnsweringBoxes([&] { Tick(1000); }), std::vector<std::string>{Leave});
+    for (int I = 0; I < 20 && (W->FirmwareWorkerBusy || W->FirmwareJobPending != TFirmwareWindowBase::fjStatusPoll); ++I)
+      Job(W);
+    EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
+    EXPECT_EQ(AnsweringBoxes([&] { W->Close(); }), std::vector<std::string>{}) << "the controller is on its way back";
+    WaitForKind(Modem ? controller::dkModem : controller::dkSelka);  // back in its main program
+    W->Show();
+    Pump();
+    EXPECT_FALSE(MemoHas(W, "Обновление прошивки не завершено!")) << ::testing::PrintToString(Memo(W));
+    EXPECT_NE(W->LbStatus->Caption(), "Программа контроллера неполная");
+    EXPECT_EQ(AnsweringBoxes([&] { W->Close(); }), std::vector<std::string>{});
+    Bench->Unplug(Modem ? Device : Bench->SelkaSide());
+    Settle();
+  }
+}
+
+// The bootloader's «Connect: » line, which the device search gives the Selka firmware window as it
+// claims the bootloader, is in the window once whenever it shows while that bootloader is current,
+// however the bootloader came: at the start with the window never shown, while the window was
+// hidden after a showing, or while it showed (and then shown again).
+TEST_F(FirmwareWindowTest, TheBootloadersConnectLineStaysWhileItIsCurrent) {
+  enum TArrival { NeverShown, HiddenAfterAShowing, WhileShown };
+  const std::pair<const char*, TArrival> Rows[] = {
+      {"at the start, the window never shown", NeverShown},
+      {"while the window is hidden after a showing", HiddenAfterAShowing},
+      {"while the window shows", WhileShown},
+  };
+  // made once, as the program makes it, its hooks bound: the first row's window was never shown
+  auto* W = Open<TForm11>();
+  W->AskLeaveBootloader = [] { return false; };
+  for (const auto& [Name, Arrival] : Rows) {
+    SCOPED_TRACE(Name);
+    auto Lines = [&] {
+      const auto M = Memo(W);
+      return std::count(M.begin(), M.end(), std::string("Connect: Plaventa"));
+    };
+    if (Arrival != NeverShown) {
+      W->Show();
+      Pump();
+    }
+    if (Arrival == HiddenAfterAShowing) {
+      W->Close();
+      Pump();
+    }
+    auto Boot = Bench->PlugBootloader(devsim::MakeController(1));
+    Settle();
+    ASSERT_EQ(Wire->DeviceKind.load(), controller::dkBootloader);
+    if (Arrival != WhileShown) {
+      W->Show();
+      Pump();
+    }
+    EXPECT_EQ(Lines(), 1) << ::testing::PrintToString(Memo(W));
+    W->Close();
+    Pump();
+    W->Show();
+    Pump();
+    EXPECT_EQ(Lines(), 1) << "shown again: " << ::testing::PrintToString(Memo(W));
+    W->Close();
+    Bench->Unplug(Boot);
+    Settle();
+    W->Show();
+    Pump();
+    EXPECT_EQ(Lines(), 0) << "the bootloader gone: " << ::testing::PrintToString(Memo(W));
+    W->Close();
+    Pump();
   }
 }
 

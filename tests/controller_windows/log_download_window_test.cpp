@@ -742,8 +742,8 @@ void ShotAsking(HWND Window, HWND Box, const char* Name) {
 }
 
 // The window's own close during a download (its title bar's close, Escape) asks whether to stop
-// it, as the program's end does. "Нет" lets it finish, whole under its name, the window open;
-// "Да" stops it before its next block and closes the window: what arrived stays as the incomplete
+// it, as the program's end does. "Нет" lets it finish, whole under its name, the window open until
+// then, and the close follows; "Да" stops it before its next block and closes the window: what arrived stays as the incomplete
 // file, nothing under the final name. A listing closes without a word.
 TEST_F(LogWindowTest, TheWindowsCloseDuringADownloadAsksWhetherToStopIt) {
   auto ctl = devsim::MakeController(1, {4});
@@ -799,10 +799,12 @@ TEST_F(LogWindowTest, TheWindowsCloseDuringADownloadAsksWhetherToStopIt) {
     HoldMessageClock(true);
     KillTimer(nullptr, Steps);
     Step = nullptr;
+    EXPECT_EQ(f->Visible(), C.Answer == IDNO);
     Gate.Release();
     Settle(f);
+    Tick(100);
     EXPECT_EQ(Asked, C.Answer ? 1 : 0);
-    EXPECT_EQ(f->Visible(), C.Answer == IDNO);
+    EXPECT_FALSE(f->Visible()) << "the close asked for is forgotten";
     if (!C.Download) continue;
     const std::vector<uint8_t> Whole = Expected(*ctl, 0);
     if (C.Answer == IDNO) {

@@ -854,4 +854,114 @@ TEST_F(ProgramOnX11Test, TheServerGoneDuringAnUpdateTheUpdateEndsAndTheProgramCl
   fs::remove(hex);
 }
 
+// The server goes while the question whether to leave the bootloader is on the screen: after an
+// update of the Selka's bootloader or of the Tarvo through the modem (the update's own question), and
+// after an update cut short at a packet (the question of the program's close). The question takes its
+// default before the program ends: the leave reaches the controller and its line goes to standard
+// error; a cut update's question keeps the controller in its bootloader, which standard error says.
+struct TLeaveQuestionRow {
+  const char* Name;
+  int Model;  // as devsim numbers them: 1 the Selka's bootloader on USB, 4 the Tarvo through the modem
+  bool Cut;   // a packet never acknowledged: the update fails, the controller's program incomplete
+};
+class LeaveQuestionOnX11Test : public ProgramOnX11Test, public ::testing::WithParamInterface<TLeaveQuestionRow> {};
+
+TEST_P(LeaveQuestionOnX11Test, TheServerGoneUnderTheLeaveQuestionItsDefaultIsCarriedOut) {
+  struct TClockScope {
+    TTestClock Clock;
+    TClockScope() { Clock.Install(TForm1::ProgramLink()); }
+    ~TClockScope() { TTestClock::Uninstall(); }
+  } clock;
+  const TLeaveQuestionRow& R = GetParam();
+  const bool Modem = R.Model == 4;
+  auto ctl = devsim::MakeController(R.Model);
+  if (Modem) Bench->PlugModem(ctl);
+  else Bench->PlugBootloader(ctl);
+  auto& link = TForm1::ProgramLink();
+  const int kind = Modem ? controller::dkModem : controller::dkBootloader;
+  for (int tick = 0; tick < 20 && link.DeviceKind.load() != kind; ++tick) {
+    AdvanceMessageClock(1000);  // the device search finds the device
+    Pump();
+  }
+  ASSERT_EQ(link.DeviceKind.load(), kind);
+  auto* w = dynamic_cast<TFirmwareWindowBase*>(Form->Windows[Modem ? "TFormUpdFwTarvo" : "TForm11"]);
+  ASSERT_NE(w, nullptr);
+  w->Show();
+  Pump();
+  const fs::path hex = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_leave_firmware.hex");
+  {
+    std::ofstream f(hex, std::ios::binary);
+    const uint32_t id = Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader;
+    f << orvalin_test::HexRecord(4, 0, {0x08, 0x00}) << "\r\n";
+    f << orvalin_test::HexRecord(0, 0x4000, {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), 2,
+                                             5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+      << "\r\n";
+    for (int at = 16; at < 640; at += 16) {
+      std::vector<uint8_t> data(16);
+      for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((at + int(i)) * 7);
+      f << orvalin_test::HexRecord(0, uint32_t(0x4000 + at), data) << "\r\n";
+    }
+    f << orvalin_test::HexRecord(1, 0, {}) << "\r\n";
+  }
+  w->OpenFirmwareDialog = [&](std::string& Name) {
+    Name = hex.string();
+    return true;
+  };
+  w->N5Click(w);
+  ASSERT_TRUE(w->Image().Loaded);
+  auto serve = [] {
+    CheckSynchronize(1);
+    controller::RunDeferredUiCalls();
+  };
+  // the window's polls start; an attempt without its check mark ends at once
+  w->N7->SetChecked(false);
+  w->N7Click(w->N7);
+  AdvanceMessageClock(500);
+  Pump();
+  orvalin_test::SpinUntil("the attempt to end", [&] { return !w->FirmwareWorkerBusy; }, serve);
+  Pump();
+  if (R.Cut) ctl->Ignore = [](const uint8_t* Q) { return Q[4] == 50 && Q[5] == 3 && Q[7] == 5; };
+  w->N8Click(w);
+  for (int tick = 0; tick < 10 && !(w->FirmwareWorkerBusy && w->FirmwareJobRunning == TFirmwareWindowBase::fjUpdate);
+       ++tick) {
+    AdvanceMessageClock(500);
+    Pump();
+  }
+  ASSERT_TRUE(w->FirmwareWorkerBusy && w->FirmwareJobRunning == TFirmwareWindowBase::fjUpdate);
+  // the update ends; no window message is served meanwhile (the question's timer waits)
+  orvalin_test::SpinUntil("the update to end", [&] { return !w->FirmwareWorkerBusy; }, serve);
+  ctl->Ignore = nullptr;
+  ASSERT_EQ(w->LbStatus->Caption(), R.Cut ? "Ошибка обновления прошивки" : "Обновление успешно закончено");
+  // the server goes once the question shows on it (a generous bound: a loaded machine)
+  std::thread stopper([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Holds(x11peer::ShownTitles(Server.Name), "Запрос действия") && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Server.Stop();
+  });
+  // a cut update's question comes with the program's close; an update's own at its end
+  if (R.Cut) PostMessageA(Form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(RunProgram()) << "the program runs on without its server";
+  stopper.join();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Says(said, "соединение с X-сервером " + Server.Name + " потеряно")) << said;
+  if (R.Cut) {
+    EXPECT_EQ(ctl->LeftBootloader.load() + ctl->LeavesRefused.load(), 0) << said;
+    EXPECT_TRUE(Says(said, "orvalin: выход из загрузчика: программа контроллера неполная, контроллер остается в "
+                           "режиме загрузчика"))
+        << said;
+  } else {
+    EXPECT_EQ(ctl->LeftBootloader.load(), 1) << said;
+    EXPECT_TRUE(Says(said, "orvalin: выход из загрузчика: > Выход из загрузчика в основную программу")) << said;
+  }
+  EXPECT_TRUE(Says(FileText(Form->SettingsFile), "frmWidth=")) << said;
+  fs::remove(hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LeaveQuestionOnX11Test,
+                         ::testing::Values(TLeaveQuestionRow{"Selka", 1, false}, TLeaveQuestionRow{"Tarvo", 4, false},
+                                           TLeaveQuestionRow{"SelkaCutShort", 1, true}),
+                         [](const ::testing::TestParamInfo<TLeaveQuestionRow>& I) { return std::string(I.param.Name); });
+
 }  // namespace

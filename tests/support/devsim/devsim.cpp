@@ -671,6 +671,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           C.PacketSequence.clear();
           C.InstallAsked = false;
           C.InTransfer = true;
+          C.ProgramIncomplete = true;
           if (FRole == Modem) C.InBootloader = true;
           return true;
         case 3: {
@@ -689,6 +690,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           uint32_t Crc = uint32_t(Req[9]) << 24 | uint32_t(Req[10]) << 16 | uint32_t(Req[11]) << 8 | Req[12];
           R[5] = Size > 0 && SimCrc32(C.Image, Size) == Crc ? 1 : 0;
           if (R[5]) {
+            C.ProgramIncomplete = false;
             C.Image.resize(Size);
             C.AnnouncedMajor = Req[13];
             C.AnnouncedMinor = Req[14];
@@ -720,8 +722,13 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
         case 6:
         case 10:
           R[5] = C.RestoreOk ? 1 : 0;
+          if (C.RestoreOk) C.ProgramIncomplete = false;
           return true;
         case 8:
+          if (C.ProgramIncomplete) {
+            ++C.LeavesRefused;
+            return false;
+          }
           ++C.LeftBootloader;
           C.InBootloader = false;
           if (OnRestart && Boot) OnRestart(*this);

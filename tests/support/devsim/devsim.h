@@ -98,6 +98,12 @@ struct TSimController {
   // verification announced.
   std::atomic<bool> InBootloader{false};
   std::atomic<int> LeftBootloader{0};
+  // The bootloader checks its program before it leaves for it: from an erase until an image
+  // matches its checksum (or a restore brings the previous program back) the program is
+  // incomplete, and a leave (50/8) is refused (counted in LeavesRefused), the controller staying
+  // in its bootloader.
+  std::atomic<bool> ProgramIncomplete{false};
+  std::atomic<int> LeavesRefused{0};
   uint8_t AnnouncedMajor = 0, AnnouncedMinor = 0;
 
   // Fault injection.
