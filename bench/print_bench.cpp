@@ -1,6 +1,7 @@
 // Printing speed and memory: one 600 dpi A4 page with a 21-curve chart, its grid and labels,
 // written as a PDF file; a page holding one picture, plain or with one operation that needs the
-// page's pixels. The counter peak_MB is the process's peak resident memory.
+// page's pixels; pages of text drawn in pixels. The counter peak_MB is the process's peak resident
+// memory.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -135,6 +136,39 @@ void BM_PrintPicturePage600Dpi(benchmark::State& state) {
   if (!keep) std::remove(pdf.c_str());
 }
 BENCHMARK(BM_PrintPicturePage600Dpi)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+// 30 pages of 600 dpi, each of 60 lines of text that the page cannot keep as text (the symbol
+// stand-ins, drawn in pixels as every face is when no font file can be used), as a report prints
+// its memos. Goal: a page costs what its text covers, not the sheet in pixels (139 MB at 600 dpi).
+void BM_PrintPixelTextPages600Dpi(benchmark::State& state) {
+  const std::string pdf = "/tmp/orvalin_print_bench_" + std::to_string(::getpid()) + ".pdf";
+  bench::ResetPeakResident();
+  for (auto _ : state) {
+    TPrintSetup setup;
+    setup.Dpi = 600;
+    HDC dc = CreatePrinterDC(setup);
+    DOCINFOA di;
+    di.lpszOutput = pdf.c_str();
+    StartDocA(dc, &di);
+    LOGFONTA lf{};
+    lf.lfHeight = -83;  // 10 points at 600 dpi
+    std::snprintf(lf.lfFaceName, LF_FACESIZE, "Marlett");
+    HFONT font = CreateFontIndirectA(&lf);
+    for (int page = 0; page < 30; ++page) {
+      StartPage(dc);
+      HGDIOBJ old = SelectObject(dc, ToObj(font));
+      for (int line = 0; line < 60; ++line) TextOutA(dc, 300, 300 + line * 110, "r0r1r2r3r4r5r6r7r8r9", 20);
+      SelectObject(dc, old);
+      EndPage(dc);
+    }
+    DeleteObject(font);
+    EndDoc(dc);
+    DeleteDC(dc);
+  }
+  state.counters["peak_MB"] = bench::PeakResidentMb();
+  std::remove(pdf.c_str());
+}
+BENCHMARK(BM_PrintPixelTextPages600Dpi)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,22 +8,30 @@
 // output does: each printed object costs its stored entry, not a built object (goal: 1 M rows
 // within 10 s and 1 GB). A template of many data bands of one text object each, loaded, prepared
 // and read back the same way (goal: a peak at most 30 times the template's size). One band of
-// many text objects split over pages, or stacked at the places of a page: the template read at
-// about 1 MB a second.
+// many text objects split over pages, stacked at the places of a page or side by side in one row:
+// the template read at about 1 MB a second. A memo's text of many character references without
+// their ';' (goal: in proportion to the text); a PNG report picture printed (goal: a few times
+// the memory it is drawn in, and nothing for one beyond the bound).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/peak_memory.h"
 #include "classlib/streams.h"
 #include "platform/core/codepage.h"
+#include "platform/print/print.h"
 #include "report/bands.h"
 #include "report/memo_view.h"
 #include "report/prepared_pages.h"
 #include "report/report.h"
+#include "report/shapes.h"
 #include "report/shift_tree.h"
+#include "report/xml_document.h"
 #include "report/startup.h"
 
 namespace {
@@ -144,14 +152,18 @@ BENCHMARK(BM_LoadAndPrepareObjectsInOneRow)
     ->Unit(benchmark::kMillisecond);
 
 // The shift tree of one band of State.range(0) objects 34 wide and 10 high, 35 apart: layout 0
-// one row, 1 two rows listed out of order, 2 a grid of 20 columns; method 0 the index, 1 the scan.
+// one row, 1 two rows listed out of order, 2 a grid of 20 columns, 3 one row of objects 1 apart
+// across a band 700 wide, starting again at its left (each overlapping a twentieth of the others);
+// method 0 the index, 1 the scan.
 void BM_ShiftTreePairs(benchmark::State& State) {
   const int Count = int(State.range(0)), Layout = int(State.range(1));
-  const int Columns = Layout == 0 ? Count : Layout == 1 ? Count / 2 : 20;
-  std::vector<TrptShiftRect> Rects = {{0, -2, Columns * 35.0L, -1}};
+  const int Columns = Layout == 0 ? Count : Layout == 1 ? Count / 2 : Layout == 2 ? 20 : 666;
+  const long double Apart = Layout == 3 ? 1 : 35;
+  std::vector<TrptShiftRect> Rects = {{0, -2, Columns * Apart + 34, -1}};
   for (int K = 0; K < Count; ++K) {
     const int I = Layout == 1 ? int(int64_t(K) * 7919 % Count) : K;
-    Rects.push_back({I % Columns * 35.0L, I / Columns * 10.0L, I % Columns * 35.0L + 34, I / Columns * 10.0L + 10});
+    const long double Top = Layout == 3 ? 0 : I / Columns * 10.0L;
+    Rects.push_back({I % Columns * Apart, Top, I % Columns * Apart + 34, Top + 10});
   }
   std::stable_sort(Rects.begin() + 1, Rects.end(), [](const auto& A, const auto& B) { return A.Top < B.Top; });
   uint64_t Steps = 0;
@@ -162,7 +174,7 @@ void BM_ShiftTreePairs(benchmark::State& State) {
   State.counters["steps"] = double(Steps) / double(State.iterations());
 }
 BENCHMARK(BM_ShiftTreePairs)
-    ->ArgsProduct({{2000, 4000, 8000, 16000}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{2000, 4000, 8000, 16000}, {0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"objects", "layout", "scan"})
     ->Unit(benchmark::kMillisecond);
 
@@ -237,20 +249,24 @@ BENCHMARK(BM_ManyBands)->Arg(4000)->Arg(20000)->Iterations(1)->Unit(benchmark::k
 // One data band of State.range(0) text objects, 20 to a row and rows 20 apart, so the band is
 // split over many pages; with State.range(1) = 1 every object stretches to its text; with
 // State.range(1) = 2 the rows start again at the band's top every 50 rows, so the band fits its
-// page and each place holds a stack of objects (the shift tree's pairs). Loaded, prepared and
+// page and each place holds a stack of objects (the shift tree's pairs); with State.range(1) = 3
+// all stand side by side in one row, 7 units apart across the band (each overlapping the next
+// four on either side, and the objects at its place in every round of the band's width). Loaded, prepared and
 // read back as the text output does (goals: about 1 MB of template a second, a peak at most 30
 // times the template; counters as BM_ManyBands's, and MB_per_s).
 void BM_ObjectsInOneBand(benchmark::State& State) {
   ReportStartup();
   const int Count = int(State.range(0));
   const std::string Stretch = State.range(1) == 1 ? " StretchMode=\"smActualHeight\"" : "";
-  const int Rows = State.range(1) == 2 ? 50 : (Count + 19) / 20;
+  const bool SideBySide = State.range(1) == 3;
+  const int Rows = State.range(1) == 2 ? 50 : SideBySide ? 1 : (Count + 19) / 20;
   std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n<TrptReportPage Name=\"Page1\">\n"
                   "<TrptMasterData Name=\"Band1\" Top=\"20\" Width=\"718\" Height=\"" +
                   std::to_string(Rows * 20) + "\" RowCount=\"1\">\n";
   for (int I = 0; I < Count; ++I)
-    X += "<TrptMemoView Name=\"Memo" + std::to_string(I) + "\" Left=\"" + std::to_string(I % 20 * 35) + "\" Top=\"" +
-         std::to_string(I / 20 % Rows * 20) + "\" Width=\"34\" Height=\"18\"" + Stretch + " Text=\"m" +
+    X += "<TrptMemoView Name=\"Memo" + std::to_string(I) + "\" Left=\"" +
+         std::to_string(SideBySide ? I * 7 % 684 : I % 20 * 35) + "\" Top=\"" +
+         std::to_string(SideBySide ? 0 : I / 20 % Rows * 20) + "\" Width=\"34\" Height=\"18\"" + Stretch + " Text=\"m" +
          std::to_string(I) + "\"/>\n";
   X += "</TrptMasterData>\n</TrptReportPage>\n</TrptReport>\n";
   MeasurePrepared(State, X);
@@ -260,8 +276,109 @@ void BM_ObjectsInOneBand(benchmark::State& State) {
 BENCHMARK(BM_ObjectsInOneBand)
     ->ArgsProduct({{10000, 20000, 100000}, {0, 1}})
     ->Args({33000, 2})
+    ->Args({20000, 3})
+    ->Args({100000, 3})
     ->ArgNames({"objects", "layout"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A memo's text of State.range(0) character references without their ';' ("&#" and "&#x" in
+// turn; 1,400,000 of them are 4.2 MB) read back as text. Goal: in proportion to the text.
+void BM_UnescapeUnterminatedReferences(benchmark::State& State) {
+  std::string Text;
+  for (int64_t I = 0; I < State.range(0); ++I) Text += I % 2 ? "&#x" : "&#";
+  size_t Size = 0;
+  for (auto _ : State) Size = XmlUnescape(Text).size();
+  if (Size != Text.size()) State.SkipWithError("the text changed");
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text.size()));
+}
+BENCHMARK(BM_UnescapeUnterminatedReferences)->Arg(140000)->Arg(1400000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A PNG file of W x H pixels, all zero, of the given bit depth and colour type, its image data
+// deflated a row at a time (a picture of gigabytes in a few hundred kilobytes).
+std::string ZeroPng(uint32_t W, uint32_t H, int Depth, int ColourType) {
+  auto Be32 = [](std::string& S, uint32_t V) {
+    for (int Shift = 24; Shift >= 0; Shift -= 8) S += char(V >> Shift);
+  };
+  std::string F("\x89PNG\r\n\x1a\n", 8);
+  auto Chunk = [&](const char* Type, const std::string& Data) {
+    Be32(F, uint32_t(Data.size()));
+    std::string Body = Type + Data;
+    F += Body;
+    Be32(F, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Body.data()), uInt(Body.size()))));
+  };
+  std::string Header;
+  Be32(Header, W);
+  Be32(Header, H);
+  Header += char(Depth);
+  Header += char(ColourType);
+  Header += std::string(3, '\0');
+  Chunk("IHDR", Header);
+  const int Channels = ColourType == 6 ? 4 : ColourType == 2 ? 3 : ColourType == 4 ? 2 : 1;
+  const std::vector<uint8_t> Row(1 + (size_t(W) * Channels * Depth + 7) / 8, 0);
+  z_stream Z{};
+  deflateInit(&Z, 9);
+  std::string Idat;
+  std::vector<uint8_t> Out(1 << 16);
+  for (uint32_t Y = 0; Y <= H; ++Y) {
+    Z.next_in = const_cast<Bytef*>(Row.data());
+    Z.avail_in = Y < H ? uInt(Row.size()) : 0;
+    do {
+      Z.next_out = Out.data();
+      Z.avail_out = uInt(Out.size());
+      deflate(&Z, Y < H ? Z_NO_FLUSH : Z_FINISH);
+      Idat.append(reinterpret_cast<const char*>(Out.data()), Out.size() - Z.avail_out);
+    } while (Z.avail_out == 0);
+  }
+  deflateEnd(&Z);
+  Chunk("IDAT", Idat);
+  Chunk("IEND", "");
+  return F;
+}
+
+}  // namespace
+
+// A report picture of a PNG loaded and printed on a 600 dpi page into a PDF: 0 the largest read
+// (8192 x 8192 RGBA), 1 16384 x 16384 of 1-bit grey (a 33 KB file), 2 16384 x 8192 RGBA; the
+// last two are refused since pictures are bounded by the memory they are drawn in. Run each
+// argument in a process of its own for a peak of its own. Goal: a picture costs a few times the
+// 4 bytes a pixel it is drawn in, and one beyond the bound costs nothing.
+void BM_PngPicturePrinted(benchmark::State& State) {
+  static const int Sizes[][4] = {{8192, 8192, 8, 6}, {16384, 16384, 1, 0}, {16384, 8192, 8, 6}};
+  const int* Size = Sizes[State.range(0)];
+  const std::string Bytes = ZeroPng(uint32_t(Size[0]), uint32_t(Size[1]), Size[2], Size[3]);
+  const std::string Pdf = "/tmp/orvalin_picture_bench_" + std::to_string(::getpid()) + ".pdf";
+  bench::ResetPeakResident();
+  const double Start = bench::PeakResidentMb();
+  bool Loaded = false;
+  for (auto _ : State) {
+    TrptPictureView View(nullptr);
+    TStringStream In(Bytes);
+    Loaded = View.LoadPictureFromStream(In, true) == 0;
+    View.SetBounds(0, 0, 700, 700);
+    View.Stretched = true;
+    TPrintSetup Setup;
+    Setup.Dpi = 600;
+    HDC Dc = CreatePrinterDC(Setup);
+    DOCINFOA Doc;
+    Doc.lpszOutput = Pdf.c_str();
+    StartDocA(Dc, &Doc);
+    StartPage(Dc);
+    TCanvas Canvas;
+    Canvas.SetHandle(Dc);
+    View.RenderTo(&Canvas, 6.25L, 6.25L, 0, 0);
+    Canvas.SetHandle(nullptr);
+    EndPage(Dc);
+    EndDoc(Dc);
+    DeleteDC(Dc);
+  }
+  std::remove(Pdf.c_str());
+  State.counters["file_KB"] = double(Bytes.size()) / 1024.0;
+  State.counters["loaded"] = Loaded;
+  State.counters["peak_MB"] = bench::PeakResidentMb() - Start;
+}
+BENCHMARK(BM_PngPicturePrinted)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

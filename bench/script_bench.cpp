@@ -1,6 +1,7 @@
 // Interpreter speed on the Pascal-like language: a 10,000,000-pass arithmetic loop and
 // 1,000,000 calls of a small function. Goals: the loop at most 500 ms, the calls at most 300 ms.
-// And the cost of refusing a hostile 2 MB expression in each language.
+// And the cost of refusing a hostile 2 MB expression in each language, and of compiling many
+// small functions.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -179,6 +180,35 @@ BENCHMARK(BM_CompileArrayLiteral)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
+
+// A text of many small functions in each language (a 200,000-function PasScript text is 13.7 MB).
+// Goal: the engine's tables in proportion to the text (peak_x_text at most 30).
+std::string FunctionsText(int Language, int Count) {
+  std::string Text;
+  for (int I = 0; I < Count; ++I) {
+    const std::string N = std::to_string(I);
+    switch (Language) {
+      case 0: Text += "function f" + N + "(a: Integer): Integer;\nbegin\n  Result := a + " + N + ";\nend;\n"; break;
+      case 1: Text += "int f" + N + "(int a) {\n  return a + " + N + ";\n}\n"; break;
+      case 2: Text += "function f" + N + "(a)\n  return a + " + N + "\nend function\n"; break;
+      default: Text += "function f" + N + "(a) {\n  return a + " + N + ";\n}\n"; break;
+    }
+  }
+  static const char* const Mains[] = {"begin\nend.\n", "{\n}\n", "", ""};
+  return Text + Mains[Language];
+}
+
+void BM_CompileFunctions(benchmark::State& State) {
+  const int Language = int(State.range(0));
+  const std::string Text = FunctionsText(Language, int(State.range(1)));
+  CompileText(State, CompileLanguages[Language], Text);
+  State.counters["text_MB"] = double(Text.size()) / 1048576.0;
+}
+BENCHMARK(BM_CompileFunctions)
+    ->ArgsProduct({{0, 1, 2, 3}, {200000}})
+    ->ArgNames({"lang", "functions"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A script's text split into its lines (TscScriptLines), 1,000,000 short lines ended by LF, CR LF
 // or CR alone (breaks 0, 1, 2). Goal: the three alike, in proportion to the text.

@@ -13,6 +13,7 @@
 
 #include "classlib/filer.h"
 #include "classlib/jpeg.h"
+#include "classlib/picture_bound.h"
 #include "classlib/sysutils.h"
 #include "platform/user/icon.h"
 
@@ -1127,7 +1128,9 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   }
   bool topDown = ht < 0;
   int64_t absH = ht < 0 ? -int64_t(ht) : ht;
-  if (w <= 0 || absH <= 0 || w > 65535 || absH > 65535 || int64_t(w) * absH > (int64_t(1) << 28)) BadBitmap();
+  if (w <= 0 || absH <= 0 || w > 65535 || absH > 65535) BadBitmap();
+  if (uint64_t(w) * uint64_t(absH) * PictureBytesPerPixel > MaxPictureBytes)
+    throw EInvalidGraphic("Bitmap image is too large (" + std::to_string(w) + " x " + std::to_string(absH) + " pixels)");
   if (!(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32)) BadBitmap();
   uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
   if (comp == BI_BITFIELDS) {

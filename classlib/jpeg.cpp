@@ -1,4 +1,5 @@
 #include "classlib/jpeg.h"
+#include "classlib/picture_bound.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -59,7 +60,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, bool grey, Decoded* out) {
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   const uint64_t pixels = uint64_t(cinfo.image_width) * cinfo.image_height;
-  if (cinfo.image_width > 30000 || cinfo.image_height > 30000 || pixels > (uint64_t(1) << 28)) {
+  if (cinfo.image_width > 30000 || cinfo.image_height > 30000 || pixels * PictureBytesPerPixel > MaxPictureBytes) {
     std::snprintf(err.Message, sizeof err.Message, "Image is too large (%u x %u pixels)", cinfo.image_width,
                   cinfo.image_height);
     longjmp(err.Jump, 1);

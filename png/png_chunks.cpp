@@ -241,6 +241,11 @@ bool DeflateTextBuffer(const uint8_t* Input, size_t InputSize, int Level, std::s
   return true;
 }
 
+void CheckPngSize(uint64_t Width, uint64_t Height) {
+  if (Width > 65535 || Height > 65535) RaisePngError<EPNGSizeExceeds>(EPNGSizeExceedsText);
+  if (Width * Height * PngDrawnBytesPerPixel > MaxPngDecodedBytes) RaisePngError<EPNGSizeExceeds>(EPNGPixelsExceedText);
+}
+
 }  // namespace png
 
 using namespace png;
@@ -323,12 +328,11 @@ bool TChunkIHDR::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
   CompressionMethod = d[10];
   FilterMethod = d[11];
   InterlaceMethod = d[12];
-  if (Width > 65535 || Height > 65535) RaisePngError<EPNGSizeExceeds>(EPNGSizeExceedsText);
+  // A few bytes of compressed data can stand for a picture of gigabytes; one beyond what the
+  // program can draw is refused before its pixels are made.
+  CheckPngSize(Width, Height);
   // An image has at least one pixel; a header without one is damaged.
   if (Width == 0 || Height == 0) RaisePngError<EPngInvalidIHDR>(EPngInvalidIHDRText);
-  // A few bytes of compressed data can stand for a picture of gigabytes; one beyond what the
-  // program can show is refused before its pixels are made.
-  if (uint64_t(Width) * Height > MaxPngPixels) RaisePngError<EPNGSizeExceeds>(EPNGPixelsExceedText);
   if (CompressionMethod != 0) RaisePngError<EPNGUnknownCompression>(EPNGUnknownCompressionText);
   if (InterlaceMethod > 1) RaisePngError<EPNGUnknownInterlace>(EPNGUnknownInterlaceText);
   if (FilterMethod != 0) RaisePngError<EPNGUnknownFilter>(EPNGUnknownFilterText);

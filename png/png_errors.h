@@ -48,11 +48,16 @@ inline constexpr const char* EPngInvalidIHDRText =
 inline constexpr const char* EPNGSizeExceedsText =
     "This \"Portable Network Graphics\" image is not supported because either it's width or height exceeds the "
     "maximum size, which is 65535 pixels length.";
-// Pictures are read up to this many pixels, as the other picture readers and the bitmaps bound them.
-inline constexpr uint64_t MaxPngPixels = uint64_t(1) << 28;
+// A picture is drawn as 32 bits a pixel (a report's picture, the canvas of a picture, a bitmap
+// made of it), whatever its own depth: a 1-bit picture of 16384 x 16384 is 32 MB as it is stored
+// and 1 GB once drawn. The bound is on those bytes, so it holds for every depth.
+inline constexpr uint64_t PngDrawnBytesPerPixel = 4;
+inline constexpr uint64_t MaxPngDecodedBytes = uint64_t(1) << 28;
 inline constexpr const char* EPNGPixelsExceedText =
-    "This \"Portable Network Graphics\" image is not supported because it has more pixels than the maximum, "
-    "which is 268435456 pixels.";
+    "This \"Portable Network Graphics\" image is not supported because its pixels would take more than "
+    "268435456 bytes of memory (4 bytes a pixel, 8192 x 8192 pixels at most).";
+// Refuses a width or height beyond 65535 and a picture beyond MaxPngDecodedBytes.
+void CheckPngSize(uint64_t Width, uint64_t Height);
 inline constexpr const char* EPNGUnknownCompressionText =
     "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which could not be "
     "decoded.";

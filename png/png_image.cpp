@@ -152,7 +152,7 @@ void TPngImage::CopyFromBitmap(const TPngBitmapSource& Source, bool Transparent,
   const int bpp = Source.BitsPerPixel;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
     throw EInvalidGraphic("Unsupported bitmap format");
-  if (Source.Width > 65535 || Source.Height > 65535) RaisePngError<EPNGSizeExceeds>(EPNGSizeExceedsText);
+  CheckPngSize(Source.Width, Source.Height);
   ResetImage();
   if (Source.Width == 0 || Source.Height == 0) return;  // no pixels: an empty picture
   auto header = std::make_unique<TChunkIHDR>(this);
@@ -195,7 +195,7 @@ void TPngImage::CopyFromBitmap(const TPngBitmapSource& Source, bool Transparent,
 }
 
 void TPngImage::CopyFromRGBA(uint32_t W, uint32_t H, const uint8_t* Pixels) {
-  if (W > 65535 || H > 65535) RaisePngError<EPNGSizeExceeds>(EPNGSizeExceedsText);
+  CheckPngSize(W, H);
   bool opaque = true;
   for (size_t i = 0, n = size_t(W) * H; i < n && opaque; ++i) opaque = Pixels[4 * i + 3] == 255;
   ResetImage();
@@ -233,62 +233,65 @@ inline unsigned FieldAt(const uint8_t* Row, uint32_t X, unsigned B) {
 }  // namespace
 
 std::vector<uint8_t> TPngImage::ToRGBA() const {
+  TChunkIHDR* h = Header();
+  if (!h) return {};
+  std::vector<uint8_t> out(size_t(h->Width) * h->Height * 4);
+  for (uint32_t y = 0; y < h->Height; ++y) RowToRGBA(y, out.data() + size_t(y) * h->Width * 4);
+  return out;
+}
+
+void TPngImage::RowToRGBA(uint32_t y, uint8_t* o) const {
   TChunkIHDR* hp = Header();
-  if (!hp) return {};
+  if (!hp || y >= hp->Height) return;
   const TChunkIHDR& h = *hp;
-  std::vector<uint8_t> out(size_t(h.Width) * h.Height * 4);
   TChunktRNS* t = ChunkList.FindChunk<TChunktRNS>();
   const uint8_t* av = t ? t->AlphaValues.data() : nullptr;
   const unsigned key16 = av ? (unsigned(av[0]) << 8 | av[1]) : 0;
-  uint8_t* o = out.data();
-  for (uint32_t y = 0; y < h.Height; ++y) {
-    const uint8_t* dib = h.DibRow(y);
-    const uint8_t* lo = h.LowByteRow(y);
-    const uint8_t* a = h.AlphaRow(y);
-    for (uint32_t x = 0; x < h.Width; ++x, o += 4) {
-      switch (h.ColourType) {
-        case 0: case 3: {
-          unsigned v = FieldAt(dib, x, unsigned(h.BitsPerPixel));
-          const png::TRGBQuad& q = h.ColourTable[v];
-          o[0] = q.rgbRed;
-          o[1] = q.rgbGreen;
-          o[2] = q.rgbBlue;
-          if (h.ColourType == 3) {
-            o[3] = av ? av[v] : 255;
-          } else {
-            unsigned sample = h.BitDepth == 16 ? (v << 8 | lo[x]) : h.BitDepth == 2 ? v / 5 : v;
-            o[3] = av && sample == key16 ? 0 : 255;
-          }
-          break;
+  const uint8_t* dib = h.DibRow(y);
+  const uint8_t* lo = h.LowByteRow(y);
+  const uint8_t* a = h.AlphaRow(y);
+  for (uint32_t x = 0; x < h.Width; ++x, o += 4) {
+    switch (h.ColourType) {
+      case 0: case 3: {
+        unsigned v = FieldAt(dib, x, unsigned(h.BitsPerPixel));
+        const png::TRGBQuad& q = h.ColourTable[v];
+        o[0] = q.rgbRed;
+        o[1] = q.rgbGreen;
+        o[2] = q.rgbBlue;
+        if (h.ColourType == 3) {
+          o[3] = av ? av[v] : 255;
+        } else {
+          unsigned sample = h.BitDepth == 16 ? (v << 8 | lo[x]) : h.BitDepth == 2 ? v / 5 : v;
+          o[3] = av && sample == key16 ? 0 : 255;
         }
-        case 2: case 6: {
-          const uint8_t* p = dib + 3 * size_t(x);
-          o[0] = p[2];
-          o[1] = p[1];
-          o[2] = p[0];
-          // Colour type 6 has its alpha; an RGB image with a key colour got its verdicts while decoding.
-          if (a) {
-            o[3] = a[x];
-          } else if (av && h.ColourType == 2) {
-            o[3] = av[0] == 0 && av[2] == 0 && av[4] == 0 && p[2] == GammaLookup[av[1]] &&
-                           p[1] == GammaLookup[av[3]] && p[0] == GammaLookup[av[5]]
-                       ? 0
-                       : 255;
-          } else {
-            o[3] = 255;
-          }
-          break;
-        }
-        case 4:
-          // Grey with alpha takes its gamma through the grey palette, as grey without alpha.
-          o[0] = o[1] = o[2] = h.ColourTable[dib[x]].rgbRed;
-          o[3] = a[x];
-          break;
-        default: break;
+        break;
       }
+      case 2: case 6: {
+        const uint8_t* p = dib + 3 * size_t(x);
+        o[0] = p[2];
+        o[1] = p[1];
+        o[2] = p[0];
+        // Colour type 6 has its alpha; an RGB image with a key colour got its verdicts while decoding.
+        if (a) {
+          o[3] = a[x];
+        } else if (av && h.ColourType == 2) {
+          o[3] = av[0] == 0 && av[2] == 0 && av[4] == 0 && p[2] == GammaLookup[av[1]] &&
+                         p[1] == GammaLookup[av[3]] && p[0] == GammaLookup[av[5]]
+                     ? 0
+                     : 255;
+        } else {
+          o[3] = 255;
+        }
+        break;
+      }
+      case 4:
+        // Grey with alpha takes its gamma through the grey palette, as grey without alpha.
+        o[0] = o[1] = o[2] = h.ColourTable[dib[x]].rgbRed;
+        o[3] = a[x];
+        break;
+      default: break;
     }
   }
-  return out;
 }
 
 // --- pixels, palette, size ---
@@ -370,7 +373,7 @@ void TPngImage::InstallPalette(const std::vector<png::TRGBQuad>& Palette, bool C
 
 void TPngImage::ResizeImage(int NewWidth, int NewHeight) {
   if (NewWidth < 1 || NewHeight < 1) RaisePngError<EPNGInvalidNewSize>(EPNGInvalidNewSizeText);
-  if (NewWidth > 65535 || NewHeight > 65535) RaisePngError<EPNGSizeExceeds>(EPNGSizeExceedsText);
+  CheckPngSize(uint64_t(NewWidth), uint64_t(NewHeight));
   TChunkIHDR& h = RequireHeader();
   const uint32_t w = uint32_t(NewWidth), hh = uint32_t(NewHeight);
   const uint32_t stride = uint32_t(((uint64_t(h.BitsPerPixel) * w + 31) & ~uint64_t(31)) / 8);

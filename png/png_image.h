@@ -59,6 +59,9 @@ public:
   void CopyFromRGBA(uint32_t Width, uint32_t Height, const uint8_t* Pixels);
   // The picture as 8-bit RGBA, rows top-down, in the colours drawing shows.
   std::vector<uint8_t> ToRGBA() const;
+  // Row Y (top-down) of that form into Out, 4 bytes a pixel: drawing takes the rows it shows one at
+  // a time rather than the whole picture's copy.
+  void RowToRGBA(uint32_t Y, uint8_t* Out) const;
 
   bool HasHeaderChunk() const;
   TChunkIHDR& RequireHeader() const;

@@ -1,5 +1,6 @@
 #include "png/png_picture.h"
 
+#include "classlib/picture_bound.h"
 #include "platform/user/user.h"
 
 #include <algorithm>
@@ -263,7 +264,6 @@ void TPngPicture::Draw(TCanvas& ACanvas, const TRect& R) {
   const int w = r.Width(), h = r.Height();
   const int iw = Width(), ih = Height();
   if (w == 0 || h == 0 || iw == 0 || ih == 0) return;
-  const std::vector<uint8_t> src = FImage.ToRGBA();
   const bool scaled = w != iw || h != ih;
   const double fx = double(w) / iw, fy = double(h) / ih;
 
@@ -288,9 +288,17 @@ void TPngPicture::Draw(TCanvas& ACanvas, const TRect& R) {
   auto* px = static_cast<uint8_t*>(bits);
   std::vector<int> sourceColumn(static_cast<size_t>(w));
   for (int i = 0; i < w; ++i) sourceColumn[size_t(i)] = scaled ? std::min(iw - 1, int(std::trunc(i / fx))) : i;
+  // The source rows are made one at a time as the destination rows reach them, so drawing holds one
+  // 32-bit copy of the drawn area and none of the whole picture.
+  std::vector<uint8_t> srcRow(size_t(iw) * 4);
+  int madeRow = -1;
   for (int j = 0; j < h; ++j) {
     const int sy = scaled ? std::min(ih - 1, int(std::trunc(j / fy))) : j;
-    const uint8_t* srow = src.data() + size_t(sy) * size_t(iw) * 4;
+    if (sy != madeRow) {
+      FImage.RowToRGBA(uint32_t(sy), srcRow.data());
+      madeRow = sy;
+    }
+    const uint8_t* srow = srcRow.data();
     uint8_t* d = px + size_t(j) * size_t(w) * 4;
     for (int i = 0; i < w; ++i, d += 4) {
       const uint8_t* s = srow + size_t(sourceColumn[size_t(i)]) * 4;
@@ -312,6 +320,9 @@ void TPngPicture::Draw(TCanvas& ACanvas, const TRect& R) {
   DeleteObject(dib);
   DeleteDC(mem);
 }
+
+static_assert(png::MaxPngDecodedBytes == MaxPictureBytes && png::PngDrawnBytesPerPixel == PictureBytesPerPixel,
+              "a PNG picture is bounded as the other pictures are");
 
 void RegisterPngPicture() {
   static const bool done = [] {

@@ -7,13 +7,18 @@
 #include "platform/gdi/gdi.h"
 
 namespace {
-// The bitmap's pixels as a 32-bit top-down DIB.
-std::vector<uint32_t> DibBits(TBitmap* Bitmap, BITMAPINFO& Info) {
+// The bitmap's pixels as a 32-bit DIB: a 32-bit bitmap's own rows (bottom-up, no copy: a page-sized
+// picture is not held twice while it prints), a copy made top-down otherwise.
+const void* DibBits(TBitmap* Bitmap, BITMAPINFO& Info, std::vector<uint32_t>& Copy) {
   Info = TopDownInfo32(Bitmap->Width(), Bitmap->Height());
-  std::vector<uint32_t> Bits(size_t(Bitmap->Width()) * size_t(Bitmap->Height()));
-  GetDIBits(Bitmap->Canvas()->Handle(), Bitmap->Handle(), 0, UINT(Bitmap->Height()), Bits.data(), &Info,
+  if (Bitmap->PixelFormat() == pf32bit) {
+    Info.bmiHeader.biHeight = Bitmap->Height();
+    return Bitmap->ScanLine(Bitmap->Height() - 1);
+  }
+  Copy.assign(size_t(Bitmap->Width()) * size_t(Bitmap->Height()), 0);
+  GetDIBits(Bitmap->Canvas()->Handle(), Bitmap->Handle(), 0, UINT(Bitmap->Height()), Copy.data(), &Info,
             DIB_RGB_COLORS);
-  return Bits;
+  return Copy.data();
 }
 
 // Restores a DC's stretch mode when it goes out of scope.
@@ -60,10 +65,11 @@ void DrawBitmapMasked(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap) {
 
 void StretchBitmapDib(HDC Dc, const TRect& Rect, TBitmap* Bitmap) {
   BITMAPINFO Info;
-  std::vector<uint32_t> Bits = DibBits(Bitmap, Info);
+  std::vector<uint32_t> Copy;
+  const void* Bits = DibBits(Bitmap, Info, Copy);
   TStretchMode Mode(Dc, HALFTONE);
   StretchDIBits(Dc, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), 0, 0, Bitmap->Width(), Bitmap->Height(),
-                Bits.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
+                Bits, &Info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 // The bitmap's own canvas is the memory context it is selected into: a bitmap can be selected
@@ -99,14 +105,14 @@ void DrawTransparentBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap, 
   HDC Dc = Canvas->Handle();
   int Mode = Bitmap->PixelFormat() == pf1bit ? BLACKONWHITE : HALFTONE;
   BITMAPINFO Info;
-  std::vector<uint32_t> Bits;
-  if (UseDib) Bits = DibBits(Bitmap, Info);
+  std::vector<uint32_t> Copy;
+  const void* Bits = UseDib ? DibBits(Bitmap, Info, Copy) : nullptr;
   TStretchMode Stretch(Dc, Mode);
   HDC Memory = Bitmap->Canvas()->Handle();
   auto XorPass = [&] {
     if (UseDib)
       StretchDIBits(Dc, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), 0, 0, Bitmap->Width(), Bitmap->Height(),
-                    Bits.data(), &Info, DIB_RGB_COLORS, SRCINVERT);
+                    Bits, &Info, DIB_RGB_COLORS, SRCINVERT);
     else
       StretchBlt(Dc, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Memory, 0, 0, Bitmap->Width(),
                  Bitmap->Height(), SRCINVERT);

@@ -41,6 +41,14 @@ public:
       }
       FRowOf[I] = FRowBegin.size() - 1;
     }
+    // A row whose objects all reach more than the tolerance below its top: any two of them overlap
+    // vertically, so none stands between an object of the row and another.
+    FRowUpright.assign(FRowTop.size(), true);
+    for (size_t I = 0; I < N; ++I) {
+      const long double Top = FRowTop[FRowOf[I]];
+      if (!(Top < Rects[I].Bottom - ShiftTolerance && Rects[I].Bottom > Top + ShiftTolerance))
+        FRowUpright[FRowOf[I]] = false;
+    }
     FRowBegin.push_back(N);
     FOrder.resize(N);
     for (size_t I = 0; I < N; ++I) FOrder[I] = I;
@@ -65,6 +73,7 @@ public:
 
   size_t Rows() const { return FRowTop.size(); }
   size_t RowOf(size_t Index) const { return FRowOf[Index]; }
+  bool RowUpright(size_t Row) const { return FRowUpright[Row]; }
   // The position of the row's first object; Rows() gives the end.
   size_t RowBegin(size_t Row) const { return FRowBegin[Row]; }
   // The first row whose top passes Test (false for the rows above, true for the rows below).
@@ -98,6 +107,7 @@ private:
 
   std::vector<size_t> FRowOf, FRowBegin, FOrder;
   std::vector<long double> FRowTop, FMinLeft, FMaxRight;
+  std::vector<bool> FRowUpright;
   size_t FLeaves = 1;
 };
 
@@ -208,8 +218,18 @@ std::vector<std::pair<size_t, size_t>> ShiftTreePairs(const std::vector<TrptShif
         // One object of the stack alone: the first one between settles it.
         return !(G - F == 1 && Least != NoStop);
       };
-      Index.Walk(Index.RowBegin(Index.RowOf(I)), Index.RowBegin(Index.RowOf(J) + 1), NoStop, OverlapsCommon, Stands,
-                 Steps);
+      // What can stand between: the rows from A's to B's, less those that overlap A vertically
+      // whatever their objects (tops well inside A), and less A's and B's own rows when upright.
+      // So a long row of objects overlapping one another is never weighed object by object.
+      const size_t RowA = Index.RowOf(I), RowB = Index.RowOf(J);
+      const size_t Spans[3][2] = {
+          {Index.RowUpright(RowA) ? RowA + 1 : RowA, std::min(std::max(Inside, RowA + 1), RowB)},
+          {std::max({Below, RowA + 1, Inside}), RowB},
+          {Index.RowUpright(RowB) ? RowB + 1 : RowB, RowB + 1}};
+      for (const auto& Span : Spans) {
+        if (Span[0] >= Span[1] || (G - F == 1 && Least != NoStop)) continue;
+        Index.Walk(Index.RowBegin(Span[0]), Index.RowBegin(Span[1]), NoStop, OverlapsCommon, Stands, Steps);
+      }
       for (size_t K = F; K < G; ++K)
         if (!(Least < Found[K])) Pairs.emplace_back(I, Found[K]);
     }

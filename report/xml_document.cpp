@@ -183,6 +183,10 @@ std::string XmlUnescape(const std::string& S) {
   std::string Out;
   Out.reserve(S.size());
   size_t I = 0;
+  // The first ';' at or after where the last search began: a reference runs to the next ';', and
+  // the places searched from only grow, so the text is searched once however many "&#" lack theirs.
+  size_t NextSemicolon = 0;
+  bool Searched = false;
   while (I < S.size()) {
     // The last character never starts a reference.
     if (S[I] != '&' || I + 1 >= S.size()) {
@@ -190,7 +194,11 @@ std::string XmlUnescape(const std::string& S) {
       continue;
     }
     if (S[I + 1] == '#' && I + 3 < S.size()) {
-      size_t End = S.find(';', I + 3);
+      if (!Searched || (NextSemicolon != std::string::npos && NextSemicolon < I + 3)) {
+        NextSemicolon = S.find(';', I + 3);
+        Searched = true;
+      }
+      const size_t End = NextSemicolon;
       if (End != std::string::npos) {
         Out += CharacterOf(S.substr(I, End + 1 - I));
         I = End + 1;

@@ -357,8 +357,6 @@ void TscBuilder::DeclareProc(TNode E, TscScript* S, bool IsFunctionElement) {
   }
   DeclareCheck(N, S);
   auto* P = new TscProcVariable(N, IsFunction, S, Type, IsFunction ? Kind : vkInteger);
-  P->SourcePos = E->Prop("pos");
-  P->SourceUnit = C.UnitName;
   S->AddEntry(N, P);
   if (TNode Params = E->FindChild("parameters")) BuildParameters(Params, P);
 }
@@ -396,7 +394,6 @@ void TscBuilder::BuildParameters(TNode Params, TscProcVariable* Proc) {
 
 TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, TscScript* S, TscStatement* L,
                                               bool IsParam, bool IsVarParam) {
-  std::string EntryPos = ErrorPos();
   std::string Type = "Variant";
   bool TypeFirst = false;
   if (TNode T = E->FindChild("type")) {
@@ -436,8 +433,6 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
     Item = std::make_unique<TscVariable>(N, Kind, Type);
   }
   Item->Value = Init;
-  Item->SourcePos = EntryPos;
-  Item->SourceUnit = C.UnitName;
   if (!IsParam) Item->ValueHook = Main->OnGetVarValue;
   if (ArrayE) {
     std::vector<int32_t> Low, High;

@@ -71,8 +71,6 @@ public:
   std::string Name;
   std::string UpperName;
   TscCustomVariable* LinkedItem = nullptr;  // not owned
-  std::string SourcePos;
-  std::string SourceUnit;
   TscVarType Kind;
   std::string DeclaredType;
   TscValue Value = Variant::MakeNull();

@@ -202,14 +202,38 @@ void TscScript::AddEntry(const std::string& Name, TscCustomVariable* Item) {
   RegisterPendingModules();
   std::string Key = ScUpperCase(Name);
   if (Item) Item->RegisteredBy = RegistrationOwner;
-  if (!Key.empty()) FIndex[Key] = Item;
   FNames.push_back(TEntry{std::move(Key), Item, nullptr});
+  if (!FIndexed) {
+    if (FNames.size() > ScannedEntries) Reindex();
+  } else if (!FNames.back().Key.empty()) {
+    FIndex[FNames.back().Key] = Item;
+  }
 }
 
 void TscScript::Reindex() {
   FIndex.clear();
+  FIndexed = FNames.size() > ScannedEntries;
+  if (!FIndexed) {
+    FIndex = {};  // gives its buckets back
+    return;
+  }
   for (const TEntry& E : FNames)
     if (!E.Key.empty()) FIndex[E.Key] = E.Item;
+}
+
+bool TscScript::Lookup(const std::string& Key, TscCustomVariable*& Item) const {
+  if (FIndexed) {
+    auto It = FIndex.find(Key);
+    if (It == FIndex.end()) return false;
+    Item = It->second;
+    return true;
+  }
+  for (size_t I = FNames.size(); I-- > 0;)
+    if (!FNames[I].Key.empty() && FNames[I].Key == Key) {
+      Item = FNames[I].Item;
+      return true;
+    }
+  return false;
 }
 
 template <class Pred>
@@ -236,18 +260,18 @@ void TscScript::Remove(TscCustomVariable* Item) {
 TscCustomVariable* TscScript::FindLocal(const std::string& Name) const {
   RegisterPendingModules();
   std::string Key = ScUpperCase(Name);
-  auto It = FIndex.find(Key);
-  if (It == FIndex.end() && OnUnknownName && OnUnknownName(Key)) It = FIndex.find(Key);
-  return It == FIndex.end() ? nullptr : It->second;
+  TscCustomVariable* Item = nullptr;
+  if (!Lookup(Key, Item) && OnUnknownName && OnUnknownName(Key)) Lookup(Key, Item);
+  return Item;
 }
 
 TscCustomVariable* TscScript::Find(const std::string& Name) const {
   std::string Key = ScUpperCase(Name);
   for (const TscScript* S = this; S; S = S->ParentScript) {
     S->RegisterPendingModules();
-    auto It = S->FIndex.find(Key);
-    if (It == S->FIndex.end() && S->OnUnknownName && S->OnUnknownName(Key)) It = S->FIndex.find(Key);
-    if (It != S->FIndex.end() && It->second) return It->second;
+    TscCustomVariable* Item = nullptr;
+    if (!S->Lookup(Key, Item) && S->OnUnknownName && S->OnUnknownName(Key)) S->Lookup(Key, Item);
+    if (Item) return Item;
   }
   return nullptr;
 }

@@ -124,7 +124,8 @@ public:
   uint64_t RunLineCount = 0;
   // The lines that hold a statement, by unit ("" the script itself).
   std::map<std::string, TscLineSet> CodeLines;
-  std::vector<std::string> UnitFolders{std::string()};
+  // Where units are looked for; none given, the current folder.
+  std::vector<std::string> UnitFolders;
 
   // The program text as one string (every line ended by CR LF) and back.
   std::string Text() const;
@@ -210,10 +211,16 @@ private:
   template <class Pred>
   void DropEntries(Pred Drop);
   void Reindex();
-  // The entries in the order they were entered, and the latest entry of each name: entering and
-  // finding a name take constant time however many the table holds.
+  // Whether Key has an entry, and the latest one's item.
+  bool Lookup(const std::string& Key, TscCustomVariable*& Item) const;
+  // The entries in the order they were entered, and, once they are more than a few, the latest
+  // entry of each name: entering and finding a name take constant time however many the table
+  // holds. A routine's own table (its parameters, Result, a few locals) is searched entry by
+  // entry instead: a script of many small routines holds no index for each.
+  static constexpr size_t ScannedEntries = 8;
   std::vector<TEntry> FNames;
   std::unordered_map<std::string, TscCustomVariable*> FIndex;
+  bool FIndexed = false;
   // The module factories AddRTTIOnFirstUse took, still to run; empty when none wait.
   mutable std::vector<TscModuleFactory> FPendingModules;
 };

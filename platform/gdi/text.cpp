@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/ascii_case.h"
@@ -695,6 +696,30 @@ static inline void BlendRunGlyphs(HDC Dc, DC* dc, Realised* r, const std::u32str
   }
 }
 
+// The part of the page a run drawn in pixels can touch: its cells with a quarter of their height
+// around them for overhangs and bars, and the rectangle ETO_OPAQUE fills.
+struct RECT64 {
+  int64_t l, t, r, b;
+};
+template <class ToSurface>
+RECT64 RunBox(DC* dc, Realised* r, UINT Options, const RECT* Rect, double u0, double total, double vBase,
+                     ToSurface&& toS) {
+  const double pad = double(r->Ascent + r->Descent) / 4 + 2;
+  double qx[4], qy[4];
+  QuadCorners(toS, u0 - pad, u0 + total + pad, vBase - r->Ascent - pad, vBase + r->Descent + pad, qx, qy);
+  double l = *std::min_element(qx, qx + 4), t = *std::min_element(qy, qy + 4);
+  double rr = *std::max_element(qx, qx + 4), b = *std::max_element(qy, qy + 4);
+  if (Rect && (Options & ETO_OPAQUE)) {
+    const RECT o = DeviceOptionRect(dc, *Rect);
+    l = std::min(l, double(o.left)), t = std::min(t, double(o.top));
+    rr = std::max(rr, double(o.right)), b = std::max(b, double(o.bottom));
+  }
+  // A run beyond any page draws nothing on it; the bounds keep the numbers in range.
+  constexpr double kFar = double(int64_t(1) << 40);
+  auto in = [&](double v) { return int64_t(std::clamp(v, -kFar, kFar)); };
+  return RECT64{in(std::floor(l)), in(std::floor(t)), in(std::ceil(rr)), in(std::ceil(b))};
+}
+
 BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u32string& s, const INT* Dx) {
   DC* dc = gdi::GetDC(Dc);
   if (!dc) {
@@ -716,7 +741,15 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
   if (dc->InPath) {
     RunToPath(dc, r, s, adv, u0, vBase, toS);
   } else if (!(dc->Vector && VectorRun(dc, r, Options, Rect, s, adv, u0, total, vBase, toS))) {
-    if (dc->Vector) NeedPixels(dc);
+    // Glyphs the page cannot keep as text (no usable font file: the layer's own stand-ins) are drawn
+    // on pixels of just the part of the page the run covers, so a page of such text stays vectors,
+    // or keeps pixels of its own at a bounded grain, instead of becoming a bitmap whole at the
+    // device's resolution.
+    std::optional<PagePixels> part;
+    if (dc->Vector) {
+      const RECT64 box = RunBox(dc, r, Options, Rect, u0, total, vBase, toS);
+      part.emplace(dc, box.l, box.t, box.r, box.b);
+    }
     RECT devClip;
     const RECT* clip = OptionRect(dc, Options, Rect, devClip);
     const bool opaque = dc->S.BkMode == OPAQUE && !(Options & ETO_OPAQUE) && !s.empty();

@@ -333,8 +333,9 @@ std::string JpegOf(const TBitmap& B) {
 }
 
 // A picture's header may promise more pixels than its data can hold (a few bytes of a JPEG whose
-// frame says 16384 x 16384, a few runs of RLE for as many): it is refused before the bitmap is
-// made, and says why. A large picture whose data does hold it still loads.
+// frame says 8192 x 8192, a few runs of RLE for as many): it is refused before the bitmap is
+// made, and says why. So is one whose pixels would take more than 256 MB drawn at 32 bits each
+// (16384 x 16384), whatever its data. A large picture whose data does hold it still loads.
 TEST(GraphicsPicture, AHeaderPromisingMoreThanItsDataIsRefusedWithTheReason) {
   TBitmap small(8, 8, pf24bit);
   small.Canvas()->Brush()->SetColor(clRed);
@@ -342,20 +343,23 @@ TEST(GraphicsPicture, AHeaderPromisingMoreThanItsDataIsRefusedWithTheReason) {
   const std::string jpeg = JpegOf(small);
   const size_t sof = jpeg.find("\xFF\xC0");
   ASSERT_NE(sof, std::string::npos);
-  std::string huge = jpeg, arith = jpeg;
-  huge.replace(sof + 5, 4, std::string("\x40\x00\x40\x00", 4));  // height, width: 16384
-  arith[sof + 1] = char(0xC9);                                   // the same frame, arithmetic-coded
+  std::string huge = jpeg, beyond = jpeg, arith = jpeg;
+  huge.replace(sof + 5, 4, std::string("\x20\x00\x20\x00", 4));    // height, width: 8192
+  beyond.replace(sof + 5, 4, std::string("\x40\x00\x40\x00", 4));  // 16384
+  arith[sof + 1] = char(0xC9);                                     // the same frame, arithmetic-coded
   std::vector<uint8_t> pal(256 * 4, 0x80);
-  const std::string rle = Bmp(16384, 16384, 8, 1, pal, {0, 0, 0, 1});
   struct Case {
     const char* name;
     std::string file;
     std::unique_ptr<TGraphic> graphic;
     const char* reason;
   } cases[] = {
-      {"jpeg", huge, std::make_unique<TJPEGImage>(), "promises 16384 x 16384 pixels"},
+      {"jpeg", huge, std::make_unique<TJPEGImage>(), "promises 8192 x 8192 pixels"},
       {"arithmetic jpeg", arith, std::make_unique<TJPEGImage>(), "arithmetic"},
-      {"rle8", rle, std::make_unique<TBitmap>(), "cannot fill 16384 x 16384 pixels"},
+      {"rle8", Bmp(8192, 8192, 8, 1, pal, {0, 0, 0, 1}), std::make_unique<TBitmap>(), "cannot fill 8192 x 8192 pixels"},
+      {"jpeg beyond the bound", beyond, std::make_unique<TJPEGImage>(), "Image is too large (16384 x 16384 pixels)"},
+      {"1-bit bitmap beyond the bound", Bmp(16384, 16384, 1, 0, std::vector<uint8_t>(8, 0), {0}), std::make_unique<TBitmap>(),
+       "Bitmap image is too large (16384 x 16384 pixels)"},
   };
   for (auto& c : cases) {
     TMemoryStream ms;

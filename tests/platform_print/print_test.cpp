@@ -227,6 +227,51 @@ TEST(PrintJob, MixModesOnThePageFallBackToAnImage) {
   std::remove(pdf.c_str());
 }
 
+// Text the page cannot keep as text (the symbol stand-ins here; any face when no font file can be
+// used) is drawn on pixels of the part of the page it covers: a 600 dpi sheet of such runs holds
+// images of about what they cover, not the sheet in pixels, and shows every run.
+TEST(PrintJob, TextDrawnInPixelsLeavesImagesOfWhatItCovers) {
+  std::string pdf = TempPdf("pixel_text");
+  TPrintSetup setup;
+  setup.Dpi = 600;
+  HDC dc = CreatePrinterDC(setup);
+  DOCINFOA di;
+  di.lpszOutput = pdf.c_str();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  LOGFONTA lf{};
+  lf.lfHeight = -120;
+  std::snprintf(lf.lfFaceName, LF_FACESIZE, "Marlett");
+  HGDIOBJ oldFont = SelectObject(dc, ToObj(CreateFontIndirectA(&lf)));
+  SetBkMode(dc, TRANSPARENT);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(TextOutA(dc, 300 + i % 5 * 900, 300 + i / 5 * 1100, "rrrr", 4));
+  DeleteObject(SelectObject(dc, oldFont));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::istringstream images(RunCommand("pdfimages -list '" + pdf + "'"));
+  int64_t imagePixels = 0;
+  std::string line;
+  for (int n = 0; std::getline(images, line); ++n) {
+    int page = 0, num = 0, w = 0, h = 0;
+    char type[16];
+    if (n >= 2 && std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &w, &h) == 5)
+      imagePixels += int64_t(w) * h;
+  }
+  EXPECT_GT(imagePixels, 0);
+  EXPECT_LT(imagePixels, int64_t(4) << 20) << "the sheet is " << 4960 * 7016 << " pixels";
+  Gray g = RenderPage(pdf, 1, 60);  // a tenth of a device pixel
+  std::remove(pdf.c_str());
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    const int x = (300 + i % 5 * 900) / 10, y = (300 + i / 5 * 1100) / 10;
+    int darkest = 255;
+    for (int dy = 0; dy < 12; ++dy)
+      for (int dx = 0; dx < 48; ++dx) darkest = std::min(darkest, g.At(x + dx, y + dy));
+    EXPECT_LT(darkest, 128);
+  }
+}
+
 // Past the parts a page lends, the page keeps pixels of its own, at a bounded resolution on a
 // sheet whose device pixels would cost more: 300 inverting squares on a 600 dpi sheet invert
 // what each covers, and the document's images hold at most that bound.

@@ -179,16 +179,21 @@ const TMalformed MalformedCases[] = {
      Is<EPNGInvalidPalette>()},
     {"two transparency chunks", [] { return PngFile({Ihdr(2, 2, 8, 2), Chunk("tRNS", TBytes(6, 0)), Chunk("tRNS", TBytes(6, 0)), Idat2x2()}); },
      Is<EPNGInvalidPalette>()},
-    // A picture of more pixels than the program reads (2^28) is refused at its header, before its
-    // storage is made and its data inflated: a few kilobytes of zeros stand for gigabytes.
+    // A picture whose pixels would take more than 256 MB drawn (4 bytes a pixel, whatever its depth)
+    // is refused at its header, before its storage is made and its data inflated: a few kilobytes
+    // of zeros stand for gigabytes.
     {"20000 x 20000 pixels", [] { return PngFile({Ihdr(20000, 20000, 8, 0), Chunk("IDAT", Zlib(TBytes(20001 * 50, 0), 9)), Chunk("IEND", {})}); },
      IsWith<EPNGSizeExceeds>(png::EPNGPixelsExceedText)},
-    {"16385 x 16384 pixels", [] { return PngFile({Ihdr(16385, 16384, 8, 6), Chunk("IDAT", Zlib(TBytes(100, 0))), Chunk("IEND", {})}); },
+    {"16384 x 16384 pixels of 1-bit grey", [] { return PngFile({Ihdr(16384, 16384, 1, 0), Chunk("IDAT", Zlib(TBytes(2049 * 64, 0), 9)), Chunk("IEND", {})}); },
+     IsWith<EPNGSizeExceeds>(png::EPNGPixelsExceedText)},
+    {"16384 x 8192 pixels of RGBA", [] { return PngFile({Ihdr(16384, 8192, 8, 6), Chunk("IDAT", Zlib(TBytes(100, 0))), Chunk("IEND", {})}); },
+     IsWith<EPNGSizeExceeds>(png::EPNGPixelsExceedText)},
+    {"8193 x 8192 pixels", [] { return PngFile({Ihdr(8193, 8192, 1, 0), Chunk("IDAT", Zlib(TBytes(100, 0))), Chunk("IEND", {})}); },
      IsWith<EPNGSizeExceeds>(png::EPNGPixelsExceedText)},
     {"65535 x 65535 pixels", [] { return PngFile({Ihdr(65535, 65535, 8, 6), Chunk("IDAT", Zlib(TBytes(100, 0))), Chunk("IEND", {})}); },
      IsWith<EPNGSizeExceeds>(png::EPNGPixelsExceedText)},
     // The largest picture read, with a few bytes of image data: refused without touching the storage.
-    {"16384 x 16384 pixels, little data", [] { return PngFile({Ihdr(16384, 16384, 8, 6), Chunk("IDAT", Zlib(TBytes(100, 0))), Chunk("IEND", {})}); },
+    {"8192 x 8192 pixels, little data", [] { return PngFile({Ihdr(8192, 8192, 8, 6), Chunk("IDAT", Zlib(TBytes(100, 0))), Chunk("IEND", {})}); },
      Is<EPNGZLIBError>(), "stream end (1)"},
 };
 

@@ -50,8 +50,9 @@ TEST(XmlEscapeTest, EscapesAndUnescapesInOnePass) {
   EXPECT_EQ(XmlUnescape("&amp;lt;"), "&lt;");
   EXPECT_EQ(XmlUnescape("&quot;&lt;&gt;"), "\"<>");
   EXPECT_EQ(XmlUnescape("a&b&"), "a&b&");
-  // A reference without its ';' stays inside the text.
+  // A reference without its ';' stays inside the text, however many follow one another.
   EXPECT_EQ(XmlUnescape("&#12"), "&#12");
+  EXPECT_EQ(XmlUnescape("&lt;&#x41&#&#x&#6"), "<&#x41&#&#x&#6");
 }
 
 // A character reference stands for the character of that number, written in decimal or (after

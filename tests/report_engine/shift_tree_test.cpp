@@ -99,4 +99,21 @@ TEST(ShiftTree, StackedObjectsCostTheirPairs) {
   EXPECT_LT(Deep, 1.5 * Shallow) << "steps a pair: " << Shallow << ", then " << Deep;
 }
 
+// One long row of objects, each overlapping the next hundreds across (a row of memos side by
+// side, pushed into one another): every one hangs from the line above and none from another, and
+// the work grows with the objects, not with the pairs of them that overlap.
+TEST(ShiftTree, ARowOfObjectsOverlappingAcrossCostsItsObjects) {
+  auto Work = [](int Count) {
+    std::vector<TrptShiftRect> Rects = {Box(0, -2, 700, 1)};
+    for (int K = 0; K < Count; ++K) Rects.push_back(Box(K % 666, 10, 34, 18));
+    uint64_t Steps = 0;
+    const TPairs Pairs = ShiftTreePairs(Rects, Steps);
+    EXPECT_EQ(Pairs.size(), size_t(Count)) << Count;
+    EXPECT_TRUE(std::all_of(Pairs.begin(), Pairs.end(), [](const auto& P) { return P.first == 0; })) << Count;
+    return double(Steps) / Count;
+  };
+  const double Short = Work(2000), Long = Work(16000);
+  EXPECT_LT(Long, 1.5 * Short) << "steps an object: " << Short << ", then " << Long;
+}
+
 }  // namespace

@@ -143,8 +143,8 @@ TEST_F(ShapeTest, PictureStreamsAreRecognisedByTheirFirstBytes) {
   EXPECT_EQ(LoadBytes(V, ""), E_INVALIDARG_RESULT);
 }
 
-// A PNG file of W x H grey pixels whose image data is Idat (none when empty).
-std::string PngOf(uint32_t W, uint32_t H, const std::string& Idat) {
+// A PNG file of W x H grey pixels of Depth bits whose image data is Idat (none when empty).
+std::string PngOf(uint32_t W, uint32_t H, const std::string& Idat, char Depth = 8) {
   std::string F(reinterpret_cast<const char*>(png::PngSignature), 8);
   auto Chunk = [&F](const char* Type, const std::string& Data) {
     auto Be32 = [&F](uint32_t V) {
@@ -157,15 +157,15 @@ std::string PngOf(uint32_t W, uint32_t H, const std::string& Idat) {
   std::string Header;
   for (uint32_t V : {W, H})
     for (int S = 24; S >= 0; S -= 8) Header += char(V >> S);
-  Header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, not interlaced
+  Header += Depth + std::string("\x00\x00\x00\x00", 4);  // grey, not interlaced
   Chunk("IHDR", Header);
   if (!Idat.empty()) Chunk("IDAT", Idat);
   Chunk("IEND", "");
   return F;
 }
 
-// A picture of more pixels than any picture is read with is refused as an unreadable one is: the
-// view holds no picture, says why, and draws its frame only.
+// A picture whose pixels would take more memory drawn than any picture is read with is refused as an
+// unreadable one is: the view holds no picture, says why, and draws its frame only.
 TEST_F(ShapeTest, APictureOfTooManyPixelsIsRefusedAsAnUnreadableOne) {
   RegisterPngPicture();
   // zlib data of a row of one pixel, its filter byte and its grey value
@@ -177,6 +177,8 @@ TEST_F(ShapeTest, APictureOfTooManyPixelsIsRefusedAsAnUnreadableOne) {
   } Cases[] = {
       {"no image data", PngOf(1, 1, ""), png::EPNGNoImageDataText},
       {"20000 x 20000 pixels", PngOf(20000, 20000, OneRow), png::EPNGPixelsExceedText},
+      // 32 MB as the file's 1-bit grey, 1 GB drawn at 32 bits a pixel
+      {"16384 x 16384 pixels of 1-bit grey", PngOf(16384, 16384, OneRow, 1), png::EPNGPixelsExceedText},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
