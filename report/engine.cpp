@@ -386,16 +386,13 @@ void TrptEngine::CheckPageLimit() {
 
 namespace {
 
-// The rows a band prints each time its page runs, counting only what no data or script decides: a
-// top-level data band's own rows, when its details cannot keep it from printing and no event of
-// its own may hide it.
+// The rows a top-level data band of Page (one of its SubBands) prints each time the page runs,
+// counting only what no data or script decides: its own rows, when its details cannot keep it from
+// printing and no event of its own or of its page may hide it.
 long double RowsCertain(TrptBand* B, TrptReportPage* Page) {
   auto* D = dynamic_cast<TrptDataBand*>(B);
   if (!D || !D->Visible() || D->DataSet() || D->Columns > 1 || !D->OnBeforePrint.empty()) return 0;
-  if (!Page->OnBeforePrint.empty() ||
-      std::find(Page->SubBands.begin(), Page->SubBands.end(), B) == Page->SubBands.end())
-    return 0;
-  if (!D->LinkedBands.empty() && !D->PrintIfDetailEmpty) return 0;
+  if (!Page->OnBeforePrint.empty() || (!D->LinkedBands.empty() && !D->PrintIfDetailEmpty)) return 0;
   return D->RowCount();
 }
 
@@ -408,11 +405,10 @@ public:
   explicit TrptPageRuns(TrptReport* Report) {
     for (TrptComponent* P : Report->Objects())
       if (auto* Page = dynamic_cast<TrptReportPage*>(P))
-        for (TrptComponent* C : Page->Objects())
-          if (auto* B = dynamic_cast<TrptBand*>(C); B && B->Visible())
-            for (TrptComponent* O : B->Objects())
-              if (auto* S = dynamic_cast<TrptSubreport*>(O); S && S->Visible() && !S->PrintOnParent && S->Page())
-                FHosts[S->Page()].push_back({Page, B});
+        for (TrptBand* B : Page->SubBands)
+          for (TrptComponent* O : B->Objects())
+            if (auto* S = dynamic_cast<TrptSubreport*>(O); S && S->Visible() && !S->PrintOnParent && S->Page())
+              FHosts[S->Page()].push_back({Page, B});
   }
   // A chain of subreports deeper than the engine lets nest counts nothing past that depth, and a
   // page showing itself nothing through itself: at least as many runs as the run makes.
@@ -449,12 +445,11 @@ void TrptEngine::CheckPagesAhead() {
   if (Room <= 0) return;
   TrptPageRuns Runs(OwnerReport);
   for (TrptReportPage* Page : Pages)
-    for (TrptComponent* C : Page->Objects())
-      if (auto* B = dynamic_cast<TrptBand*>(C))
-        if (long double Rows = RowsCertain(B, Page); Rows > 0 && B->Height() > 0)
-          if (Runs.Of(Page) * Rows * B->Height() / Room > PageLimit)
-            throw Exception("The page " + Page->Name() + " would make the report longer than " +
-                            IntToStr(PageLimit) + " pages: the preparation stops");
+    for (TrptBand* B : Page->SubBands)
+      if (long double Rows = RowsCertain(B, Page); Rows > 0 && B->Height() > 0)
+        if (Runs.Of(Page) * Rows * B->Height() / Room > PageLimit)
+          throw Exception("The page " + Page->Name() + " would make the report longer than " +
+                          IntToStr(PageLimit) + " pages: the preparation stops");
 }
 
 void TrptEngine::AddPage() {
