@@ -11,7 +11,9 @@
 // many text objects split over pages, stacked at the places of a page or side by side in one row:
 // the template read at about 1 MB a second. A memo's text of many character references without
 // their ';' (goal: in proportion to the text); a PNG report picture printed (goal: a few times
-// the memory it is drawn in, and nothing for one beyond the bound).
+// the memory it is drawn in, and nothing for one beyond the bound). A parent chain built upwards
+// by moves, and subreports doubling their rows at every level until the page bound: each in
+// proportion (see the goals below).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -380,5 +382,56 @@ void BM_PngPicturePrinted(benchmark::State& State) {
   State.counters["peak_MB"] = bench::PeakResidentMb() - Start;
 }
 BENCHMARK(BM_PngPicturePrinted)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A chain built upwards as a script builds it: a new text object owned by a plain component,
+// the chain so far moved into it, State.range(0) times. Each move asks whether the new parent is
+// freed with what moves (goal: a move costs about what stands above its new parent, so the
+// chain costs about its length; the walk of everything the moving object frees, and of each
+// object's parents up, at every move was cubic).
+void BM_ParentChainOwnedElsewhere(benchmark::State& State) {
+  ReportStartup();
+  for (auto _ : State) {
+    TComponent Owner(nullptr);
+    TrptComponent* Top = new TrptMemoView(&Owner);
+    for (int64_t I = 1; I < State.range(0); ++I) {
+      auto* M = new TrptMemoView(&Owner);
+      Top->SetParent(M);
+      Top = M;
+    }
+  }
+  State.SetComplexityN(State.range(0));
+}
+BENCHMARK(BM_ParentChainOwnedElsewhere)->Arg(250)->Arg(500)->Arg(1000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// State.range(0) pages, each a data band of two rows of its own showing the next page as a
+// subreport: the rows double at each level, so 30 pages would make millions of pages, and the run
+// stops at the page bound (goal: before the pages are made, as a plain band of too many rows does,
+// not after 100,000 pages of ever more rows).
+void BM_SubreportsDoublingRows(benchmark::State& State) {
+  ReportStartup();
+  const int Levels = int(State.range(0));
+  std::string X = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TrptReport>\n";
+  for (int L = 1; L <= Levels; ++L) {
+    const std::string N = std::to_string(L);
+    X += "<TrptReportPage Name=\"Page" + N + "\">\n<TrptMasterData Name=\"Data" + N +
+         "\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"20\" RowCount=\"2\">\n<TrptMemoView Name=\"M" + N +
+         "\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"18\" Text=\"[Line]\"/>\n";
+    if (L < Levels)
+      X += "<TrptSubreport Name=\"Sub" + N + "\" Left=\"200\" Top=\"0\" Width=\"200\" Height=\"20\" Page=\"Page" +
+           std::to_string(L + 1) + "\"/>\n";
+    X += "</TrptMasterData>\n</TrptReportPage>\n";
+  }
+  X += "</TrptReport>\n";
+  bench::ResetPeakResident();
+  int Pages = 0;
+  for (auto _ : State) {
+    TrptReport Report;
+    LoadAndPrepare(Report, X);
+    Pages = Report.PreviewPages->Count();
+  }
+  State.counters["peak_MB"] = bench::PeakResidentMb();
+  State.counters["pages"] = Pages;
+}
+BENCHMARK(BM_SubreportsDoublingRows)->Arg(16)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

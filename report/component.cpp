@@ -228,21 +228,15 @@ void TrptComponent::SetBounds(long double ALeft, long double ATop, long double A
 
 namespace {
 
-// Whether the owner of C stands above it in its tree (a report's own objects): C is reached
-// through its parent by any walk that reaches its owner.
-bool OwnedFromAbove(const TrptComponent* C) {
-  const TComponent* O = C->Owner();
-  if (O == C->Report()) return true;
-  for (const TrptComponent* P = C->Parent(); P; P = P->Parent())
-    if (P == O) return true;
-  return false;
-}
+// Whether C is reached through its parent by any walk that reaches its owner: a report's own
+// objects, whose owner is the report at the root of their tree.
+bool OwnedByItsReport(const TrptComponent* C) { return C->Owner() == C->Report(); }
 
 // Whether Found answers true for Root or anything freeing Root frees: the objects of its tree
 // and, with Owned, the components it owns and theirs, and their trees. Owners and parents make no
 // cycle (SetParent refuses one), so the walk ends. Each object is reached from one holder, its
-// parent or, outside a tree or owned from above, its owner; only an object put into a tree while
-// something else owns it has two holders, and is looked at once.
+// parent or, outside a tree, its owner; only an object in a tree that something other than its
+// report owns has two holders, and is looked at once.
 template <class TFound>
 bool AnyFreedWith(const TComponent* Root, bool Owned, TFound Found) {
   std::vector<const TComponent*> Pending{Root};
@@ -251,17 +245,48 @@ bool AnyFreedWith(const TComponent* Root, bool Owned, TFound Found) {
     const TComponent* C = Pending.back();
     Pending.pop_back();
     auto* R = dynamic_cast<const TrptComponent*>(C);
-    if (Owned && R && R->Parent() && R->Owner() && !OwnedFromAbove(R) && !TwoHolders.insert(C).second) continue;
+    if (Owned && R && R->Parent() && !OwnedByItsReport(R) && !TwoHolders.insert(C).second) continue;
     if (Found(C)) return true;
     if (R) Pending.insert(Pending.end(), R->Objects().begin(), R->Objects().end());
     if (!Owned) continue;
     for (int I = 0; I < C->ComponentCount(); ++I) {
       const TComponent* K = C->Components(I);
       auto* RK = dynamic_cast<const TrptComponent*>(K);
-      if (!(RK && RK->Parent() && OwnedFromAbove(RK))) Pending.push_back(K);
+      if (!(RK && RK->Parent() && OwnedByItsReport(RK))) Pending.push_back(K);
     }
   }
   return false;
+}
+
+// Whether freeing C frees Target: C holds it (as its parent or its owner) or holds what does.
+// Walked up from Target through the holders above it, each once: they are a few, where what C
+// frees may be a whole report (a walk down from C at every move made building a chain cubic).
+bool Frees(const TComponent* C, const TComponent* Target) {
+  std::vector<const TComponent*> Pending{Target};
+  std::unordered_set<const TComponent*> Seen{Target};
+  while (!Pending.empty()) {
+    const TComponent* X = Pending.back();
+    Pending.pop_back();
+    if (X == C) return true;
+    auto* R = dynamic_cast<const TrptComponent*>(X);
+    const TComponent* Holders[] = {X->Owner(), R ? R->Parent() : nullptr};
+    for (const TComponent* Holder : Holders)
+      if (Holder && Seen.insert(Holder).second) Pending.push_back(Holder);
+  }
+  return false;
+}
+
+// How many parents deep below Root its tree goes, looked at until it goes deeper than Limit.
+int LevelsBelow(const TrptComponent* Root, int Limit) {
+  int Most = 0;
+  std::vector<std::pair<const TrptComponent*, int>> Pending{{Root, 0}};
+  while (!Pending.empty() && Most <= Limit) {
+    auto [C, Level] = Pending.back();
+    Pending.pop_back();
+    Most = std::max(Most, Level);
+    for (const TrptComponent* Child : C->Objects()) Pending.emplace_back(Child, Level + 1);
+  }
+  return Most;
 }
 
 bool HoldsPinned(const TComponent* Root, bool Owned) {
@@ -295,9 +320,22 @@ void TrptComponent::RefuseFreeWhilePrinted(const TComponent* C) {
 void TrptComponent::RefuseParentBelow(const TrptComponent* NewParent) const {
   // An object that holds nothing (the engine moves thousands of them) holds only itself.
   const bool Holds = !FObjects.empty() || ComponentCount() > 0;
-  if (NewParent == this ||
-      (NewParent && Holds && AnyFreedWith(this, true, [NewParent](const TComponent* C) { return C == NewParent; })))
+  if (NewParent == this || (NewParent && Holds && Frees(this, NewParent)))
     throw Exception(CallName(this, "Parent") + " is not allowed: it would put the object inside itself");
+  if (!NewParent) return;
+  const int Room = MaxObjectDepth - 1 - NewParent->Depth();
+  if (Room < 0 || (!FObjects.empty() && LevelsBelow(this, Room) > Room))
+    throw Exception(DeeperThanAllowed(CallName(this, "Parent")));
+}
+
+std::string DeeperThanAllowed(const std::string& Call) {
+  return Call + " is not allowed: it would nest the report's objects deeper than " + IntToStr(MaxObjectDepth);
+}
+
+int TrptComponent::Depth() const {
+  int D = 0;
+  for (const TrptComponent* P = FParent; P; P = P->FParent) ++D;
+  return D;
 }
 
 void TrptComponent::RefuseMoveWhilePrinted(const TrptComponent* NewParent) const {

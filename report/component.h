@@ -100,6 +100,16 @@ bool FloatDiffers(long double A, long double B);
 // round(X * 1e8) / 1e8, halves to even.
 long double RoundTo8Digits(long double X);
 
+// The most parents an object of a report's tree stands below (a report's page stands below one,
+// its bands below two). Parent refuses a move that would put the object or anything below it
+// deeper, and so the template reader, whose objects are made in their parents: no report tree is
+// deeper, so the walks of one that recurse (reading, writing, copying, freeing) stay well within
+// the stack, also in the sanitizer build, whose frames are larger.
+constexpr int MaxObjectDepth = 1000;
+// Call (such as "Row.Parent") + " is not allowed: it would nest the report's objects deeper than"
+// MaxObjectDepth.
+std::string DeeperThanAllowed(const std::string& Call);
+
 class TrptComponent : public TComponent {
 public:
   explicit TrptComponent(TComponent* AOwner);
@@ -215,8 +225,12 @@ public:
   void RefuseMoveWhilePrinted(const TrptComponent* NewParent) const;
   // Raises "Name.Parent is not allowed: it would put the object inside itself" when NewParent is
   // this object or anything freeing it frees: below it, or owned by it or by what it holds. The
-  // objects stay a tree and owners and parents make no cycle, so every walk of them ends.
+  // objects stay a tree and owners and parents make no cycle, so every walk of them ends. Raises
+  // "Name.Parent is not allowed: it would nest the report's objects deeper than MaxObjectDepth"
+  // when this object or one below it would stand below more parents than that.
   void RefuseParentBelow(const TrptComponent* NewParent) const;
+  // The parents this object stands below.
+  int Depth() const;
   // The nearest page among this object and its parents, or null.
   TrptComponent* Page() const;
   long double AbsLeft() const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "classlib/sysutils.h"
 #include "report/dataset.h"
@@ -88,6 +90,7 @@ bool TrptEngine::Run() {
               AggregateList.CollectFromPage(Page);
               FRunPages.insert(Page);
             }
+          CheckPagesAhead();
           FinalPass = !DoublePass();
           TotalPages = 0;
           PreparedPages->StartPass();
@@ -379,6 +382,74 @@ void TrptEngine::CheckPageLimit() {
   if (PreparedPages->Count() >= PageLimit)
     throw Exception("The page " + CurrentPage->Name() + " would make the report longer than " +
                     IntToStr(PageLimit) + " pages: the preparation stops");
+}
+
+namespace {
+
+// The rows a top-level data band of Page (one of its SubBands) prints each time the page runs,
+// counting only what no data or script decides: its own rows, when its details cannot keep it from
+// printing and no event of its own or of its page may hide it.
+long double RowsCertain(TrptBand* B, TrptReportPage* Page) {
+  auto* D = dynamic_cast<TrptDataBand*>(B);
+  if (!D || !D->Visible() || D->DataSet() || D->Columns > 1 || !D->OnBeforePrint.empty()) return 0;
+  if (!Page->OnBeforePrint.empty() || (!D->LinkedBands.empty() && !D->PrintIfDetailEmpty)) return 0;
+  return D->RowCount();
+}
+
+// How many times each report page runs at least in one pass, each run below the one before: a page
+// of its own once for each of its PageCount, a subreport's page once for each row of a band that
+// shows it inline, times the runs of that band's page (the most any one such band gives: two
+// bands side by side may show the page at the same height).
+class TrptPageRuns {
+public:
+  explicit TrptPageRuns(TrptReport* Report) {
+    for (TrptComponent* P : Report->Objects())
+      if (auto* Page = dynamic_cast<TrptReportPage*>(P))
+        for (TrptBand* B : Page->SubBands)
+          for (TrptComponent* O : B->Objects())
+            if (auto* S = dynamic_cast<TrptSubreport*>(O); S && S->Visible() && !S->PrintOnParent && S->Page())
+              FHosts[S->Page()].push_back({Page, B});
+  }
+  // A chain of subreports deeper than the engine lets nest counts nothing past that depth, and a
+  // page showing itself nothing through itself: at least as many runs as the run makes.
+  long double Of(TrptReportPage* Page, int Depth = 0) {
+    if (auto It = FRuns.find(Page); It != FRuns.end()) return It->second;
+    if (Depth > MaxSubreportDepth || !FOpen.insert(Page).second) return 0;
+    long double Runs = Page->IsSubReportPage() || !Page->Visible() ? 0 : Page->PageCount();
+    for (auto [Host, Band] : FHosts[Page]) Runs = std::max(Runs, Of(Host, Depth + 1) * RowsCertain(Band, Host));
+    FOpen.erase(Page);
+    return FRuns[Page] = std::min(Runs, 1e30L);
+  }
+
+private:
+  std::unordered_map<TrptReportPage*, std::vector<std::pair<TrptReportPage*, TrptBand*>>> FHosts;
+  std::unordered_map<TrptReportPage*, long double> FRuns;
+  std::unordered_set<TrptReportPage*> FOpen;
+};
+
+}  // namespace
+
+void TrptEngine::CheckPagesAhead() {
+  // Rows of one band never stand beside each other (one column), nor do two runs of one page (a
+  // subreport's run starts below what the one before it printed), so each band's rows alone take
+  // their height times their number, on pages no taller than the tallest page's printable room.
+  if (OwnerReport->DataSet() || OwnerReport->OnBeforePrint) return;
+  long double Room = 0;
+  std::vector<TrptReportPage*> Pages;
+  for (TrptComponent* P : OwnerReport->Objects())
+    if (auto* Page = dynamic_cast<TrptReportPage*>(P)) {
+      if (Page->EndlessHeight || Page->DataSet() || Page->Columns() > 1) return;
+      if (!Page->IsSubReportPage()) Room = std::max(Room, Page->PrintableHeight());
+      Pages.push_back(Page);
+    }
+  if (Room <= 0) return;
+  TrptPageRuns Runs(OwnerReport);
+  for (TrptReportPage* Page : Pages)
+    for (TrptBand* B : Page->SubBands)
+      if (long double Rows = RowsCertain(B, Page); Rows > 0 && B->Height() > 0)
+        if (Runs.Of(Page) * Rows * B->Height() / Room > PageLimit)
+          throw Exception("The page " + Page->Name() + " would make the report longer than " +
+                          IntToStr(PageLimit) + " pages: the preparation stops");
 }
 
 void TrptEngine::AddPage() {

@@ -68,6 +68,10 @@ public:
   uint64_t ShiftTreeSteps = 0;
   // Raises, naming the current page, when the run has made PageLimit pages already.
   void CheckPageLimit();
+  // Raises the same before the run when the template alone makes more than PageLimit pages: the
+  // rows bands print of their own, times the runs of their page (a subreport's page runs for each
+  // row of the bands showing it), stacked at their heights, fill more pages than that.
+  void CheckPagesAhead();
 
   // Where the output stands. A record loop whose pass leaves it unchanged (a band without
   // height, a record that prints nothing) has made no progress on the page. A position that is no

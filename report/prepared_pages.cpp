@@ -609,8 +609,19 @@ void TrptPreviewPages::AddPreparedPage(TrptComponent* Page) {
 }
 
 void TrptPreviewPages::WriteObject(TrptComponent* Object, TrptXMLItem* Parent) {
+  // Depth first, each object's children after it in their order.
+  std::vector<std::pair<TrptComponent*, TrptXMLItem*>> Pending{{Object, Parent}};
+  while (!Pending.empty()) {
+    auto [O, Under] = Pending.back();
+    Pending.pop_back();
+    if (TrptXMLItem* E = WriteObjectAlone(O, Under))
+      for (auto It = O->Objects().rbegin(); It != O->Objects().rend(); ++It) Pending.emplace_back(*It, E);
+  }
+}
+
+TrptXMLItem* TrptPreviewPages::WriteObjectAlone(TrptComponent* Object, TrptXMLItem* Parent) {
   // A hidden object, or one that is not copied into prepared pages, is left out with its children.
-  if (!Object->Visible() || !(Object->ObjectStyle & osCopiedToPrepared)) return;
+  if (!Object->Visible() || !(Object->ObjectStyle & osCopiedToPrepared)) return nullptr;
   CheckPreparedPlace(Object);
   TrptXMLItem* E = Parent->Add();
   TrptComponent* Source = Object->StoreAlias.empty() ? nullptr : FindSourceObject(Object->StoreAlias);
@@ -627,7 +638,7 @@ void TrptPreviewPages::WriteObject(TrptComponent* Object, TrptXMLItem* Parent) {
     E->Text = Blank == std::string::npos ? std::string() : Trim(Body.substr(Blank + 1));
   }
   FPendingXmlSize += E->Name.size() + E->Text.size() + kItemOverhead;
-  for (TrptComponent* C : Object->Objects()) WriteObject(C, E);
+  return E;
 }
 
 void TrptPreviewPages::AddPreparedObject(TrptComponent* Object) { WriteObject(Object, OpenPage()); }
@@ -657,6 +668,25 @@ const TrptAttributePlan* TrptPreviewPages::PlanOf(TrptComponent* Source) {
 }
 
 TrptComponent* TrptPreviewPages::BuildObject(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent) {
+  TrptComponent* Built = BuildObjectAlone(S, E, Parent);
+  if (!Built || E->Count() == 0) return Built;
+  // The objects below, depth first in their order, read by a serializer of their own.
+  TrptXMLSerializer Below(nullptr);
+  std::vector<std::pair<TrptXMLItem*, TrptComponent*>> Pending;
+  auto Push = [&Pending](TrptXMLItem* Element, TrptComponent* Under) {
+    for (int I = Element->Count(); I-- > 0;) Pending.emplace_back(Element->Items(I), Under);
+  };
+  Push(E, Built);
+  while (!Pending.empty()) {
+    auto [Element, Under] = Pending.back();
+    Pending.pop_back();
+    if (TrptComponent* Child = BuildObjectAlone(Below, Element, Under)) Push(Element, Child);
+  }
+  NoteReadErrors(Below);
+  return Built;
+}
+
+TrptComponent* TrptPreviewPages::BuildObjectAlone(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent) {
   TrptComponent* Source = SourceOfElement(E);
   TrptComponent* Built = nullptr;
   if (Source) {
@@ -674,7 +704,6 @@ TrptComponent* TrptPreviewPages::BuildObject(TrptXMLSerializer& S, TrptXMLItem* 
   } else {
     Built = dynamic_cast<TrptComponent*>(S.ReadObject(Parent, E->Name + " " + E->Text));
   }
-  if (Built) BuildObjects(E, Built);
   return Built;
 }
 

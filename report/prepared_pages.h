@@ -132,10 +132,16 @@ private:
   void ReadDocument(TStream& Stream, bool OnDemand);
   TrptXMLItem* Section(const std::string& Name) { return FDocument.Root()->FindItem(Name); }
   TrptXMLItem* OpenPage();
+  // Writes Object's element with its children's under Parent. The tree below is walked in a loop
+  // (so is BuildObject's), not a call per level: each level's frame held a serializer.
   void WriteObject(TrptComponent* Object, TrptXMLItem* Parent);
+  // Object's own element under Parent; null when it is left out with its children.
+  TrptXMLItem* WriteObjectAlone(TrptComponent* Object, TrptXMLItem* Parent);
   void BuildObjects(TrptXMLItem* Element, TrptComponent* Parent);
   // Builds one element with its children under Parent (owned by Parent); null when unreadable.
   TrptComponent* BuildObject(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent);
+  // One element without its children.
+  TrptComponent* BuildObjectAlone(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent);
   void RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex);
   TrptComponent* SourceOfElement(const TrptXMLItem* E);
 

@@ -495,8 +495,12 @@ private:
     if (FPending.size() > size_t(kBlock)) Flush();
   }
 
+  // Indentation stops growing past this many blanks: a chain of objects nested a thousand deep
+  // would otherwise write the square of its depth in blanks.
+  static constexpr int kMaxIndent = 64;
+
   void WriteStep(TrptXMLItem* Item, int Depth) {
-    if (!FIndent) Depth = 0;
+    Depth = FIndent ? std::min(Depth, kMaxIndent) : 0;
     bool ReadBack = false;
     if (FDocument && Item->Unloadable && !Item->Loaded) {
       if (TStream* Backing = FDocument->StreamOf(Item)) {

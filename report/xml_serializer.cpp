@@ -626,6 +626,12 @@ TrptComponent* TrptXMLSerializer::ReadElementAlone(TrptXMLItem* E, TrptComponent
     O = dynamic_cast<TrptComponent*>(Owner->FindComponent(E->Prop("Name")));
     if (!O) {
       if (Inherited) return nullptr;
+      // Made in its parent, the object meets the bound Parent keeps: it and what it holds are left out.
+      if (Parent->Depth() >= MaxObjectDepth) {
+        const std::string Name = E->Prop("Name");
+        Errors.Add(DeeperThanAllowed((Name.empty() ? E->Name : Name) + ".Parent"));
+        return nullptr;
+      }
       try {
         O = dynamic_cast<TrptComponent*>(Class->CreateInstance(Parent));
       } catch (const Exception& Ex) {

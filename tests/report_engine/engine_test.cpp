@@ -529,6 +529,44 @@ TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {
       << Report->Errors.Text();
 }
 
+// Pages whose data band of two rows of its own shows the next page as a subreport: each level
+// doubles the rows of the one below, so a chain a few pages long makes more pages than a run may.
+// That is known from the template: the run is refused before it makes a page. A short chain prints.
+TEST_F(EngineTest, SubreportsMultiplyingRowsMeetThePageBoundBeforeAnyPage) {
+  for (int Levels : {4, 12}) {
+    SCOPED_TRACE(Levels);
+    SetUp();
+    TrptReportPage* On = Page;
+    TrptSubreport* Shows = nullptr;
+    for (int L = 1; L <= Levels; ++L) {
+      if (L > 1) {
+        On = new TrptReportPage(Report.get());
+        On->SetName("Page" + std::to_string(L));
+        Shows->SetPage(On);
+      }
+      auto* B = Band<TrptMasterData>("Data" + std::to_string(L), 0, 20, On);
+      B->SetRowCount(2);
+      Memo(B, "M" + std::to_string(L), "[Line]", 0, 18, 0, 100);
+      if (L < Levels) {
+        Shows = new TrptSubreport(B);
+        Shows->SetBounds(200, 0, 200, 20);
+      }
+    }
+    dynamic_cast<TrptEngine*>(Report->Engine.get())->PageLimit = 10;
+    int PagesMade = 0;
+    Report->OnProgress = [&](TrptReport*, TrptProgressType Type, int) { PagesMade += Type == ptRunning; };
+    if (Levels == 4) {
+      ASSERT_TRUE(Prepare());
+      EXPECT_EQ(TextsOf("M4").size(), 16u);
+      continue;
+    }
+    EXPECT_FALSE(Report->Prepare());
+    EXPECT_EQ(Report->Errors.Text().rfind("The page Page10 would make the report longer than 10 pages", 0), 0u)
+        << Report->Errors.Text();
+    EXPECT_EQ(PagesMade, 0);
+  }
+}
+
 TEST_F(EngineTest, PreparedReportSavesAndLoadsBack) {
   Records("Points", 30);
   auto* D = Band<TrptMasterData>("Master1", 10, 50);
