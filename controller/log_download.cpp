@@ -274,26 +274,38 @@ const char* TLogDownloader::ListUnansweredText(TListCheck Check) {
 // offsets the listing gave, and nothing in a block's reply shows it. So a download asks the summary
 // and the file's entry again, before each file's blocks and before the file goes under its name: the
 // list stands while the number of files, the memory in use and the file's entry are the listed ones.
-// A first reading is taken as it comes (two exchanges on a clean wire): one that equals the listing
-// is no other reply (a block's reply, which carries command 7 alone as these do, would have to hold
-// the listing's very values). One that differs may be a block's late reply or copy, so the list is
-// read again with every reply proven by the link (one equal to another request's answer confirmed),
-// and that reading says whether the list changed.
+// The replies of the exchanges before are let pass first (a block's wait): a late one, which carries
+// command 7 alone as these do, is never taken for the list. A reading that equals the listing is no
+// other reply (it would have to hold the listing's very values); one that differs may still be a
+// copy, so the list is read again, each reply proven by the link, and it changed only when two
+// readings in a row agree on what differs. Readings that never agree are a wire that answers nothing.
 TLogDownloader::TListCheck TLogDownloader::ListStands(TLink& Link, size_t Index) {
   const TLogFileEntry& Listed = LogFileTable[Index];
-  for (const bool Proving : {true, false}) {
+  std::vector<uint8_t> Before;  // what the last reading showed, where it differed
+  for (int Round = 0; Round < 4; ++Round) {
+    for (const uint32_t Start = LinkTicks(), Due = Link.ReplyWaitTicks(BlockWaitMs);
+         LinkTicks() - Start < Due && !StopFlag;)
+      LinkSleep(PollIntervalMs);
+    const bool Proving = Round == 0;
     TReplyView Reply;
     if (!AskListAgain(Link, LogSummaryRequest(), &Reply, Proving)) return TListCheck::NoSummary;
     Link.PauseAfterReply(50);
     const TLogSummary Summary = SummaryOf(Reply);
-    if (Summary.Files != ListedFiles || Summary.Pages != ListedPages) continue;
-    if (!AskListAgain(Link, LogFileInfoRequest(uint8_t(Index)), &Reply, Proving)) return TListCheck::NoEntry;
-    Link.PauseAfterReply(50);
-    const TLogFileEntry E = EntryOf(Reply);
-    if (E.Number == Listed.Number && E.Tlog == Listed.Tlog && E.SizeBytes == Listed.SizeBytes)
-      return TListCheck::Stands;
+    std::vector<uint8_t> Shown{uint8_t(Summary.Files), uint8_t(Summary.Pages >> 16), uint8_t(Summary.Pages >> 8),
+                               uint8_t(Summary.Pages)};
+    if (Summary.Files == ListedFiles && Summary.Pages == ListedPages) {
+      if (!AskListAgain(Link, LogFileInfoRequest(uint8_t(Index)), &Reply, Proving)) return TListCheck::NoEntry;
+      Link.PauseAfterReply(50);
+      const TLogFileEntry E = EntryOf(Reply);
+      if (E.Number == Listed.Number && E.Tlog == Listed.Tlog && E.SizeBytes == Listed.SizeBytes)
+        return TListCheck::Stands;
+      for (const int V : {E.Number, int(E.Tlog), E.SizeBytes >> 16, E.SizeBytes >> 8, E.SizeBytes})
+        Shown.push_back(uint8_t(V));
+    }
+    if (Shown == Before) return TListCheck::Changed;
+    Before = std::move(Shown);
   }
-  return TListCheck::Changed;
+  return TListCheck::NoSummary;
 }
 
 bool TLogDownloader::ListDidNotStand(TLink& Link, TListCheck Check, const TLogCallbacks& C) {
