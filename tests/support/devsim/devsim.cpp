@@ -319,6 +319,17 @@ uint32_t TSimDevice::BlockServed(uint32_t Offset) {
   return uint32_t(Start + uint64_t(Target) * 50);
 }
 
+void TSimDevice::MaybeFlipBit(uint32_t Offset, std::vector<uint8_t>& Reply) {
+  TSimController& C = *FController;
+  bool Flip = C.FlipBitOffsets.erase(Offset) > 0;
+  if (C.Wire.Seed && C.Wire.FlipPerMille > 0) {
+    if (FFlipState == 0) FFlipState = C.Wire.Seed * 2246822519u + 7;
+    FFlipState = FFlipState * 1664525u + 1013904223u;
+    Flip = Flip || int((FFlipState >> 8) % 1000) < C.Wire.FlipPerMille;
+  }
+  if (Flip) Reply[5 + (Offset / 50 + uint32_t(FBlockRepliesMade)) % 50] ^= uint8_t(1u << (Offset / 50 % 8));
+}
+
 uint32_t TSimDevice::WireDraw(uint32_t N) {
   if (FWireState == 0) FWireState = FController->Wire.Seed * 2654435761u + 1;
   FWireState ^= FWireState << 13;
@@ -542,8 +553,11 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
         Off = BlockServed(Off);
         auto M = Flat();
         for (size_t i = 0; i < 50; ++i) R[5 + i] = Off + i < M.size() ? M[Off + i] : 0xFF;
+        MaybeFlipBit(Off, R);
         uint16_t Crc = SimCrc16(&R[5], 50);
-        if (C.BadCrcOffsets.count(Off) && C.BadCrcServed[Off] < C.BadCrcRepeats) {
+        ++FBlockRepliesMade;
+        if ((C.BadCrcOffsets.count(Off) && C.BadCrcServed[Off] < C.BadCrcRepeats) ||
+            (C.BadCrcEvery > 0 && FBlockRepliesMade % C.BadCrcEvery == 0)) {
           ++C.BadCrcServed[Off];
           Crc ^= 0x5A5A;
         }
