@@ -313,10 +313,11 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     TLogFileProof::TBlock LastTaken{};  // the block reply taken last
     for (;;) {
       for (int B : Proof.NextPass(PassBlocks)) {
-        // the bar moves with the proven blocks (a block read is not yet one the file holds)
+        // the bar moves with the proven blocks (a block read is not yet one the file holds); a block
+        // that falls back to unproven does not move it back
         const int64_t Proven = std::min<int64_t>(E.SizeBytes, int64_t(Proof.ProvenCount()) * 50);
         int Percent = Total ? RoundEven(double(Done + Proven) * 100.0 / double(Total)) : 0;
-        if (Percent != Shown) {
+        if (Percent > Shown) {
           Shown = Percent;
           CallIfSet(C.Progress, Percent);
         }

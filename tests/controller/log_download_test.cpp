@@ -912,9 +912,9 @@ TEST_F(LogDownloadTest, ALogOfEqualBlocksCostsInProportionOnACleanWire) {
 }  // namespace
 
 namespace {
-// The bar moves with the proven blocks, not the blocks read: on a wire that lost a reply every block
-// is read in two passes, and the bar reaches half of two equal logs only once the first is whole (no
-// block of it is asked after that).
+// The bar moves with the proven blocks, not the blocks read: on a wire that sent a reply again every block
+// is read in two passes, and the bar reaches half of two equal logs only once the first is whole
+// (no block of it is asked after that).
 TEST_F(LogDownloadTest, TheProgressBarMovesWithTheProvenBlocks) {
   auto Ctl = devsim::MakeController(1, {8, 8});
   uint32_t X = 99;
@@ -925,8 +925,9 @@ TEST_F(LogDownloadTest, TheProgressBarMovesWithTheProvenBlocks) {
   TLogDownloader D;
   TLogRecorder R;
   ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
-  bool Lost = false;
-  Ctl->Ignore = [&](const uint8_t* Q) { return IsBlockRequest(Q) && !std::exchange(Lost, true); };
+  Ctl->CopyAfter = 2;  // the first block's reply again two requests later
+  Ctl->CopyTimes = 1;
+  Ctl->CopyWhich = [](const uint8_t* Q) { return IsBlockRequest(Q); };
   Ctl->Requests.clear();
   // (the Selka's requests reach the device in the worker's send, where the bar is told too)
   size_t AtHalf = 0;
@@ -936,7 +937,7 @@ TEST_F(LogDownloadTest, TheProgressBarMovesWithTheProvenBlocks) {
     if (Percent >= 50 && !AtHalf) AtHalf = Ctl->Requests.size();
   };
   ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true, true}, Dir.string(), C); }, true));
-  Ctl->Ignore = nullptr;
+  Ctl->CopyWhich = nullptr;
   ASSERT_GT(AtHalf, 0u);
   for (size_t i = AtHalf; i < Ctl->Requests.size(); ++i) {
     if (IsBlockRequest(Ctl->Requests[i].data())) {
