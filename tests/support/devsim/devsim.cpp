@@ -320,14 +320,21 @@ uint32_t TSimDevice::BlockServed(uint32_t Offset) {
 }
 
 void TSimDevice::MaybeFlipBit(uint32_t Offset, std::vector<uint8_t>& Reply) {
-  TSimController& C = *FController;
-  bool Flip = C.FlipBitOffsets.erase(Offset) > 0;
-  if (C.Wire.Seed && C.Wire.FlipPerMille > 0) {
-    if (FFlipState == 0) FFlipState = C.Wire.Seed * 2246822519u + 7;
-    FFlipState = FFlipState * 1664525u + 1013904223u;
-    Flip = Flip || int((FFlipState >> 8) % 1000) < C.Wire.FlipPerMille;
-  }
-  if (Flip) Reply[5 + (Offset / 50 + uint32_t(FBlockRepliesMade)) % 50] ^= uint8_t(1u << (Offset / 50 % 8));
+  if (FController->FlipBitOffsets.erase(Offset))
+    Reply[5 + (Offset / 50 + uint32_t(FBlockRepliesMade)) % 50] ^= uint8_t(1u << (Offset / 50 % 8));
+}
+
+// The random wire's damage to one delivery of a whole block reply whose CRC fits: a bit of its data
+// flipped and the CRC computed anew (what the device keeps, and sends again, stays whole).
+void TSimDevice::MaybeDamage(std::vector<uint8_t>& Report) {
+  const TSimController::TRandomWire& W = FController->Wire;
+  if (!W.Seed || W.FlipPerMille <= 0 || Report.size() < 57 || Report[3] != 7 || Report[4] != 3) return;
+  if (FFlipState == 0) FFlipState = W.Seed * 2246822519u + 7;
+  FFlipState = FFlipState * 1664525u + 1013904223u;
+  const uint32_t Draw = FFlipState >> 8;
+  if (int(Draw % 1000) >= W.FlipPerMille || SimCrc16(&Report[5], 50) != (uint32_t(Report[55]) << 8 | Report[56])) return;
+  Report[5 + Draw / 1000 % 50] ^= uint8_t(1u << (Draw / 50000 % 8));
+  Put16(Report, 55, SimCrc16(&Report[5], 50));
 }
 
 uint32_t TSimDevice::WireDraw(uint32_t N) {
@@ -377,8 +384,10 @@ std::vector<TSimDevice::TDelivery> TSimDevice::Deliveries(const std::vector<uint
       if (!D.AfterRequests) D.At += (FTwiceState >> 8) % uint32_t(C.TwiceLateMs + 1);
     }
   }
-  for (TDelivery& D : Out)
+  for (TDelivery& D : Out) {
     if (!D.AfterRequests) D.At = std::max(D.At, FPauseUntil);
+    MaybeDamage(D.Report);
+  }
   FPrevReply = Reply;
   return Out;
 }

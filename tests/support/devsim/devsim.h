@@ -144,9 +144,10 @@ struct TSimController {
   // another block's data and CRC (OtherBlockPerMille: at a distance of 1..64 blocks either way, or
   // anywhere in the file one time in FarOneIn), given again to the block's next request SameTwice
   // times in a hundred; and before a log block's reply a copy of any earlier block reply may come
-  // (AnyCopyPerMille); a log block's reply may come with a bit of its data flipped and its CRC
-  // computed over the flipped data (FlipPerMille, drawn apart from the rest, so a seed's other faults
-  // stay as they were). Seed 0: off.
+  // (AnyCopyPerMille); a delivery of a log block's reply may come with a bit of its data flipped and
+  // its CRC computed over the flipped data (FlipPerMille of the deliveries, drawn apart from the rest,
+  // so a seed's other faults stay as they were; the damage is the wire's: what the device keeps and
+  // sends again stays whole). Seed 0: off.
   struct TRandomWire {
     uint32_t Seed = 0;
     int Lost = 3, Twice = 8, Thrice = 3;
@@ -246,8 +247,10 @@ private:
   uint32_t WireDraw(uint32_t N);
   uint32_t FWireState = 0, FFlipState = 0;
   int FBlockRepliesMade = 0;
-  // Flips a bit of a log block reply's data and computes its CRC anew, when a fault asks it. Under FLock.
+  // Flips a bit of a log block reply's data and computes its CRC anew, when FlipBitOffsets asks it;
+  // MaybeDamage, when the random wire does, to one delivery. Under FLock.
   void MaybeFlipBit(uint32_t Offset, std::vector<uint8_t>& Reply);
+  void MaybeDamage(std::vector<uint8_t>& Report);
   std::vector<uint8_t> FPrevReply;  // the reply delivered before the newest
   uint64_t FPauseUntil = 0;
   // Replies to be sent again (CopyAfter): each with the requests still to come before it.
