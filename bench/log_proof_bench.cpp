@@ -9,8 +9,10 @@
 // Hand-run in a Release build: ORVALIN_PROOF_SEEDS=N seeds (100 when unset) from ORVALIN_PROOF_FIRST
 // (1), ORVALIN_PROOF_MODELS=1,4,2 (the Selka, a Tarvo through the modem, the Morvin; all when unset),
 // ORVALIN_PROOF_JOBS=J processes sharing the seeds (1; the link's clock, the virtual HID bus and the
-// UI queue are the process's own, so the seeds run in processes of their own, not threads). A table
-// row per model and wire goes to the standard output.
+// UI queue are the process's own, so the seeds run in processes of their own, not threads),
+// ORVALIN_PROOF_LOG=flight|equal|tail (the log: filled as a flight, the seed's; every block 0xFF; the
+// flight with its second half 0xFF, the erased tail a short flight leaves). A table row per model and
+// wire goes to the standard output.
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ const char* WireName(TWire W) {
 
 struct TTally {
   int Exact = 0, Named = 0, Wrong = 0;
-  uint64_t Requests = 0, Blocks = 0;
+  uint64_t Requests = 0, Blocks = 0, Pings = 0;
   std::string WrongSeeds;
 };
 
@@ -73,7 +75,11 @@ protected:
     TearDown();
     SetUp();
     auto Ctl = devsim::MakeController(Model, {24});
-    devsim::FillLikeALog(Ctl->Logs[0].Bytes, Seed);
+    auto& Bytes = Ctl->Logs[0].Bytes;
+    const std::string Log = std::getenv("ORVALIN_PROOF_LOG") ? std::getenv("ORVALIN_PROOF_LOG") : "";
+    devsim::FillLikeALog(Bytes, Seed);
+    if (Log == "equal") std::fill(Bytes.begin(), Bytes.end(), uint8_t(0xFF));
+    if (Log == "tail") std::fill(Bytes.begin() + std::ptrdiff_t(Bytes.size() / 2), Bytes.end(), uint8_t(0xFF));
     Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
     Settle();
     TLogDownloader D;
@@ -107,6 +113,7 @@ protected:
       Ok ? ++T.Exact : ++T.Named;
     }
     T.Requests += Ctl->Requests.size();
+    for (const auto& Q : Ctl->Requests) T.Pings += Q[4] == 8 && Q[5] == 1;
     T.Blocks += Want.size() / 50;
     fs::remove(Final);
     fs::remove(Kept);
@@ -117,8 +124,8 @@ protected:
 // A process of the bench's own, with the seeds First + Job, First + Job + Jobs, ... below First + Seeds
 // (ORVALIN_PROOF_JOB set): its tallies as lines of numbers, one a model and wire.
 void PrintTally(int Model, int W, const TTally& T) {
-  std::printf("tally %d %d %d %d %d %" PRIu64 " %" PRIu64 "%s\n", Model, W, T.Exact, T.Named, T.Wrong, T.Requests,
-              T.Blocks, T.WrongSeeds.c_str());
+  std::printf("tally %d %d %d %d %d %" PRIu64 " %" PRIu64 " %" PRIu64 "%s\n", Model, W, T.Exact, T.Named, T.Wrong,
+              T.Requests, T.Blocks, T.Pings, T.WrongSeeds.c_str());
 }
 
 TEST_F(LogProofBench, ExactNamedWrongAndRequestsABlock) {
@@ -157,12 +164,12 @@ TEST_F(LogProofBench, ExactNamedWrongAndRequestsABlock) {
       while (P && std::fgets(Line, sizeof Line, P)) {
         int Model, W, Used = 0;
         TTally Part;
-        if (std::sscanf(Line, "tally %d %d %d %d %d %" SCNu64 " %" SCNu64 "%n", &Model, &W, &Part.Exact, &Part.Named,
-                        &Part.Wrong, &Part.Requests, &Part.Blocks, &Used) < 7)
+        if (std::sscanf(Line, "tally %d %d %d %d %d %" SCNu64 " %" SCNu64 " %" SCNu64 "%n", &Model, &W, &Part.Exact,
+                        &Part.Named, &Part.Wrong, &Part.Requests, &Part.Blocks, &Part.Pings, &Used) < 8)
           continue;
         TTally& T = Tallies[{Model, W}];
         T.Exact += Part.Exact, T.Named += Part.Named, T.Wrong += Part.Wrong;
-        T.Requests += Part.Requests, T.Blocks += Part.Blocks;
+        T.Requests += Part.Requests, T.Blocks += Part.Blocks, T.Pings += Part.Pings;
         std::string Rest = Line + Used;
         while (!Rest.empty() && (Rest.back() == '\n' || Rest.back() == '\r')) Rest.pop_back();
         T.WrongSeeds += Rest;
@@ -170,13 +177,16 @@ TEST_F(LogProofBench, ExactNamedWrongAndRequestsABlock) {
       EXPECT_EQ(P ? pclose(P) : -1, 0) << "a job of the bench failed";
     }
   }
-  std::printf("| model | wire | seeds | exact | named | wrong | requests a block |\n|---|---|---|---|---|---|---|\n");
+  std::printf("| model | wire | seeds | exact | named | wrong | requests a block | of them pings |\n"
+              "|---|---|---|---|---|---|---|---|\n");
   for (int Model : Models) {
     const char* ModelName = Model == 1 ? "Selka" : Model == 4 ? "Tarvo" : "Morvin";
     for (TWire W : Wires) {
       const TTally& T = Tallies[{Model, int(W)}];
-      std::printf("| %s | %s | %d | %d | %d | %d | %.2f |%s\n", ModelName, WireName(W), T.Exact + T.Named + T.Wrong,
-                  T.Exact, T.Named, T.Wrong, T.Blocks ? double(T.Requests) / double(T.Blocks) : 0.0,
+      std::printf("| %s | %s | %d | %d | %d | %d | %.2f | %.2f |%s\n", ModelName, WireName(W),
+                  T.Exact + T.Named + T.Wrong, T.Exact, T.Named, T.Wrong,
+                  T.Blocks ? double(T.Requests) / double(T.Blocks) : 0.0,
+                  T.Blocks ? double(T.Pings) / double(T.Blocks) : 0.0,
                   T.WrongSeeds.empty() ? "" : (" wrong seeds:" + T.WrongSeeds).c_str());
       EXPECT_EQ(T.Wrong, 0) << ModelName << ", " << WireName(W);
     }

@@ -82,15 +82,18 @@ constexpr int MaxCopies = 6;
 // Reads one block: its reply, whose CRC is its own, into Data (true). A missing reply or a bad CRC
 // asks the block again, six tries in all, a silent device waited out for StallMs. Disturbed (in: the
 // wire has shown its faults before): the wire showed what a clean one never does meanwhile (a reply
-// lost, late, cut short, copied: see TReplyRule::Irregularities). Stopped: the user stopped the
-// download (false returned).
-bool ReadBlock(TLink& Link, const TRequestFrame& Request, uint8_t* Data, bool& Disturbed,
-               const std::atomic<bool>& Stop, bool& Stopped) {
+// lost, late, cut short, copied: see TReplyRule::Irregularities; a bad CRC; a try that took no
+// reply, unless the reply taken then equals Shown, the block read before, whose reply the device
+// still showed: an equal reply does not show over it). Stopped: the user stopped the download (false
+// returned).
+bool ReadBlock(TLink& Link, const TRequestFrame& Request, const TLogFileProof::TBlock& Shown, uint8_t* Data,
+               bool& Disturbed, const std::atomic<bool>& Stop, bool& Stopped) {
   // Once the wire has shown its faults, a reply equal to another block's is confirmed by the link as
   // well (read again until replies to distinct sends agree), so that fewer copies reach the proof;
   // a block whose confirmation found no agreement is read unconfirmed (the proof judges its reads).
   int Attempts = 0, Wait = BlockWaitMs, Copies = 0;
   uint32_t FirstMiss = 0;  // when the block's first try failed
+  bool Missed = false;     // a try took no reply
   for (;;) {
     if (Stop) return !(Stopped = true);
     const uint64_t Before = Link.WireIrregularities();
@@ -102,12 +105,16 @@ bool ReadBlock(TLink& Link, const TRequestFrame& Request, uint8_t* Data, bool& D
       Disturbed = true;
       continue;
     }
+    const bool Came = Good;
     if (Good) {
       std::memcpy(Data, Reply.Data(), 50);
       Good = BlockCrc16(Data, 50) == uint16_t(Reply.Data16(50));
     }
-    // (a bad CRC is a damaged reply, not another block's: its tries are the Part's)
-    if (Link.WireIrregularities() != Before) Disturbed = true;
+    // A bad CRC or a lost reply is a wire that damages what it carries: a damaged reply whose CRC
+    // happens to fit (one in 65,536) passes the check, and only reading the block again shows it.
+    if (Link.WireIrregularities() != Before || (Came && !Good)) Disturbed = true;
+    Missed = Missed || !Came;
+    if (Good && Missed && std::memcmp(Data, Shown.data(), Shown.size()) != 0) Disturbed = true;
     if (Good) return true;
     if (Attempts++ == 0) FirstMiss = LinkTicks();
     // (a device gone from the bus is not waited for: its block fails as before)
@@ -386,31 +393,34 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
                             std::to_string(int64_t(Block) * 50));
     };
     bool Stopped = false;
-    int Unread = 0;  // the first block never read
     // Blocks whose tries took no reply once on a disturbed wire: the rule may have booked each of
     // their replies as the late reply of a request its run's blocks still owe, equal to it; read
     // again after a fence, behind other blocks, such a block gets its reply. A second time, or on a
     // clean wire, or with the device gone, the block fails the download.
     std::vector<bool> Missed(size_t(Proof.Blocks()));
+    TLogFileProof::TBlock LastTaken{};  // the block reply taken last
     for (;;) {
       for (int B : Proof.NextPass(PassBlocks)) {
-        int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
-        if (Percent != Shown) {
+        // the bar moves with the proven blocks (a block read is not yet one the file holds); a block
+        // that falls back to unproven does not move it back
+        const int64_t Proven = std::min<int64_t>(E.SizeBytes, int64_t(Proof.ProvenCount()) * 50);
+        int Percent = Total ? RoundEven(double(Done + Proven) * 100.0 / double(Total)) : 0;
+        if (Percent > Shown) {
           Shown = Percent;
           CallIfSet(C.Progress, Percent);
         }
         uint8_t Block[50];
         bool Disturbed = Proof.WireDisturbed();
         const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + int64_t(B) * 50));
-        if (!ReadBlock(Link, Data, Block, Disturbed, StopFlag, Stopped)) {
+        if (!ReadBlock(Link, Data, LastTaken, Block, Disturbed, StopFlag, Stopped)) {
           if (Stopped) return KeepIncomplete("Загрузка прервана");
           if (!Proof.WireDisturbed() || !Link.CurrentDevice.load() || Missed[size_t(B)]) return Failed(B);
           Missed[size_t(B)] = true;
           break;
         }
         if (Disturbed) Proof.Disturbed();
-        if (B >= Unread) Unread = B + 1, Done += 50;
         Proof.Read(B, Block);
+        std::memcpy(LastTaken.data(), Block, LastTaken.size());
         if (Proof.Exhausted(B)) return Failed(B);
       }
       if (Proof.AllProven()) break;
@@ -428,6 +438,7 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
       fs::remove(Temp, Ec);
       return ListDidNotStand(Link, Check, C);
     }
+    Done += E.SizeBytes;
     // A file whose bytes or close failed is not put in place.
     if (Write(Proof.Blocks())) fs::rename(Temp, Final, Ec);
     if (Ec || !Out) {

@@ -74,8 +74,24 @@ bool TLogFileProof::ShownAfar(const TState& S, const TBlock& V, const TShared& S
   return int(Shared.Blocks.size()) > Hi - Lo + 1;
 }
 
+// Whether both neighbours of block X have shown V in every read they had: X lies amid a run of V.
+bool TLogFileProof::AmidRun(int X, const TBlock& V) const {
+  if (X <= 0 || X + 1 >= Blocks()) return false;
+  for (int b : {X - 1, X + 1}) {
+    const auto& Reads = FBlocks[size_t(b)].Reads;
+    if (Reads.empty() || std::any_of(Reads.begin(), Reads.end(), [&](const TRead& R) { return R.Value != V; }))
+      return false;
+  }
+  return true;
+}
+
 void TLogFileProof::Judge(TState& S) {
-  S.Proven = -1;
+  const bool Was = S.Proven >= 0;
+  S.Proven = Verdict(S);
+  FProvenCount += int(S.Proven >= 0) - int(Was);
+}
+
+int TLogFileProof::Verdict(const TState& S) const {
   // On a disturbed wire a read another block's request just before it may have brought does not
   // count for its bytes (it counts against others all the same: it may be the block's own).
   std::vector<bool> Behinds(S.Reads.size());
@@ -100,16 +116,12 @@ void TLogFileProof::Judge(TState& S) {
         Passes = Passes || R.Pass != FirstPass;
       }
     }
-    // one read of bytes no other block shows, on a wire that never showed a fault
-    if (!S.InDoubt && Since < 0 && Differ == 0) {
-      S.Proven = int(i);
-      return;
-    }
-    if (Passes && Count >= 2 + Differ + (S.InDoubt && ShownAfar(S, V, Shared))) {
-      S.Proven = int(i);
-      return;
-    }
+    // on a wire that never showed a fault, one read of bytes no other block shows, or of the bytes
+    // both its neighbours show (a device giving a block of a run a neighbour's data gives it its own)
+    if (!S.InDoubt && Differ == 0 && (Since < 0 || AmidRun(int(&S - FBlocks.data()), V))) return int(i);
+    if (Passes && Count >= 2 + Differ + (S.InDoubt && ShownAfar(S, V, Shared))) return int(i);
   }
+  return -1;
 }
 
 void TLogFileProof::Read(int Block, const uint8_t* Data) {
@@ -134,6 +146,9 @@ void TLogFileProof::Read(int Block, const uint8_t* Data) {
   }
   if (Differs) Disturbed();
   Judge(S);
+  // the neighbours: whether each lies amid a run may have changed
+  for (int b : {Block - 1, Block + 1})
+    if (b >= 0 && b < Blocks() && !FBlocks[size_t(b)].Reads.empty()) Judge(FBlocks[size_t(b)]);
 }
 
 void TLogFileProof::Disturbed() {

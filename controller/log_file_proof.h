@@ -10,13 +10,19 @@
 // read: never twice in a row behind the same neighbours, whose late replies would otherwise bring it
 // the same wrong bytes in each pass. A block is proven when nothing else the wire showed could have
 // produced it:
-// - on a clean wire, by its one read, as long as its bytes equal no other block's;
+// - on a clean wire, by its one read, as long as its bytes equal no other block's, or both its
+//   neighbours have shown those bytes in every read they had (a block amid a run of equal blocks:
+//   a device that gives it a neighbour's data gives it its own bytes, so a run costs a read a block
+//   but for its two ends). What this cannot see is a block unlike both its neighbours, on a wire
+//   that never showed a fault, given the data of a block equal to them;
 // - bytes that another block shows as well may be that block's reply: a read of them counts only
 //   when it was made after they came to show in a second block, and after the block came to show
-//   them (both blocks are read again; a device may give one block another's data twice before that
-//   block is read, and a block may come to show the bytes of a run of equal blocks as a copy);
-// - once the wire has shown a copy, a late reply, a lost one or a disagreement (Disturbed), every
-//   block read since the last fence and every later one is in doubt;
+//   them (the run's ends and blocks apart are read again; a device may give one block another's data
+//   twice before that block is read, and a block may come to show the bytes of a run of equal blocks
+//   as a copy); a block amid a run whose neighbour comes to show other bytes falls back to this;
+// - once the wire has shown a copy, a late reply, a lost one, a bad CRC or a disagreement
+//   (Disturbed), every block read since the last fence and every later one is in doubt (a wire that
+//   damages replies lets one in 65,536 through with a CRC that fits);
 // - a block in doubt, or whose bytes another shows, is proven by two reads that count, agree and
 //   were made in two passes (a fence between them), and by one agreeing read more for each read
 //   that differs from them (one of the agreeing ones may be as wrong as the one that differs), and
@@ -68,6 +74,8 @@ public:
   const TBlock& Value(int Block) const;
   // How many blocks from the start are proven (what a failed download keeps).
   int ProvenPrefix() const;
+  // How many blocks are proven (the download's progress).
+  int ProvenCount() const { return FProvenCount; }
   // Block was read MaxReads times and is not proven: it fails.
   bool Exhausted(int Block) const;
   static constexpr int MaxReads = 16;
@@ -94,6 +102,8 @@ private:
     int Since = -1;
   };
   void Judge(TState& S);
+  int Verdict(const TState& S) const;
+  bool AmidRun(int X, const TBlock& V) const;
   bool ReadBehind(const TState& S, const TRead& Read, const TShared& V) const;
   bool SameRun(int A, int B, const TBlock& V) const;
   // Whether block B has shown V in a read.
@@ -101,7 +111,7 @@ private:
   bool ShownAfar(const TState& S, const TBlock& V, const TShared& Shared) const;
   std::vector<TState> FBlocks;
   std::map<TBlock, TShared> FValues;
-  int FPass = 0, FSeq = 0;
+  int FPass = 0, FSeq = 0, FProvenCount = 0;
   bool FDisturbed = false;
 };
 

@@ -192,7 +192,9 @@ TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {
     EXPECT_EQ(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }), C.Ok);
     int AtBad = 0;
     for (auto& Q : Ctl->Requests) AtBad += Q[10] == 100 && Q[9] == 0;
-    EXPECT_EQ(AtBad, std::min(C.Repeats + 1, 6)) << C.Repeats;
+    // its six tries at most; once it came whole, one read more in the next pass (a wire that damages
+    // replies may let one through whose CRC fits: every block from then on is proven by two reads)
+    EXPECT_EQ(AtBad, C.Ok ? C.Repeats + 2 : 6) << C.Repeats;
     if (C.Ok) {
       EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*Ctl, 0));
     } else {
@@ -520,6 +522,9 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
     // twice, on a log of 24 pages filled as a flight's (runs of equal blocks: zeros, a pattern,
     // 0xFF) from the same seed; 0: the table's own file.
     uint32_t WireSeed = 0, TwiceSeed = 0;
+    // every N-th block reply with a bad CRC; the block whose first request gets no reply; the block
+    // whose first reply comes with a bit flipped and its CRC computed over the flipped data
+    int BadCrcEvery = 0, Lost = -1, Flip = -1;
   };
   const TCase Cases[] = {
       {"no fault", {}},
@@ -571,6 +576,12 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       // A block of the zeros' run whose tries take no reply for ten seconds (each equals a run block's
       // answer the rule books as that block's late reply): read again after a fence, it is proven.
       {"random wire, seed 13", {}, -1, -1, -1, -1, -1, true, {}, {}, -1, 13},
+      // A damaged reply whose CRC fits (a 16-bit CRC lets one in 65,536 through) once the wire has
+      // shown that it damages replies: a bad CRC or a lost reply is as much a sign as a copy is.
+      {"every 50th reply with a bad CRC, then one reply with a bit flipped and its CRC recomputed", {}, -1, -1, -1, -1,
+       -1, true, {}, {}, -1, 0, 0, 50, -1, 100},
+      {"one lost reply, then one reply with a bit flipped and its CRC recomputed", {}, -1, -1, -1, -1, -1, true, {}, {},
+       -1, 0, 0, 0, 30, 100},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
@@ -607,12 +618,15 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
         return End > Now ? int(End - Now) : 0;
       };
       Ctl->Ignore = [&](const uint8_t* Q) {
-        return IsBlockRequest(Q) && C.SilentFrom >= 0 && Block(Q) >= C.SilentFrom;
+        return IsBlockRequest(Q) && ((C.SilentFrom >= 0 && Block(Q) >= C.SilentFrom) ||
+                                     (Block(Q) == C.Lost && Seen[OffsetOf(Q)] == 1));
       };
       Ctl->RepeatPrevious = [&](const uint8_t* Q) {
         return IsBlockRequest(Q) && Block(Q) == C.Repeat && Seen[OffsetOf(Q)] == 1;
       };
       if (C.BadCrc >= 0) Ctl->BadCrcOffsets = {uint32_t(C.BadCrc * 50)};
+      Ctl->BadCrcEvery = C.BadCrcEvery;
+      if (C.Flip >= 0) Ctl->FlipBitOffsets = {uint32_t(C.Flip * 50)};
       for (uint32_t B : C.NextBlock) Ctl->NextBlockOffsets.insert(B * 50);
       for (const auto& [B, O] : C.Other) Ctl->OtherBlockReplies[uint32_t(B) * 50] = O;
       Ctl->TwiceLateMs = C.TwiceLateMs;
@@ -727,8 +741,9 @@ namespace {
 // the erased 0xFF flash it ends in) from each model over its own path, on a wire that repeats a
 // reply a few requests after it was taken, on one whose every reply comes 0-400 ms late (replies
 // overtake each other), and on one whose every third ping reply comes 900 ms late. The file must
-// hold the controller's bytes exactly; on the slow wire the download may take at most four times as
-// long as the fault-free one plus the wire's own delays (the simulated clock: no real time).
+// hold the controller's bytes exactly; on the slow wire the download may take at most eight times as
+// long as one read a block at the wire's delays, beside the fault-free one (the simulated clock: no
+// real time).
 TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   struct TCase {
     const char* Name;
@@ -758,7 +773,6 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
     uint64_t FaultFreeMs = 0;
-    size_t FaultFreeRequests = 0;
     for (const TCase& C : Cases) {
       if (C.OnlyModel && C.OnlyModel != Model) continue;
       SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
@@ -803,14 +817,13 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       EXPECT_EQ(Wrong, "") << "blocks saved wrong";
       if (!C.CopyAfter && !C.JitterMs && !C.LatePingEvery) {
         FaultFreeMs = Took;
-        FaultFreeRequests = Ctl->Requests.size();
       }
-      // at most four times as long as the clean wire plus the wire's own lateness (on average half
-      // the most, once for every request a clean download makes): a wire whose replies overtake
-      // each other has every block proven by two reads in two passes, a fence between them, each
-      // read a reply the link confirmed (its agreement is no fence: late replies come behind it)
+      // at most eight times as long as one read a block at the wire's lateness (on average half the
+      // most) on top of the clean wire: a wire whose replies overtake each other has every block
+      // proven by two reads in two passes, a fence between them, each read a reply the link confirmed
+      // (its agreement is no fence: late replies come behind it)
       if (C.JitterMs) {
-        EXPECT_LE(Took, (FaultFreeMs + FaultFreeRequests * uint64_t(C.JitterMs) / 2) * 4);
+        EXPECT_LE(Took, (FaultFreeMs + Full.size() / 50 * uint64_t(C.JitterMs) / 2) * 8);
       }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());
@@ -918,5 +931,79 @@ TEST_F(LogDownloadTest, TheDocumentedExampleWiresListAndDownloadEveryLog) {
                 Ctl->Logs[0].Bytes.size(), Ctl->Logs[1].Bytes.size(), double(Clock.Now() - Start) / 1000.0,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - RealStart).count());
   }
+}
+}  // namespace
+
+namespace {
+// A log whose every block is equal (erased flash, a long unwritten tail) on a clean wire costs in
+// proportion: at most three times the time of a log of distinct blocks (the simulated clock), each
+// model over its own path.
+TEST_F(LogDownloadTest, ALogOfEqualBlocksCostsInProportionOnACleanWire) {
+  const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
+  for (auto [ModelName, Model] : Models) {
+    uint64_t DistinctMs = 0;
+    for (bool Equal : {false, true}) {
+      SCOPED_TRACE(std::string(ModelName) + (Equal ? ": equal blocks" : ": distinct blocks"));
+      TearDown();
+      SetUp();
+      auto Ctl = devsim::MakeController(Model, {285});  // 1,460 blocks
+      uint32_t X = 777;
+      for (auto& B : Ctl->Logs[0].Bytes) B = Equal ? uint8_t(0xFF) : uint8_t((X = X * 1103515245u + 12345u) >> 24);
+      Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
+      Settle();
+      TLogDownloader D;
+      TLogRecorder R;
+      ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+      Ctl->Requests.clear();
+      const uint64_t Start = Clock.Now();
+      EXPECT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }, true,
+                         std::chrono::seconds(600)));
+      const uint64_t Took = Clock.Now() - Start;
+      EXPECT_EQ(ReadAll(Dir / LogFileShortName(1, Model == 4)), Expected(*Ctl, 0));
+      size_t Blocks = 0, Pings = 0;
+      for (const auto& Q : Ctl->Requests) IsBlockRequest(Q.data()) ? ++Blocks : Pings += Q[4] == 8 && Q[5] == 1;
+      if (!Equal) DistinctMs = Took;
+      else EXPECT_LE(Took, 3 * DistinctMs);
+      std::printf("%-7s %-16s %7.1f s  %.2f requests, %.2f pings a block\n", ModelName, Equal ? "equal blocks" : "distinct",
+                  double(Took) / 1000.0, double(Blocks) / 1460.0, double(Pings) / 1460.0);
+    }
+  }
+}
+}  // namespace
+
+namespace {
+// The bar moves with the proven blocks, not the blocks read: on a wire that sent a reply again every block
+// is read in two passes, and the bar reaches half of two equal logs only once the first is whole
+// (no block of it is asked after that).
+TEST_F(LogDownloadTest, TheProgressBarMovesWithTheProvenBlocks) {
+  auto Ctl = devsim::MakeController(1, {8, 8});
+  uint32_t X = 99;
+  for (auto& F : Ctl->Logs)
+    for (auto& B : F.Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+  Bench->PlugSelka(Ctl);
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+  Ctl->CopyAfter = 2;  // the first block's reply again two requests later
+  Ctl->CopyTimes = 1;
+  Ctl->CopyWhich = [](const uint8_t* Q) { return IsBlockRequest(Q); };
+  Ctl->Requests.clear();
+  // (the Selka's requests reach the device in the worker's send, where the bar is told too)
+  size_t AtHalf = 0;
+  TLogCallbacks C = R.Callbacks();
+  C.Progress = [&](int Percent) {
+    R.Progress.push_back(Percent);
+    if (Percent >= 50 && !AtHalf) AtHalf = Ctl->Requests.size();
+  };
+  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true, true}, Dir.string(), C); }, true));
+  Ctl->CopyWhich = nullptr;
+  ASSERT_GT(AtHalf, 0u);
+  for (size_t i = AtHalf; i < Ctl->Requests.size(); ++i) {
+    if (IsBlockRequest(Ctl->Requests[i].data())) {
+      EXPECT_GE(OffsetOf(Ctl->Requests[i].data()), 2048u) << i;
+    }
+  }
+  EXPECT_TRUE(std::is_sorted(R.Progress.begin(), R.Progress.end() - 1));
 }
 }  // namespace

@@ -341,6 +341,24 @@ TSimDevice::TListingDraws::~TListingDraws() {
   if (FListing) FDevice.SwapListingDraws();
 }
 
+void TSimDevice::MaybeFlipBit(uint32_t Offset, std::vector<uint8_t>& Reply) {
+  if (FController->FlipBitOffsets.erase(Offset))
+    Reply[5 + (Offset / 50 + uint32_t(FBlockRepliesMade)) % 50] ^= uint8_t(1u << (Offset / 50 % 8));
+}
+
+// The random wire's damage to one delivery of a whole block reply whose CRC fits: a bit of its data
+// flipped and the CRC computed anew (what the device keeps, and sends again, stays whole).
+void TSimDevice::MaybeDamage(std::vector<uint8_t>& Report) {
+  const TSimController::TRandomWire& W = FController->Wire;
+  if (!W.Seed || W.FlipPerMille <= 0 || Report.size() < 57 || Report[3] != 7 || Report[4] != 3) return;
+  if (FFlipState == 0) FFlipState = W.Seed * 2246822519u + 7;
+  FFlipState = FFlipState * 1664525u + 1013904223u;
+  const uint32_t Draw = FFlipState >> 8;
+  if (int(Draw % 1000) >= W.FlipPerMille || SimCrc16(&Report[5], 50) != (uint32_t(Report[55]) << 8 | Report[56])) return;
+  Report[5 + Draw / 1000 % 50] ^= uint8_t(1u << (Draw / 50000 % 8));
+  Put16(Report, 55, SimCrc16(&Report[5], 50));
+}
+
 uint32_t TSimDevice::WireDraw(uint32_t N) {
   if (FWireState == 0) FWireState = FController->Wire.Seed * 2654435761u + 1;
   FWireState ^= FWireState << 13;
@@ -388,8 +406,10 @@ std::vector<TSimDevice::TDelivery> TSimDevice::Deliveries(const std::vector<uint
       if (!D.AfterRequests) D.At += (FTwiceState >> 8) % uint32_t(C.TwiceLateMs + 1);
     }
   }
-  for (TDelivery& D : Out)
+  for (TDelivery& D : Out) {
     if (!D.AfterRequests) D.At = std::max(D.At, FPauseUntil);
+    MaybeDamage(D.Report);
+  }
   FPrevReply = Reply;
   return Out;
 }
@@ -569,8 +589,11 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
         Off = BlockServed(Off);
         auto M = Flat();
         for (size_t i = 0; i < 50; ++i) R[5 + i] = Off + i < M.size() ? M[Off + i] : 0xFF;
+        MaybeFlipBit(Off, R);
         uint16_t Crc = SimCrc16(&R[5], 50);
-        if (C.BadCrcOffsets.count(Off) && C.BadCrcServed[Off] < C.BadCrcRepeats) {
+        ++FBlockRepliesMade;
+        if ((C.BadCrcOffsets.count(Off) && C.BadCrcServed[Off] < C.BadCrcRepeats) ||
+            (C.BadCrcEvery > 0 && FBlockRepliesMade % C.BadCrcEvery == 0)) {
           ++C.BadCrcServed[Off];
           Crc ^= 0x5A5A;
         }

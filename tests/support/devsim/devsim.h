@@ -112,6 +112,10 @@ struct TSimController {
   std::set<uint32_t> BadCrcOffsets;     // log blocks served with a bad CRC (once each)
   int BadCrcRepeats = 1;                // how many times each offset is served bad
   std::map<uint32_t, int> BadCrcServed;
+  int BadCrcEvery = 0;                  // every N-th log block reply served with a bad CRC (0: none)
+  // Log blocks (by offset) whose next reply comes with one bit of its data flipped and its CRC
+  // computed over the flipped data, once each: the damaged reply a 16-bit CRC lets through.
+  std::set<uint32_t> FlipBitOffsets;
   int WrongBlockReplies = 0;            // next N settings replies carry the wrong block
   // Log blocks (by offset) whose next request is answered with the following block's data and its
   // CRC, once each: nothing in the reply shows it is another block's.
@@ -158,7 +162,10 @@ struct TSimController {
   // another block's data and CRC (OtherBlockPerMille: at a distance of 1..64 blocks either way, or
   // anywhere in the file one time in FarOneIn), given again to the block's next request SameTwice
   // times in a hundred; and before a log block's reply a copy of any earlier block reply may come
-  // (AnyCopyPerMille). Seed 0: off.
+  // (AnyCopyPerMille); a delivery of a log block's reply may come with a bit of its data flipped and
+  // its CRC computed over the flipped data (FlipPerMille of the deliveries, drawn apart from the rest,
+  // so a seed's other faults stay as they were; the damage is the wire's: what the device keeps and
+  // sends again stays whole). Seed 0: off.
   struct TRandomWire {
     uint32_t Seed = 0;
     int Lost = 3, Twice = 8, Thrice = 3;
@@ -169,6 +176,7 @@ struct TSimController {
     int PausePerMille = 2, PauseMinMs = 500, PauseMaxMs = 8000;
     int OtherBlockPerMille = 10, FarOneIn = 4, SameTwice = 30;
     int AnyCopyPerMille = 10;
+    int FlipPerMille = 2;
   } Wire;
   // Two faults of an input-report stack, also without the random wire: every reply sent again
   // EchoMs after it (-1: not), and the previous report sent again before every reply.
@@ -258,7 +266,12 @@ private:
   // How the wire delivers the reply to the request just received (see TRandomWire). Under FLock.
   std::vector<TDelivery> Deliveries(const std::vector<uint8_t>& Reply, uint64_t At);
   uint32_t WireDraw(uint32_t N);
-  uint32_t FWireState = 0;
+  uint32_t FWireState = 0, FFlipState = 0;
+  int FBlockRepliesMade = 0;
+  // Flips a bit of a log block reply's data and computes its CRC anew, when FlipBitOffsets asks it;
+  // MaybeDamage, when the random wire does, to one delivery. Under FLock.
+  void MaybeFlipBit(uint32_t Offset, std::vector<uint8_t>& Reply);
+  void MaybeDamage(std::vector<uint8_t>& Report);
   std::vector<uint8_t> FPrevReply;  // the reply delivered before the newest
   uint64_t FPauseUntil = 0;
   // Replies to be sent again (CopyAfter): each with the requests still to come before it.
