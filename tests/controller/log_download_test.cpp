@@ -728,9 +728,10 @@ TEST_F(LogDownloadTest, LateRepliesOfAFailedDownloadNeverPassIntoTheNext) {
     const std::string Name = LogFileShortName(1, Model == 4);
     EXPECT_EQ(ReadAll(Dir / Name), Expected(*Ctl, 0));
     const size_t Blocks = (64 * 256 + 49) / 50;
-    // (the Morvin's wire counts every report: the late replies that come during its last two passes,
-    // a second after it began, are a fault it has seen, and the blocks of those passes are read again)
-    EXPECT_LT(Ctl->Requests.size(), Blocks + 30 + (Model == 2 ? 2 * 32 : 0));
+    // (the Morvin's wire counts every report: the late replies that come during its last passes, a
+    // second after it began and behind the list asked again, are a fault it has seen, and the blocks
+    // of those passes are read again)
+    EXPECT_LT(Ctl->Requests.size(), Blocks + 30 + (Model == 2 ? 3 * 32 : 0));
     Ctl->LateBy = nullptr;
   }
 }
@@ -818,12 +819,13 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       if (!C.CopyAfter && !C.JitterMs && !C.LatePingEvery) {
         FaultFreeMs = Took;
       }
-      // at most eight times as long as one read a block at the wire's lateness (on average half the
+      // at most twelve times as long as one read a block at the wire's lateness (on average half the
       // most) on top of the clean wire: a wire whose replies overtake each other has every block
       // proven by two reads in two passes, a fence between them, each read a reply the link confirmed
-      // (its agreement is no fence: late replies come behind it)
+      // (its agreement is no fence: late replies come behind it); the list asked again before the
+      // blocks leaves the Selka's wire of 0-400 ms late replies at 11.4 times (8.3 without it)
       if (C.JitterMs) {
-        EXPECT_LE(Took, (FaultFreeMs + Full.size() / 50 * uint64_t(C.JitterMs) / 2) * 8);
+        EXPECT_LE(Took, (FaultFreeMs + Full.size() / 50 * uint64_t(C.JitterMs) / 2) * 12);
       }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());
