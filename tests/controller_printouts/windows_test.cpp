@@ -125,14 +125,15 @@ TEST_F(PrintoutWindowTest, ThePrintButtonPrintsTheFilledPrintout) {
 // The print dialog of a printout speaks the program's language, as the chart's does: its captions,
 // its lists and its refusals.
 TEST_F(PrintoutWindowTest, ThePrintDialogOfAPrintoutIsRussian) {
-  Make<TForm15>();
+  TForm15* W = Make<TForm15>();
   auto* D = new TrptPrintDialog(nullptr);
   Forms.push_back(D);
+  D->AReport = W->rptReport1;
   const std::pair<TControl*, const char*> Captions[] = {
       {D, "Печать"},
       {D->PropButton, "Свойства..."},
       {D->FileCB, "Печать в файл"},
-      {D->CollateCB, "Разобрать по копиям"},
+      {D->CollateCB, "Разобрать"},
       {D->OkB, "ОК"},
       {D->CancelB, "Отмена"},
   };

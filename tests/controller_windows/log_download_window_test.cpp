@@ -224,11 +224,11 @@ TEST_F(LogWindowTest, TheEraseQuestionSaysEveryLogGoesAndHowManyAreNotDownloaded
                                                        ", а не только выбранные.\rВы уверены что хотите стереть файлы?"});
     EXPECT_TRUE(ctl->Logs.empty()) << "every log goes, the one not selected too";
     EXPECT_TRUE(Items(f).empty());
-    f->Close();
-    Pump();
-    delete f;
     Bench->Unplug(dev);
-    Settle();
+    Pump();
+    Link->Hooks.LogLinkUp = Link->Hooks.LogLinkDown = nullptr;
+    Link->Hooks.LogPanel = nullptr;
+    delete f;
   }
 }
 
