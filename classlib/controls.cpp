@@ -563,6 +563,29 @@ void TControl::SendToBack() {
   InvalidateControl(FVisible, true);
 }
 
+namespace {
+// Around a change that may take the keyboard from a control (greyed, hidden, its window
+// destroyed): when the keyboard was in it and went to no window, its form is told once the
+// change is over, to hand the keyboard on (CM_FOCUSSTRANDED).
+class TFocusStrandWatch {
+public:
+  explicit TFocusStrandWatch(TControl* C) {
+    auto* W = dynamic_cast<TWinControl*>(C);
+    const HWND F = GetFocus();
+    if (W && W->HandleAllocated() && F && (F == W->Handle() || IsChild(W->Handle(), F))) FForm = ::GetParentForm(C);
+  }
+  ~TFocusStrandWatch() {
+    if (FForm && !GetFocus() && FForm->HandleAllocated() && !FForm->ComponentState().Contains(csDestroying))
+      PostMessageA(FForm->Handle(), CM_FOCUSSTRANDED, 0, 0);
+  }
+  TFocusStrandWatch(const TFocusStrandWatch&) = delete;
+  TFocusStrandWatch& operator=(const TFocusStrandWatch&) = delete;
+
+private:
+  TCustomForm* FForm = nullptr;
+};
+}  // namespace
+
 void TControl::SetVisible(bool V) {
   if (FVisible == V) return;
   VisibleChanging();
@@ -574,6 +597,7 @@ void TControl::SetVisible(bool V) {
 
 void TControl::SetEnabled(bool V) {
   if (FEnabled == V) return;
+  const TFocusStrandWatch Watch(this);
   FEnabled = V;
   Perform(CM_ENABLEDCHANGED);
 }
@@ -857,6 +881,7 @@ void TWinControl::CreateHandle() {
 
 void TWinControl::DestroyWnd() { DestroyWindowHandle(); }
 void TWinControl::DestroyWindowHandle() {
+  const TFocusStrandWatch Watch(this);
   FControlState.Include(csDestroyingHandle);
   HWND h = FHandle;
   if (h && IsWindow(h)) DestroyWindow(h);
@@ -1227,6 +1252,7 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
 
 void TWinControl::SetVisible(bool V) {
   if (FVisible == V) return;
+  const TFocusStrandWatch Watch(this);
   TControl::SetVisible(V);
   UpdateShowing();
 }

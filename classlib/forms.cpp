@@ -771,6 +771,7 @@ void TCustomForm::WndProc(TMessage& M) {
     case CM_SHOWINGCHANGED: return;  // UpdateShowing shows and hides the window itself
     case WM_SHOWWINDOW: break;  // the window manager or a minimise can hide us without the class library asking
     case CM_DIALOGKEY: CMDialogKey(M); return;  // its own broadcast went to every control
+    case CM_FOCUSSTRANDED: CMFocusStranded(); return;
     case WM_SYSCOMMAND: if (WMSysCommandToApplication(M)) return; break;
   }
   TScrollingWinControl::WndProc(M);
@@ -815,6 +816,20 @@ bool TCustomForm::FocusActiveControl() {
     return false;
   ::SetFocus(FActiveControl->Handle());
   return true;
+}
+
+// A control that had the keyboard greyed, hid or went (a button that disables itself, a page
+// switched away): as in a dialog, the keyboard goes on to the next control that takes it (back
+// to the same control when it came back meanwhile), so that Tab, Enter and Escape still reach
+// the window. Nothing moves when the window is not the active one or something took the
+// keyboard since.
+void TCustomForm::CMFocusStranded() {
+  if (!FHandle || !FActive || !FVisible || ComponentState().Contains(csDestroying)) return;
+  const HWND f = GetFocus();
+  if (f && f != FHandle) return;
+  if (FocusActiveControl()) return;
+  if (TWinControl* Next = FindNextControl(FActiveControl, true, true, false)) Next->SetFocus();
+  else if (!f) ::SetFocus(FHandle);
 }
 
 // Enter and Escape go to the Default and Cancel buttons first; Escape then closes a modal form.

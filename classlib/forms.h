@@ -252,6 +252,7 @@ class TCustomForm : public TScrollingWinControl {
   void WMNcDestroy();
   void WMActivate(TMessage& Message);
   bool FocusActiveControl();
+  void CMFocusStranded();
   bool CMDialogKey(TMessage& Message);
   bool WMSysCommandToApplication(TMessage& Message);
 };

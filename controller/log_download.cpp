@@ -447,6 +447,7 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
       CallIfSet(C.Progress, 0);
       return false;
     }
+    CallIfSet(C.FileSaved, E.Caption);
   }
   CallIfSet(C.Message, "Загрузка закончена");
   CallIfSet(C.ShowStatus, true, "Загрузка файлов закончена!");

@@ -30,6 +30,7 @@ struct TLogCallbacks {
   std::function<void(const std::string&)> AddItem;
   std::function<void()> Connected;     // ping rule: buttons on, panel green, list next
   std::function<void()> Disconnected;  // ping rule: buttons off, list cleared, panel orange
+  std::function<void(const std::string&)> FileSaved;  // a file put in place whole (its list caption)
 };
 
 // The controller keeps at most 30 files; a reply announcing more is cut to this many.

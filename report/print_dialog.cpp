@@ -326,16 +326,27 @@ void TrptPrintDialog::FormShow(TObject*) {
   if (O->PrintMode != pmDefault) PagPageSizeCB->SetItemIndex(PaperLine(O->PrintOnSheet));
 }
 
+namespace {
+// The table's text of Key; the built-in table has none for the dialog's own refusals, which then
+// read as English as the rest of it.
+std::string PrintDialogText(const char* Key, const char* English) {
+  const std::string Text = ReportResources()->Lookup(Key);
+  return Text == Key ? English : Text;
+}
+}  // namespace
+
 void TrptPrintDialog::OkBClick(TObject*) {
   // Both number fields are checked before anything is taken, so a slip costs nothing.
   int32_t Copies = 0;
   if (!TryStrToInt(Trim(CopiesE->Text()), Copies) || Copies < 1) {
-    ShowError(Format("\"%s\" is not a valid number of copies: enter a whole number from 1.", {CopiesE->Text()}));
+    ShowError(Format(PrintDialogText("pdBadCopies", "\"%s\" is not a valid number of copies: enter a whole number from 1."),
+                     {CopiesE->Text()}));
     if (CopiesE->CanFocus()) CopiesE->SetFocus();
     return;
   }
   if (PageNumbersRB->Checked() && !PageRangesValid(PageNumbersE->Text())) {
-    ShowError(Format("\"%s\" is not a valid page range. %s", {PageNumbersE->Text(), LookupById(9)}));
+    ShowError(Format(PrintDialogText("pdBadPages", "\"%s\" is not a valid page range. %s"),
+                     {PageNumbersE->Text(), LookupById(9)}));
     if (PageNumbersE->CanFocus()) PageNumbersE->SetFocus();
     return;
   }

@@ -1,19 +1,26 @@
 #include "controller/printouts/printout_windows.h"
 
+#include "assets/embedded.h"
 #include "classlib/streaming.h"
 #include "skin/controls/controls_registry.h"
 #include "report/interfaces.h"
 #include "report/preview.h"
 #include "report/report.h"
+#include "report/resources.h"
 #include "report/startup.h"
 
-TPrintoutWindow::TPrintoutWindow(TComponent* AOwner, const std::string& ClassName) : TForm(AOwner) {
+TPrintoutWindow::TPrintoutWindow(TComponent* AOwner, const std::string& ClassName, const std::string& Title)
+    : TForm(AOwner) {
   ReportStartup();
+  // The report engine's dialogs (the print dialog, its errors, the printing progress) speak the
+  // program's language: its Russian table over the engine's own English texts.
+  ReportResources()->LoadXmlText(std::string(FindEmbeddedAsset("reports/strings_ru.xml")));
   skin::RegisterSkinControls();  // the layouts name skinned controls
   FReport = std::make_unique<TrptReport>(nullptr);
   rptReport1 = FReport.get();
   // The template is stored with the window: it is read as the window is made.
   controller::LoadPrintoutTemplate(*rptReport1, ClassName);
+  rptReport1->ReportOptions()->Name = Title;
   rptPreview1 = new TrptPreview(this);
   rptPreview1->SetName("rptPreview1");
   rptPreview1->SetParent(this);
@@ -43,7 +50,7 @@ void TPrintoutWindow::PlacePreview(int Left, int Top, int Width, int Height) {
 
 // ---- the Tarvo printout
 
-TForm24::TForm24(TComponent* AOwner) : TPrintoutWindow(AOwner, "TForm24") {
+TForm24::TForm24(TComponent* AOwner) : TPrintoutWindow(AOwner, "TForm24", "Настройки контроллера \"Тарво\"") {
   TLayoutBindings B;
   B.Field("Button1", Button1).Field("Label1", Label1).Field("StatusBar1", StatusBar1);
   B.On("FormResize", this, &TForm24::FormResize)
@@ -71,7 +78,7 @@ void TForm24::FormShow(TObject* Sender) {
 
 // ---- the Selka printout
 
-TForm15::TForm15(TComponent* AOwner) : TPrintoutWindow(AOwner, "TForm15") {
+TForm15::TForm15(TComponent* AOwner) : TPrintoutWindow(AOwner, "TForm15", "Настройки контроллера \"Селка\"") {
   TLayoutBindings B;
   B.Field("Button1", Button1).Field("Label1", Label1);
   B.On("FormResize", this, &TForm15::FormResize)

@@ -40,7 +40,8 @@ public:
   int MeasureText(const std::string& Text);
 
 protected:
-  TPrintoutWindow(TComponent* AOwner, const std::string& ClassName);
+  // Title names what the printout holds: the print job's (and so the PDF's) title.
+  TPrintoutWindow(TComponent* AOwner, const std::string& ClassName, const std::string& Title);
   void PlacePreview(int Left, int Top, int Width, int Height);
 
 private:

@@ -58,9 +58,9 @@ TForm5::TForm5(TComponent* AOwner, controller::TLink& ALink) : TEscapeForm(AOwne
     Folder = kPathDialog1->Path;
     return true;
   };
-  ConfirmErase = [] {
+  ConfirmErase = [](const std::string& Question) {
     // Yes erases every log on the controller: Enter keeps them
-    return MessageDlg("Вы уверены что хотите стереть файлы?", mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
+    return MessageDlg(Question, mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
   };
   AskStopDownload = [] {
     return controller::AskToStopJob(
@@ -158,6 +158,7 @@ controller::TLogCallbacks TForm5::WorkerCallbacks(int Job) {
   c.Progress = OnUiThread<int>([this](int P) { ProgressBar1->SetPosition(P); });
   c.ClearList = OnUiThread<>([this] { ListView1->Items()->Clear(); });
   c.AddItem = OnUiThread<const std::string&>([this](const std::string& S) { ListView1->Items()->Add()->SetCaption(S); });
+  c.FileSaved = OnUiThread<const std::string&>([this](const std::string& S) { FDownloaded.insert(S); });
   // A ping that ended after its device went counts for nothing (the connection started over):
   // the window shows a connection only while the link's flag says so.
   c.Connected = OnUiThread<>([this] {
@@ -289,8 +290,22 @@ void TForm5::Button6Click(TObject*) {
   AskLogJob(ljDownload);
 }
 
+std::string TForm5::EraseQuestion() const {
+  const int Listed = ListView1->Items()->Count();
+  std::string Text = "Будут стерты все файлы в контроллере";
+  if (Listed > 0) {
+    int NotDownloaded = 0;
+    for (int i = 0; i < Listed; ++i) NotDownloaded += !FDownloaded.count(ListView1->Items()->Item(i)->Caption());
+    Text += " (всего: " + std::to_string(Listed) + ", " +
+            (NotDownloaded ? "не загружено: " + std::to_string(NotDownloaded) : std::string("все загружены")) + ")";
+  }
+  return Text + ", а не только выбранные.\rВы уверены что хотите стереть файлы?";
+}
+
 void TForm5::Button1Click(TObject*) {
-  if (ConfirmErase && ConfirmErase() && MayAskLogJob(ljErase)) AskLogJob(ljErase);
+  if (!ConfirmErase || !ConfirmErase(EraseQuestion()) || !MayAskLogJob(ljErase)) return;
+  FDownloaded.clear();
+  AskLogJob(ljErase);
 }
 
 void TForm5::Button2Click(TObject*) { HideLogStatus(); }
@@ -360,6 +375,7 @@ void TForm5::LogWindowLinkUp() {
 // The window starts over: the connection is counted anew, and a job asked of the device that went
 // is not carried over to the next one.
 void TForm5::LogWindowLinkDown() {
+  FDownloaded.clear();
   controller::StartConnectionOver(Link());
   LogJobPending = ljPing;
   FWorkerOutlivedDevice = LogWorkerBusy.load();

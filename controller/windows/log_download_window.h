@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,11 @@ public:
   // The folder dialog kPathDialog1 (caption "Выберите каталог для сохранения"); Folder holds
   // the start and the choice. Tests replace it.
   std::function<bool(std::string& Folder)> ChooseFolder;
-  // "Вы уверены что хотите стереть файлы?" answered Yes. Tests replace it.
-  std::function<bool()> ConfirmErase;
+  // The erase's question (EraseQuestion) answered Yes. Tests replace it.
+  std::function<bool(const std::string& Question)> ConfirmErase;
+  // What the erase asks: it takes every log on the controller, not the ones selected, so the
+  // question says so, with how many of the listed logs were never downloaded in this window.
+  std::string EraseQuestion() const;
   // Whether to stop the download that runs, answered "Да". Tests replace it.
   std::function<bool()> AskStopDownload;
   // A download cut short by the window's close or the program's end keeps what arrived as an
@@ -135,4 +139,7 @@ private:
   // What the download job takes: the folder and which list items were selected.
   std::string FFolder;
   std::vector<bool> FSelection;
+  // The list captions (number and size) of the logs of this controller downloaded whole, until
+  // an erase is asked or the controller goes.
+  std::set<std::string> FDownloaded;
 };

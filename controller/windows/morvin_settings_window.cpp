@@ -373,9 +373,9 @@ void TForm12::AccelerationClamp() {
 }
 
 // A file also keeps settings that never travel to the controller: they are taken from their
-// controls beside the two blocks' values.
+// controls beside the two blocks' values. Like the other windows' files, it keeps what the window
+// holds, out of range or not.
 bool TForm12::SaveFile() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   skin::TkSaveDialog Dialog(nullptr);
   if (!RunFileDialog(Dialog)) return false;
   controller::TSettingsValues Values = Fields.ReadAll();

@@ -428,7 +428,7 @@ void TSettingsControls::TellFileRefusals(TWindowPrompts& Prompts, const std::vec
     }
   }
   if (AnyShown)
-    Text += "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены.";
+    Text += "\rВыделенные поля не записываются в контроллер, пока их значения не исправлены.";
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
 }
 
@@ -660,15 +660,16 @@ bool TSettingsFileCommands::Open(controller::TSettingsValues Keep) {
   return true;
 }
 
+// A file keeps what the window holds, out of range or not (a controller's settings read as they
+// are, a half-mended edit): only the write to a controller is checked. Opened again, such a value
+// shows red as it did.
 bool TSettingsFileCommands::Save() {
-  if (!FFields.AllValid(FPrompts, SaveRefusedText)) return false;
   std::string Name = FFileName;
   if (Name.empty() && !FPrompts.ChooseFileToSave(Name)) return false;
   return WriteFile(Name);
 }
 
 bool TSettingsFileCommands::SaveAs() {
-  if (!FFields.AllValid(FPrompts, SaveRefusedText)) return false;
   std::string Name;
   return FPrompts.ChooseFileToSave(Name) && WriteFile(Name);
 }

@@ -87,7 +87,7 @@ public:
   std::vector<std::string> Unchecked;
   // The protection-key selectors that show none of their keys, in the blocks' order.
   std::vector<skin::TkComboBox*> SelectorsWithoutKey() const;
-  // Before a write to the controller or a save to a file: with a field the window marks
+  // Before a write to the controller (a file takes the values as they stand): with a field the window marks
   // invalid (or a selector showing no key), names every such field in one box, in the window's
   // order (Refusal is the first line, e.g. "Настройки не
   // записаны в контроллер!"), gives the keyboard to the first with its text selected (so typing
@@ -153,9 +153,8 @@ inline constexpr const char* kEngineTimerSwitch = "Таймер имитации
 inline constexpr const char* kApogeeTimerSwitch = "Таймер имитации апогея включен";
 // The first line of the box that names a file's values the window refused.
 inline constexpr const char* FileValuesRefusedText = "Файл настроек содержит недопустимые значения:";
-// The texts of a write or a save refused because of an invalid field.
+// The text of a write refused because of an invalid field.
 inline constexpr const char* WriteRefusedText = "Настройки не записаны в контроллер!";
-inline constexpr const char* SaveRefusedText = "Файл настроек не сохранен!";
 // The refusal's last line when the field named is greyed with its section.
 inline constexpr const char* DisabledFieldMendText =
     "Поле выключено, но его значение тоже записывается. Поле открыто для исправления.";

@@ -5,15 +5,18 @@
 
 #include "assets/embedded.h"
 #include "classlib/dialogs.h"
+#include "classlib/sysutils.h"
 #include "controller/printouts/printout_windows.h"
 #include "platform/core/codepage.h"
 #include "platform/print/print.h"
 #include "platform/user/display_backend.h"
 #include "printout_fixture.h"
 #include "report/preview.h"
+#include "report/print_dialog.h"
 #include "report/preview_workspace.h"
 #include "report/report.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/support/ui/pixels.h"
 
 namespace printout_test {
 namespace {
@@ -87,11 +90,16 @@ TEST_F(PrintoutWindowTest, TheSelkaPreviewFillsTheClientWidthOnceShown) {
   EXPECT_EQ(Selka->rptPreview1->Height(), Selka->Height() - 105);
 }
 
-// "Печать" prepares the filled template anew and prints it: here on the PDF file printer.
+// "Печать" prepares the filled template anew and prints it: here on the PDF file printer, the
+// document titled with what it holds.
 TEST_F(PrintoutWindowTest, ThePrintButtonPrintsTheFilledPrintout) {
   const std::string Pdf = (std::filesystem::temp_directory_path() / ("orvalin_printout_button_" +
                                                                      std::to_string(getpid()) + ".pdf")).string();
-  for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Make<TForm24>(), Make<TForm15>()}) {
+  const std::pair<TPrintoutWindow*, std::string> Cases[] = {
+      {Make<TForm24>(), "Настройки контроллера \"Тарво\""},
+      {Make<TForm15>(), "Настройки контроллера \"Селка\""},
+  };
+  for (const auto& [W, Title] : Cases) {
     SCOPED_TRACE(W->ClassName());
     std::filesystem::remove(Pdf);
     controller::TSettingsDisplay D;
@@ -105,8 +113,40 @@ TEST_F(PrintoutWindowTest, ThePrintButtonPrintsTheFilledPrintout) {
     W->Button1->Click();
     const std::string Text = testsupport::RunCommand("pdftotext -layout '" + Pdf + "' -");
     EXPECT_NE(Text.find("Допустимый разброс по высоте: 17,5 м"), std::string::npos) << Text;
+    const std::string Info = testsupport::RunCommand("pdfinfo '" + Pdf + "'");
+    const size_t At = Info.find("Title:");
+    ASSERT_NE(At, std::string::npos) << Info;
+    const size_t End = Info.find('\n', At);
+    EXPECT_EQ(Trim(Info.substr(At + 6, End - At - 6)), Title) << Info;
   }
   std::filesystem::remove(Pdf);
+}
+
+// The print dialog of a printout speaks the program's language, as the chart's does: its captions,
+// its lists and its refusals.
+TEST_F(PrintoutWindowTest, ThePrintDialogOfAPrintoutIsRussian) {
+  TForm15* W = Make<TForm15>();
+  auto* D = new TrptPrintDialog(nullptr);
+  Forms.push_back(D);
+  D->AReport = W->rptReport1;
+  const std::pair<TControl*, const char*> Captions[] = {
+      {D, "Печать"},
+      {D->PropButton, "Свойства..."},
+      {D->FileCB, "Печать в файл"},
+      {D->CollateCB, "Разобрать"},
+      {D->OkB, "ОК"},
+      {D->CancelB, "Отмена"},
+  };
+  for (const auto& [C, Caption] : Captions) EXPECT_EQ(C->Caption(), Caption) << C->Name();
+  std::vector<std::string> Said;
+  D->ShowError = [&](const std::string& T) { Said.push_back(T); };
+  D->Show();
+  Pump();
+  orvalin_test::ShotWindow(D->Handle(), "TrptPrintDialog_ru");
+  D->CopiesE->SetText("0");
+  D->OkB->Click();
+  EXPECT_EQ(Said, std::vector<std::string>{"«0» — недопустимое число копий: введите целое число от 1."});
+  D->Hide();
 }
 
 // As the user meets them: a printout opened (modally) from a settings window that stays on top

@@ -97,15 +97,16 @@ TEST_F(FirstStageWindowTest, AFileKeepsTheSettingsAndOtherTypesAreRefused) {
   const std::string F = ScratchFile("first_stage.cfg");
   std::remove(F.c_str());
   NextFile = F;
-  // A value out of its range keeps the file from being written, before any dialog.
+  // A value out of its range is written as it stands, and comes back red.
   Type(Field("kDecimalSpinEdit26"), "8");
   EXPECT_EQ(Field("kDecimalSpinEdit26")->Color(), ctlwin::FieldLightRed);
+  Asked.clear();
   Window->NSave->OnClick(Window->NSave);
-  ASSERT_FALSE(Asked.empty());
-  EXPECT_EQ(Asked.back(), "Файл настроек не сохранен!\rНедопустимое значение: «Время определения приземления» "
-                          "(Определение приземления по барометру)\rДопустимый диапазон от 2 до 5");
-  EXPECT_TRUE(Dialogs.empty());
-  EXPECT_FALSE(std::ifstream(F).good());
+  EXPECT_TRUE(Asked.empty()) << ::testing::PrintToString(Asked);
+  Type(Field("kDecimalSpinEdit26"), "4");
+  Window->NOpen->OnClick(Window->NOpen);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit26")->Value()), 8);
+  EXPECT_EQ(Field("kDecimalSpinEdit26")->Color(), ctlwin::FieldLightRed);
   Type(Field("kDecimalSpinEdit26"), "4");
   Window->NSave->OnClick(Window->NSave);
   EXPECT_EQ(Window->Caption(), "Настройки контроллера полета (Файл: first_stage.cfg)");

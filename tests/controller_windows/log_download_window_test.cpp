@@ -28,10 +28,14 @@ protected:
       return true;
     };
     OwnConfirmErase = f->ConfirmErase;
-    f->ConfirmErase = [] { return true; };
+    f->ConfirmErase = [this](const std::string& Question) {
+      EraseQuestions.push_back(Question);
+      return true;
+    };
     return f;
   }
-  std::function<bool()> OwnConfirmErase;  // the window's own question, a real message box
+  std::function<bool(const std::string&)> OwnConfirmErase;  // the window's own question, a real message box
+  std::vector<std::string> EraseQuestions;
   // Opens the window on Model's controller (1 Selka, 4 Tarvo through the modem, 2 Morvin) and waits
   // for its logs listed.
   TForm5* OpenListed(int Model) {
@@ -166,7 +170,7 @@ TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
   EXPECT_EQ(Starts, (std::vector<std::string>{GetCurrentDir(), Dir.string()}));
 
   // the question's default is "Нет": Enter keeps the logs
-  const std::function<bool()> answeredYes = f->ConfirmErase;
+  const std::function<bool(const std::string&)> answeredYes = f->ConfirmErase;
   f->ConfirmErase = OwnConfirmErase;
   InjectKey(VK_RETURN, true);
   InjectKey(VK_RETURN, false);
@@ -204,6 +208,49 @@ TEST_F(LogWindowTest, ADownloadWhoseListChangedSaysSoAndListsAgain) {
   ExpectLook(f, {"Контроллер подключен", TColor(0x008000), true, false, ""}, "listed again");
   EXPECT_EQ(f->ProgressBar1->Position(), 0);
   Shot(f, "TForm5_list_changed");
+}
+
+// "Стереть файлы" erases every log on the controller, whichever are selected: its question says
+// so, with how many of the listed logs this window never downloaded whole; "Да" erases them all.
+TEST_F(LogWindowTest, TheEraseQuestionSaysEveryLogGoesAndHowManyAreNotDownloaded) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Downloaded;  // the list items downloaded before the erase
+    const char* Counts;
+  };
+  const TCase Cases[] = {
+      {"none downloaded", {}, " (всего: 2, не загружено: 2)"},
+      {"one downloaded", {1}, " (всего: 2, не загружено: 1)"},
+      {"both downloaded", {0, 1}, " (всего: 2, все загружены)"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto ctl = devsim::MakeController(1, {4, 2});
+    auto dev = Bench->PlugSelka(ctl);
+    TForm5* f = OpenListed(1);
+    ASSERT_EQ(Items(f).size(), 2u);
+    for (int i : C.Downloaded) {
+      for (int k = 0; k < 2; ++k) f->ListView1->Items()->Item(k)->SetSelected(k == i);
+      f->Button6->Click();
+      Settle(f);
+      ASSERT_TRUE(MemoHas(f, "Загрузка закончена"));
+      f->Button2->Click();
+    }
+    // one log of two selected
+    for (int k = 0; k < 2; ++k) f->ListView1->Items()->Item(k)->SetSelected(k == 0);
+    EraseQuestions.clear();
+    f->Button1->Click();
+    Settle(f);
+    EXPECT_EQ(EraseQuestions, std::vector<std::string>{std::string("Будут стерты все файлы в контроллере") + C.Counts +
+                                                       ", а не только выбранные.\rВы уверены что хотите стереть файлы?"});
+    EXPECT_TRUE(ctl->Logs.empty()) << "every log goes, the one not selected too";
+    EXPECT_TRUE(Items(f).empty());
+    Bench->Unplug(dev);
+    Pump();
+    Link->Hooks.LogLinkUp = Link->Hooks.LogLinkDown = nullptr;
+    Link->Hooks.LogPanel = nullptr;
+    delete f;
+  }
 }
 
 // The panel that says a download ended is dismissed from the keyboard as by its "OK": Enter, Space

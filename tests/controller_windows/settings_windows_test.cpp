@@ -2,6 +2,7 @@
 // wheel over the settings; Save, Save As and Open of the three windows that keep a current file;
 // Escape, in them and in the other controller windows; the names their refusals give the fields.
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <span>
@@ -19,6 +20,7 @@
 #include "controller/windows/tarvo_test_window.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/scroll_box.h"
+#include "tests/support/ui/pixels.h"
 #include "window_fixture.h"
 
 namespace {
@@ -243,14 +245,118 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
   EXPECT_EQ(Folders, std::vector<std::string>{Dir.string()});
 }
 
+// Settings read from a controller are kept in a file as they came, values out of range among
+// them (even under a switched-off section): the file takes no check, and opened again it gives
+// back what the window showed, the same fields red. Only a write to a controller is refused.
+TEST_F(SettingsWindowsTest, SettingsReadOutOfRangeAreSavedAndOpenBackAsTheyWere) {
+  auto MenuClick = [this](TForm* W, const char* Item) {
+    auto* M = dynamic_cast<TMenuItem*>(W->FindComponent(Item));
+    ASSERT_TRUE(M && M->OnClick);
+    M->OnClick(M);
+    Pump();
+  };
+  struct TCase {
+    const char* Name;
+    // the window shown, its controller plugged in and its settings read
+    std::function<TForm*(std::shared_ptr<devsim::TSimController>)> Read;
+    std::shared_ptr<devsim::TSimController> Controller;
+    ctlwin::TSettingsControls& (*Fields)(TForm*);
+    const char *SaveAs, *Open;  // the menu items
+    std::vector<const char*> OutOfRange;
+  };
+  std::shared_ptr<devsim::TSimDevice> Plugged;
+  auto Selka = [&](std::shared_ptr<devsim::TSimController> C) -> TForm* {
+    auto* W = new TForm14(nullptr, *Wire);
+    Forms.push_back(W);
+    HookPrompts(W->Prompts);
+    W->BindLinkHooks(Link->Hooks);
+    W->Show();
+    Plugged = Bench->PlugSelka(C);
+    Settle();
+    W->btnReadSett->Click();
+    PumpUntil([W] { return !W->Busy; });
+    return W;
+  };
+  auto Tarvo = [&](std::shared_ptr<devsim::TSimController> C) -> TForm* {
+    auto* W = new TForm6(nullptr, *Wire);
+    Forms.push_back(W);
+    HookPrompts(W->Prompts);
+    W->BindLinkHooks(Link->Hooks);
+    W->Show();
+    Plugged = Bench->PlugModem(C);
+    Settle();
+    auto Tick1 = [&] {
+      AdvanceMessageClock(W->Timer1->Interval());
+      Pump();
+      PumpUntil([W] { return !W->Busy; });
+    };
+    W->kButton1->Click();
+    for (int I = 0; I < 20 && !Wire->ControllerConnected; ++I) Tick1();
+    W->btnReadSett->Click();
+    for (int I = 0; I < 5 && W->PendingOperation != 0; ++I) Tick1();
+    Tick1();
+    return W;
+  };
+  auto Morvin = [&](std::shared_ptr<devsim::TSimController> C) -> TForm* {
+    auto* W = new TForm12(nullptr, *Wire);
+    Forms.push_back(W);
+    HookPrompts(W->Prompts);
+    W->BindLinkHooks(Link->Hooks);
+    W->Show();
+    Plugged = Bench->PlugMorvin(C);
+    Settle();
+    W->StartOperation(1);
+    PumpUntil([] { return !TForm12::Busy; });
+    return W;
+  };
+  const TCase Cases[] = {
+      {"Selka", Selka,
+       ControllerWith(1, &controller::SelkaBlock, 2, {{"kDecimalSpinEdit22", 1500}, {"kDecimalSpinEdit13", 0}}),
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm14*>(W)->Fields; }, "NSaveAs", "NOpen",
+       {"kDecimalSpinEdit22", "kDecimalSpinEdit13"}},
+      {"Tarvo", Tarvo,
+       ControllerWith(4, &controller::TarvoBlock, 3,
+                      {{"kCheckBox5", 0}, {"kDecimalSpinEdit9", 30}, {"kDecimalSpinEdit13", 12}}),
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm6*>(W)->Fields; }, "NSaveAs", "NOpen",
+       {"kDecimalSpinEdit9", "kDecimalSpinEdit13"}},
+      {"Morvin", Morvin, ControllerWith(2, &controller::MorvinBlock, 2, {{"kDecimalSpinEdit21", 1234.5}}),
+       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm12*>(W)->Fields; }, "NSaveFile",
+       "NLoadFile", {"kDecimalSpinEdit21"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* W = C.Read(C.Controller);
+    ctlwin::TSettingsControls& Fields = C.Fields(W);
+    for (const char* F : C.OutOfRange) ASSERT_EQ(Fields.Value(F)->Color(), ctlwin::FieldLightRed) << F;
+    const controller::TSettingsDisplay Read = Fields.Display();
+    const std::string File = ScratchFile(std::string("read_") + C.Name + ".cfg");
+    NextFile = File;
+    Asked.clear();
+    MenuClick(W, C.SaveAs);
+    EXPECT_TRUE(Asked.empty()) << ::testing::PrintToString(Asked);
+    ASSERT_TRUE(std::ifstream(File).good());
+    // The window changed, then the file opened: what was read is back, as red as it was.
+    for (const char* F : C.OutOfRange) Fields.Value(F)->SetValue(double(Fields.Value(F)->Value()) == 1 ? 2 : 1);
+    NextFile = File;
+    MenuClick(W, C.Open);
+    const controller::TSettingsDisplay Opened = Fields.Display();
+    EXPECT_EQ(Opened.Texts, Read.Texts);
+    EXPECT_EQ(Opened.Checks, Read.Checks);
+    for (const char* F : C.OutOfRange) EXPECT_EQ(Fields.Value(F)->Color(), ctlwin::FieldLightRed) << F;
+    W->Hide();
+    Bench->Unplug(Plugged);
+    Settle();
+  }
+}
+
 }  // namespace
 
 namespace {
 
-// A write or a save refused over invalid fields gives the keyboard to the first of them (in the
+// A write refused over invalid fields gives the keyboard to the first of them (in the
 // settings' order, not the one typed last) with its text selected, also when it had the keyboard
 // already: the user types the mended value straight in, the number replacing the refused one. The same in every
-// settings window and on every path that refuses, with the window's controller plugged in where it has one.
+// settings window that writes to a controller and on every path that refuses, with the window's controller plugged in where it has one.
 TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWithItsTextSelected) {
   Forms.push_back(new TForm17(nullptr));
   auto MenuClick = [](TForm* W, const char* Item) {
@@ -284,7 +390,7 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
        [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm14*>(W)->Fields; },
        "kDecimalSpinEdit13",
        "kDecimalSpinEdit3",
-       {{"write", Button("btnWriteSett")}, {"save", [&](TForm* W) { MenuClick(W, "NSave"); }}}},
+       {{"write", Button("btnWriteSett")}}},
       {"Tarvo",
        [&] {
          auto* W = new TForm6(nullptr, *Wire);
@@ -299,7 +405,7 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
        [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm6*>(W)->Fields; },
        "kDecimalSpinEdit13",
        "kDecimalSpinEdit14",
-       {{"write", Button("btnWriteSett")}, {"save", [&](TForm* W) { MenuClick(W, "NSave"); }}}},
+       {{"write", Button("btnWriteSett")}}},
       {"Morvin",
        [&] {
          auto* W = new TForm12(nullptr, *Wire);
@@ -314,20 +420,7 @@ TEST_F(SettingsWindowsTest, AfterARefusalTheFirstRefusedFieldTakesTheKeyboardWit
        "kDecimalSpinEdit13",
        "kDecimalSpinEdit22",
        {{"write", Button("Button1")},
-        {"write from the menu", [&](TForm* W) { MenuClick(W, "NWriteDevice"); }},
-        {"save", [&](TForm* W) { MenuClick(W, "NSaveFile"); }}}},
-      {"first stage",
-       [&] {
-         auto* W = new TForm18(nullptr);
-         HookPrompts(W->Prompts);
-         W->Show();
-         W->btnCreate->Click();
-         return W;
-       },
-       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm18*>(W)->Fields; },
-       "kDecimalSpinEdit13",
-       "kDecimalSpinEdit14",
-       {{"save", [&](TForm* W) { MenuClick(W, "NSave"); }}, {"save as", [&](TForm* W) { MenuClick(W, "NSaveAs"); }}}},
+        {"write from the menu", [&](TForm* W) { MenuClick(W, "NWriteDevice"); }}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -468,11 +561,80 @@ TEST_F(SettingsWindowsTest, EscapeClosesEveryControllerWindowAsItsCloseDoes) {
 
 namespace {
 
+// A button that greys or goes with its own click leaves the keyboard in the window: it goes on to
+// the next control, so that Tab moves on from there and Escape closes the window.
+TEST_F(SettingsWindowsTest, TheKeyboardStaysInTheWindowWhenItsButtonGreysOrGoes) {
+  struct TCase {
+    const char* Name;
+    std::function<TForm*()> Open;
+    const char* Button;
+    std::function<void(TForm*)> Settled;  // what follows the click before the window is still
+  };
+  std::shared_ptr<devsim::TSimDevice> Plugged;
+  const TCase Cases[] = {
+      {"log window, «Обновить список файлов»",
+       [&] {
+         auto* W = new TForm5(nullptr, *Wire);
+         W->BindLinkHooks(Link->Hooks);
+         Plugged = Bench->PlugSelka(devsim::MakeController(1, {4, 2}));
+         Settle();
+         PumpUntil([W] { return !W->WorkerRunning(); });
+         W->Show();
+         PumpUntil([W] { return !W->WorkerRunning(); });
+         Tick(50);
+         return static_cast<TForm*>(W);
+       },
+       "Button9",
+       [](TForm* W) {
+         Tick(50);  // the status panel greys the buttons
+         PumpUntil([W] { return !static_cast<TForm5*>(W)->WorkerRunning(); });
+         Tick(50);
+       }},
+      {"Selka firmware window, «Далее»",
+       [&] {
+         auto* W = new TForm11(nullptr, *Wire);
+         W->BindLinkHooks(Link->Hooks);
+         W->Show();
+         return static_cast<TForm*>(W);
+       },
+       "StepNext1", [](TForm*) {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* W = C.Open();
+    Forms.push_back(W);
+    Pump();
+    auto* B = dynamic_cast<skin::TkButton*>(W->FindComponent(C.Button));
+    ASSERT_TRUE(B && B->CanFocus());
+    B->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), B->Handle());
+    B->Click();
+    Pump();
+    C.Settled(W);
+    const HWND Focus = GetFocus();
+    EXPECT_TRUE(Focus && IsChild(W->Handle(), Focus)) << "the keyboard is in no control of the window";
+    orvalin_test::ShotWindow(W->Handle(), std::string("focus_after_") + C.Button);
+    InjectKey(VK_ESCAPE, true, "\x1b");
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_FALSE(W->Visible()) << "Escape closes the window";
+    W->Hide();
+    if (Plugged) Bench->Unplug(Plugged);
+    Plugged = nullptr;
+    Settle();
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A file whose switch is neither on nor off and whose number lies out of its range (in the Tarvo's,
 // a value that is no whole number too), opened in each window that keeps a current file: one box
 // names the fields with the file's values; the switch keeps the window's state (its section's
 // fields stay as they were), as does the value that is no number; the number out of range shows
-// refused and keeps the file from being saved until it is mended.
+// refused and keeps the settings from being written to a controller until it is mended.
 TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
   Forms.push_back(new TForm17(nullptr));
   struct TShown {
@@ -503,7 +665,7 @@ TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
        "\r«Ускорение» (Определение старта ракеты): в файле 12, допустимый диапазон от 0,01 до 9,9"
        "\r«Время ускорения» (Определение старта ракеты): в файле «300,5», не целое число; оставлено 0,3"
        "\r«Включить» (Определение старта по барометру): в файле 2, допустимо 0 или 1; оставлено «включено»"
-       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+       "\rВыделенные поля не записываются в контроллер, пока их значения не исправлены."},
       {"Selka", [&] { return NewFile(new TForm14(nullptr, *Wire)); },
        "[RecordType]\r\nRecordType=13\r\n[ParamsLumo]\r\nparSpuskVtorOnOff=-1\r\nparGndBaroTime=12\r\n", "kCheckBox2",
        "kDecimalSpinEdit26",
@@ -511,7 +673,7 @@ TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
        "\r«Включить» (Выброс основного парашюта): в файле -1, допустимо 0 или 1; оставлено «включено»"
        "\r«Время определения приземления» (Определение приземления по барометру): в файле 12, "
        "допустимый диапазон от 2 до 9"
-       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+       "\rВыделенные поля не записываются в контроллер, пока их значения не исправлены."},
       {"first stage", [&] { return NewFile(new TForm18(nullptr)); },
        "[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparShSBaroOnOff=2\r\nparGndBaroTime=8\r\n", "kCheckBox5",
        "kDecimalSpinEdit26",
@@ -519,7 +681,7 @@ TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
        "\r«Включить» (Определение старта по барометру): в файле 2, допустимо 0 или 1; оставлено «включено»"
        "\r«Время определения приземления» (Определение приземления по барометру): в файле 8, "
        "допустимый диапазон от 2 до 5"
-       "\rВыделенные поля не записываются в контроллер и не сохраняются, пока их значения не исправлены."},
+       "\rВыделенные поля не записываются в контроллер, пока их значения не исправлены."},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -540,12 +702,6 @@ TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
     EXPECT_EQ(Asked[0], C.Box);
     EXPECT_TRUE(Fields.Check(C.Switch)->Checked()) << "the switch keeps the window's state";
     EXPECT_EQ(Fields.Value(C.Number)->Color(), ctlwin::FieldLightRed);
-    const std::string Saved = ScratchFile(std::string("refused_saved_") + C.Name[0] + ".cfg");
-    NextFile = Saved;
-    auto* SaveAs = dynamic_cast<TMenuItem*>(Shown.Window->FindComponent("NSaveAs"));
-    SaveAs->OnClick(SaveAs);
-    Pump();
-    EXPECT_FALSE(std::ifstream(Saved).good()) << "the refused number is not saved";
     Shown.Window->Hide();
   }
 }
@@ -554,7 +710,7 @@ TEST_F(SettingsWindowsTest, AFileValueTheWindowCannotTakeIsNamedAtTheLoad) {
 
 namespace {
 
-// A refusal names each field it refuses (a write's or a save's invalid values, a file's values the
+// A refusal names each field it refuses (a write's invalid values, a file's values the
 // window cannot take) so that the user knows which to mend: in every settings window no two of the
 // fields it can name read the same, also where two rows of a group share their caption (the
 // Tarvo's packet rates of its active and its power-saving mode).

@@ -427,9 +427,9 @@ TEST_F(TarvoWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
   EXPECT_EQ(Tarvo->Blocks, Expected);
 }
 
-// A field the window shows red keeps the settings from the controller and from a file: the
-// user is told which field and nothing is sent or written, until the value is mended.
-TEST_F(TarvoWindowTest, AValueTheWindowMarksInvalidIsNeitherWrittenNorSaved) {
+// A field the window shows red keeps the settings from the controller: the user is told which
+// field and nothing is sent, until the value is mended.
+TEST_F(TarvoWindowTest, AValueTheWindowMarksInvalidIsNotWritten) {
   struct TCase {
     const char* Control;
     const char* Typed;
@@ -448,7 +448,6 @@ TEST_F(TarvoWindowTest, AValueTheWindowMarksInvalidIsNeitherWrittenNorSaved) {
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
   Window->btnReadSett->Click();
   RunPending();
-  const std::string File = ScratchFile("tarvo_refused.cfg");
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Control);
     skin::TkDecimalSpinEdit* E = Window->Fields.Value(C.Control);
@@ -468,12 +467,6 @@ TEST_F(TarvoWindowTest, AValueTheWindowMarksInvalidIsNeitherWrittenNorSaved) {
     for (size_t I = Requests; I < Tarvo->Requests.size(); ++I) Writes += Tarvo->Requests[I][4] == 2;
     EXPECT_EQ(Writes, 0u);
     EXPECT_EQ(Tarvo->Blocks, Blocks);
-    // Nor is it saved to a file.
-    std::remove(File.c_str());
-    NextFile = File;
-    Window->NSaveAs->OnClick(Window->NSaveAs);
-    EXPECT_EQ(Asked.back(), std::string("Файл настроек не сохранен!\rНедопустимое значение: ") + C.Named);
-    EXPECT_FALSE(std::ifstream(File).good());
     // Mended, it goes through.
     Type(E, C.Mended);
     EXPECT_EQ(E->Color(), ctlwin::FieldWhite);

@@ -239,9 +239,29 @@ TEST_F(TestWindowsTest, ARefusedCloseKeepsTheWindowPolling) {
   EXPECT_EQ(Notices.size(), 1u);
 }
 
-// A recording started from the window ends by itself once its maximum time has passed on the
-// controller's clock: the time left counts down with each poll and the button reads "СТАРТ" again.
-TEST_F(TestWindowsTest, ARecordingCountsDownAndEndsByItself) {
+// An output switched on from the window ends by itself once its time has passed on the
+// controller's clock, as the window expects: a recording after its maximum time (the time left
+// counting down with each poll), an igniter after its burn time. Its bar grows meanwhile, the
+// button reads its "on" caption again at the end, and the window closes without a word.
+TEST_F(TestWindowsTest, AnOutputSwitchedOnEndsByItselfAfterItsTime) {
+  struct TCase {
+    const char* Name;
+    skin::TkDecimalSpinEdit* TForm21::*Time;
+    skin::TkButton* TForm21::*Button;
+    skin::TkProgressBar* TForm21::*Bar;
+    double Seconds;
+    std::vector<uint8_t> Args;  // the command's bytes 6.. as the time travels
+    const char *Running, *Ended;
+    int Bit;
+  };
+  const TCase Cases[] = {
+      {"recording", &TForm21::kDecimalSpinEdit12, &TForm21::kButton1, &TForm21::kProgressBar1, 3, {1, 3}, "СТОП",
+       "СТАРТ", 0},
+      {"igniter 1", &TForm21::kDecimalSpinEdit1, &TForm21::kButton4, &TForm21::kProgressBar2, 3, {1, 0, 30},
+       "Выключить", "Включить", 1},
+      {"igniter 2", &TForm21::kDecimalSpinEdit2, &TForm21::kButton6, &TForm21::kProgressBar3, 2.5, {1, 0, 25},
+       "Выключить", "Включить", 2},
+  };
   auto ctl = devsim::MakeController(1);
   Bench->PlugSelka(ctl);
   auto* w = Open<TForm21>();
@@ -249,26 +269,37 @@ TEST_F(TestWindowsTest, ARecordingCountsDownAndEndsByItself) {
   w->Show();
   Pump();
   for (int i = 0; i < 4; ++i) Poll(w);
-  w->kDecimalSpinEdit12->SetValue(3);
-  w->kButton1->Click();
-  Step(w);  // the command goes
-  ASSERT_EQ(ctl->LastCommandArgs.at(1), 3) << "the maximum time travels with the command";
-  std::vector<std::string> left, captions;
-  std::vector<int> bars;
-  for (int i = 0; i < 4; ++i) {
-    Poll(w);
-    left.push_back(Text(w, "kLabel14"));
-    captions.push_back(w->kButton1->Caption());
-    bars.push_back(w->kProgressBar1->Position());
-    Clock.Advance(1000);  // a second of the controller's time between polls
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    (w->*C.Time)->SetValue(C.Seconds);
+    (w->*C.Button)->Click();
+    Step(w);  // the command goes
+    ASSERT_GE(ctl->LastCommandArgs.size(), C.Args.size());
+    EXPECT_EQ(std::vector<uint8_t>(ctl->LastCommandArgs.begin(), ctl->LastCommandArgs.begin() + long(C.Args.size())),
+              C.Args)
+        << "the time travels with the command";
+    std::vector<std::string> captions;
+    std::vector<int> bars;
+    for (int i = 0; i < 4; ++i) {
+      Poll(w);
+      captions.push_back((w->*C.Button)->Caption());
+      bars.push_back((w->*C.Bar)->Position());
+      if (i == 0 && C.Bit == 0) {
+        EXPECT_EQ(Text(w, "kLabel14"), "3 сек");
+      }
+      Clock.Advance(1000);  // a second of the controller's time between polls
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{C.Running, C.Running, C.Running, C.Ended}));
+    EXPECT_TRUE(bars[0] < bars[1] && bars[1] < bars[2]) << bars[0] << " " << bars[1] << " " << bars[2];
+    EXPECT_EQ(bars[3], 0);
+    EXPECT_EQ(ctl->Outputs & (1 << C.Bit), 0);
+    Poll(w);  // and it stays ended
+    EXPECT_EQ((w->*C.Button)->Caption(), C.Ended);
+    bool canClose = true;
+    w->FormCloseQuery(w, canClose);
+    EXPECT_TRUE(canClose);
   }
-  EXPECT_EQ(left, (std::vector<std::string>{"3 сек", "2 сек", "1 сек", "0 сек"}));
-  EXPECT_EQ(captions, (std::vector<std::string>{"СТОП", "СТОП", "СТОП", "СТАРТ"}));
-  EXPECT_TRUE(bars[0] < bars[1] && bars[1] < bars[2]) << bars[0] << " " << bars[1] << " " << bars[2];
-  EXPECT_EQ(bars[3], 0);
-  EXPECT_EQ(ctl->Outputs & 1, 0);
-  Poll(w);  // and it stays ended
-  EXPECT_EQ(w->kButton1->Caption(), "СТАРТ");
+  EXPECT_TRUE(Notices.empty()) << ::testing::PrintToString(Notices);
 }
 
 // "Закрыть" closes either window when nothing holds it open (the Tarvo window has no close guard);

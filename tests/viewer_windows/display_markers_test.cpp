@@ -492,6 +492,38 @@ TEST_F(DisplayWindowsTest, EscapeLeavesTheMarkerAndDisplaySettingsWindowsAsTheir
   }
 }
 
+// "Применить" greys with its own click: the keyboard goes on to the next control of the window,
+// so that Tab moves on from there and Escape leaves the window.
+TEST_F(DisplayWindowsTest, ApplyHandsTheKeyboardOnAsItGreys) {
+  struct TCase {
+    TMarkerWindow* Window;
+    uint32_t LogId;  // a log of the window's model, so that its markers may change
+  } const Cases[] = {{SelkaMarkers, SelkaLogId}, {TarvoMarkers, TarvoLogId}};
+  for (const TCase& C : Cases) {
+    TMarkerWindow* W = C.Window;
+    SCOPED_TRACE(W->Name());
+    Load(C.LogId, std::vector<uint8_t>{0, 0, 1, 0, 0, 7});
+    W->Show();
+    Pump();
+    Click(W->MarkerTexts[1]);
+    ASSERT_TRUE(W->Button2->Enabled());
+    W->Button2->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), W->Button2->Handle());
+    W->Button2->Click();
+    Pump();
+    ASSERT_FALSE(W->Button2->Enabled());
+    const HWND Focus = GetFocus();
+    EXPECT_TRUE(Focus && IsChild(W->Handle(), Focus)) << "the keyboard is in no control of the window";
+    Questions.clear();
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_TRUE(Questions.empty()) << "the choice was applied";
+    EXPECT_FALSE(W->Visible());
+  }
+}
+
 TEST_F(DisplayWindowsTest, MarkerChoicesSurviveANewStart) {
   Load(TarvoLogId, std::vector<uint8_t>(10, 0));
   TarvoMarkers->Show();

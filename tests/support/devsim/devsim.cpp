@@ -612,24 +612,24 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
     }
     case 10: {
       if (Sub == 1) {
-        uint8_t Done = 50;  // per cent of the recording's time
-        uint16_t SecondsLeft = 17;
-        if (!(C.Outputs & 1)) C.RecordingTimed = false;
-        if (C.RecordingTimed) {
-          const uint64_t Ran = SimNow() - C.RecordingStartMs;
-          if (Ran >= C.RecordingLengthMs) {
-            C.Outputs &= uint8_t(~1);
-            C.RecordingTimed = false;
-          } else {
-            const uint64_t Left = C.RecordingLengthMs - Ran;
-            Done = uint8_t(Ran * 100 / C.RecordingLengthMs);
-            SecondsLeft = uint16_t((Left + 999) / 1000);
+        uint8_t Done[3] = {50, 30, 40};  // per cent of each output's time
+        uint16_t SecondsLeft = 17;       // of the recording
+        for (int Bit = 0; Bit < 3; ++Bit) {
+          TSimController::TTimedOutput& T = C.TimedOutputs[Bit];
+          const uint8_t Mask = uint8_t(1 << Bit);
+          if (!(C.Outputs & Mask)) T.Timed = false;
+          if (!T.Timed) continue;
+          const uint64_t Ran = SimNow() - T.StartMs;
+          if (Ran >= T.LengthMs) {
+            C.Outputs &= uint8_t(~Mask);
+            T.Timed = false;
+            continue;
           }
+          Done[Bit] = uint8_t(Ran * 100 / T.LengthMs);
+          if (Bit == 0) SecondsLeft = uint16_t((T.LengthMs - Ran + 999) / 1000);
         }
         R[5] = C.Outputs;
-        R[6] = (C.Outputs & 1) ? Done : 0;
-        R[7] = (C.Outputs & 2) ? 30 : 0;
-        R[8] = (C.Outputs & 4) ? 40 : 0;
+        for (int Bit = 0; Bit < 3; ++Bit) R[6 + Bit] = (C.Outputs & (1 << Bit)) ? Done[Bit] : 0;
         Put16(R, 9, 4012);
         Put16(R, 11, 3900);
         Put16(R, 15, (C.Outputs & 1) ? SecondsLeft : 0);
@@ -642,11 +642,9 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
         C.LastCommandArgs.assign(Req + 6, Req + 10);
         if (Req[6]) C.Outputs |= uint8_t(1 << Bit);
         else C.Outputs &= uint8_t(~(1 << Bit));
-        if (Sub == 2) {
-          C.RecordingTimed = Req[6] != 0;
-          C.RecordingStartMs = SimNow();
-          C.RecordingLengthMs = uint64_t(Req[7]) * 1000;
-        }
+        // The recording's maximum time in whole seconds, an igniter's burn time in tenths.
+        const uint64_t LengthMs = Sub == 2 ? uint64_t(Req[7]) * 1000 : (uint64_t(Req[7]) << 8 | Req[8]) * 100;
+        C.TimedOutputs[Bit] = {SimNow(), LengthMs, Req[6] != 0};
         return true;
       }
       return false;

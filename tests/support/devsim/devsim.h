@@ -64,12 +64,16 @@ struct TSimController {
 
   // Test state.
   uint8_t Outputs = 0;  // bit 0 recording, 1 igniter 1, 2 igniter 2
-  // A recording its command (10/2) starts ends once its maximum time has passed by the
-  // simulation's clock, as the controller's own does: the status poll counts the seconds left
-  // down and then reports it off. One a test switches on through Outputs has no end and
-  // reports 17 s left, half done.
-  uint64_t RecordingStartMs = 0, RecordingLengthMs = 0;
-  bool RecordingTimed = false;
+  // An output its command (10/2, 10/3, 10/4) switches on ends once its time has passed by the
+  // simulation's clock, as the controller's own does: a recording after its maximum time, an
+  // igniter after its burn time. The status poll reports how much of the time has run (and the
+  // recording's seconds left) and then the output off. One a test switches on through Outputs
+  // has no end and reports fixed figures (a recording 17 s left, half done).
+  struct TTimedOutput {
+    uint64_t StartMs = 0, LengthMs = 0;
+    bool Timed = false;
+  };
+  TTimedOutput TimedOutputs[3];
   uint8_t BatteryCode = 0;
   uint8_t FlashStage = 0;
   // The flash test's error counts the controller reports, also before any test.
