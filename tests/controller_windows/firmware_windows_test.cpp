@@ -1323,8 +1323,11 @@ TEST_F(FirmwareWindowTest, ACloseAskedDuringAJobIsCarriedOutAtItsEnd) {
       EXPECT_EQ(LeaveAsked, 1) << "the update's question whether to leave the bootloader, once on the way";
       EXPECT_TRUE(MemoHas(W, "Обновление успешно закончено")) << ::testing::PrintToString(Memo(W));
       // the program's end sends it before it returns, which the link does not outlive
-      if (!R.ProgramEnd)
+      if (!R.ProgramEnd) {
         for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
+        // the leave goes once the window's last job has handed it to the link
+        PumpUntil([&] { return Ctl->LeftBootloader.load() >= 1; }, std::chrono::seconds(20));
+      }
       EXPECT_EQ(Ctl->LeftBootloader.load(), 1);
       Settle();
       if (W->Visible()) W->Button3Click(W);  // on its way back: nothing more is asked

@@ -31,6 +31,20 @@ struct Gray {
 };
 
 // Renders one page of a PDF to a grey image.
+// The pixels of every image the document holds, as pdfimages lists them.
+int64_t ImagePixels(const std::string& pdf) {
+  std::istringstream images(RunCommand("pdfimages -list '" + pdf + "'"));
+  int64_t pixels = 0;
+  std::string line;
+  for (int n = 0; std::getline(images, line); ++n) {
+    int page = 0, num = 0, w = 0, h = 0;
+    char type[16];
+    if (n >= 2 && std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &w, &h) == 5)
+      pixels += int64_t(w) * h;
+  }
+  return pixels;
+}
+
 Gray RenderPage(const std::string& pdf, int page, int dpi) {
   std::string base = "/tmp/orvalin_print_render_" + std::to_string(::getpid());
   RunCommand("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
@@ -249,15 +263,7 @@ TEST(PrintJob, TextDrawnInPixelsLeavesImagesOfWhatItCovers) {
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
-  std::istringstream images(RunCommand("pdfimages -list '" + pdf + "'"));
-  int64_t imagePixels = 0;
-  std::string line;
-  for (int n = 0; std::getline(images, line); ++n) {
-    int page = 0, num = 0, w = 0, h = 0;
-    char type[16];
-    if (n >= 2 && std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &w, &h) == 5)
-      imagePixels += int64_t(w) * h;
-  }
+  const int64_t imagePixels = ImagePixels(pdf);
   EXPECT_GT(imagePixels, 0);
   EXPECT_LT(imagePixels, int64_t(4) << 20) << "the sheet is " << 4960 * 7016 << " pixels";
   Gray g = RenderPage(pdf, 1, 60);  // a tenth of a device pixel
@@ -291,15 +297,7 @@ TEST(PrintJob, ManyOperationsThatMixLeaveAPageOfBoundedPixels) {
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
-  std::istringstream images(RunCommand("pdfimages -list '" + pdf + "'"));
-  int64_t imagePixels = 0;
-  std::string line;
-  for (int n = 0; std::getline(images, line); ++n) {
-    int page = 0, num = 0, w = 0, h = 0;
-    char type[16];
-    if (n >= 2 && std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &w, &h) == 5)
-      imagePixels += int64_t(w) * h;
-  }
+  const int64_t imagePixels = ImagePixels(pdf);
   EXPECT_GT(imagePixels, 0);
   EXPECT_LE(imagePixels, int64_t(16) << 20);
   Gray g = RenderPage(pdf, 1, 72);  // 0.12 of a device pixel
@@ -568,16 +566,9 @@ TEST(PrintJob, HostileMetafilePicturesPrintWhatTheyDraw) {
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     Gray g = RenderPage(pdf, 1, 72);
-    std::istringstream images(RunCommand("pdfimages -list '" + pdf + "'"));
+    const int64_t imagePixels = ImagePixels(pdf);
     std::remove(pdf.c_str());
     ASSERT_GE(g.W, 180);
-    std::string line;
-    int imagePixels = 0;
-    for (int n = 0; std::getline(images, line); ++n) {
-      int page = 0, num = 0, w = 0, h = 0;
-      char type[16];
-      if (n >= 2 && std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &w, &h) == 5) imagePixels += w * h;
-    }
     EXPECT_LE(imagePixels, C.ImagePixels);
     for (const Probe& p : C.Probes) {
       const int v = g.At(100 + 2 * p.X + 1, 100 + 2 * p.Y + 1);

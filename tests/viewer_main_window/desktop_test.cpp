@@ -56,6 +56,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // An X server of the test's own (Xvfb), so that nothing the test does reaches other tests' screen.
+// A firmware file for a bootloader: the identifier and version, then a program of Size bytes.
+void WriteFirmwareHex(const fs::path& Hex, uint32_t Id, int Size) {
+  std::ofstream f(Hex, std::ios::binary);
+  f << orvalin_test::HexRecord(4, 0, {0x08, 0x00}) << "\r\n";
+  f << orvalin_test::HexRecord(0, 0x4000, {uint8_t(Id >> 24), uint8_t(Id >> 16), uint8_t(Id >> 8), uint8_t(Id), 2, 5, 0,
+                                           0, 0, 0, 0, 0, 0, 0, 0, 0})
+    << "\r\n";
+  for (int at = 16; at < Size; at += 16) {
+    std::vector<uint8_t> data(16);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((at + int(i)) * 7);
+    f << orvalin_test::HexRecord(0, uint32_t(0x4000 + at), data) << "\r\n";
+  }
+  f << orvalin_test::HexRecord(1, 0, {}) << "\r\n";
+}
+
 class TOwnServer {
 public:
   ~TOwnServer() { Stop(); }
@@ -789,20 +804,7 @@ TEST_F(ProgramOnX11Test, TheServerGoneDuringAnUpdateTheUpdateEndsAndTheProgramCl
   Pump();
   // a firmware file for the Selka's bootloader: identifier and version, then the program
   const fs::path hex = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_gone_firmware.hex");
-  {
-    std::ofstream f(hex, std::ios::binary);
-    const uint32_t id = controller::FirmwareIdUsbBootloader;
-    f << orvalin_test::HexRecord(4, 0, {0x08, 0x00}) << "\r\n";
-    f << orvalin_test::HexRecord(0, 0x4000, {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), 2, 5,
-                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
-      << "\r\n";
-    for (int at = 16; at < 2000; at += 16) {
-      std::vector<uint8_t> data(16);
-      for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((at + int(i)) * 7);
-      f << orvalin_test::HexRecord(0, uint32_t(0x4000 + at), data) << "\r\n";
-    }
-    f << orvalin_test::HexRecord(1, 0, {}) << "\r\n";
-  }
+  WriteFirmwareHex(hex, controller::FirmwareIdUsbBootloader, 2000);
   w->OpenFirmwareDialog = [&](std::string& Name) {
     Name = hex.string();
     return true;
@@ -889,20 +891,7 @@ TEST_P(LeaveQuestionOnX11Test, TheServerGoneUnderTheLeaveQuestionItsDefaultIsCar
   w->Show();
   Pump();
   const fs::path hex = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_leave_firmware.hex");
-  {
-    std::ofstream f(hex, std::ios::binary);
-    const uint32_t id = Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader;
-    f << orvalin_test::HexRecord(4, 0, {0x08, 0x00}) << "\r\n";
-    f << orvalin_test::HexRecord(0, 0x4000, {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), 2,
-                                             5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
-      << "\r\n";
-    for (int at = 16; at < 640; at += 16) {
-      std::vector<uint8_t> data(16);
-      for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((at + int(i)) * 7);
-      f << orvalin_test::HexRecord(0, uint32_t(0x4000 + at), data) << "\r\n";
-    }
-    f << orvalin_test::HexRecord(1, 0, {}) << "\r\n";
-  }
+  WriteFirmwareHex(hex, Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 640);
   w->OpenFirmwareDialog = [&](std::string& Name) {
     Name = hex.string();
     return true;
