@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/peak_memory.h"
+#include "bench/print_pages.h"
 #include "platform/print/print.h"
 #include "support/metafile/metafile_writer.h"
 
@@ -56,27 +57,11 @@ void DrawChartPage(HDC dc, int w, int h) {
   DeleteObject(font);
 }
 
-// One 600 dpi page printed into the PDF file Pdf, its content drawn by Draw.
-template <class TDraw>
-void PrintPage600Dpi(const std::string& Pdf, TDraw&& Draw) {
-  TPrintSetup setup;
-  setup.Dpi = 600;
-  HDC dc = CreatePrinterDC(setup);
-  DOCINFOA di;
-  di.lpszOutput = Pdf.c_str();
-  StartDocA(dc, &di);
-  StartPage(dc);
-  Draw(dc);
-  EndPage(dc);
-  EndDoc(dc);
-  DeleteDC(dc);
-}
-
 void BM_PrintChartPage600Dpi(benchmark::State& state) {
   std::string pdf = "/tmp/orvalin_print_bench_" + std::to_string(::getpid()) + ".pdf";
   bench::ResetPeakResident();
   for (auto _ : state)
-    PrintPage600Dpi(pdf, [](HDC dc) { DrawChartPage(dc, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)); });
+    bench::PrintPages600Dpi(pdf, 1, [](HDC dc, int) { DrawChartPage(dc, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)); });
   state.counters["peak_MB"] = bench::PeakResidentMb();
   std::remove(pdf.c_str());
 }
@@ -125,7 +110,7 @@ void BM_PrintPicturePage600Dpi(benchmark::State& state) {
   const std::string bytes = Picture(int(state.range(0)));
   bench::ResetPeakResident();
   for (auto _ : state)
-    PrintPage600Dpi(pdf, [&](HDC dc) {
+    bench::PrintPages600Dpi(pdf, 1, [&](HDC dc, int) {
       HENHMETAFILE mf =
           GdiReadMetafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nullptr, nullptr);
       RECT frame{300, 300, 4600, 4600};
@@ -144,26 +129,16 @@ void BM_PrintPixelTextPages600Dpi(benchmark::State& state) {
   const std::string pdf = "/tmp/orvalin_print_bench_" + std::to_string(::getpid()) + ".pdf";
   bench::ResetPeakResident();
   for (auto _ : state) {
-    TPrintSetup setup;
-    setup.Dpi = 600;
-    HDC dc = CreatePrinterDC(setup);
-    DOCINFOA di;
-    di.lpszOutput = pdf.c_str();
-    StartDocA(dc, &di);
     LOGFONTA lf{};
     lf.lfHeight = -83;  // 10 points at 600 dpi
     std::snprintf(lf.lfFaceName, LF_FACESIZE, "Marlett");
     HFONT font = CreateFontIndirectA(&lf);
-    for (int page = 0; page < 30; ++page) {
-      StartPage(dc);
+    bench::PrintPages600Dpi(pdf, 30, [&](HDC dc, int) {
       HGDIOBJ old = SelectObject(dc, ToObj(font));
       for (int line = 0; line < 60; ++line) TextOutA(dc, 300, 300 + line * 110, "r0r1r2r3r4r5r6r7r8r9", 20);
       SelectObject(dc, old);
-      EndPage(dc);
-    }
+    });
     DeleteObject(font);
-    EndDoc(dc);
-    DeleteDC(dc);
   }
   state.counters["peak_MB"] = bench::PeakResidentMb();
   std::remove(pdf.c_str());

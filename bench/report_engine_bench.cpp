@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/peak_memory.h"
+#include "bench/print_pages.h"
 #include "classlib/streams.h"
 #include "platform/core/codepage.h"
 #include "platform/print/print.h"
@@ -361,20 +362,12 @@ void BM_PngPicturePrinted(benchmark::State& State) {
     Loaded = View.LoadPictureFromStream(In, true) == 0;
     View.SetBounds(0, 0, 700, 700);
     View.Stretched = true;
-    TPrintSetup Setup;
-    Setup.Dpi = 600;
-    HDC Dc = CreatePrinterDC(Setup);
-    DOCINFOA Doc;
-    Doc.lpszOutput = Pdf.c_str();
-    StartDocA(Dc, &Doc);
-    StartPage(Dc);
-    TCanvas Canvas;
-    Canvas.SetHandle(Dc);
-    View.RenderTo(&Canvas, 6.25L, 6.25L, 0, 0);
-    Canvas.SetHandle(nullptr);
-    EndPage(Dc);
-    EndDoc(Dc);
-    DeleteDC(Dc);
+    bench::PrintPages600Dpi(Pdf, 1, [&](HDC Dc, int) {
+      TCanvas Canvas;
+      Canvas.SetHandle(Dc);
+      View.RenderTo(&Canvas, 6.25L, 6.25L, 0, 0);
+      Canvas.SetHandle(nullptr);
+    });
   }
   std::remove(Pdf.c_str());
   State.counters["file_KB"] = double(Bytes.size()) / 1024.0;
