@@ -33,6 +33,7 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FWireRepeats = FWireMissed = false;
   FSrtt = -1;
   FMinRtt = -1;
+  FRecentCount = 0;
   FTimesHold = false;
   FLateProven = 0;
   FBackoff = 1;
@@ -244,6 +245,7 @@ void TReplyRule::NoteProven(uint32_t Elapsed, bool FirstSend) {
 
 void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
   if (FMinRtt < 0 || Ticks < uint32_t(FMinRtt)) FMinRtt = int(Ticks);
+  FRecent[FRecentCount++ % RecentRoundTrips] = Ticks;
   const double R = double(Ticks);
   FBackoff = 1;
   if (FSrtt < 0) {
@@ -292,10 +294,18 @@ uint32_t TReplyRule::InTimeUntil() const { return FSentTick + Window(); }
 
 uint32_t TReplyRule::Window() const {
   // On a wire that brings copies, one can come at any moment: a reply counts as the send's own only
-  // when it comes as the wire's fastest replies do. Elsewhere the replies' own spread is allowed
-  // (the round-trip estimate and four deviations).
-  const double Spread = BringsCopies() || FSrtt < 0 ? 0.0 : FSrtt - FMinRtt + 4 * FRttVar;
-  return uint32_t(std::max(FMinRtt, 0) + 2 * PollIntervalMs + Spread + 0.5);
+  // when it comes as the wire's fastest replies do. Elsewhere the replies' own spread is allowed: up
+  // to the latest of the wire's last round trips, never beyond the round-trip estimate and four
+  // deviations (all it has before it has measured that many). The estimate's bound suits a wait's
+  // end, which only a lost reply reaches; as the end of a send's time it lies half again past the
+  // latest reply of a wire whose every reply is late by another amount (0-400 ms: estimate 200 ms,
+  // deviation 100 ms, 600 ms against 400), and a confirming read that holds a report waits that
+  // out. A few slow replies widen it for the next RecentRoundTrips only.
+  if (BringsCopies() || FSrtt < 0) return uint32_t(std::max(FMinRtt, 0) + 2 * PollIntervalMs);
+  double Latest = FSrtt + 4 * FRttVar;
+  if (FRecentCount >= RecentRoundTrips)
+    Latest = std::min(Latest, double(*std::max_element(FRecent.begin(), FRecent.end())));
+  return uint32_t(std::max(Latest, double(FMinRtt)) + 2 * PollIntervalMs + 0.5);
 }
 
 uint32_t TReplyRule::WaitFor(uint32_t CallerTicks) const {

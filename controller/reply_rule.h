@@ -63,9 +63,10 @@
 // - A reply comes as its own send's reply does, or as a copy does (InTime): a send's own reply
 //   comes no sooner than the wire's fastest round trip since the claim and no later than two poll
 //   intervals after it (on a wire not seen to bring copies, below, the replies' own spread is
-//   allowed too: the round-trip estimate and four deviations). A report sooner than that, later
-//   than that, or (on a queued wire seen to repeat) equal to the report just before it, which a
-//   stack may be sending again, came as a copy does.
+//   allowed too: up to the latest of the last 32 round trips measured, never beyond the round-trip
+//   estimate and four deviations, that bound alone before 32 are measured). A report sooner than
+//   that, later than that, or (on a queued wire seen to repeat) equal to the report just before it,
+//   which a stack may be sending again, came as a copy does.
 // - An input report equal to another request's answer is held by its transport while the send's
 //   own reply cannot have come yet (in a confirming read, on a wire that may bring copies, until
 //   that reply is no longer due), and then, on a queued wire that has shown it repeats reports
@@ -135,6 +136,7 @@
 // (Irregularities).
 //
 // Used under the link's exchange lock.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -361,6 +363,11 @@ private:
   // of waits that got nothing; when the newest request went out and whether it was owed already.
   double FSrtt = -1, FRttVar = 0;
   int FMinRtt = -1;
+  // The last RecentRoundTrips round trips measured (a ring; FRecentCount of them so far this claim):
+  // the latest of them is how late a send's own reply comes at most (see Window).
+  static constexpr size_t RecentRoundTrips = 32;
+  std::array<uint32_t, RecentRoundTrips> FRecent{};
+  size_t FRecentCount = 0;
   // The round trips measured hold for the wire: no two replies proven their requests' came late in
   // a row since one to a request sent once came in time (see NoteProven).
   bool FTimesHold = false;

@@ -510,3 +510,75 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
     Rule.StopConfirming();
   }
 }
+
+namespace {
+// A reply to block request R carrying the two data bytes of N (distinct blocks, distinct data).
+std::vector<uint8_t> BlockReply(const TRequestFrame& R, uint32_t N) {
+  auto B = ReplyTo(R, uint8_t(N));
+  B[6] = uint8_t(N >> 8);
+  return B;
+}
+}  // namespace
+
+// How long a send's own reply is due, from the round trips a wire showed: a confirming read on a
+// feature wire holds a report that may be a copy until then, so it is what every such read costs.
+// It reaches the latest of the wire's recent replies, not the estimate's bound (the estimate and
+// four deviations, half again past the latest reply of a wire whose every reply is late by another
+// amount), and a few slow replies widen it only until enough ordinary ones followed.
+TEST(ReplyRuleTest, ASendsOwnReplyIsDueUntilTheWiresLatestRecentReply) {
+  struct TDueRow {
+    const char* Name;
+    // the round trips of the replies proven, in order: Count of them drawn from Lo..Hi, then Slow
+    // of SlowMs, then After more drawn from Lo..Hi
+    int Count, Lo, Hi, Slow = 0, SlowMs = 0, After = 0;
+    // the hold's end after a confirming read's send, in ticks from that send: at least, at most
+    uint32_t AtLeast, AtMost;
+  };
+  const TDueRow Rows[] = {
+      // the estimate about 205 ms and its deviation about 100: its bound alone is about 610 ms
+      {"every reply 0-400 ms late", 64, 5, 405, 0, 0, 0, 380, 415},
+      {"a clean wire", 64, 3, 8, 0, 0, 0, 8, 20},
+      {"fewer replies measured than it keeps: the estimate's bound", 8, 5, 5, 0, 0, 0, 15, 16},
+      {"three slow replies among ordinary ones widen it", 40, 5, 45, 3, 1500, 4, 1000, 3010},
+      {"... and 32 ordinary ones after them bring it back", 40, 5, 45, 3, 1500, 32, 40, 55},
+  };
+  const TRequestFrame Copied = LogDataBlockRequest(0, 0), Confirmed = LogDataBlockRequest(0, 50);
+  for (const TDueRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TReplyRule Rule;
+    Rule.SetWire(false);
+    uint32_t Now = 1000, X = 2026, N = 10;
+    auto Prove = [&](uint32_t Ms) {
+      const TRequestFrame R = LogDataBlockRequest(1, 50 * N);
+      Rule.Begin(R.Bytes, Len);
+      Rule.Sent(R.Bytes, Len, Now);
+      ASSERT_TRUE(Rule.Take(SeenOf(BlockReply(R, N++))));
+      Rule.TookAt(Now += Ms);
+      ASSERT_TRUE(Rule.Proven());
+      Now += 5;
+    };
+    auto Draw = [&] { return uint32_t(Row.Lo + (X = X * 1103515245u + 12345u) / 65536 % uint32_t(Row.Hi - Row.Lo + 1)); };
+    for (int i = 0; i < Row.Count; ++i) Prove(Draw());
+    for (int i = 0; i < Row.Slow; ++i) Prove(uint32_t(Row.SlowMs));
+    for (int i = 0; i < Row.After; ++i) Prove(Draw());
+    // a block answered; another's reply equal to it, taken unproven and confirmed: the confirming
+    // read's report equal to it is held until the send's own reply is no longer due
+    Rule.Begin(Copied.Bytes, Len);
+    Rule.Sent(Copied.Bytes, Len, Now);
+    ASSERT_TRUE(Rule.Take(SeenOf(ReplyTo(Copied, 7))));
+    Rule.Begin(Confirmed.Bytes, Len);
+    Rule.Sent(Confirmed.Bytes, Len, Now);
+    ASSERT_TRUE(Rule.Take(SeenOf(ReplyTo(Confirmed, 7))));
+    ASSERT_FALSE(Rule.Proven());
+    Rule.StartConfirming(ReplyTo(Confirmed, 7).data());
+    Rule.Begin(Confirmed.Bytes, Len);
+    Rule.Sent(Confirmed.Bytes, Len, Now);
+    const auto Again = ReplyTo(Confirmed, 7);
+    const TReplyRule::TVerdict V = Rule.WeighNew(SeenOf(Again));
+    const TReplyRule::THold H = Rule.Hold(V, Now + 1);
+    ASSERT_TRUE(H.Held);
+    EXPECT_GE(H.Until - Now, Row.AtLeast);
+    EXPECT_LE(H.Until - Now, Row.AtMost);
+    Rule.StopConfirming();
+  }
+}
