@@ -370,8 +370,8 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
       Info.Template = O;
       if (O->Name().empty()) Info.Name = Namer.NameFor(O);
       AliasMap.AddWithNewAlias(AliasPrefix(O),
-                               "Page" + IntToStr(Index) + "." + (Info.Name.empty() ? O->Name() : Info.Name.str()), Info.Alias,
-                               nullptr, (int64_t(RootIndex) << 32) | int64_t(R.Objects.size()));
+                               "Page" + IntToStr(Index) + "." + (Info.Name.empty() ? O->Name() : Info.Name.str()),
+                               Info.Alias, nullptr, (int64_t(RootIndex) << 32) | int64_t(R.Objects.size()));
       O->SourceLink = nullptr;
       O->StoreAlias = Info.Alias;
       FPlans.erase(Info.Alias);

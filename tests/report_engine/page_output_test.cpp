@@ -324,7 +324,8 @@ TEST_F(EngineTest, ABandOfManyObjectsIsVisitedOneObjectAtATime) {
     size_t MostBuiltInBand = 0;
     ASSERT_TRUE(Pages()->ForEachObject(0, [&](TrptComponent* O) {
       Streamed.push_back(Described({O})[0]);
-      if (O->Parent() && O->Parent()->Name() == "Row") MostBuiltInBand = std::max(MostBuiltInBand, O->Parent()->Objects().size());
+      if (O->Parent() && O->Parent()->Name() == "Row")
+        MostBuiltInBand = std::max(MostBuiltInBand, O->Parent()->Objects().size());
     }));
     TrptComponent* Page = Pages()->GetPage(0);
     EXPECT_EQ(Streamed, Described(Page->AllObjects()));
