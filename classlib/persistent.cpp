@@ -78,8 +78,8 @@ void TComponent::SetName(const std::string& NewName) {
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
-  if (!AComponent || NewName.empty()) return;
-  auto [First, Last] = FNameIndex.equal_range(NameKey(NewName));
+  if (!AComponent || NewName.empty() || !FNameIndex) return;
+  auto [First, Last] = FNameIndex->equal_range(NameKey(NewName));
   for (auto It = First; It != Last; ++It)
     if (It->second != AComponent) throw EComponentError("A component named " + NewName + " already exists");
 }
@@ -98,8 +98,8 @@ int TComponent::ComponentIndex() const {
 }
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
-  if (AName.empty()) return nullptr;
-  auto [First, Last] = FNameIndex.equal_range(NameKey(AName));
+  if (AName.empty() || !FNameIndex) return nullptr;
+  auto [First, Last] = FNameIndex->equal_range(NameKey(AName));
   if (First == Last) return nullptr;
   if (std::next(First) == Last) return First->second;
   // Two of one name (a derived class let them in): the first in the list, as ever.
@@ -109,15 +109,17 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
 }
 
 void TComponent::IndexName(TComponent* AComponent) {
-  if (!AComponent->FName.empty()) FNameIndex.emplace(NameKey(AComponent->FName), AComponent);
+  if (AComponent->FName.empty()) return;
+  if (!FNameIndex) FNameIndex = std::make_unique<std::unordered_multimap<std::string, TComponent*>>();
+  FNameIndex->emplace(NameKey(AComponent->FName), AComponent);
 }
 
 void TComponent::UnindexName(TComponent* AComponent) {
-  if (AComponent->FName.empty()) return;
-  auto [First, Last] = FNameIndex.equal_range(NameKey(AComponent->FName));
+  if (AComponent->FName.empty() || !FNameIndex) return;
+  auto [First, Last] = FNameIndex->equal_range(NameKey(AComponent->FName));
   for (auto It = First; It != Last; ++It)
     if (It->second == AComponent) {
-      FNameIndex.erase(It);
+      FNameIndex->erase(It);
       return;
     }
 }

@@ -2,6 +2,7 @@
 // TPersistent (Assign/AssignTo) and TComponent (ownership, names, state, notifications).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -130,8 +131,10 @@ private:
   TComponent* FOwner = nullptr;
   std::string FName;
   std::vector<TComponent*> FComponents;
-  // The named owned components by their name in upper case (ASCII, as SameText compares).
-  std::unordered_multimap<std::string, TComponent*> FNameIndex;
+  // The named owned components by their name in upper case (ASCII, as SameText compares); made
+  // when the first named component comes, so the many components that own none (a report's
+  // objects) carry a pointer instead of an empty table.
+  std::unique_ptr<std::unordered_multimap<std::string, TComponent*>> FNameIndex;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
   bool FAnnounced = false;

@@ -266,12 +266,12 @@ void TrptEngine::PrepareBand(TrptBand* Band) {
         }());
       }
     }
-    FGrowth[C] = 0;
+    SetGrowth(C, 0);
     if (auto* S = dynamic_cast<TrptStretcheable*>(C);
         S && Band->Visible() && C->Visible() && S->StretchMode != smDontStretch) {
       long double H = S->CalcHeight();
       if (H > S->Height()) {
-        FGrowth[C] = H - S->Height();
+        SetGrowth(C, H - S->Height());
         S->SetHeight(H);
         Grew = true;
       }
@@ -379,14 +379,14 @@ void TrptEngine::ShiftObjects(TrptComponent* Parent, long double Offset) {
     if (F.Next >= F.Dependents->ShiftDependents.size()) {
       TrptComponent* Done = F.Object;
       Stack.pop_back();
-      if (!Stack.empty()) FGrowth[Done] = 0;
+      if (!Stack.empty()) SetGrowth(Done, 0);
       continue;
     }
     TrptComponent* C = F.Dependents->ShiftDependents[F.Next++];
     if (++Shifts > MaxShiftsPerBand)
       throw Exception("The band " + Parent->Name() + " has objects below one another on more than " +
                       IntToStr(int64_t(MaxShiftsPerBand)) + " ways: they cannot be shifted below the grown ones");
-    long double Growth = FGrowth[C];
+    long double Growth = GrowthOf(C);
     long double Pass = Growth;
     TrptShiftMode Mode = smAlways;
     if (auto* V = dynamic_cast<TrptView*>(C)) Mode = V->ShiftMode;
@@ -405,7 +405,7 @@ void TrptEngine::ShiftObjects(TrptComponent* Parent, long double Offset) {
     }
     if (auto* P = dynamic_cast<TrptReportComponent*>(C))
       Stack.push_back({C, P, dynamic_cast<TrptBand*>(C) != nullptr, Pass, 0});
-    else FGrowth[C] = 0;
+    else SetGrowth(C, 0);
   }
 }
 

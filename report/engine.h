@@ -209,8 +209,17 @@ private:
   void FireBeforePrint(TrptComponent* C);
   void FireAfterPrint(TrptComponent* C);
 
-  // How much each object grew in the band being output.
+  // How much each object grew in the band being output; only those that grew stand in it (a
+  // band of a hundred thousand objects that keep their height keeps no entry for each).
   std::map<TrptComponent*, long double> FGrowth;
+  void SetGrowth(TrptComponent* C, long double Growth) {
+    if (Growth != 0) FGrowth[C] = Growth;
+    else FGrowth.erase(C);
+  }
+  long double GrowthOf(TrptComponent* C) const {
+    auto It = FGrowth.find(C);
+    return It == FGrowth.end() ? 0 : It->second;
+  }
   // Page-level objects listed in a null band (not re-parented).
   std::map<TrptBand*, std::vector<TrptComponent*>> FListed;
   // Group conditions remembered per group header.

@@ -61,8 +61,12 @@ public:
   virtual long double CalcWidth();
   TWideStrings* TextLines() override { return &FMemo; }
 
-  // Sets LastPrintedText empty, so a suppressed repeat prints again.
-  void ResetRepeatMemory() { LastPrintedText = Variant(std::string()); }
+  // Forgets the text printed last, so a suppressed repeat prints again. A memory still Null (the
+  // object has not printed a suppressed text) stays so: Null and an empty text suppress alike,
+  // and a band of many objects that never suppress keeps no text for each.
+  void ResetRepeatMemory() {
+    if (!LastPrintedText.IsNull()) LastPrintedText = Variant(std::string());
+  }
   // Replaces the page-count and copy-name placeholders; the prepared pages call it before painting.
   void ResolvePageMacros();
   long double HorizontalInset() const;

@@ -7,6 +7,7 @@
 
 #include "classlib/streams.h"
 #include "classlib/sysutils.h"
+#include "classlib/xmltags.h"
 #include "report/bands.h"
 #include "report/memo_view.h"
 #include "report/report.h"
@@ -369,17 +370,23 @@ void TrptPreviewPages::RegisterKeptPage(TrptReportPage* Template, int Index) {
       Info.Template = O;
       if (O->Name().empty()) Info.Name = Namer.NameFor(O);
       AliasMap.AddWithNewAlias(AliasPrefix(O),
-                               "Page" + IntToStr(Index) + "." + (Info.Name.empty() ? O->Name() : Info.Name), Info.Alias,
-                               nullptr, (int64_t(RootIndex) << 32) | int64_t(R.Objects.size()));
+                               "Page" + IntToStr(Index) + "." + (Info.Name.empty() ? O->Name() : Info.Name.str()),
+                               Info.Alias, nullptr, (int64_t(RootIndex) << 32) | int64_t(R.Objects.size()));
       O->SourceLink = nullptr;
       O->StoreAlias = Info.Alias;
       FPlans.erase(Info.Alias);
       R.Objects.push_back(std::move(Info));
       for (TrptComponent* C : O->Objects()) Add(C);
     };
+    // Sized once: a root of a hundred thousand objects grown by doubling held a third more.
+    size_t Count = 1;
+    VisitTree(Top, [&Count](TrptComponent*) { ++Count; });
+    R.Objects.reserve(Count);
     Add(Top);
     R.Apart = R.Objects.size() > size_t(MadeSourceObjectLimit) && Top->Objects().size() + 1 == R.Objects.size() &&
               !RefersWithin(Top);
+    R.Unaligned = R.Apart && std::none_of(Top->Objects().begin(), Top->Objects().end(),
+                                          [](TrptComponent* C) { return C->ViewAlign() != baNone; });
     FRoots.push_back(std::move(R));
   }
 }
@@ -764,20 +771,46 @@ bool TrptPreviewPages::ForEachObject(int Index, const std::function<void(TrptCom
       dynamic_cast<TrptReportPage*>(FSourcePages[size_t(Source)]->ClassType()->CreateInstance(nullptr)));
   P->Assign(FSourcePages[size_t(Source)].get());
   P->SetName(FSourcePages[size_t(Source)]->Name());
+  auto VisitOne = [&](TrptComponent* O) {
+    if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) M->PageTotal = Count();
+    Visit(O);
+  };
   TrptXMLSerializer S(nullptr);
   for (int I = 0; I < E->Count(); ++I) {
-    std::unique_ptr<TrptComponent> Built(BuildObject(S, E->Items(I), P.get()));
+    TrptXMLItem* Item = E->Items(I);
+    const bool Alone = BuildsChildrenAlone(Item);
+    std::unique_ptr<TrptComponent> Built(Alone ? BuildObjectAlone(S, Item, P.get()) : BuildObject(S, Item, P.get()));
     if (!Built) continue;
     P->LayoutChild(Built.get());
-    std::vector<TrptComponent*> Objects{Built.get()};
-    const std::vector<TrptComponent*> Inside = Built->AllObjects();
-    Objects.insert(Objects.end(), Inside.begin(), Inside.end());
-    for (TrptComponent* O : Objects) {
-      if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) M->PageTotal = Count();
-      Visit(O);
+    VisitOne(Built.get());
+    if (Alone) {
+      // Laying the top out moved none of its objects, and none refers to another.
+      TrptXMLSerializer Below(nullptr);
+      for (int J = 0; J < Item->Count(); ++J)
+        if (std::unique_ptr<TrptComponent> Child{BuildObjectAlone(Below, Item->Items(J), Built.get())})
+          VisitOne(Child.get());
+      NoteReadErrors(Below);
+      continue;
     }
+    for (TrptComponent* O : Built->AllObjects()) VisitOne(O);
   }
   NoteReadErrors(S);
+  return true;
+}
+
+bool TrptPreviewPages::BuildsChildrenAlone(const TrptXMLItem* E) const {
+  TObject* Object = nullptr;
+  int64_t Slot = -1;
+  if (E->Count() == 0 || !AliasMap.Lookup(E->Name, Object, Slot) || Object || Slot < 0 || (Slot & 0xffffffff) != 0 ||
+      size_t(Slot >> 32) >= FRoots.size())
+    return false;
+  const int64_t Root = Slot >> 32;
+  if (!FRoots[size_t(Root)].Unaligned) return false;
+  for (int I = 0; I < E->Count(); ++I) {
+    const TrptXMLItem* C = E->Items(I);
+    if (C->Count() > 0 || FindXmlAttribute(C->Text, "Align") != std::string::npos) return false;
+    if (!AliasMap.Lookup(C->Name, Object, Slot) || Object || Slot < 0 || (Slot >> 32) != Root) return false;
+  }
   return true;
 }
 

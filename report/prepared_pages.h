@@ -34,9 +34,12 @@ public:
   TrptComponent* GetPage(int Index) override;
   // Visits the objects of report page Index in the order its AllObjects lists them, building one
   // object of the page with its children at a time and dropping it after, so a page of a million
-  // rows costs one row's objects at a time. A page that must be laid out whole (a view standing
-  // on the page itself, which may align to its neighbours, or a page stored whole) is rebuilt
-  // whole through the page cache. False, visiting nothing, when page Index is no report page.
+  // rows costs one row's objects at a time. A band of many objects none of which aligns to its
+  // neighbours or refers to another (see BuildsChildrenAlone) is visited first without them, then
+  // each of its objects built alone in turn, so a band of a hundred thousand objects costs one.
+  // A page that must be laid out whole (a view standing on the page itself, which may align to its
+  // neighbours, or a page stored whole) is rebuilt whole through the page cache. False, visiting
+  // nothing, when page Index is no report page.
   bool ForEachObject(int Index, const std::function<void(TrptComponent*)>& Visit);
   TSize GetPageSize(int Index) override;
   void Clear() override;
@@ -142,6 +145,10 @@ private:
   TrptComponent* BuildObject(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent);
   // One element without its children.
   TrptComponent* BuildObjectAlone(TrptXMLSerializer& S, TrptXMLItem* E, TrptComponent* Parent);
+  // Whether element E's children come out the same built one at a time under E's object as built
+  // all together: E is a kept root apart whose objects do not align (Unaligned), and each child is
+  // one of its objects, without children, printed without an alignment of its own.
+  bool BuildsChildrenAlone(const TrptXMLItem* E) const;
   void RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex);
   TrptComponent* SourceOfElement(const TrptXMLItem* E);
 
@@ -158,7 +165,7 @@ private:
   struct TSourceRoot {
     struct TObjectInfo {
       std::string Alias;
-      std::string Name;                   // given to a copy of an object without one, else empty
+      TrptRareString Name;                // given to a copy of an object without one, else empty
       TrptComponent* Template = nullptr;  // while the run lasts
       uint64_t Element = 0;               // where FKeptElements holds its element
       uint32_t ElementSize = 0;
@@ -170,6 +177,9 @@ private:
     // children of its own and none referring to another: the top's copy is kept alone (TopCopy) and
     // each other object's copy is made as its only child when asked for (kept in FMadeObjects).
     bool Apart = false;
+    // Of a root apart: none of the top's children aligns to its neighbours in the template, so
+    // laying the top out moves none of them.
+    bool Unaligned = false;
     std::unique_ptr<TMadeRoot> TopCopy;
     // What the page queries ask of the root's copy, noted when it is first made.
     bool Known = false;

@@ -298,3 +298,44 @@ TEST_F(EngineTest, VisitingAPageObjectByObjectMatchesTheWholePage) {
     EXPECT_EQ(Whole.size(), ViewOnPage ? 18u : 17u);  // header and its text, 5 rows of three, the view
   }
 }
+
+// A band of more objects than the prepared pages make at a time is visited as the whole page
+// lists it, with one object of the band built at a time. When one of them aligns to its
+// neighbours (in the template, or given an alignment while it prints) the band is built whole,
+// so that object still stands where the whole page puts it.
+TEST_F(EngineTest, ABandOfManyObjectsIsVisitedOneObjectAtATime) {
+  enum TCase { NoneAligns, AlignedInTemplate, AlignedWhilePrinted };
+  for (TCase Case : {NoneAligns, AlignedInTemplate, AlignedWhilePrinted}) {
+    SCOPED_TRACE(int(Case));
+    SetUp();
+    const int Count = TrptPreviewPages::MadeSourceObjectLimit + 44;
+    auto* Row = Band<TrptMasterData>("Row", 20, 40);
+    Row->SetRowCount(1);
+    TrptMemoView* Last = nullptr;
+    for (int I = 0; I < Count; ++I)
+      Last = Memo(Row, "M" + std::to_string(I), "[Line#] " + std::to_string(I), I % 2 * 20, 18, I * 2, 30);
+    if (Case == AlignedInTemplate) Last->Align = baRight;
+    if (Case == AlignedWhilePrinted)
+      Report->OnBeforePrint = [Last](TrptComponent* C) {
+        if (C == Last) Last->Align = baRight;
+      };
+    ASSERT_TRUE(Prepare());
+    std::vector<std::string> Streamed;
+    size_t MostBuiltInBand = 0;
+    ASSERT_TRUE(Pages()->ForEachObject(0, [&](TrptComponent* O) {
+      Streamed.push_back(Described({O})[0]);
+      if (O->Parent() && O->Parent()->Name() == "Row")
+        MostBuiltInBand = std::max(MostBuiltInBand, O->Parent()->Objects().size());
+    }));
+    TrptComponent* Page = Pages()->GetPage(0);
+    EXPECT_EQ(Streamed, Described(Page->AllObjects()));
+    ASSERT_EQ(Streamed.size(), size_t(Count) + 1);
+    if (Case == NoneAligns) {
+      EXPECT_EQ(MostBuiltInBand, 1u);
+    } else {
+      TrptComponent* Aligned = Page->FindObject(Last->Name());
+      ASSERT_NE(Aligned, nullptr);
+      EXPECT_NEAR(double(Aligned->Left() + Aligned->Width()), double(Aligned->Parent()->Width()), 0.01);
+    }
+  }
+}
