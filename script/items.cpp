@@ -68,9 +68,10 @@ std::string TscSourcePos::Text() const {
 }
 
 TscCustomVariable::TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType)
-    : Name(std::move(AName)), Kind(AKind), DeclaredType(std::move(ADeclaredType)) {
-  UpperName = ScUpperCase(Name);
-}
+    : Kind(AKind), Name(std::move(AName)), DeclaredType(std::move(ADeclaredType)) {}
+
+TscCustomHelper::TscCustomHelper(std::string AName, TscVarType AKind, std::string ADeclaredType)
+    : TscCustomVariable(std::move(AName), AKind, std::move(ADeclaredType)), UpperName(ScUpperCase(Name)) {}
 
 TscCustomVariable::~TscCustomVariable() = default;
 
@@ -119,7 +120,7 @@ TscValue TscVariable::Convert(const TscValue& V) const {
 
 TscValue TscVariable::FetchValue() {
   if (ValueHook) {
-    TscValue R = ValueHook(Name, Kind, Value);
+    TscValue R = (*ValueHook)(Name, Kind, Value);
     if (!R.IsNull()) return R;
   }
   return Value;
@@ -144,9 +145,9 @@ void TscStringVariable::StoreValue(const TscValue& V) {
 
 // ---- procedures ----
 
-TscProcVariable::TscProcVariable(const std::string& AName, bool AIsFunction, TscScript* AParent, const std::string& ADeclaredType,
+TscProcVariable::TscProcVariable(const std::string& AName, bool AIsFunction, TscScope* AParent, const std::string& ADeclaredType,
                                  TscVarType AKind)
-    : TscCustomVariable(AName, AKind, ADeclaredType), IsFunction(AIsFunction), LocalProgram(std::make_unique<TscScript>()) {
+    : TscCustomVariable(AName, AKind, ADeclaredType), IsFunction(AIsFunction), LocalProgram(std::make_unique<TscScope>()) {
   ReadOnly = true;
   LocalProgram->ParentScript = AParent;
   if (IsFunction) {
@@ -165,8 +166,8 @@ namespace {
 struct TExecutingGuard {
   TscProcVariable* Proc;
   bool Saved;
-  TscScript* Main = nullptr;
-  TscScript* SavedCurrent = nullptr;
+  TscScope* Main = nullptr;
+  TscScope* SavedCurrent = nullptr;
   ~TExecutingGuard() {
     if (Main) Main->CurrentProgram = SavedCurrent;
     Proc->Executing = Saved;
@@ -193,14 +194,14 @@ TscValue TscProcVariable::FetchValue() {
   TExecutingGuard Guard{this, Executing};
   Executing = true;
   if (ResultVar) ResultVar->Value = ResultVar->Convert(TscValue());
-  for (TscScript* S = LocalProgram.get(); S; S = S->ParentScript)
+  for (TscScope* S = LocalProgram.get(); S; S = S->ParentScript)
     if (S->IsMainProgram) {
       Guard.Main = S;
       Guard.SavedCurrent = S->CurrentProgram;
       S->CurrentProgram = LocalProgram.get();
       break;
     }
-  TscScript* P = LocalProgram.get();
+  TscScope* P = LocalProgram.get();
   // A body starts with clean run flags, so a stray break of an earlier call cannot stop it.
   P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = false;
   P->Running = true;
@@ -219,6 +220,7 @@ TscValue TscProcVariable::FetchValue() {
 
 TscClassVariable::TscClassVariable(const TscClassRef* AClass, const std::string& AAncestor, TscScript* AScript)
     : TscCustomVariable(AClass ? AClass->ClassName : std::string(), vkClass, AClass ? AClass->ClassName : std::string()),
+      UpperName(ScUpperCase(Name)),
       Ancestor(AAncestor),
       ClassRef(AClass),
       Script(AScript) {

@@ -14,6 +14,7 @@
 #include "script/value.h"
 
 class TscScript;
+class TscScope;
 class TscParamItem;
 class TscMethodHelper;
 class TscStatement;
@@ -54,6 +55,26 @@ private:
   uint64_t F = 0;  // 0: none; odd: line (high half) and column (low half, shifted by one); else a std::string*
 };
 
+// An item's parameters: a pointer until it has any (variables, routines without parameters and
+// the steps of designators have none).
+class TscParamList {
+public:
+  using TItem = std::unique_ptr<TscParamItem>;
+  void push_back(TItem P) {
+    if (!F) F = std::make_unique<std::vector<TItem>>();
+    F->push_back(std::move(P));
+  }
+  size_t size() const { return F ? F->size() : 0; }
+  bool empty() const { return size() == 0; }
+  TItem& operator[](size_t I) const { return (*F)[I]; }
+  TItem& back() const { return F->back(); }
+  TItem* begin() const { return F ? F->data() : nullptr; }
+  TItem* end() const { return F ? F->data() + F->size() : nullptr; }
+
+private:
+  std::unique_ptr<std::vector<TItem>> F;
+};
+
 class TscCustomVariable {
 public:
   TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType);
@@ -64,17 +85,26 @@ public:
   virtual TscValue FetchValue();
   virtual void StoreValue(const TscValue& V);
 
+  // Every variable, parameter, routine and step of a designator is one of these: a script of
+  // many small routines holds hundreds of thousands, so the fields are packed and what few
+  // items use (a host's value hook) is held apart.
   uintptr_t RegisteredBy = 0;
   bool IsMacro = false;
   bool ReadOnly = false;
   bool ResultWanted = true;
-  std::string Name;
-  std::string UpperName;
-  TscCustomVariable* LinkedItem = nullptr;  // not owned
   TscVarType Kind;
+  // The kinds of item (ScItemAs) this one was asked whether it is, and those it is.
+  mutable uint8_t KindsAsked = 0, KindsHeld = 0;
+  std::string Name;
+  TscCustomVariable* LinkedItem = nullptr;  // not owned
   std::string DeclaredType;
   TscValue Value = Variant::MakeNull();
-  TscGetVariableValueEvent ValueHook;
+  // The host's say on this variable's value (nullptr: none).
+  std::unique_ptr<TscGetVariableValueEvent> ValueHook;
+  // Gives the item Hook (an empty one: none).
+  void SetValueHook(const TscGetVariableValueEvent& Hook) {
+    ValueHook = Hook ? std::make_unique<TscGetVariableValueEvent>(Hook) : nullptr;
+  }
 
   int ParamCount() const { return int(Params.size()); }
   TscParamItem* Param(int I) const { return Params[size_t(I)].get(); }
@@ -82,10 +112,7 @@ public:
   int RequiredParamCount() const;
   std::string KindDisplayName() const;
 
-  std::vector<std::unique_ptr<TscParamItem>> Params;
-
-  // The kinds of item (ScItemAs) this one was asked whether it is, and those it is.
-  mutable uint8_t KindsAsked = 0, KindsHeld = 0;
+  TscParamList Params;
 };
 
 // The kinds of item ScItemAs tells, a bit each.
@@ -158,23 +185,25 @@ public:
 
 class TscProcVariable : public TscCustomVariable {
 public:
-  TscProcVariable(const std::string& AName, bool AIsFunction, TscScript* AParent, const std::string& ADeclaredType, TscVarType AKind);
+  TscProcVariable(const std::string& AName, bool AIsFunction, TscScope* AParent, const std::string& ADeclaredType, TscVarType AKind);
   ~TscProcVariable() override;
   TscValue FetchValue() override;
   void StoreValue(const TscValue&) override {}
 
   bool Executing = false;
   bool IsFunction;
-  std::unique_ptr<TscScript> LocalProgram;
+  std::unique_ptr<TscScope> LocalProgram;
   TscVariable* ResultVar = nullptr;  // owned by LocalProgram
 };
 
 class TscCustomHelper : public TscCustomVariable {
 public:
-  using TscCustomVariable::TscCustomVariable;
+  TscCustomHelper(std::string AName, TscVarType AKind, std::string ADeclaredType);
+  // The name as the host's handlers are given it.
+  std::string UpperName;
   TscCustomVariable* ParentItem = nullptr;
   TscValue OwnerValue;
-  TscScript* CallerProgram = nullptr;
+  TscScope* CallerProgram = nullptr;
 };
 
 class TscProcVariable;
@@ -215,10 +244,11 @@ public:
   TscClassVariable(const TscClassRef* AClass, const std::string& AAncestor, TscScript* AScript);
   TscValue FetchValue() override;
 
+  std::string UpperName;
   std::string Ancestor;
   const TscClassRef* ClassRef;
   TscCustomVariable* DefaultProperty = nullptr;
-  std::vector<std::unique_ptr<TscCustomVariable>> Members;
+  std::vector<std::unique_ptr<TscCustomHelper>> Members;
   TscScript* Script;
 
   TscCustomVariable* FindMember(const std::string& AName) const;

@@ -11,6 +11,7 @@
 #include "script/expression.h"
 
 class TscScript;
+class TscScope;
 class TscVariable;
 
 // The unit a statement comes from, read as its name. Every statement names one, and a long
@@ -46,9 +47,9 @@ private:
 
 class TscStatement {
 public:
-  TscStatement(TscScript* AProgram, TscSourcePos ASourcePos, const std::string& AUnitName)
+  TscStatement(TscScope* AProgram, TscSourcePos ASourcePos, const std::string& AUnitName)
       : Program(AProgram), SourcePos(std::move(ASourcePos)), UnitName(AUnitName) {}
-  TscStatement(TscScript* AProgram, std::string_view ASourcePos, const std::string& AUnitName)
+  TscStatement(TscScope* AProgram, std::string_view ASourcePos, const std::string& AUnitName)
       : TscStatement(AProgram, TscSourcePos(ASourcePos), AUnitName) {}
   virtual ~TscStatement() = default;
   // Runs the statement; the base class runs its list.
@@ -65,7 +66,7 @@ public:
   void Add(std::unique_ptr<TscStatement> S) { Items.push_back(std::move(S)); }
   int Count() const { return int(Items.size()); }
 
-  TscScript* Program;
+  TscScope* Program;
   TscSourcePos SourcePos;
   TscUnitName UnitName;
   TscStatementList Items;
@@ -103,7 +104,7 @@ public:
 
 class TscIfStmt : public TscStatement {
 public:
-  TscIfStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
+  TscIfStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscExpression> Condition;
   std::unique_ptr<TscStatement> ElseList;
@@ -117,7 +118,7 @@ public:
 
 class TscCaseStmt : public TscStatement {
 public:
-  TscCaseStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
+  TscCaseStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscExpression> Expression;
   std::unique_ptr<TscStatement> ElseList;
@@ -157,7 +158,7 @@ public:
 
 class TscCppForStmt : public TscStatement {
 public:
-  TscCppForStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
+  TscCppForStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscStatement> FirstList;
   std::unique_ptr<TscExpression> Condition;
@@ -166,7 +167,7 @@ public:
 
 class TscTryStmt : public TscStatement {
 public:
-  TscTryStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
+  TscTryStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   bool IsExcept = false;
   std::unique_ptr<TscStatement> Handler;
