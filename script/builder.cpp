@@ -96,7 +96,7 @@ public:
     // Found before any statement is built: the elements of built statements are let go.
     ProgramTypes = P->FindChild("types");
     Predeclare(P, S);
-    DispatchChildren(P, S, S->MainBlock.get());
+    DispatchChildren(P, S, &S->MainBlock);
     ProgramTypes = SaveTypes;
   }
 

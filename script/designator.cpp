@@ -31,7 +31,7 @@ void TscDesignator::FinalizeKind() {
     DeclaredType = Last->DeclaredType;
     if (Kind == vkConstructor) {
       Kind = vkClass;
-      DeclaredType = Items.size() >= 2 && Items[Items.size() - 2]->Ref ? Items[Items.size() - 2]->Ref->DeclaredType : std::string();
+      DeclaredType = Items.size() >= 2 && Items[Items.size() - 2]->Ref ? Items[Items.size() - 2]->Ref->DeclaredType.Str() : std::string();
     }
     ReadOnly = Last->ReadOnly;
   }

@@ -57,7 +57,7 @@ public:
   TscVariable* Var = nullptr;  // a plain variable other than a text's, read straight
   bool PlainIsStep = false;
   bool DesignatorReadOnly = false;
-  std::string DeclaredType;
+  TscTypeName DeclaredType;
 };
 
 class TscSetNode : public TscExprNode {
@@ -74,7 +74,7 @@ public:
   int Priority() const override;
   TscValue Eval() override;
   const std::string& TypeName() const override { return DeclaredType; }
-  std::string DeclaredType;
+  TscTypeName DeclaredType;
   bool ShortCircuit = false;
   bool StrCat = false;  // '&' of the Basic-like language: text concatenation when Left is text
   // Where the operator stands, for the error of operands it cannot take (an operand's own place

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 
 #include "classlib/sysutils.h"
 #include "script/languages.h"
@@ -65,6 +68,44 @@ std::string TscSourcePos::Text() const {
   *End++ = ':';
   End = std::to_chars(End, Buffer + sizeof Buffer, uint32_t(F) >> 1).ptr;
   return std::string(Buffer, End);
+}
+
+namespace {
+// The shared type names; past kSharedTypeNames names, each holder keeps its own.
+constexpr size_t kSharedTypeNames = 4096;
+std::mutex GTypeNamesLock;
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+};
+using TTypeNames = std::unordered_set<std::string, TNameHash, std::equal_to<>>;
+// Never freed: items freed as the process ends may still point into it.
+TTypeNames& TypeNames() {
+  static auto* Names = new TTypeNames;
+  return *Names;
+}
+}  // namespace
+
+uintptr_t TscTypeName::Make(std::string_view S) {
+  if (S.empty()) return 0;
+  std::lock_guard<std::mutex> Guard(GTypeNamesLock);
+  auto& Names = TypeNames();
+  auto It = Names.find(S);
+  if (It == Names.end()) {
+    if (Names.size() >= kSharedTypeNames) return uintptr_t(new std::string(S)) | 1;
+    It = Names.emplace(S).first;
+  }
+  return uintptr_t(&*It);
+}
+
+void TscTypeName::Free() {
+  if (Owned()) delete reinterpret_cast<std::string*>(F & ~uintptr_t(1));
+}
+
+const std::string& TscTypeName::Str() const {
+  static const std::string None;
+  if (!F) return None;
+  return *reinterpret_cast<const std::string*>(F & ~uintptr_t(1));
 }
 
 TscCustomVariable::TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType)
@@ -206,7 +247,7 @@ TscValue TscProcVariable::FetchValue() {
   P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = false;
   P->Running = true;
   try {
-    P->MainBlock->Run();
+    P->MainBlock.Run();
   } catch (...) {
     P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = P->Running = false;
     throw;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -55,25 +56,105 @@ private:
   uint64_t F = 0;  // 0: none; odd: line (high half) and column (low half, shifted by one); else a std::string*
 };
 
-// An item's parameters: a pointer until it has any (variables, routines without parameters and
-// the steps of designators have none).
-class TscParamList {
+// A type name as items and the nodes of expressions hold it: one word pointing at the one copy of
+// each name, since a program holds hundreds of thousands of items and names a few types. The
+// shared copies stay for the process, as the names of a program's units do; past a few thousand
+// names each holder keeps its own, so that a text of endless type names costs what it holds.
+class TscTypeName {
 public:
-  using TItem = std::unique_ptr<TscParamItem>;
-  void push_back(TItem P) {
-    if (!F) F = std::make_unique<std::vector<TItem>>();
-    F->push_back(std::move(P));
+  TscTypeName() = default;
+  TscTypeName(const std::string& S) : F(Make(S)) {}
+  TscTypeName(const char* S) : F(Make(S)) {}
+  TscTypeName(const TscTypeName& Other) : F(Other.Owned() ? Make(Other.Str()) : Other.F) {}
+  TscTypeName& operator=(const TscTypeName& Other) { return Assign(Other.Str()); }
+  TscTypeName& operator=(const std::string& S) { return Assign(S); }
+  ~TscTypeName() { Free(); }
+  const std::string& Str() const;
+  operator const std::string&() const { return Str(); }
+  bool empty() const { return F == 0; }
+  void clear() {
+    Free();
+    F = 0;
   }
-  size_t size() const { return F ? F->size() : 0; }
-  bool empty() const { return size() == 0; }
-  TItem& operator[](size_t I) const { return (*F)[I]; }
-  TItem& back() const { return F->back(); }
-  TItem* begin() const { return F ? F->data() : nullptr; }
-  TItem* end() const { return F ? F->data() + F->size() : nullptr; }
+  std::string substr(size_t Pos, size_t Count = std::string::npos) const { return Str().substr(Pos, Count); }
+  size_t rfind(const char* S, size_t Pos) const { return Str().rfind(S, Pos); }
+  friend bool operator==(const TscTypeName& A, const std::string& B) { return A.Str() == B; }
+  friend bool operator==(const TscTypeName& A, const char* B) { return A.Str() == B; }
 
 private:
-  std::unique_ptr<std::vector<TItem>> F;
+  // 0: empty; a shared copy; or, with the low bit set, a copy of the holder's own.
+  static uintptr_t Make(std::string_view S);
+  bool Owned() const { return F & 1; }
+  void Free();
+  TscTypeName& Assign(std::string_view S) {
+    const uintptr_t N = Make(S);  // before the old name goes: S may be it
+    Free();
+    F = N;
+    return *this;
+  }
+  uintptr_t F = 0;
 };
+
+// A list of owned objects in one block (its length and room, then the pointers), a pointer until
+// it has any: a long program holds one for every routine with parameters and every statement
+// with statements in it.
+template <class T>
+class TscOwnedList {
+public:
+  using TItem = std::unique_ptr<T>;
+  TscOwnedList() = default;
+  TscOwnedList(TscOwnedList&& Other) noexcept : F(Other.F) { Other.F = nullptr; }
+  TscOwnedList& operator=(TscOwnedList&& Other) noexcept {
+    std::swap(F, Other.F);
+    Other.clear();
+    return *this;
+  }
+  ~TscOwnedList() { clear(); }
+  void push_back(TItem P) {
+    if (size() == Room()) Grow();
+    new (Items() + F->Size) TItem(std::move(P));
+    ++F->Size;
+  }
+  size_t size() const { return F ? F->Size : 0; }
+  bool empty() const { return size() == 0; }
+  TItem& operator[](size_t I) const { return Items()[I]; }
+  TItem& back() const { return Items()[size() - 1]; }
+  TItem* begin() const { return F ? Items() : nullptr; }
+  TItem* end() const { return F ? Items() + F->Size : nullptr; }
+  void clear() {
+    if (!F) return;
+    for (size_t I = 0; I < F->Size; ++I) Items()[I].~TItem();
+    ::operator delete(F);
+    F = nullptr;
+  }
+
+private:
+  struct THead {
+    uint32_t Size, Room;
+  };
+  static_assert(sizeof(THead) % alignof(TItem) == 0);
+  TItem* Items() const { return reinterpret_cast<TItem*>(F + 1); }
+  size_t Room() const { return F ? F->Room : 0; }
+  void Grow() {
+    const size_t NewRoom = Room() ? 2 * Room() : 1;
+    if (NewRoom > UINT32_MAX) throw std::bad_alloc();
+    auto* N = static_cast<THead*>(::operator new(sizeof(THead) + NewRoom * sizeof(TItem)));
+    N->Size = uint32_t(size());
+    N->Room = uint32_t(NewRoom);
+    auto* To = reinterpret_cast<TItem*>(N + 1);
+    for (size_t I = 0; I < size(); ++I) {
+      new (To + I) TItem(std::move(Items()[I]));
+      Items()[I].~TItem();
+    }
+    ::operator delete(F);
+    F = N;
+  }
+  THead* F = nullptr;
+};
+
+// An item's parameters (variables, routines without parameters and the steps of designators
+// have none).
+using TscParamList = TscOwnedList<TscParamItem>;
 
 class TscCustomVariable {
 public:
@@ -97,7 +178,7 @@ public:
   mutable uint8_t KindsAsked = 0, KindsHeld = 0;
   std::string Name;
   TscCustomVariable* LinkedItem = nullptr;  // not owned
-  std::string DeclaredType;
+  TscTypeName DeclaredType;
   TscValue Value = Variant::MakeNull();
   // The host's say on this variable's value (nullptr: none).
   std::unique_ptr<TscGetVariableValueEvent> ValueHook;

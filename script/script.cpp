@@ -66,13 +66,10 @@ std::string ScUpperCase(const std::string& S) { return MapCase(S, true); }
 std::string ScLowerCase(const std::string& S) { return MapCase(S, false); }
 
 TscScope::TscScope(TscScript* AScript)
-    : MainBlock(std::make_unique<TscStatement>(this, TscSourcePos(), std::string())), FScript(AScript) {}
+    : MainBlock(this, TscSourcePos(), std::string()), FScript(AScript) {}
 
 TscScope::~TscScope() {
-  for (auto& E : FNames) {
-    delete E.Item;
-    delete E.Module;
-  }
+  for (auto& E : FNames) delete E.Item;
 }
 
 TscScript::TscScript(TComponent* AOwner) : TComponent(AOwner), TscScope(this) {}
@@ -80,10 +77,8 @@ TscScript::TscScript(TComponent* AOwner) : TComponent(AOwner), TscScope(this) {}
 TscScript::~TscScript() {
   Clear();
   ReleaseModules();
-  for (auto& E : FNames) {
-    delete E.Item;
-    delete E.Module;
-  }
+  for (TscRTTIModule* M : FModules) delete M;
+  for (auto& E : FNames) delete E.Item;
   FNames.clear();
 }
 
@@ -211,7 +206,7 @@ void TscScope::AddEntry(const std::string& Name, TscCustomVariable* Item) {
   RegisterPendingModules();
   std::string Key = ScUpperCase(Name);
   if (Item) Item->RegisteredBy = RegistrationOwner;
-  FNames.push_back(TEntry{std::move(Key), Item, nullptr});
+  FNames.push_back(TEntry{std::move(Key), Item});
   if (!FIndex) {
     if (FNames.size() > ScannedEntries) Reindex();
   } else if (!FNames.back().Key.empty()) {
@@ -275,8 +270,7 @@ void TscScope::DropEntries(Pred Drop) {
 
 void TscScript::AddModule(std::unique_ptr<TscRTTIModule> Module) {
   RegisterPendingModules();
-  FNames.insert(FNames.begin(), TEntry{std::string(), nullptr, Module.release()});
-  if (FIndex) Reindex();  // every entry moved one place on
+  FModules.insert(FModules.begin(), Module.release());
 }
 
 void TscScope::Remove(TscCustomVariable* Item) {
@@ -347,7 +341,7 @@ void TscScript::Execute() {
   ExitRequested = StopRequested = false;
   Running = IsMainProgram = true;
   try {
-    MainBlock->Run();
+    MainBlock.Run();
   } catch (...) {
     ClearRunState();
     BreakRequested = ContinueRequested = false;
@@ -392,13 +386,13 @@ void TscScope::Terminate() {
 }
 
 void TscScript::Clear() {
-  auto Kept = [](const TEntry& E) { return E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules); };
+  auto Kept = [](const TEntry& E) { return E.Item && E.Item->RegisteredBy == RegisteredByModules; };
   std::vector<TscCustomVariable*> Items;
   for (const TEntry& E : FNames)
     if (!Kept(E)) Items.push_back(E.Item);
   DropEntries([&](const TEntry& E) { return !Kept(E); });
   for (TscCustomVariable* Item : Items) delete Item;
-  MainBlock->Items.clear();
+  MainBlock.Items.clear();
   CodeLines.clear();
   ErrorText.clear();
   ErrorPosition.clear();
@@ -408,7 +402,7 @@ void TscScript::Clear() {
 void TscScript::ClearItems(uintptr_t Owner) {
   RegisterPendingModules();
   std::vector<TscCustomVariable*> Items;
-  auto Owned = [Owner](const TEntry& E) { return E.Item && !E.Module && E.Item->RegisteredBy == Owner; };
+  auto Owned = [Owner](const TEntry& E) { return E.Item && E.Item->RegisteredBy == Owner; };
   for (size_t I = FNames.size(); I-- > 0;)
     if (Owned(FNames[I])) Items.push_back(FNames[I].Item);
   DropEntries(Owned);
@@ -426,7 +420,7 @@ void TscScript::ClearItems(uintptr_t Owner) {
   DropEntries(BoundToOne);
   for (TscCustomEvent* Adapter : Adapters) delete Adapter;
   for (TscCustomVariable* Item : Items) delete Item;
-  MainBlock->Items.clear();
+  MainBlock.Items.clear();
   CodeLines.clear();
 }
 
@@ -459,15 +453,15 @@ void TscScript::RunPendingModules() const {
 void TscScript::ReleaseModules() {
   if (!ModulesRegistered) return;
   FPendingModules.clear();
-  auto OfModules = [](const TEntry& E) { return E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules); };
-  std::vector<TEntry> Released;
+  auto OfModules = [](const TEntry& E) { return E.Item && E.Item->RegisteredBy == RegisteredByModules; };
+  std::vector<TscCustomVariable*> Released;
   for (const TEntry& E : FNames)
-    if (OfModules(E)) Released.push_back(E);
+    if (OfModules(E)) Released.push_back(E.Item);
   DropEntries(OfModules);
-  for (const TEntry& E : Released) {
-    delete E.Item;
-    delete E.Module;
-  }
+  // the modules first, then what they registered
+  for (TscRTTIModule* M : FModules) delete M;
+  FModules.clear();
+  for (TscCustomVariable* Item : Released) delete Item;
   ModulesRegistered = false;
 }
 

@@ -15,6 +15,7 @@
 #include "classlib/persistent.h"
 #include "classlib/strings.h"
 #include "script/items.h"
+#include "script/statements.h"
 #include "script/value.h"
 
 class TscScript;
@@ -118,7 +119,7 @@ public:
   bool StopRequested = false;
   TscScope* ParentScript = nullptr;
   TscScope* CurrentProgram = nullptr;
-  std::unique_ptr<TscStatement> MainBlock;
+  TscStatement MainBlock;
   // Statements notified so far (NotifyRunLine), so that a loop can tell a pass that notified none.
   uint64_t RunLineCount = 0;
 
@@ -150,7 +151,6 @@ protected:
   struct TEntry {
     std::string Key;
     TscCustomVariable* Item;
-    TscRTTIModule* Module;
   };
   void RegisterPendingModules() const;
   // Drops the entries Drop selects (without freeing them) and indexes the rest again.
@@ -260,6 +260,8 @@ private:
   void ClearRunState();
   // Runs the module factories AddRTTIOnFirstUse took.
   void RunPendingModules() const;
+  // The binding modules, the latest first.
+  std::vector<TscRTTIModule*> FModules;
   // The module factories AddRTTIOnFirstUse took, still to run; empty when none wait.
   mutable std::vector<TscModuleFactory> FPendingModules;
 };

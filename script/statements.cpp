@@ -32,11 +32,6 @@ void TscStatement::RunList() {
   }
 }
 
-void TscStatementList::push_back(TItem S) {
-  if (!F) F = std::make_unique<std::vector<TItem>>();
-  F->push_back(std::move(S));
-}
-
 void TscStatement::NotifyLine() {
   ++Program->RunLineCount;
   // the position becomes text only for a handler

@@ -29,21 +29,8 @@ private:
 
 class TscStatement;
 
-// A statement's own statements: a pointer while it has none (a plain statement never has any).
-class TscStatementList {
-public:
-  using TItem = std::unique_ptr<TscStatement>;
-  void push_back(TItem S);
-  size_t size() const { return F ? F->size() : 0; }
-  bool empty() const { return size() == 0; }
-  void clear() { F.reset(); }
-  TItem& operator[](size_t I) const { return (*F)[I]; }
-  TItem* begin() const { return F ? F->data() : nullptr; }
-  TItem* end() const { return F ? F->data() + F->size() : nullptr; }
-
-private:
-  std::unique_ptr<std::vector<TItem>> F;
-};
+// A statement's own statements (a plain statement never has any).
+using TscStatementList = TscOwnedList<TscStatement>;
 
 class TscStatement {
 public:

@@ -197,7 +197,7 @@ TEST(ScriptHost, NameTableShadowingAndClearing) {
   H.Out.clear();
   EXPECT_EQ(H.Run("PasScript", "begin Print(value); end."), "5\n");
   H.S.ClearItems(77);
-  EXPECT_EQ(H.S.MainBlock->Count(), 0);
+  EXPECT_EQ(H.S.MainBlock.Count(), 0);
   EXPECT_EQ(H.S.Find("Value"), nullptr);
   EXPECT_NE(H.S.Find("Print"), nullptr);
   // Clear keeps what the binding modules registered, and they are not registered twice.
