@@ -194,9 +194,12 @@ TscValue TscOperatorNode::EvalShortCircuit() {
 TscValue TscOperatorNode::EvalIs() {
   TscValue L = Left->Eval();
   TClass Target = nullptr;
-  if (auto* D = dynamic_cast<TscDesignatorNode*>(Right); D && D->Designator)
-    if (!D->Designator->Items.empty())
-      if (auto* C = dynamic_cast<TscClassVariable*>(D->Designator->Items[0]->Ref)) Target = C->ClassRef;
+  if (auto* D = dynamic_cast<TscDesignatorNode*>(Right)) {
+    // the first step's item: the name alone, when the node kept no designator
+    TscCustomVariable* First = D->Plain;
+    if (D->Designator && !D->Designator->Items.empty()) First = D->Designator->Items[0]->Ref;
+    if (auto* C = dynamic_cast<TscClassVariable*>(First)) Target = C->ClassRef;
+  }
   TClass Cls = ScObjectClass(L);
   return TscValue(Cls && Target && Cls->InheritsFrom(Target));
 }
