@@ -70,7 +70,7 @@ void TrptExpressionCache::Clear() {
   FExprScript->Clear();
 }
 
-void TrptExpressionCache::Calc(const std::string& Expr, std::string& ErrorText, Variant& Value, TscScript* Script) {
+void TrptExpressionCache::Calc(const std::string& Expr, std::string& ErrorText, Variant& Value, TscScope* Script) {
   ErrorText.clear();
   FExprScript->ParentScript = Script;
   TscCustomVariable* Function = nullptr;

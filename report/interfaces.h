@@ -23,6 +23,7 @@ class TrptDialogPage;
 class TrptCustomPreviewPages;
 class TrptXMLItem;
 class TscScript;
+class TscScope;
 class TscCustomVariable;
 
 enum TrptProgressType { ptRunning, ptExporting, ptPrinting };
@@ -200,7 +201,7 @@ public:
   // Value of Expr in the context of Script (the report script or the program running now).
   // A compile error leaves Value Null and ErrorText "clExprError '<Expr>': <error>"; a run
   // error leaves its message in ErrorText.
-  void Calc(const std::string& Expr, std::string& ErrorText, Variant& Value, TscScript* Script);
+  void Calc(const std::string& Expr, std::string& ErrorText, Variant& Value, TscScope* Script);
   int Count() const { return int(FExpressions.size()); }
   // The text the next compile would see; for tests.
   const std::string& LastSource() const { return FLastSource; }

@@ -316,7 +316,7 @@ bool TrptReport::Prepare(bool ClearLastReport) {
     if (OnBeginDoc) OnBeginDoc(this);
     if (PrepareScript()) {
       if (OnAfterScriptCompile) OnAfterScriptCompile(this);
-      if (Script->MainBlock && !Script->MainBlock->Items.empty()) Script->Execute();
+      if (!Script->MainBlock.Items.empty()) Script->Execute();
       bool Ran = false;
       if (!FTerminated) {
         if (!Engine) throw Exception("The report has no layout engine");

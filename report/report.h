@@ -17,6 +17,7 @@
 #include "report/variables.h"
 
 class TscScript;
+class TscScope;
 class TrptXMLSerializer;
 class TCustomForm;
 
@@ -109,7 +110,7 @@ public:
   // ---- expressions and the script
   // Value of an expression; errors are collected and raised (see the report's conventions).
   // ScriptContext null means the report script; CalcFromScript marks calls from scripts.
-  Variant Calc(const std::string& Expr, TscScript* ScriptContext = nullptr, bool FromScript = false);
+  Variant Calc(const std::string& Expr, TscScope* ScriptContext = nullptr, bool FromScript = false);
   bool ResolveValue(const std::string& Name, Variant& Value);
   TrptDataSet* GetDataset(const std::string& Alias) const;
   void SplitDataField(const std::string& Text, TrptDataSet*& DataSet, std::string& Field) const;

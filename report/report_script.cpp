@@ -31,8 +31,8 @@ void TrptReport::SplitDataField(const std::string& Text, TrptDataSet*& DataSet, 
   if (!Field.empty()) Field.pop_back();
 }
 
-Variant TrptReport::Calc(const std::string& Expr, TscScript* ScriptContext, bool FromScript) {
-  TscScript* Context = ScriptContext ? ScriptContext : Script.get();
+Variant TrptReport::Calc(const std::string& Expr, TscScope* ScriptContext, bool FromScript) {
+  TscScope* Context = ScriptContext ? ScriptContext : Script.get();
   Variant Value;
   if (ResolveValue(Expr, Value)) return Value;
   std::string ErrorText;
@@ -219,7 +219,7 @@ void TrptReport::ScriptSet(Variant& Params) {
 }
 
 Variant TrptReport::CallMacroFunction(const std::string& MethodName, Variant& Params) {
-  TscScript* Context = Script->CurrentProgram ? Script->CurrentProgram : Script.get();
+  TscScope* Context = Script->CurrentProgram ? Script->CurrentProgram : Script.get();
   auto Arg = [&](int I) { return VarToStr(Params.GetElement({I})); };
   auto Number = [&](int I) -> int32_t {
     std::string Text = Trim(Arg(I));

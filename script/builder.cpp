@@ -91,21 +91,21 @@ class TscBuilder {
 public:
   explicit TscBuilder(TscILParser& AC) : C(AC), Main(AC.Program) {}
 
-  void BuildProgram(TNode P, TscScript* S) {
+  void BuildProgram(TNode P, TscScope* S) {
     TNode SaveTypes = ProgramTypes;
     // Found before any statement is built: the elements of built statements are let go.
     ProgramTypes = P->FindChild("types");
     Predeclare(P, S);
-    DispatchChildren(P, S, S->MainBlock.get());
+    DispatchChildren(P, S, &S->MainBlock);
     ProgramTypes = SaveTypes;
   }
 
-  void BuildTree(TscProgramTree& T, TscScript* S) {
+  void BuildTree(TscProgramTree& T, TscScope* S) {
     Releasable = &T;
     BuildProgram(TNode(&T, kTreeRoot), S);
   }
 
-  std::unique_ptr<TscDesignator> BuildDesignator(TNode E, TscScript* S, TMode Mode);
+  std::unique_ptr<TscDesignator> BuildDesignator(TNode E, TscScope* S, TMode Mode);
 
   TscILParser& C;
   TscScript* Main;
@@ -116,7 +116,7 @@ public:
 
 private:
   // The unit C.UnitName as a program tree from the host, when it gives one.
-  bool BuildUnitFromHost(TscScript* S) {
+  bool BuildUnitFromHost(TscScope* S) {
     std::string Text;
     if (Main->OnGetILUnit) Main->OnGetILUnit(Main, C.UnitName, Text);
     if (Text.empty()) return false;
@@ -128,7 +128,7 @@ private:
     return true;
   }
 
-  TscProcVariable* RoutineOf(TNode E, TscScript* S);
+  TscProcVariable* RoutineOf(TNode E, TscScope* S);
 
   // The position an error raised from here on is reported at: the element's, when it has one.
   // A position the parser gave becomes text only when an error asks for it.
@@ -189,7 +189,7 @@ public:
   }
 
 private:
-  void Predeclare(TNode P, TscScript* S) {
+  void Predeclare(TNode P, TscScope* S) {
     for (int I = 0; I < P->Count(); ++I) {
       TNode E = P->Items(I);
       std::string N = E->LowerName();
@@ -199,20 +199,20 @@ private:
     }
   }
 
-  void DeclareCheck(const std::string& N, TscScript* S) {
+  void DeclareCheck(const std::string& N, TscScope* S) {
     if (S->FindLocal(N)) Fail(SIdRedeclared + "'" + N + "'");
   }
 
-  TscCustomVariable* LookupVar(const std::string& N, TscScript* S) {
+  TscCustomVariable* LookupVar(const std::string& N, TscScope* S) {
     if (TscCustomVariable* V = S->Find(N)) return V;
     if (C.DeclareVars) Fail(SIdUndeclared + "'" + N + "'");
     auto* V = new TscVariable(N, vkVariant, std::string());
-    V->ValueHook = Main->OnGetVarValue;
+    V->SetValueHook(Main->OnGetVarValue);
     Main->AddEntry(N, V);
     return V;
   }
 
-  TscClassVariable* ClassLookup(const std::string& T, TscScript* S) {
+  TscClassVariable* ClassLookup(const std::string& T, TscScope* S) {
     TscClassVariable* Cls = S->FindClass(T);
     if (!Cls) Fail(SUnknownType + "'" + T + "'");
     return Cls;
@@ -227,26 +227,26 @@ private:
     return T;
   }
 
-  TscVarType KindOfType(std::string& T, TscScript* S) {
+  TscVarType KindOfType(std::string& T, TscScope* S) {
     T = ResolveAlias(T);
     if (TscCustomVariable* Item = S->Find(T)) return Item->Kind;
     ClassLookup(T, S);
     return vkClass;
   }
 
-  void AssignCheck(const TscCustomVariable* V, const TscCustomVariable* X, TscScript* S) {
+  void AssignCheck(const TscCustomVariable* V, const TscCustomVariable* X, TscScope* S) {
     if (!AssignCompatible(V, X, S)) Fail(SIncompatibleTypes + ": '" + V->KindDisplayName() + "', '" + X->KindDisplayName() + "'");
   }
 
-  void DeclareProc(TNode E, TscScript* S, bool IsFunctionElement);
+  void DeclareProc(TNode E, TscScope* S, bool IsFunctionElement);
   void BuildParameters(TNode Params, TscProcVariable* Proc);
-  TscCustomVariable* CreateVariable(TNode E, const std::string& N, TscScript* S, TscStatement* L, bool IsParam,
+  TscCustomVariable* CreateVariable(TNode E, const std::string& N, TscScope* S, TscStatement* L, bool IsParam,
                                     bool IsVarParam);
-  void BuildVar(TNode E, TscScript* S, TscStatement* L);
-  void BuildConst(TNode E, TscScript* S);
+  void BuildVar(TNode E, TscScope* S, TscStatement* L);
+  void BuildConst(TNode E, TscScope* S);
   // Builds the statement or declaration element E of scope S into the statement list L.
-  using TStatementBuilder = void (TscBuilder::*)(TNode E, TscScript* S, TscStatement* L);
-  void Dispatch(TNode E, TscScript* S, TscStatement* L);
+  using TStatementBuilder = void (TscBuilder::*)(TNode E, TscScope* S, TscStatement* L);
+  void Dispatch(TNode E, TscScope* S, TscStatement* L);
   // Nothing reads the elements of a statement or of a set's entry once it is built, so a long list
   // gives the memory of its built children back as it goes (in steps of a few pages).
   class TReleaser {
@@ -269,7 +269,7 @@ private:
     bool Started = false;
     size_t From = 0;
   };
-  void DispatchChildren(TNode E, TscScript* S, TscStatement* L) {
+  void DispatchChildren(TNode E, TscScope* S, TscStatement* L) {
     TReleaser Done(*this, E);
     for (int I = 0; I < E->Count(); ++I) {
       TNode Ch = E->Items(I);
@@ -277,28 +277,28 @@ private:
       Done.Built(Ch);
     }
   }
-  void BuildCall(TNode E, TscScript* S, TscStatement* L);
-  void BuildIf(TNode E, TscScript* S, TscStatement* L);
-  void BuildCase(TNode E, TscScript* S, TscStatement* L);
-  void BuildPascalFor(TNode E, TscScript* S, TscStatement* L) { BuildFor(E, S, L, false); }
-  void BuildBasicFor(TNode E, TscScript* S, TscStatement* L) { BuildFor(E, S, L, true); }
-  void BuildCppFor(TNode E, TscScript* S, TscStatement* L);
-  void BuildWhile(TNode E, TscScript* S, TscStatement* L);
-  void BuildRepeat(TNode E, TscScript* S, TscStatement* L);
-  void BuildTry(TNode E, TscScript* S, TscStatement* L);
+  void BuildCall(TNode E, TscScope* S, TscStatement* L);
+  void BuildIf(TNode E, TscScope* S, TscStatement* L);
+  void BuildCase(TNode E, TscScope* S, TscStatement* L);
+  void BuildPascalFor(TNode E, TscScope* S, TscStatement* L) { BuildFor(E, S, L, false); }
+  void BuildBasicFor(TNode E, TscScope* S, TscStatement* L) { BuildFor(E, S, L, true); }
+  void BuildCppFor(TNode E, TscScope* S, TscStatement* L);
+  void BuildWhile(TNode E, TscScope* S, TscStatement* L);
+  void BuildRepeat(TNode E, TscScope* S, TscStatement* L);
+  void BuildTry(TNode E, TscScope* S, TscStatement* L);
   // break, continue and exit: the statement alone.
   template <class T>
-  void BuildJump(TNode E, TscScript* S, TscStatement* L) {
+  void BuildJump(TNode E, TscScope* S, TscStatement* L) {
     Append<T>(E, S, L);
     Recorded(E);
   }
-  void BuildReturn(TNode E, TscScript* S, TscStatement* L);
-  void BuildDelete(TNode E, TscScript* S, TscStatement* L);
-  void BuildUses(TNode E, TscScript* S, TscStatement* L);
-  void BuildConstStmt(TNode E, TscScript* S, TscStatement*) { BuildConst(E, S); }
-  void BuildRoutine(TNode E, TscScript* S, TscStatement* L);
+  void BuildReturn(TNode E, TscScope* S, TscStatement* L);
+  void BuildDelete(TNode E, TscScope* S, TscStatement* L);
+  void BuildUses(TNode E, TscScope* S, TscStatement* L);
+  void BuildConstStmt(TNode E, TscScope* S, TscStatement*) { BuildConst(E, S); }
+  void BuildRoutine(TNode E, TscScope* S, TscStatement* L);
   template <class T>
-  T* Append(TNode E, TscScript* S, TscStatement* L) {
+  T* Append(TNode E, TscScope* S, TscStatement* L) {
     auto Stmt = std::make_unique<T>(S, PosOf(E), C.UnitName);
     T* R = Stmt.get();
     L->Add(std::move(Stmt));
@@ -313,22 +313,22 @@ private:
       Main->RecordCodeLine(C.UnitName, E->Prop("pos"));
     }
   }
-  void BuildAssign(TNode E, TscScript* S, TscStatement* L);
-  void BuildFor(TNode E, TscScript* S, TscStatement* L, bool Basic);
-  void BuildWith(TNode E, TscScript* S, TscStatement* L);
-  std::unique_ptr<TscExpression> BuildExpr(TNode E, TscScript* S);
-  void AddExprChildren(TscExpression* X, TNode E, TscScript* S);
-  std::unique_ptr<TscSetExpression> BuildSet(TNode E, TscScript* S);
-  bool WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TNode E, bool& Deferred);
-  void Defer(TscDesignator* D, TNode E, TscScript* S, const std::string& HiddenName);
-  bool DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScript* S, TMode Mode);
-  bool DesignatorStep(TscDesignator* D, TNode Ch, TNode E, TscScript* S);
+  void BuildAssign(TNode E, TscScope* S, TscStatement* L);
+  void BuildFor(TNode E, TscScope* S, TscStatement* L, bool Basic);
+  void BuildWith(TNode E, TscScope* S, TscStatement* L);
+  std::unique_ptr<TscExpression> BuildExpr(TNode E, TscScope* S);
+  void AddExprChildren(TscExpression* X, TNode E, TscScope* S);
+  std::unique_ptr<TscSetExpression> BuildSet(TNode E, TscScope* S);
+  bool WithResolve(const std::string& T, TscScope* S, TscDesignator* D, TNode E, bool& Deferred);
+  void Defer(TscDesignator* D, TNode E, TscScope* S, const std::string& HiddenName);
+  bool DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScope* S, TMode Mode);
+  bool DesignatorStep(TscDesignator* D, TNode Ch, TNode E, TscScope* S);
   void ClassMemberItem(TscDesignatorItem* It, TscClassVariable* Cls, const std::string& T, TscCustomVariable* R,
-                       TscScript* S);
-  void DesignatorAddress(TscDesignator* D, TNode Ch, TNode E, TscScript* S);
-  void AppendFree(TscDesignator* D, TscScript* S);
+                       TscScope* S);
+  void DesignatorAddress(TscDesignator* D, TNode Ch, TNode E, TscScope* S);
+  void AppendFree(TscDesignator* D, TscScope* S);
   // Checks the arguments of the designator's first Count items (all by default).
-  void CheckDesignatorArgs(TscDesignator* D, TscScript* S, size_t Count = size_t(-1));
+  void CheckDesignatorArgs(TscDesignator* D, TscScope* S, size_t Count = size_t(-1));
   // The last item names a routine whose parameters its arguments already fill.
   static bool HasNoRoomForArgument(const TscDesignator* D) {
     const TscDesignatorItem* It = D->Items.back().get();
@@ -336,7 +336,7 @@ private:
   }
 };
 
-void TscBuilder::DeclareProc(TNode E, TscScript* S, bool IsFunctionElement) {
+void TscBuilder::DeclareProc(TNode E, TscScope* S, bool IsFunctionElement) {
   SetPos(E);
   std::string N, Type;
   TscVarType Kind = vkInteger;
@@ -392,7 +392,7 @@ void TscBuilder::BuildParameters(TNode Params, TscProcVariable* Proc) {
   }
 }
 
-TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, TscScript* S, TscStatement* L,
+TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, TscScope* S, TscStatement* L,
                                               bool IsParam, bool IsVarParam) {
   std::string Type = "Variant";
   bool TypeFirst = false;
@@ -433,7 +433,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
     Item = std::make_unique<TscVariable>(N, Kind, Type);
   }
   Item->Value = Init;
-  if (!IsParam) Item->ValueHook = Main->OnGetVarValue;
+  if (!IsParam) Item->SetValueHook(Main->OnGetVarValue);
   if (ArrayE) {
     std::vector<int32_t> Low, High;
     for (int I = 0; I < ArrayE->Count(); ++I) {
@@ -488,7 +488,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TNode E, const std::string& N, Tsc
   return R;
 }
 
-void TscBuilder::BuildVar(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildVar(TNode E, TscScope* S, TscStatement* L) {
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     if (Ch->LowerName() != "ident") continue;
@@ -501,7 +501,7 @@ void TscBuilder::BuildVar(TNode E, TscScript* S, TscStatement* L) {
   }
 }
 
-void TscBuilder::BuildConst(TNode E, TscScript* S) {
+void TscBuilder::BuildConst(TNode E, TscScope* S) {
   if (E->Count() < 2) return;
   std::string N = E->Items(0)->Prop("text");
   SetPos(E->Items(0));
@@ -515,7 +515,7 @@ void TscBuilder::BuildConst(TNode E, TscScript* S) {
 
 // A statement element of the program tree goes to the builder named for it; elements no builder
 // names (the tree's own bookkeeping) build nothing.
-void TscBuilder::Dispatch(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::Dispatch(TNode E, TscScope* S, TscStatement* L) {
   static const std::unordered_map<std::string, TStatementBuilder> Builders = {
       {"assignstmt", &TscBuilder::BuildAssign},
       {"callstmt", &TscBuilder::BuildCall},
@@ -545,7 +545,7 @@ void TscBuilder::Dispatch(TNode E, TscScript* S, TscStatement* L) {
   if (It != Builders.end()) (this->*It->second)(E, S, L);
 }
 
-void TscBuilder::BuildCall(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildCall(TNode E, TscScope* S, TscStatement* L) {
   auto* St = Append<TscCallStmt>(E, S, L);
   if (E->Count() > 0) St->Designator = BuildDesignator(E->Items(0), S, TMode::Normal);
   if (E->Count() > 1 && E->Items(1)->LowerName() == "modificator") {
@@ -555,7 +555,7 @@ void TscBuilder::BuildCall(TNode E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildIf(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildIf(TNode E, TscScope* S, TscStatement* L) {
   auto* St = Append<TscIfStmt>(E, S, L);
   St->Condition = BuildExpr(E->Items(0), S);
   for (int I = 1; I < E->Count(); ++I) {
@@ -567,7 +567,7 @@ void TscBuilder::BuildIf(TNode E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildCase(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildCase(TNode E, TscScope* S, TscStatement* L) {
   auto* St = Append<TscCaseStmt>(E, S, L);
   St->Expression = BuildExpr(E->Items(0), S);
   for (int I = 1; I < E->Count(); ++I) {
@@ -588,7 +588,7 @@ void TscBuilder::BuildCase(TNode E, TscScript* S, TscStatement* L) {
 
 // for (first; condition; second) body: the first statements, the condition, the statement run
 // after each pass, then the body.
-void TscBuilder::BuildCppFor(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildCppFor(TNode E, TscScope* S, TscStatement* L) {
   auto* St = Append<TscCppForStmt>(E, S, L);
   int CondIdx = -1;
   for (int I = 0; I < E->Count(); ++I)
@@ -604,7 +604,7 @@ void TscBuilder::BuildCppFor(TNode E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildWhile(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildWhile(TNode E, TscScope* S, TscStatement* L) {
   auto* St = Append<TscWhileStmt>(E, S, L);
   St->Condition = BuildExpr(E->Items(0), S);
   for (int I = 1; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
@@ -612,7 +612,7 @@ void TscBuilder::BuildWhile(TNode E, TscScript* S, TscStatement* L) {
 }
 
 // The body, then the condition; "inverse" marks a loop that runs while the condition holds.
-void TscBuilder::BuildRepeat(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildRepeat(TNode E, TscScope* S, TscStatement* L) {
   auto* St = Append<TscRepeatStmt>(E, S, L);
   int Last = E->Count() - 1;
   if (Last >= 0 && E->Items(Last)->LowerName() == "inverse") {
@@ -625,7 +625,7 @@ void TscBuilder::BuildRepeat(TNode E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildTry(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildTry(TNode E, TscScope* S, TscStatement* L) {
   auto* St = Append<TscTryStmt>(E, S, L);
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
@@ -643,7 +643,7 @@ void TscBuilder::BuildTry(TNode E, TscScript* S, TscStatement* L) {
 }
 
 // return X: Result := X, then exit.
-void TscBuilder::BuildReturn(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildReturn(TNode E, TscScope* S, TscStatement* L) {
   if (E->Count() == 1) {
     TscProgramTree Assign;
     const std::string Pos = "pos=\"" + ScXmlEscape(E->Items(0)->Prop("pos")) + "\"";
@@ -659,14 +659,14 @@ void TscBuilder::BuildReturn(TNode E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildDelete(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildDelete(TNode E, TscScope* S, TscStatement* L) {
   auto* St = Append<TscCallStmt>(E, S, L);
   St->Designator = BuildDesignator(E->Items(0), S, TMode::Delete);
   Recorded(E);
 }
 
 // A used unit: its program tree from the host when it gives one, else the elements it holds.
-void TscBuilder::BuildUses(TNode E, TscScript* S, TscStatement*) {
+void TscBuilder::BuildUses(TNode E, TscScope* S, TscStatement*) {
   std::string SaveUnit = C.UnitName;
   C.UnitName = E->Prop("unit");
   if (!BuildUnitFromHost(S))
@@ -675,7 +675,7 @@ void TscBuilder::BuildUses(TNode E, TscScript* S, TscStatement*) {
 }
 
 // The procedure or function declared before that element E defines.
-TscProcVariable* TscBuilder::RoutineOf(TNode E, TscScript* S) {
+TscProcVariable* TscBuilder::RoutineOf(TNode E, TscScope* S) {
   std::string Name = E->LowerName() == "function"
                          ? (E->FindChild("name") ? E->FindChild("name")->Prop("text") : std::string())
                          : (E->Count() ? E->Items(0)->Prop("text") : std::string());
@@ -685,11 +685,11 @@ TscProcVariable* TscBuilder::RoutineOf(TNode E, TscScript* S) {
 }
 
 // The body of a procedure or function, built into its own local program.
-void TscBuilder::BuildRoutine(TNode E, TscScript* S, TscStatement*) {
+void TscBuilder::BuildRoutine(TNode E, TscScope* S, TscStatement*) {
   BuildProgram(E, RoutineOf(E, S)->LocalProgram.get());
 }
 
-void TscBuilder::BuildAssign(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildAssign(TNode E, TscScope* S, TscStatement* L) {
   if (E->Count() < 2) Fail(SInvalidLanguage);
   std::unique_ptr<TscDesignator> D = BuildDesignator(E->Items(0), S, TMode::Normal);
   char Op = ' ';
@@ -713,7 +713,7 @@ void TscBuilder::BuildAssign(TNode E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-void TscBuilder::BuildFor(TNode E, TscScript* S, TscStatement* L, bool Basic) {
+void TscBuilder::BuildFor(TNode E, TscScope* S, TscStatement* L, bool Basic) {
   if (E->Count() < 3) Fail(SInvalidLanguage);
   TscCustomVariable* V = LookupVar(E->Items(0)->Prop("text"), S);
   auto* Var = dynamic_cast<TscVariable*>(V);
@@ -751,7 +751,7 @@ void TscBuilder::BuildFor(TNode E, TscScript* S, TscStatement* L, bool Basic) {
   Recorded(E);
 }
 
-void TscBuilder::BuildWith(TNode E, TscScript* S, TscStatement* L) {
+void TscBuilder::BuildWith(TNode E, TscScope* S, TscStatement* L) {
   size_t Mark = WithList.size();
   for (int I = 0; I + 1 < E->Count(); ++I) {
     std::unique_ptr<TscDesignator> D = BuildDesignator(E->Items(I), S, TMode::Normal);
@@ -776,7 +776,7 @@ void TscBuilder::BuildWith(TNode E, TscScript* S, TscStatement* L) {
   Recorded(E);
 }
 
-std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TNode E, TscScript* S) {
+std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TNode E, TscScope* S) {
   SetPos(E);
   auto X = std::make_unique<TscExpression>(Main);
   AddExprChildren(X.get(), E, S);
@@ -802,7 +802,7 @@ std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TNode E, TscScript* S) {
   return X;
 }
 
-void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScript* S) {
+void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScope* S) {
   for (int I = 0; I < E->Count(); ++I) {
     TNode Ch = E->Items(I);
     SetPos(Ch);
@@ -827,7 +827,7 @@ void TscBuilder::AddExprChildren(TscExpression* X, TNode E, TscScript* S) {
   }
 }
 
-std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TNode E, TscScript* S) {
+std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TNode E, TscScope* S) {
   auto Set = std::make_unique<TscSetExpression>();
   Set->Entries.reserve(size_t(E->Count()));
   TReleaser Done(*this, E);
@@ -841,7 +841,7 @@ std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TNode E, TscScript* S) {
   return Set;
 }
 
-void TscBuilder::Defer(TscDesignator* D, TNode E, TscScript* S, const std::string& HiddenName) {
+void TscBuilder::Defer(TscDesignator* D, TNode E, TscScope* S, const std::string& HiddenName) {
   D->DeferredSource = E.Tree->Item(E.Index);
   if (!HiddenName.empty()) {
     auto* Node = new TscXMLItem();
@@ -854,7 +854,7 @@ void TscBuilder::Defer(TscDesignator* D, TNode E, TscScript* S, const std::strin
   D->DeferredScope = S;
 }
 
-bool TscBuilder::WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TNode E, bool& Deferred) {
+bool TscBuilder::WithResolve(const std::string& T, TscScope* S, TscDesignator* D, TNode E, bool& Deferred) {
   Deferred = false;
   for (auto It = WithList.rbegin(); It != WithList.rend(); ++It) {
     auto* Hidden = dynamic_cast<TscVariable*>(S->FindLocal(It->first));
@@ -884,7 +884,7 @@ bool TscBuilder::WithResolve(const std::string& T, TscScript* S, TscDesignator* 
 // name or "[" the member, index or helper it reaches, the argument expressions of the item before,
 // or the address of a name. Names whose meaning only the running script knows (a variant with
 // nothing known in it) defer the rest of the designator to run time.
-std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TNode E, TscScript* S, TMode Mode) {
+std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TNode E, TscScope* S, TMode Mode) {
   SetPos(E);
   auto D = std::make_unique<TscDesignator>(S);
   for (int I = 0; I < E->Count(); ++I) {
@@ -926,7 +926,7 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TNode E, TscScript* S
 
 // The first name: a member of an open with, or a variable; a constructor call adds the class's
 // Create. False when a with over a variant defers the designator.
-bool TscBuilder::DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScript* S, TMode Mode) {
+bool TscBuilder::DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScope* S, TMode Mode) {
   const std::string T = Ch->Prop("text");
   auto It = std::make_unique<TscDesignatorItem>();
   It->SourcePos = PosOf(Ch);
@@ -950,7 +950,7 @@ bool TscBuilder::DesignatorHead(TscDesignator* D, TNode Ch, TNode E, TscScript* 
 
 // A further name or "[" after the item before: what it reaches depends on that item's kind (a
 // variant's by what it holds at compile time). False when the rest is deferred to run time.
-bool TscBuilder::DesignatorStep(TscDesignator* D, TNode Ch, TNode E, TscScript* S) {
+bool TscBuilder::DesignatorStep(TscDesignator* D, TNode Ch, TNode E, TscScope* S) {
   const std::string T = Ch->Prop("text");
   TscDesignatorItem* Prev = D->Items.back().get();
   TscCustomVariable* R = Prev->Ref;
@@ -1005,7 +1005,7 @@ bool TscBuilder::DesignatorStep(TscDesignator* D, TNode Ch, TNode E, TscScript* 
 // "[" after an object is its class's default property; a name is a member of the class or, failing
 // that, a component owned by the object held before it (known at compile time).
 void TscBuilder::ClassMemberItem(TscDesignatorItem* It, TscClassVariable* Cls, const std::string& T,
-                                 TscCustomVariable* R, TscScript* S) {
+                                 TscCustomVariable* R, TscScope* S) {
   if (T == "[") {
     It->Bracketed = true;
     if (!Cls->DefaultProperty) {
@@ -1029,7 +1029,7 @@ void TscBuilder::ClassMemberItem(TscDesignatorItem* It, TscClassVariable* Cls, c
 }
 
 // The address of a name: the name as a string constant.
-void TscBuilder::DesignatorAddress(TscDesignator* D, TNode Ch, TNode E, TscScript* S) {
+void TscBuilder::DesignatorAddress(TscDesignator* D, TNode Ch, TNode E, TscScope* S) {
   if (E->Count() != 2) Fail(SVarRequired);
   auto* SV = new TscStringVariable(std::string(), vkString, std::string());
   SV->Value = TscValue(E->Items(1)->Prop("text"));
@@ -1041,7 +1041,7 @@ void TscBuilder::DesignatorAddress(TscDesignator* D, TNode Ch, TNode E, TscScrip
 }
 
 // A delete statement calls the object's Free.
-void TscBuilder::AppendFree(TscDesignator* D, TscScript* S) {
+void TscBuilder::AppendFree(TscDesignator* D, TscScope* S) {
   if (D->Items.empty() || !(D->Items.back()->Ref->Kind == vkClass || D->Items.back()->Ref->Kind == vkVariant))
     Fail(SClassRequired);
   TscClassVariable* Obj = S->FindClass("TObject");
@@ -1054,7 +1054,7 @@ void TscBuilder::AppendFree(TscDesignator* D, TscScript* S) {
 
 // Each item's arguments against its parameters: too few or too many fail, the missing optional
 // ones take their defaults, and each given one must be assignable to its parameter.
-void TscBuilder::CheckDesignatorArgs(TscDesignator* D, TscScript* S, size_t Count) {
+void TscBuilder::CheckDesignatorArgs(TscDesignator* D, TscScope* S, size_t Count) {
   for (size_t I = 0; I < D->Items.size() && I < Count; ++I) {
     auto& It = D->Items[I];
     if (!It->Ref || ScItemAs<TscDesignator>(It->Ref)) continue;
@@ -1091,9 +1091,10 @@ void TscILParser::Build() {
 
 // Builds a deferred designator again now that the values before its members are known.
 std::unique_ptr<TscDesignator> ScBuildDeferredDesignator(TscDesignator* Owner) {
-  TscScript* Main = Owner->DeferredScope;
-  while (Main && Main->ParentScript) Main = Main->ParentScript;
-  TscILParser Compiler(Main);
+  // the script at the top of the scope's chain (a routine's scope always has a parent)
+  TscScope* Top = Owner->DeferredScope;
+  while (Top && Top->ParentScript) Top = Top->ParentScript;
+  TscILParser Compiler(Top ? Top->AsScript() : nullptr);
   Compiler.SelectLanguage(Owner->DeferredLanguage);
   TscBuilder B(Compiler);
   try {

@@ -5,7 +5,7 @@
 
 std::unique_ptr<TscDesignator> ScBuildDeferredDesignator(TscDesignator* Owner);
 
-TscDesignator::TscDesignator(TscScript* AProgram) : TscCustomVariable(std::string(), vkVariant, std::string()), Program(AProgram) {}
+TscDesignator::TscDesignator(TscScope* AProgram) : TscCustomVariable(std::string(), vkVariant, std::string()), Program(AProgram) {}
 TscDesignator::~TscDesignator() = default;
 
 void TscDesignator::FinalizeKind() {
@@ -31,7 +31,7 @@ void TscDesignator::FinalizeKind() {
     DeclaredType = Last->DeclaredType;
     if (Kind == vkConstructor) {
       Kind = vkClass;
-      DeclaredType = Items.size() >= 2 && Items[Items.size() - 2]->Ref ? Items[Items.size() - 2]->Ref->DeclaredType : std::string();
+      DeclaredType = Items.size() >= 2 && Items[Items.size() - 2]->Ref ? Items[Items.size() - 2]->Ref->DeclaredType.Str() : std::string();
     }
     ReadOnly = Last->ReadOnly;
   }
@@ -52,6 +52,13 @@ void TscDesignator::FinalizeKind() {
     ArrayHelper = static_cast<TscArrayHelper*>(First->LinkedItem);
     IndexItem = Items[1].get();
   }
+}
+
+bool TscDesignator::IsOneStep() const {
+  if (DeferredSource || DesignatorKind != 0 || Items.size() != 1 || !ResultWanted) return false;
+  const TscDesignatorItem* It = Items[0].get();
+  return It->Ref && It->Args.empty() && It->Ref->Params.empty() && !It->Nested && !It->Proc && !It->Helper &&
+         !It->HasVarParams;
 }
 
 void TscDesignator::ResolveDeferred() {
@@ -119,11 +126,11 @@ uint64_t HeldBytes(const TscValue& V) {
 
 // Saves the locals of a procedure that is running already (a recursive call).
 struct TSavedLocals {
-  TscScript* Local = nullptr;
+  TscScope* Local = nullptr;
   std::vector<TscValue> Values;
   uint64_t Bytes = 0;
   void Save(TscProcVariable* P) {
-    TscScript* L = P->LocalProgram.get();
+    TscScope* L = P->LocalProgram.get();
     uint64_t B = 0;
     for (int I = 0; I < L->EntryCount(); ++I)
       if (TscCustomVariable* E = L->Entry(I)) B += HeldBytes(E->Value);

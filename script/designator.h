@@ -28,17 +28,20 @@ public:
 
 class TscDesignator : public TscCustomVariable {
 public:
-  explicit TscDesignator(TscScript* AProgram);
+  explicit TscDesignator(TscScope* AProgram);
   ~TscDesignator() override;
   TscValue FetchValue() override;
   void StoreValue(const TscValue& V) override;
 
   void FinalizeKind();
+  // Whether the chain is one name alone, read and stored as the item itself: no arguments, no
+  // parameters, no member, routine or nested designator, nothing left to resolve when it runs.
+  bool IsOneStep() const;
   TscValue WalkChain(const TscValue* NewValue, bool IsWrite);
 
   // 0 general chain, 1 plain variable, 2 character of a string variable, 3 element of an array variable.
   int DesignatorKind = 0;
-  TscScript* Program;
+  TscScope* Program;
   std::vector<std::unique_ptr<TscDesignatorItem>> Items;
   TscExpression* IndexExpr = nullptr;       // kind 2
   TscArrayHelper* ArrayHelper = nullptr;    // kind 3
@@ -46,7 +49,7 @@ public:
   // A chain that can only be resolved once the program runs (a Null variant before a member).
   std::unique_ptr<TscXMLItem> DeferredSource;
   std::string DeferredLanguage;
-  TscScript* DeferredScope = nullptr;
+  TscScope* DeferredScope = nullptr;
 
 private:
   void ResolveDeferred();

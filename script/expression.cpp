@@ -100,17 +100,41 @@ const std::string& TscExprNode::TypeName() const {
   return None;
 }
 
-TscDesignatorNode::TscDesignatorNode(std::unique_ptr<TscDesignator> D) : Designator(std::move(D)) {
-  Kind = Designator->Kind;
-  DeclaredType = Designator->DeclaredType;
-  if (Designator->DesignatorKind == 1 && !ScItemAs<TscStringVariable>(Designator->LinkedItem))
-    Var = ScItemAs<TscVariable>(Designator->LinkedItem);
+TscDesignatorNode::TscDesignatorNode(std::unique_ptr<TscDesignator> D) {
+  Kind = D->Kind;
+  DeclaredType = D->DeclaredType;
+  DesignatorReadOnly = D->ReadOnly;
+  if (D->DesignatorKind == 1) {
+    // what a plain variable's designator does is read and store its item
+    Plain = D->LinkedItem;
+    if (!ScItemAs<TscStringVariable>(Plain)) Var = ScItemAs<TscVariable>(Plain);
+  } else if (D->IsOneStep()) {
+    Plain = D->Items[0]->Ref;
+    PlainIsStep = true;
+  } else {
+    Designator = std::move(D);
+  }
 }
 TscDesignatorNode::~TscDesignatorNode() = default;
 
+TscValue TscDesignatorNode::Fetch() {
+  if (!Plain) return Designator->FetchValue();
+  if (!PlainIsStep) return Plain->FetchValue();
+  // the walk of a designator of this one step
+  Plain->ResultWanted = true;
+  TscValue V = Plain->FetchValue();
+  ScNoteObject(V, Plain->Kind == vkConstructor);
+  return V;
+}
+
+void TscDesignatorNode::Store(const TscValue& V) {
+  if (Plain) Plain->StoreValue(V);
+  else Designator->StoreValue(V);
+}
+
 TscValue TscDesignatorNode::Eval() {
   if (Var && !Var->ValueHook) return Var->Value;
-  return Designator->FetchValue();
+  return Fetch();
 }
 
 TscSetNode::TscSetNode(std::unique_ptr<TscSetExpression> S) : Set(std::move(S)) { Kind = vkVariant; }
@@ -170,9 +194,12 @@ TscValue TscOperatorNode::EvalShortCircuit() {
 TscValue TscOperatorNode::EvalIs() {
   TscValue L = Left->Eval();
   TClass Target = nullptr;
-  if (auto* D = dynamic_cast<TscDesignatorNode*>(Right))
-    if (!D->Designator->Items.empty())
-      if (auto* C = dynamic_cast<TscClassVariable*>(D->Designator->Items[0]->Ref)) Target = C->ClassRef;
+  if (auto* D = dynamic_cast<TscDesignatorNode*>(Right)) {
+    // the first step's item: the name alone, when the node kept no designator
+    TscCustomVariable* First = D->Plain;
+    if (D->Designator && !D->Designator->Items.empty()) First = D->Designator->Items[0]->Ref;
+    if (auto* C = dynamic_cast<TscClassVariable*>(First)) Target = C->ClassRef;
+  }
   TClass Cls = ScObjectClass(L);
   return TscValue(Cls && Target && Cls->InheritsFrom(Target));
 }
@@ -227,7 +254,7 @@ TscValue TscOperatorNode::Apply(const TscValue& L, const TscValue& R) const {
   }
 }
 
-TscExpression::TscExpression(TscScript* AScript)
+TscExpression::TscExpression(TscScope* AScript)
     : TscCustomVariable(std::string(), vkVariant, std::string()), Root(new TNoneNode()), Current(Root), Script(AScript) {}
 
 TscExpression::~TscExpression() { DeleteTree(Root); }
@@ -242,7 +269,7 @@ TscExprNode* TscExpression::ReleaseTree() {
 
 void TscExpression::StoreValue(const TscValue& V) {
   if (ReadOnly) return;
-  if (auto* D = dynamic_cast<TscDesignatorNode*>(Root)) D->Designator->StoreValue(V);
+  if (auto* D = dynamic_cast<TscDesignatorNode*>(Root)) D->Store(V);
 }
 
 void TscExpression::PushOperand(TscExprNode* Node) {
@@ -372,13 +399,13 @@ std::string TscExpression::FinishTree() {
   Kind = Root->Kind;
   DeclaredType = Root->TypeName();
   auto* D = dynamic_cast<TscDesignatorNode*>(Root);
-  ReadOnly = !(D && !D->Designator->ReadOnly);
+  ReadOnly = !(D && !D->DesignatorReadOnly);
   return Err;
 }
 
 bool TscExpression::IsVariable(const TscVariable* V) const {
   auto* D = dynamic_cast<TscDesignatorNode*>(Root);
-  return D && D->Designator->DesignatorKind == 1 && D->Designator->LinkedItem == V;
+  return D && D->Plain && D->Plain == V;
 }
 
 char TscExpression::ReduceForAssignment(TscDesignator* Target) {
@@ -387,7 +414,7 @@ char TscExpression::ReduceForAssignment(TscDesignator* Target) {
   if (C != opPlus && C != opMinus && C != opMul && C != opDivFloat) return ' ';
   auto IsTarget = [&](TscExprNode* N) {
     auto* D = dynamic_cast<TscDesignatorNode*>(N);
-    return D && D->Designator->DesignatorKind == 1 && D->Designator->LinkedItem == Target->LinkedItem;
+    return D && D->Plain && D->Plain == Target->LinkedItem;
   };
   char Op = C == opPlus ? '+' : C == opMinus ? '-' : C == opMul ? '*' : '/';
   if (static_cast<TscOperatorNode*>(Root)->StrCat) return ' ';

@@ -46,9 +46,18 @@ public:
   ~TscDesignatorNode() override;
   TscValue Eval() override;
   const std::string& TypeName() const override { return DeclaredType; }
+  TscValue Fetch();
+  void Store(const TscValue& V);
+  // The designator of one name alone (a plain variable, a parameter) is let go once its item is
+  // known, as a long program holds a node for every name it reads: Plain is then the item, and
+  // Designator nullptr. A plain variable's is read as it is; any other item's as a designator's
+  // step reads it (its value's object noted).
   std::unique_ptr<TscDesignator> Designator;
-  TscVariable* Var = nullptr;  // set for plain-variable designators
-  std::string DeclaredType;
+  TscCustomVariable* Plain = nullptr;
+  TscVariable* Var = nullptr;  // a plain variable other than a text's, read straight
+  bool PlainIsStep = false;
+  bool DesignatorReadOnly = false;
+  TscTypeName DeclaredType;
 };
 
 class TscSetNode : public TscExprNode {
@@ -65,7 +74,7 @@ public:
   int Priority() const override;
   TscValue Eval() override;
   const std::string& TypeName() const override { return DeclaredType; }
-  std::string DeclaredType;
+  TscTypeName DeclaredType;
   bool ShortCircuit = false;
   bool StrCat = false;  // '&' of the Basic-like language: text concatenation when Left is text
   // Where the operator stands, for the error of operands it cannot take (an operand's own place
@@ -90,7 +99,7 @@ using TscExprTree = std::unique_ptr<TscExprNode, TscExprTreeDeleter>;
 
 class TscExpression : public TscCustomVariable {
 public:
-  explicit TscExpression(TscScript* AScript);
+  explicit TscExpression(TscScope* AScript);
   ~TscExpression() override;
   TscValue FetchValue() override { return Root->Eval(); }
   void StoreValue(const TscValue& V) override;
@@ -115,7 +124,7 @@ public:
 
   TscExprNode* Root;
   TscExprNode* Current;
-  TscScript* Script;
+  TscScope* Script;
   std::string Source;
   TscSourcePos CurrentPos;
 

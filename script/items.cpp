@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 
 #include "classlib/sysutils.h"
 #include "script/languages.h"
@@ -67,10 +70,49 @@ std::string TscSourcePos::Text() const {
   return std::string(Buffer, End);
 }
 
-TscCustomVariable::TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType)
-    : Name(std::move(AName)), Kind(AKind), DeclaredType(std::move(ADeclaredType)) {
-  UpperName = ScUpperCase(Name);
+namespace {
+// The shared type names; past kSharedTypeNames names, each holder keeps its own.
+constexpr size_t kSharedTypeNames = 4096;
+std::mutex GTypeNamesLock;
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+};
+using TTypeNames = std::unordered_set<std::string, TNameHash, std::equal_to<>>;
+// Never freed: items freed as the process ends may still point into it.
+TTypeNames& TypeNames() {
+  static auto* Names = new TTypeNames;
+  return *Names;
 }
+}  // namespace
+
+uintptr_t TscTypeName::Make(std::string_view S) {
+  if (S.empty()) return 0;
+  std::lock_guard<std::mutex> Guard(GTypeNamesLock);
+  auto& Names = TypeNames();
+  auto It = Names.find(S);
+  if (It == Names.end()) {
+    if (Names.size() >= kSharedTypeNames) return uintptr_t(new std::string(S)) | 1;
+    It = Names.emplace(S).first;
+  }
+  return uintptr_t(&*It);
+}
+
+void TscTypeName::Free() {
+  if (Owned()) delete reinterpret_cast<std::string*>(F & ~uintptr_t(1));
+}
+
+const std::string& TscTypeName::Str() const {
+  static const std::string None;
+  if (!F) return None;
+  return *reinterpret_cast<const std::string*>(F & ~uintptr_t(1));
+}
+
+TscCustomVariable::TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType)
+    : Kind(AKind), Name(std::move(AName)), DeclaredType(std::move(ADeclaredType)) {}
+
+TscCustomHelper::TscCustomHelper(std::string AName, TscVarType AKind, std::string ADeclaredType)
+    : TscCustomVariable(std::move(AName), AKind, std::move(ADeclaredType)), UpperName(ScUpperCase(Name)) {}
 
 TscCustomVariable::~TscCustomVariable() = default;
 
@@ -119,7 +161,7 @@ TscValue TscVariable::Convert(const TscValue& V) const {
 
 TscValue TscVariable::FetchValue() {
   if (ValueHook) {
-    TscValue R = ValueHook(Name, Kind, Value);
+    TscValue R = (*ValueHook)(Name, Kind, Value);
     if (!R.IsNull()) return R;
   }
   return Value;
@@ -144,9 +186,9 @@ void TscStringVariable::StoreValue(const TscValue& V) {
 
 // ---- procedures ----
 
-TscProcVariable::TscProcVariable(const std::string& AName, bool AIsFunction, TscScript* AParent, const std::string& ADeclaredType,
+TscProcVariable::TscProcVariable(const std::string& AName, bool AIsFunction, TscScope* AParent, const std::string& ADeclaredType,
                                  TscVarType AKind)
-    : TscCustomVariable(AName, AKind, ADeclaredType), IsFunction(AIsFunction), LocalProgram(std::make_unique<TscScript>()) {
+    : TscCustomVariable(AName, AKind, ADeclaredType), IsFunction(AIsFunction), LocalProgram(std::make_unique<TscScope>()) {
   ReadOnly = true;
   LocalProgram->ParentScript = AParent;
   if (IsFunction) {
@@ -165,8 +207,8 @@ namespace {
 struct TExecutingGuard {
   TscProcVariable* Proc;
   bool Saved;
-  TscScript* Main = nullptr;
-  TscScript* SavedCurrent = nullptr;
+  TscScope* Main = nullptr;
+  TscScope* SavedCurrent = nullptr;
   ~TExecutingGuard() {
     if (Main) Main->CurrentProgram = SavedCurrent;
     Proc->Executing = Saved;
@@ -193,19 +235,19 @@ TscValue TscProcVariable::FetchValue() {
   TExecutingGuard Guard{this, Executing};
   Executing = true;
   if (ResultVar) ResultVar->Value = ResultVar->Convert(TscValue());
-  for (TscScript* S = LocalProgram.get(); S; S = S->ParentScript)
+  for (TscScope* S = LocalProgram.get(); S; S = S->ParentScript)
     if (S->IsMainProgram) {
       Guard.Main = S;
       Guard.SavedCurrent = S->CurrentProgram;
       S->CurrentProgram = LocalProgram.get();
       break;
     }
-  TscScript* P = LocalProgram.get();
+  TscScope* P = LocalProgram.get();
   // A body starts with clean run flags, so a stray break of an earlier call cannot stop it.
   P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = false;
   P->Running = true;
   try {
-    P->MainBlock->Run();
+    P->MainBlock.Run();
   } catch (...) {
     P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = P->Running = false;
     throw;
@@ -219,6 +261,7 @@ TscValue TscProcVariable::FetchValue() {
 
 TscClassVariable::TscClassVariable(const TscClassRef* AClass, const std::string& AAncestor, TscScript* AScript)
     : TscCustomVariable(AClass ? AClass->ClassName : std::string(), vkClass, AClass ? AClass->ClassName : std::string()),
+      UpperName(ScUpperCase(Name)),
       Ancestor(AAncestor),
       ClassRef(AClass),
       Script(AScript) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include "script/value.h"
 
 class TscScript;
+class TscScope;
 class TscParamItem;
 class TscMethodHelper;
 class TscStatement;
@@ -54,6 +56,106 @@ private:
   uint64_t F = 0;  // 0: none; odd: line (high half) and column (low half, shifted by one); else a std::string*
 };
 
+// A type name as items and the nodes of expressions hold it: one word pointing at the one copy of
+// each name, since a program holds hundreds of thousands of items and names a few types. The
+// shared copies stay for the process, as the names of a program's units do; past a few thousand
+// names each holder keeps its own, so that a text of endless type names costs what it holds.
+class TscTypeName {
+public:
+  TscTypeName() = default;
+  TscTypeName(const std::string& S) : F(Make(S)) {}
+  TscTypeName(const char* S) : F(Make(S)) {}
+  TscTypeName(const TscTypeName& Other) : F(Other.Owned() ? Make(Other.Str()) : Other.F) {}
+  TscTypeName& operator=(const TscTypeName& Other) { return Assign(Other.Str()); }
+  TscTypeName& operator=(const std::string& S) { return Assign(S); }
+  ~TscTypeName() { Free(); }
+  const std::string& Str() const;
+  operator const std::string&() const { return Str(); }
+  bool empty() const { return F == 0; }
+  void clear() {
+    Free();
+    F = 0;
+  }
+  std::string substr(size_t Pos, size_t Count = std::string::npos) const { return Str().substr(Pos, Count); }
+  size_t rfind(const char* S, size_t Pos) const { return Str().rfind(S, Pos); }
+  friend bool operator==(const TscTypeName& A, const std::string& B) { return A.Str() == B; }
+  friend bool operator==(const TscTypeName& A, const char* B) { return A.Str() == B; }
+
+private:
+  // 0: empty; a shared copy; or, with the low bit set, a copy of the holder's own.
+  static uintptr_t Make(std::string_view S);
+  bool Owned() const { return F & 1; }
+  void Free();
+  TscTypeName& Assign(std::string_view S) {
+    const uintptr_t N = Make(S);  // before the old name goes: S may be it
+    Free();
+    F = N;
+    return *this;
+  }
+  uintptr_t F = 0;
+};
+
+// A list of owned objects in one block (its length and room, then the pointers), a pointer until
+// it has any: a long program holds one for every routine with parameters and every statement
+// with statements in it.
+template <class T>
+class TscOwnedList {
+public:
+  using TItem = std::unique_ptr<T>;
+  TscOwnedList() = default;
+  TscOwnedList(TscOwnedList&& Other) noexcept : F(Other.F) { Other.F = nullptr; }
+  TscOwnedList& operator=(TscOwnedList&& Other) noexcept {
+    std::swap(F, Other.F);
+    Other.clear();
+    return *this;
+  }
+  ~TscOwnedList() { clear(); }
+  void push_back(TItem P) {
+    if (size() == Room()) Grow();
+    new (Items() + F->Size) TItem(std::move(P));
+    ++F->Size;
+  }
+  size_t size() const { return F ? F->Size : 0; }
+  bool empty() const { return size() == 0; }
+  TItem& operator[](size_t I) const { return Items()[I]; }
+  TItem& back() const { return Items()[size() - 1]; }
+  TItem* begin() const { return F ? Items() : nullptr; }
+  TItem* end() const { return F ? Items() + F->Size : nullptr; }
+  void clear() {
+    if (!F) return;
+    for (size_t I = 0; I < F->Size; ++I) Items()[I].~TItem();
+    ::operator delete(F);
+    F = nullptr;
+  }
+
+private:
+  struct THead {
+    uint32_t Size, Room;
+  };
+  static_assert(sizeof(THead) % alignof(TItem) == 0);
+  TItem* Items() const { return reinterpret_cast<TItem*>(F + 1); }
+  size_t Room() const { return F ? F->Room : 0; }
+  void Grow() {
+    const size_t NewRoom = Room() ? 2 * Room() : 1;
+    if (NewRoom > UINT32_MAX) throw std::bad_alloc();
+    auto* N = static_cast<THead*>(::operator new(sizeof(THead) + NewRoom * sizeof(TItem)));
+    N->Size = uint32_t(size());
+    N->Room = uint32_t(NewRoom);
+    auto* To = reinterpret_cast<TItem*>(N + 1);
+    for (size_t I = 0; I < size(); ++I) {
+      new (To + I) TItem(std::move(Items()[I]));
+      Items()[I].~TItem();
+    }
+    ::operator delete(F);
+    F = N;
+  }
+  THead* F = nullptr;
+};
+
+// An item's parameters (variables, routines without parameters and the steps of designators
+// have none).
+using TscParamList = TscOwnedList<TscParamItem>;
+
 class TscCustomVariable {
 public:
   TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType);
@@ -64,17 +166,26 @@ public:
   virtual TscValue FetchValue();
   virtual void StoreValue(const TscValue& V);
 
+  // Every variable, parameter, routine and step of a designator is one of these: a script of
+  // many small routines holds hundreds of thousands, so the fields are packed and what few
+  // items use (a host's value hook) is held apart.
   uintptr_t RegisteredBy = 0;
   bool IsMacro = false;
   bool ReadOnly = false;
   bool ResultWanted = true;
-  std::string Name;
-  std::string UpperName;
-  TscCustomVariable* LinkedItem = nullptr;  // not owned
   TscVarType Kind;
-  std::string DeclaredType;
+  // The kinds of item (ScItemAs) this one was asked whether it is, and those it is.
+  mutable uint8_t KindsAsked = 0, KindsHeld = 0;
+  std::string Name;
+  TscCustomVariable* LinkedItem = nullptr;  // not owned
+  TscTypeName DeclaredType;
   TscValue Value = Variant::MakeNull();
-  TscGetVariableValueEvent ValueHook;
+  // The host's say on this variable's value (nullptr: none).
+  std::unique_ptr<TscGetVariableValueEvent> ValueHook;
+  // Gives the item Hook (an empty one: none).
+  void SetValueHook(const TscGetVariableValueEvent& Hook) {
+    ValueHook = Hook ? std::make_unique<TscGetVariableValueEvent>(Hook) : nullptr;
+  }
 
   int ParamCount() const { return int(Params.size()); }
   TscParamItem* Param(int I) const { return Params[size_t(I)].get(); }
@@ -82,10 +193,7 @@ public:
   int RequiredParamCount() const;
   std::string KindDisplayName() const;
 
-  std::vector<std::unique_ptr<TscParamItem>> Params;
-
-  // The kinds of item (ScItemAs) this one was asked whether it is, and those it is.
-  mutable uint8_t KindsAsked = 0, KindsHeld = 0;
+  TscParamList Params;
 };
 
 // The kinds of item ScItemAs tells, a bit each.
@@ -158,23 +266,25 @@ public:
 
 class TscProcVariable : public TscCustomVariable {
 public:
-  TscProcVariable(const std::string& AName, bool AIsFunction, TscScript* AParent, const std::string& ADeclaredType, TscVarType AKind);
+  TscProcVariable(const std::string& AName, bool AIsFunction, TscScope* AParent, const std::string& ADeclaredType, TscVarType AKind);
   ~TscProcVariable() override;
   TscValue FetchValue() override;
   void StoreValue(const TscValue&) override {}
 
   bool Executing = false;
   bool IsFunction;
-  std::unique_ptr<TscScript> LocalProgram;
+  std::unique_ptr<TscScope> LocalProgram;
   TscVariable* ResultVar = nullptr;  // owned by LocalProgram
 };
 
 class TscCustomHelper : public TscCustomVariable {
 public:
-  using TscCustomVariable::TscCustomVariable;
+  TscCustomHelper(std::string AName, TscVarType AKind, std::string ADeclaredType);
+  // The name as the host's handlers are given it.
+  std::string UpperName;
   TscCustomVariable* ParentItem = nullptr;
   TscValue OwnerValue;
-  TscScript* CallerProgram = nullptr;
+  TscScope* CallerProgram = nullptr;
 };
 
 class TscProcVariable;
@@ -215,10 +325,11 @@ public:
   TscClassVariable(const TscClassRef* AClass, const std::string& AAncestor, TscScript* AScript);
   TscValue FetchValue() override;
 
+  std::string UpperName;
   std::string Ancestor;
   const TscClassRef* ClassRef;
   TscCustomVariable* DefaultProperty = nullptr;
-  std::vector<std::unique_ptr<TscCustomVariable>> Members;
+  std::vector<std::unique_ptr<TscCustomHelper>> Members;
   TscScript* Script;
 
   TscCustomVariable* FindMember(const std::string& AName) const;

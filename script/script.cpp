@@ -65,16 +65,20 @@ std::string MapCase(const std::string& S, bool Up) {
 std::string ScUpperCase(const std::string& S) { return MapCase(S, true); }
 std::string ScLowerCase(const std::string& S) { return MapCase(S, false); }
 
-TscScript::TscScript(TComponent* AOwner)
-    : TComponent(AOwner), MainBlock(std::make_unique<TscStatement>(this, TscSourcePos(), std::string())) {}
+TscScope::TscScope(TscScript* AScript)
+    : MainBlock(this, TscSourcePos(), std::string()), FScript(AScript) {}
+
+TscScope::~TscScope() {
+  for (auto& E : FNames) delete E.Item;
+}
+
+TscScript::TscScript(TComponent* AOwner) : TComponent(AOwner), TscScope(this) {}
 
 TscScript::~TscScript() {
   Clear();
   ReleaseModules();
-  for (auto& E : FNames) {
-    delete E.Item;
-    delete E.Module;
-  }
+  for (TscRTTIModule* M : FModules) delete M;
+  for (auto& E : FNames) delete E.Item;
   FNames.clear();
 }
 
@@ -198,34 +202,56 @@ std::string TscScriptLines::JoinedBy(std::string_view Break) const {
   return R;
 }
 
-void TscScript::AddEntry(const std::string& Name, TscCustomVariable* Item) {
+void TscScope::AddEntry(const std::string& Name, TscCustomVariable* Item) {
   RegisterPendingModules();
   std::string Key = ScUpperCase(Name);
   if (Item) Item->RegisteredBy = RegistrationOwner;
-  FNames.push_back(TEntry{std::move(Key), Item, nullptr});
-  if (!FIndexed) {
+  FNames.push_back(TEntry{std::move(Key), Item});
+  if (!FIndex) {
     if (FNames.size() > ScannedEntries) Reindex();
   } else if (!FNames.back().Key.empty()) {
-    FIndex[FNames.back().Key] = Item;
+    IndexEntry(FNames.size() - 1);
   }
 }
 
-void TscScript::Reindex() {
-  FIndex.clear();
-  FIndexed = FNames.size() > ScannedEntries;
-  if (!FIndexed) {
-    FIndex = {};  // gives its buckets back
+size_t TscScope::SlotOf(std::string_view Key) const {
+  const std::vector<uint32_t>& Slots = FIndex->Slots;
+  const size_t Mask = Slots.size() - 1;
+  for (size_t At = std::hash<std::string_view>()(Key) & Mask;; At = (At + 1) & Mask)
+    if (Slots[At] == 0 || FNames[Slots[At] - 1].Key == Key) return At;
+}
+
+void TscScope::IndexEntry(size_t Entry) {
+  std::vector<uint32_t>& Slots = FIndex->Slots;
+  if (2 * (FIndex->Taken + 1) > Slots.size()) {
+    // twice the slots, every name placed again
+    std::vector<uint32_t> Old(Slots.size() * 2, 0);
+    Old.swap(Slots);
+    for (uint32_t Taken : Old)
+      if (Taken) Slots[SlotOf(FNames[Taken - 1].Key)] = Taken;
+  }
+  uint32_t& Slot = Slots[SlotOf(FNames[Entry].Key)];
+  if (!Slot) ++FIndex->Taken;
+  Slot = uint32_t(Entry + 1);
+}
+
+void TscScope::Reindex() {
+  if (FNames.size() <= ScannedEntries) {
+    FIndex.reset();
     return;
   }
-  for (const TEntry& E : FNames)
-    if (!E.Key.empty()) FIndex[E.Key] = E.Item;
+  if (FNames.size() >= UINT32_MAX) throw EOutOfMemory("Out of memory");
+  FIndex = std::make_unique<TIndex>();
+  FIndex->Slots.assign(16, 0);
+  for (size_t I = 0; I < FNames.size(); ++I)
+    if (!FNames[I].Key.empty()) IndexEntry(I);
 }
 
-bool TscScript::Lookup(const std::string& Key, TscCustomVariable*& Item) const {
-  if (FIndexed) {
-    auto It = FIndex.find(Key);
-    if (It == FIndex.end()) return false;
-    Item = It->second;
+bool TscScope::Lookup(const std::string& Key, TscCustomVariable*& Item) const {
+  if (FIndex) {
+    const uint32_t Taken = FIndex->Slots[SlotOf(Key)];
+    if (!Taken) return false;
+    Item = FNames[Taken - 1].Item;
     return true;
   }
   for (size_t I = FNames.size(); I-- > 0;)
@@ -237,17 +263,17 @@ bool TscScript::Lookup(const std::string& Key, TscCustomVariable*& Item) const {
 }
 
 template <class Pred>
-void TscScript::DropEntries(Pred Drop) {
+void TscScope::DropEntries(Pred Drop) {
   FNames.erase(std::remove_if(FNames.begin(), FNames.end(), Drop), FNames.end());
   Reindex();
 }
 
 void TscScript::AddModule(std::unique_ptr<TscRTTIModule> Module) {
   RegisterPendingModules();
-  FNames.insert(FNames.begin(), TEntry{std::string(), nullptr, Module.release()});
+  FModules.insert(FModules.begin(), Module.release());
 }
 
-void TscScript::Remove(TscCustomVariable* Item) {
+void TscScope::Remove(TscCustomVariable* Item) {
   RegisterPendingModules();
   for (size_t I = 0; I < FNames.size(); ++I)
     if (FNames[I].Item == Item) {
@@ -257,26 +283,38 @@ void TscScript::Remove(TscCustomVariable* Item) {
     }
 }
 
-TscCustomVariable* TscScript::FindLocal(const std::string& Name) const {
-  RegisterPendingModules();
-  std::string Key = ScUpperCase(Name);
+void TscScope::RegisterPendingModules() const {
+  if (FScript) FScript->RunPendingModules();
+}
+
+TscScript* TscScope::RunLineHandler() const {
+  for (const TscScope* S = this; S; S = S->ParentScript)
+    if (S->FScript && S->FScript->OnRunLine) return S->FScript;
+  return nullptr;
+}
+
+TscCustomVariable* TscScope::LookupOrAsk(const std::string& Key) const {
   TscCustomVariable* Item = nullptr;
-  if (!Lookup(Key, Item) && OnUnknownName && OnUnknownName(Key)) Lookup(Key, Item);
+  if (Lookup(Key, Item)) return Item;
+  if (FScript && FScript->OnUnknownName && FScript->OnUnknownName(Key)) Lookup(Key, Item);
   return Item;
 }
 
-TscCustomVariable* TscScript::Find(const std::string& Name) const {
+TscCustomVariable* TscScope::FindLocal(const std::string& Name) const {
+  RegisterPendingModules();
+  return LookupOrAsk(ScUpperCase(Name));
+}
+
+TscCustomVariable* TscScope::Find(const std::string& Name) const {
   std::string Key = ScUpperCase(Name);
-  for (const TscScript* S = this; S; S = S->ParentScript) {
+  for (const TscScope* S = this; S; S = S->ParentScript) {
     S->RegisterPendingModules();
-    TscCustomVariable* Item = nullptr;
-    if (!S->Lookup(Key, Item) && S->OnUnknownName && S->OnUnknownName(Key)) S->Lookup(Key, Item);
-    if (Item) return Item;
+    if (TscCustomVariable* Item = S->LookupOrAsk(Key)) return Item;
   }
   return nullptr;
 }
 
-TscClassVariable* TscScript::FindClass(const std::string& Name) const { return dynamic_cast<TscClassVariable*>(Find(Name)); }
+TscClassVariable* TscScope::FindClass(const std::string& Name) const { return dynamic_cast<TscClassVariable*>(Find(Name)); }
 
 bool TscScript::Compile() {
   ErrorText.clear();
@@ -303,7 +341,7 @@ void TscScript::Execute() {
   ExitRequested = StopRequested = false;
   Running = IsMainProgram = true;
   try {
-    MainBlock->Run();
+    MainBlock.Run();
   } catch (...) {
     ClearRunState();
     BreakRequested = ContinueRequested = false;
@@ -341,20 +379,20 @@ TscValue TscScript::CallFunctionVarParams(const std::string& Name, TscValue& Par
   return R;
 }
 
-void TscScript::Terminate() {
+void TscScope::Terminate() {
   ExitRequested = StopRequested = true;
   for (auto& E : FNames)
     if (auto* P = dynamic_cast<TscProcVariable*>(E.Item)) P->LocalProgram->Terminate();
 }
 
 void TscScript::Clear() {
-  auto Kept = [](const TEntry& E) { return E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules); };
+  auto Kept = [](const TEntry& E) { return E.Item && E.Item->RegisteredBy == RegisteredByModules; };
   std::vector<TscCustomVariable*> Items;
   for (const TEntry& E : FNames)
     if (!Kept(E)) Items.push_back(E.Item);
   DropEntries([&](const TEntry& E) { return !Kept(E); });
   for (TscCustomVariable* Item : Items) delete Item;
-  MainBlock->Items.clear();
+  MainBlock.Items.clear();
   CodeLines.clear();
   ErrorText.clear();
   ErrorPosition.clear();
@@ -364,7 +402,7 @@ void TscScript::Clear() {
 void TscScript::ClearItems(uintptr_t Owner) {
   RegisterPendingModules();
   std::vector<TscCustomVariable*> Items;
-  auto Owned = [Owner](const TEntry& E) { return E.Item && !E.Module && E.Item->RegisteredBy == Owner; };
+  auto Owned = [Owner](const TEntry& E) { return E.Item && E.Item->RegisteredBy == Owner; };
   for (size_t I = FNames.size(); I-- > 0;)
     if (Owned(FNames[I])) Items.push_back(FNames[I].Item);
   DropEntries(Owned);
@@ -382,7 +420,7 @@ void TscScript::ClearItems(uintptr_t Owner) {
   DropEntries(BoundToOne);
   for (TscCustomEvent* Adapter : Adapters) delete Adapter;
   for (TscCustomVariable* Item : Items) delete Item;
-  MainBlock->Items.clear();
+  MainBlock.Items.clear();
   CodeLines.clear();
 }
 
@@ -401,7 +439,7 @@ void TscScript::AddRTTIOnFirstUse() {
   ModulesRegistered = true;
 }
 
-void TscScript::RegisterPendingModules() const {
+void TscScript::RunPendingModules() const {
   if (FPendingModules.empty()) return;
   std::vector<TscModuleFactory> factories;
   factories.swap(FPendingModules);  // registering enters names, which comes back here
@@ -415,24 +453,34 @@ void TscScript::RegisterPendingModules() const {
 void TscScript::ReleaseModules() {
   if (!ModulesRegistered) return;
   FPendingModules.clear();
-  auto OfModules = [](const TEntry& E) { return E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules); };
-  std::vector<TEntry> Released;
+  auto OfModules = [](const TEntry& E) { return E.Item && E.Item->RegisteredBy == RegisteredByModules; };
+  std::vector<TscCustomVariable*> Released;
   for (const TEntry& E : FNames)
-    if (OfModules(E)) Released.push_back(E);
+    if (OfModules(E)) Released.push_back(E.Item);
   DropEntries(OfModules);
-  for (const TEntry& E : Released) {
-    delete E.Item;
-    delete E.Module;
-  }
+  // the modules first, then what they registered
+  for (TscRTTIModule* M : FModules) delete M;
+  FModules.clear();
+  for (TscCustomVariable* Item : Released) delete Item;
   ModulesRegistered = false;
 }
 
-void TscScript::AssignVariable(const std::string& Name, const TscValue& Value) {
-  if (TscCustomVariable* Item = Find(Name)) Item->StoreValue(Value);
-  else AddVariable(Name, "Variant", Value);
+void TscScope::AssignVariable(const std::string& Name, const TscValue& Value) {
+  if (TscCustomVariable* Item = Find(Name)) {
+    Item->StoreValue(Value);
+  } else if (FScript) {
+    FScript->AddVariable(Name, "Variant", Value);
+  } else {
+    // a routine's table: no host hook reads its variables
+    const TscVarType Kind = KindOfTypeName("Variant", this);
+    TscVariable* V = (Kind == vkString || Kind == vkChar) ? new TscStringVariable(Name, Kind, "Variant")
+                                                           : new TscVariable(Name, Kind, "Variant");
+    V->StoreValue(Value);
+    AddEntry(Name, V);
+  }
 }
 
-void TscScript::NotifyRunLine(const std::string& UnitName, const std::string& Position) {
+void TscScope::NotifyRunLine(const std::string& UnitName, const std::string& Position) {
   ++RunLineCount;
   if (TscScript* Handler = RunLineHandler()) Handler->OnRunLine(this, UnitName, Position);
 }
@@ -540,7 +588,7 @@ void TscScript::AddVariable(const std::string& Name, const std::string& Declared
   TscVariable* V = (Kind == vkString || Kind == vkChar) ? new TscStringVariable(Name, Kind, DeclaredType)
                                                          : new TscVariable(Name, Kind, DeclaredType);
   V->StoreValue(Value);
-  V->ValueHook = OnGetVarValue;
+  V->SetValueHook(OnGetVarValue);
   AddEntry(Name, V);
 }
 

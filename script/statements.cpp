@@ -24,17 +24,12 @@ TscUnitName::TscUnitName(const std::string& Name) {
 }
 
 void TscStatement::RunList() {
-  TscScript* P = Program;
+  TscScope* P = Program;
   for (auto& S : Items) {
     if (P->StopRequested) return;
     S->Run();
     if (P->BreakRequested || P->ContinueRequested || P->ExitRequested) return;
   }
-}
-
-void TscStatementList::push_back(TItem S) {
-  if (!F) F = std::make_unique<std::vector<TItem>>();
-  F->push_back(std::move(S));
 }
 
 void TscStatement::NotifyLine() {
@@ -110,7 +105,7 @@ void TscCallStmt::Run() {
   }
 }
 
-TscIfStmt::TscIfStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+TscIfStmt::TscIfStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit)
     : TscStatement(P, std::move(Pos), Unit), ElseList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscIfStmt::Run() {
@@ -119,7 +114,7 @@ void TscIfStmt::Run() {
   else ElseList->RunList();
 }
 
-TscCaseStmt::TscCaseStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+TscCaseStmt::TscCaseStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit)
     : TscStatement(P, std::move(Pos), Unit), ElseList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscCaseStmt::Run() {
@@ -138,7 +133,7 @@ void TscCaseStmt::Run() {
 void TscRepeatStmt::Run() {
   uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
-  TscScript* P = Program;
+  TscScope* P = Program;
   for (;;) {
     if (!NotifySilentPass(Seen)) break;
     RunList();
@@ -153,7 +148,7 @@ void TscRepeatStmt::Run() {
 void TscWhileStmt::Run() {
   uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
-  TscScript* P = Program;
+  TscScope* P = Program;
   for (;;) {
     if (!Condition->Root->Eval().AsBoolean()) break;
     if (!NotifySilentPass(Seen)) break;
@@ -169,7 +164,7 @@ void TscForStmt::Run() {
   int32_t E = EndExpr->Root->Eval().AsInteger();
   uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
-  TscScript* P = Program;
+  TscScope* P = Program;
   TscVariable* V = LoopVar;
   if (!Downward) {
     if (E >= B)
@@ -202,7 +197,7 @@ void TscVbForStmt::Run() {
   bool Negative = Step.AsDouble() < 0;
   uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
-  TscScript* P = Program;
+  TscScope* P = Program;
   TscValue Counter = B;
   while (Negative ? ScCompare(Counter, E) >= 0 : ScCompare(Counter, E) <= 0) {
     if (!NotifySilentPass(Seen)) break;
@@ -215,7 +210,7 @@ void TscVbForStmt::Run() {
   P->BreakRequested = false;
 }
 
-TscCppForStmt::TscCppForStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+TscCppForStmt::TscCppForStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit)
     : TscStatement(P, std::move(Pos), Unit),
       FirstList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)),
       SecondList(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
@@ -223,7 +218,7 @@ TscCppForStmt::TscCppForStmt(TscScript* P, TscSourcePos Pos, const std::string& 
 void TscCppForStmt::Run() {
   uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
-  TscScript* P = Program;
+  TscScope* P = Program;
   FirstList->RunList();
   if (P->StopRequested) return;
   for (;;) {
@@ -237,12 +232,12 @@ void TscCppForStmt::Run() {
   P->BreakRequested = false;
 }
 
-TscTryStmt::TscTryStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit)
+TscTryStmt::TscTryStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit)
     : TscStatement(P, std::move(Pos), Unit), Handler(std::make_unique<TscStatement>(P, TscSourcePos(), UnitName)) {}
 
 void TscTryStmt::Run() {
   if (!Notify()) return;
-  TscScript* P = Program;
+  TscScope* P = Program;
   if (IsExcept) {
     try {
       RunList();

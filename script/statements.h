@@ -11,6 +11,7 @@
 #include "script/expression.h"
 
 class TscScript;
+class TscScope;
 class TscVariable;
 
 // The unit a statement comes from, read as its name. Every statement names one, and a long
@@ -28,27 +29,14 @@ private:
 
 class TscStatement;
 
-// A statement's own statements: a pointer while it has none (a plain statement never has any).
-class TscStatementList {
-public:
-  using TItem = std::unique_ptr<TscStatement>;
-  void push_back(TItem S);
-  size_t size() const { return F ? F->size() : 0; }
-  bool empty() const { return size() == 0; }
-  void clear() { F.reset(); }
-  TItem& operator[](size_t I) const { return (*F)[I]; }
-  TItem* begin() const { return F ? F->data() : nullptr; }
-  TItem* end() const { return F ? F->data() + F->size() : nullptr; }
-
-private:
-  std::unique_ptr<std::vector<TItem>> F;
-};
+// A statement's own statements (a plain statement never has any).
+using TscStatementList = TscOwnedList<TscStatement>;
 
 class TscStatement {
 public:
-  TscStatement(TscScript* AProgram, TscSourcePos ASourcePos, const std::string& AUnitName)
+  TscStatement(TscScope* AProgram, TscSourcePos ASourcePos, const std::string& AUnitName)
       : Program(AProgram), SourcePos(std::move(ASourcePos)), UnitName(AUnitName) {}
-  TscStatement(TscScript* AProgram, std::string_view ASourcePos, const std::string& AUnitName)
+  TscStatement(TscScope* AProgram, std::string_view ASourcePos, const std::string& AUnitName)
       : TscStatement(AProgram, TscSourcePos(ASourcePos), AUnitName) {}
   virtual ~TscStatement() = default;
   // Runs the statement; the base class runs its list.
@@ -65,7 +53,7 @@ public:
   void Add(std::unique_ptr<TscStatement> S) { Items.push_back(std::move(S)); }
   int Count() const { return int(Items.size()); }
 
-  TscScript* Program;
+  TscScope* Program;
   TscSourcePos SourcePos;
   TscUnitName UnitName;
   TscStatementList Items;
@@ -103,7 +91,7 @@ public:
 
 class TscIfStmt : public TscStatement {
 public:
-  TscIfStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
+  TscIfStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscExpression> Condition;
   std::unique_ptr<TscStatement> ElseList;
@@ -117,7 +105,7 @@ public:
 
 class TscCaseStmt : public TscStatement {
 public:
-  TscCaseStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
+  TscCaseStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscExpression> Expression;
   std::unique_ptr<TscStatement> ElseList;
@@ -157,7 +145,7 @@ public:
 
 class TscCppForStmt : public TscStatement {
 public:
-  TscCppForStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
+  TscCppForStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   std::unique_ptr<TscStatement> FirstList;
   std::unique_ptr<TscExpression> Condition;
@@ -166,7 +154,7 @@ public:
 
 class TscTryStmt : public TscStatement {
 public:
-  TscTryStmt(TscScript* P, TscSourcePos Pos, const std::string& Unit);
+  TscTryStmt(TscScope* P, TscSourcePos Pos, const std::string& Unit);
   void Run() override;
   bool IsExcept = false;
   std::unique_ptr<TscStatement> Handler;

@@ -6,13 +6,13 @@
 #include "script/lexer.h"
 #include "script/script.h"
 
-TscVarType KindOfTypeName(const std::string& DeclaredType, const TscScript* Script) {
+TscVarType KindOfTypeName(const std::string& DeclaredType, const TscScope* Script) {
   if (Script)
     if (TscCustomVariable* Item = Script->Find(DeclaredType)) return Item->Kind;
   return vkClass;
 }
 
-bool ClassInherits(const std::string& TargetName, const std::string& ValueName, const TscScript* Script) {
+bool ClassInherits(const std::string& TargetName, const std::string& ValueName, const TscScope* Script) {
   if (!Script) return false;
   TscClassVariable* T = Script->FindClass(TargetName);
   TscClassVariable* V = Script->FindClass(ValueName);
@@ -27,7 +27,7 @@ bool ClassInherits(const std::string& TargetName, const std::string& ValueName, 
   return false;
 }
 
-bool KindsCompatible(TscVarType TK, const std::string& TT, TscVarType VK, const std::string& VT, const TscScript* Script) {
+bool KindsCompatible(TscVarType TK, const std::string& TT, TscVarType VK, const std::string& VT, const TscScope* Script) {
   switch (TK) {
     case vkInteger: return VK == vkInteger || VK == vkFloat || VK == vkVariant || VK == vkEnum;
     case vkBoolean: return VK == vkBoolean || VK == vkVariant;
@@ -42,12 +42,12 @@ bool KindsCompatible(TscVarType TK, const std::string& TT, TscVarType VK, const 
   }
 }
 
-bool AssignCompatible(const TscCustomVariable* Var, const TscCustomVariable* Expr, const TscScript* Script) {
+bool AssignCompatible(const TscCustomVariable* Var, const TscCustomVariable* Expr, const TscScope* Script) {
   if (Var->Kind == vkInteger && Expr->Kind == vkFloat) return false;
   return KindsCompatible(Var->Kind, Var->DeclaredType.substr(0, 32), Expr->Kind, Expr->DeclaredType.substr(0, 32), Script);
 }
 
-std::string ScSetTypeName(const TEnumInfo& E, const TscScript* Script) {
+std::string ScSetTypeName(const TEnumInfo& E, const TscScope* Script) {
   if (!Script) return std::string();
   std::string Type;
   // A value the script does not name is no contradiction; a name that is another type's, or

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Report->EngineOptions()->DestroyForms = false;
   Report->ShowProgress = false;
   int Lines = 0;
-  Report->Script->OnRunLine = [&](TscScript* S, const std::string&, const std::string&) {
+  Report->Script->OnRunLine = [&](TscScope* S, const std::string&, const std::string&) {
     if (++Lines == 20000) S->Terminate();
   };
   Report->OnProgress = [](TrptReport* R, TrptProgressType, int Progress) {

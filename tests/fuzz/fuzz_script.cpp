@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   if (NamesAFile(Text)) return 0;
   int Lines = 0;
-  S.OnRunLine = [&](TscScript* Sender, const std::string&, const std::string&) {
+  S.OnRunLine = [&](TscScope* Sender, const std::string&, const std::string&) {
     if (++Lines == 5000) Sender->Terminate();
   };
   // Objects a script creates and never frees are the script's own leak, as in any host.

@@ -245,8 +245,8 @@ TEST(ScriptCompile, IncrementOfPlainVariableBecomesCompoundAssignment) {
     SCOPED_TRACE(C.Expr);
     TScriptHost H;
     ASSERT_TRUE(H.Compile("PasScript", std::string("var ") + C.Decl + "; begin x := " + C.Expr + "; end."));
-    ASSERT_EQ(H.S.MainBlock->Count(), 1);
-    auto* A = dynamic_cast<TscAssignmentStmt*>(H.S.MainBlock->Items[0].get());
+    ASSERT_EQ(H.S.MainBlock.Count(), 1);
+    auto* A = dynamic_cast<TscAssignmentStmt*>(H.S.MainBlock.Items[0].get());
     ASSERT_NE(A, nullptr);
     EXPECT_EQ(A->Op, C.Op);
   }
@@ -312,7 +312,7 @@ TEST(ScriptCompile, StatementPositionsComeBackAsGiven) {
 TEST(ScriptCompile, EmptyMainBlockAndHiddenWithVariables) {
   TScriptHost H;
   ASSERT_TRUE(H.Compile("PasScript", "begin\n\nend."));
-  EXPECT_EQ(H.S.MainBlock->Count(), 0);
+  EXPECT_EQ(H.S.MainBlock.Count(), 0);
   EXPECT_EQ(H.S.ErrorPosition, "");
 }
 

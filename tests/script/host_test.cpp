@@ -197,7 +197,7 @@ TEST(ScriptHost, NameTableShadowingAndClearing) {
   H.Out.clear();
   EXPECT_EQ(H.Run("PasScript", "begin Print(value); end."), "5\n");
   H.S.ClearItems(77);
-  EXPECT_EQ(H.S.MainBlock->Count(), 0);
+  EXPECT_EQ(H.S.MainBlock.Count(), 0);
   EXPECT_EQ(H.S.Find("Value"), nullptr);
   EXPECT_NE(H.S.Find("Print"), nullptr);
   // Clear keeps what the binding modules registered, and they are not registered twice.
@@ -294,7 +294,7 @@ TEST(ScriptHost, ValueHookAndRunLineNotifications) {
   H.S.AddVariable("Hooked", "Integer", Variant(int32_t(1)));
   H.S.AddVariable("Plain", "Integer", Variant(int32_t(1)));
   std::vector<std::string> Lines;
-  H.S.OnRunLine = [&](TscScript*, const std::string&, const std::string& Pos) { Lines.push_back(Pos); };
+  H.S.OnRunLine = [&](TscScope*, const std::string&, const std::string& Pos) { Lines.push_back(Pos); };
   EXPECT_EQ(H.Run("PasScript", "begin\n  Print(Hooked);\n  Print(Plain);\nend."), "5\n1\n");
   EXPECT_EQ(Lines, (std::vector<std::string>{"2:3", "3:3"}));
 }

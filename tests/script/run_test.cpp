@@ -343,7 +343,7 @@ TEST(ScriptRun, ForLoopEdges) {
 TEST(ScriptRun, TerminateStopsARunningLoop) {
   TScriptHost H;
   int Lines = 0;
-  H.S.OnRunLine = [&](TscScript* Sender, const std::string&, const std::string&) {
+  H.S.OnRunLine = [&](TscScope* Sender, const std::string&, const std::string&) {
     if (++Lines == 50) H.S.Terminate();
   };
   ASSERT_TRUE(H.Compile("PasScript", "var i: Integer;\nbegin\n  while True do i := i + 1;\n  Print('after');\nend."));
@@ -372,7 +372,7 @@ TEST(ScriptRun, TerminateStopsALoopWhosePassesNotifyNothing) {
   for (const Case& C : Cases) {
     TScriptHost H;
     int Lines = 0;
-    H.S.OnRunLine = [&](TscScript*, const std::string&, const std::string&) {
+    H.S.OnRunLine = [&](TscScope*, const std::string&, const std::string&) {
       if (++Lines == 50) H.S.Terminate();
     };
     ASSERT_TRUE(H.Compile(C.Lang, C.Text)) << C.Text << ": " << H.S.ErrorText;
@@ -387,7 +387,7 @@ TEST(ScriptRun, TerminateStopsALoopWhosePassesNotifyNothing) {
 TEST(ScriptRun, LoopsNotifyTheirLineOnlyBeforeAPassAfterASilentOne) {
   TScriptHost H;
   std::vector<std::string> Seen;
-  H.S.OnRunLine = [&](TscScript*, const std::string&, const std::string& Pos) { Seen.push_back(Pos); };
+  H.S.OnRunLine = [&](TscScope*, const std::string&, const std::string& Pos) { Seen.push_back(Pos); };
   ASSERT_TRUE(H.Compile("PasScript",
                         "var i, n: Integer;\nbegin\n  for i := 1 to 3 do n := n + 1;\n  for i := 1 to 3 do ;\nend."));
   H.S.Execute();

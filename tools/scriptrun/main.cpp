@@ -42,7 +42,7 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr, "%s:%s: %s\n", File.c_str(), Script.ErrorPosition.c_str(), Script.ErrorText.c_str());
       return 1;
     }
-    Script.OnRunLine = [&Where](TscScript*, const std::string&, const std::string& Pos) { Where = Pos; };
+    Script.OnRunLine = [&Where](TscScope*, const std::string&, const std::string& Pos) { Where = Pos; };
     Script.Execute();
   } catch (const Exception& E) {
     std::fflush(stdout);
