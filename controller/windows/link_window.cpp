@@ -192,6 +192,23 @@ std::function<void(const std::string&)> JobLines(const char* Job, std::function<
   };
 }
 
+namespace {
+// Once the desktop is gone, a job a close lets run on is what keeps the program running, unseen:
+// standard error says so as the close is held back, once a window (the desktop asks again and
+// again), for the job's own lines may come only at its end, an hour later on a slow wire.
+void SayJobRunsOn(const TCustomForm& Window) {
+  static std::vector<const TCustomForm*> Told;
+  if (!DesktopGone()) {
+    Told.clear();
+    return;
+  }
+  if (std::find(Told.begin(), Told.end(), &Window) != Told.end()) return;
+  Told.push_back(&Window);
+  std::fprintf(stderr, "orvalin: %s: работа продолжается до конца, программа завершится после неё\n",
+               Window.Caption().c_str());
+}
+}  // namespace
+
 bool MayStopUnfinishedJobs(TCustomForm* Closing) {
   if (!Screen) return true;
   bool May = gQuestions.empty();
@@ -201,6 +218,7 @@ bool MayStopUnfinishedJobs(TCustomForm* Closing) {
     if (!Job || !Job->RunsUnfinishedJob()) continue;
     BringForwardToAsk(*Form);
     May = Job->MayStopUnfinishedJob();
+    if (!May) SayJobRunsOn(*Form);
   }
   if (!May && Closing) CloseAfterJob(*Closing, true);
   return May;
@@ -208,6 +226,7 @@ bool MayStopUnfinishedJobs(TCustomForm* Closing) {
 
 bool MayCloseOverJob(TCustomForm& Window, TUnfinishedJob& Job) {
   if (!Job.RunsUnfinishedJob() || Job.MayStopUnfinishedJob()) return true;
+  SayJobRunsOn(Window);
   CloseAfterJob(Window);
   return false;
 }
