@@ -192,6 +192,22 @@ std::function<void(const std::string&)> JobLines(const char* Job, std::function<
   };
 }
 
+namespace {
+// The windows whose job standard error has said runs on, until their held-back close is carried out.
+std::vector<const TCustomForm*> gToldRunningOn;
+
+// Once the desktop is gone, a job a close lets run on is what keeps the program running, unseen:
+// standard error says so as the close is held back, once a window (the desktop asks again and
+// again), for the job's own lines may come only at its end, an hour later on a slow wire.
+void SayJobRunsOn(const TCustomForm& Window) {
+  if (!DesktopGone()) return;
+  if (std::find(gToldRunningOn.begin(), gToldRunningOn.end(), &Window) != gToldRunningOn.end()) return;
+  gToldRunningOn.push_back(&Window);
+  std::fprintf(stderr, "orvalin: %s: работа продолжается до конца, программа завершится после неё\n",
+               Window.Caption().c_str());
+}
+}  // namespace
+
 bool MayStopUnfinishedJobs(TCustomForm* Closing) {
   if (!Screen) return true;
   bool May = gQuestions.empty();
@@ -201,6 +217,7 @@ bool MayStopUnfinishedJobs(TCustomForm* Closing) {
     if (!Job || !Job->RunsUnfinishedJob()) continue;
     BringForwardToAsk(*Form);
     May = Job->MayStopUnfinishedJob();
+    if (!May) SayJobRunsOn(*Form);
   }
   if (!May && Closing) CloseAfterJob(*Closing, true);
   return May;
@@ -208,6 +225,7 @@ bool MayStopUnfinishedJobs(TCustomForm* Closing) {
 
 bool MayCloseOverJob(TCustomForm& Window, TUnfinishedJob& Job) {
   if (!Job.RunsUnfinishedJob() || Job.MayStopUnfinishedJob()) return true;
+  SayJobRunsOn(Window);
   CloseAfterJob(Window);
   return false;
 }
@@ -246,6 +264,8 @@ void CarryOutWaitingCloses(HWND, UINT, UINT_PTR, DWORD) {
     Window->Close();
     break;
   }
+  // a window whose job has ended is said again should a job of its own be let run on later
+  std::erase_if(gToldRunningOn, [](const TCustomForm* Told) { return !FormAlive(Told) || !JobRuns(Told); });
   if (gWaitingCloses.empty() && gCloseLook) {
     KillTimer(nullptr, gCloseLook);
     gCloseLook = 0;

@@ -776,6 +776,12 @@ TEST_F(ProgramOnX11Test, TheServerGoneDuringADownloadTheDownloadEndsAndTheProgra
   EXPECT_FALSE(fs::exists(dir / "LOG00001.log.part"));
   EXPECT_TRUE(Says(said, "соединение с X-сервером " + Server.Name + " потеряно")) << said;
   EXPECT_TRUE(Says(said, "orvalin: загрузка записей полета: Загрузка закончена")) << said;
+  // what keeps the program running is said when the close lets it run on, not at its end: a
+  // download on a slow wire gives no line for an hour
+  const size_t runsOn = said.find("orvalin: Загрузка записей полета: работа продолжается до конца, программа "
+                                  "завершится после неё");
+  EXPECT_NE(runsOn, std::string::npos) << said;
+  EXPECT_LT(runsOn, said.find("Загрузка закончена")) << said;
   EXPECT_TRUE(Says(FileText(Form->SettingsFile), "frmWidth=")) << said;
   fs::remove_all(dir);
 }
