@@ -582,6 +582,9 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
   uint8_t Held[LinkBufferSize];
   bool Holding = false;
   uint32_t HeldAt = 0, HeldUntil = 0;
+  // the report of another key looked at last (a report stays shown: it is looked at once)
+  uint8_t Beside[LinkBufferSize];
+  bool BesideSeen = false;
   TPollPacer Pacer(FGrid);
   auto Take = [&](const uint8_t* R, uint32_t Came) {
     const bool AfterHeld = Holding && R == Reply;
@@ -619,6 +622,12 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
         } else if (V != TReplyLedger::vStale && Take(Reply, Now)) {
           return true;
         }
+      } else if (New && !FSentToClearingDevice && FShownLength && FeatureReport(Reply).Key() != uint8_t(Command) &&
+                 (!BesideSeen || std::memcmp(Reply, Beside, Length) != 0)) {
+        // a reply of another request come into this one's wait: late, or delivered again
+        std::memcpy(Beside, Reply, LinkBufferSize);
+        BesideSeen = true;
+        Rule.SeenBeside({Reply, Length, Length, 3, {Command, -1}});
       }
       THidDevice* D = FCurrent.load();
       if (D && !FSentToClearingDevice) NoteReportAfterSend(*D, Reply, FShown, FShownLength);

@@ -40,12 +40,15 @@ bool AskListing(TLink& Link, const TRequestFrame& Request, int TimeoutMs, TReply
 
 // A request of the list asked again by a download, as a block is: six tries, their waits backing off
 // while the device is silent, for up to StallMs. Proving: a reply equal to another request's answer
-// is taken unconfirmed (the caller proves what it reads by itself, see TLink::Read).
+// is taken unconfirmed (the caller proves what it reads by itself, see TLink::Read). Else the reply is
+// confirmed, and the answer the request's reading before kept unconfirmed (a block's late reply, it
+// may be) is forgotten first: taken for the request's answer, it would book the request's true
+// replies as the late ones of an earlier request answered alike, and no reading would agree.
 bool AskListAgain(TLink& Link, const TRequestFrame& Request, TReplyView* Reply, bool Proving) {
   int Wait = BlockWaitMs;
   const uint32_t Start = LinkTicks();
   for (int Tries = 1;; ++Tries) {
-    if (Proving ? Link.Read(Request, Wait, Reply) : Link.Transact(Request, Wait, Reply)) return true;
+    if (Link.Read(Request, Wait, Reply, !Proving)) return true;
     if (!Link.CurrentDevice.load()) return false;
     const bool Silent = Link.LastWaitSilent();
     Wait = NextRetryWaitMs(Tries, Wait, Silent);

@@ -316,6 +316,11 @@ bool TReplyLedger::UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Excep
   return false;
 }
 
+bool TReplyLedger::OwesKeyOf(const uint8_t* Report, size_t Length, size_t KeyAt) const {
+  return std::any_of(FEntries.begin(), FEntries.end(),
+                     [&](const TEntry& E) { return E.Count > 0 && E.Key.CarriedBy(Report, Length, KeyAt); });
+}
+
 int TReplyLedger::Owed() const {
   int N = 0;
   for (const TEntry& E : FEntries) N += E.Count;

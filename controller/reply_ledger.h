@@ -120,6 +120,8 @@ public:
   bool UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request);
   // Replies still owed (for tests and the README's figures).
   int Owed() const;
+  // Whether a request owes a reply whose key the report carries.
+  bool OwesKeyOf(const uint8_t* Report, size_t Length, size_t KeyAt) const;
 
   // At most this many different requests are remembered; the oldest go first. Of those that owe
   // nothing any more, the RecentAnswers answered last, those sent in the last RecentMs (a reply

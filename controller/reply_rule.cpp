@@ -175,6 +175,19 @@ void TReplyRule::NoteIrregular(const TVerdict& V) {
     ++FIrregular;
 }
 
+// A whole reply of a key no request owes: a reply delivered again, or come late after its request
+// took another. A feature wire never shows how often it delivered a report (one equal to the report
+// shown does not show), so such a copy, which differs from the report shown, is all it shows of the
+// copies it brings, as the surplus of reports over requests is on a queued wire (NoteDeliveries).
+// (Not weighed: one seen in a wait is weighed before the next request, and booked then when it is
+// an owed request's known answer.)
+void TReplyRule::SeenBeside(const TSeen& Seen) {
+  if (Queued() || Seen.StillShown || Seen.Length != Seen.ReportLength || Seen.Length <= Seen.KeyAt ||
+      !IsCommandEcho(Seen.Report[Seen.KeyAt]) || FLedger.OwesKeyOf(Seen.Report, Seen.Length, Seen.KeyAt))
+    return;
+  ++FIrregular;
+}
+
 // Round trips are measured as TCP measures them (RFC 6298): a smoothed time and its mean
 // deviation, from replies proven the answer to a request sent once (a request sent again cannot
 // tell which send its reply answers).
@@ -225,6 +238,7 @@ void TReplyRule::SeenBefore(const TSeen& Seen) {
   S.QueuedBeforeSend = true;
   const TVerdict V = FLedger.Weigh(S);
   NoteIrregular(V);
+  if (V.Reason == TReplyReason::QueuedBeforeSend && V.Of == 0) SeenBeside(S);
   if (V.Reason == TReplyReason::CutShort || (V.Of == 0 && FConfirming)) NoteBeside(S);
 }
 

@@ -221,6 +221,9 @@ public:
   // or come since the last wait looked): booked when it is an owed request's known answer; else,
   // while a reply is confirmed, one of its key counts as a reply that differs from a value does.
   void SeenBefore(const TSeen& Seen);
+  // A feature report of another key than the wait's, shown after the newest request went out: counted
+  // among the irregularities when no request owes a reply of its key.
+  void SeenBeside(const TSeen& Seen);
   // A report of the queued wire that no known answer claims while the newest request is sent again
   // (ForgetUnclaimed when it is another): once its answer is known, those equal to it were its own
   // late replies and are owed no more.
@@ -246,7 +249,8 @@ public:
   void AskedAfresh() { FLedger.ForgetAnswer(); }
   // How many times so far the wire showed what a clean one never does: a wait that gave up, a
   // report cut short, a late reply booked by its bytes, more reports than requests on a queued wire,
-  // a held report passed over, replies that differed in a confirmation.
+  // a reply of a key no request owes on a feature wire, a held report passed over, replies that
+  // differed in a confirmation.
   uint64_t Irregularities() const { return FIrregular; }
   // The reply taken last equals another request's answer and came as a copy does (out of its send's
   // time, or the report before it again on a wire that repeats: see TookAt).

@@ -525,6 +525,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
     // every N-th block reply with a bad CRC; the block whose first request gets no reply; the block
     // whose first reply comes with a bit flipped and its CRC computed over the flipped data
     int BadCrcEvery = 0, Lost = -1, Flip = -1;
+    bool Erased = false;  // the log's every byte 0xFF (erased flash)
   };
   const TCase Cases[] = {
       {"no fault", {}},
@@ -582,6 +583,12 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
        -1, true, {}, {}, -1, 0, 0, 50, -1, 100},
       {"one lost reply, then one reply with a bit flipped and its CRC recomputed", {}, -1, -1, -1, -1, -1, true, {}, {},
        -1, 0, 0, 0, 30, 100},
+      // A log of erased flash: every block alike but the last, which ends in the bytes past the log.
+      // The run's late second copies filled each read of the last block, pass after pass, while the
+      // wire looked clean: a copy equal to the report shown does not show, and those that differed
+      // from it came into the waits of other requests' keys (the pings between the reads).
+      {"every reply twice, each 0-80 ms late, seed 654, erased flash", {}, -1, -1, -1, -1, -1, true, {}, {}, 80, 0, 654,
+       0, -1, -1, true},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
@@ -593,6 +600,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
       auto Ctl = devsim::MakeController(Model, {LogSeed ? 24 : 64});
       // Neighbouring blocks of equal content: a stale one would pass for the next.
       if (LogSeed) devsim::FillLikeALog(Ctl->Logs[0].Bytes, LogSeed);
+      if (C.Erased) std::fill(Ctl->Logs[0].Bytes.begin(), Ctl->Logs[0].Bytes.end(), uint8_t(0xFF));
       else std::fill(Ctl->Logs[0].Bytes.begin() + 300, Ctl->Logs[0].Bytes.begin() + 450, uint8_t(0xFF));
       std::shared_ptr<devsim::TSimDevice> Dev = Model == 1 ? Bench->PlugSelka(Ctl)
                                                 : Model == 4 ? Bench->PlugModem(Ctl)
