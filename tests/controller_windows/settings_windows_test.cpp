@@ -265,26 +265,24 @@ TEST_F(SettingsWindowsTest, SettingsReadOutOfRangeAreSavedAndOpenBackAsTheyWere)
     std::vector<const char*> OutOfRange;
   };
   std::shared_ptr<devsim::TSimDevice> Plugged;
-  auto Selka = [&](std::shared_ptr<devsim::TSimController> C) -> TForm* {
-    auto* W = new TForm14(nullptr, *Wire);
+  // Shows window W, then plugs its controller in (Plug) and lets the window see it.
+  auto ShowPlugged = [&](auto* W, const std::function<std::shared_ptr<devsim::TSimDevice>()>& Plug) {
     Forms.push_back(W);
     HookPrompts(W->Prompts);
     W->BindLinkHooks(Link->Hooks);
     W->Show();
-    Plugged = Bench->PlugSelka(C);
+    Plugged = Plug();
     Settle();
+    return W;
+  };
+  auto Selka = [&](std::shared_ptr<devsim::TSimController> C) -> TForm* {
+    auto* W = ShowPlugged(new TForm14(nullptr, *Wire), [&] { return Bench->PlugSelka(C); });
     W->btnReadSett->Click();
     PumpUntil([W] { return !W->Busy; });
     return W;
   };
   auto Tarvo = [&](std::shared_ptr<devsim::TSimController> C) -> TForm* {
-    auto* W = new TForm6(nullptr, *Wire);
-    Forms.push_back(W);
-    HookPrompts(W->Prompts);
-    W->BindLinkHooks(Link->Hooks);
-    W->Show();
-    Plugged = Bench->PlugModem(C);
-    Settle();
+    auto* W = ShowPlugged(new TForm6(nullptr, *Wire), [&] { return Bench->PlugModem(C); });
     auto Tick1 = [&] {
       AdvanceMessageClock(W->Timer1->Interval());
       Pump();
@@ -298,13 +296,7 @@ TEST_F(SettingsWindowsTest, SettingsReadOutOfRangeAreSavedAndOpenBackAsTheyWere)
     return W;
   };
   auto Morvin = [&](std::shared_ptr<devsim::TSimController> C) -> TForm* {
-    auto* W = new TForm12(nullptr, *Wire);
-    Forms.push_back(W);
-    HookPrompts(W->Prompts);
-    W->BindLinkHooks(Link->Hooks);
-    W->Show();
-    Plugged = Bench->PlugMorvin(C);
-    Settle();
+    auto* W = ShowPlugged(new TForm12(nullptr, *Wire), [&] { return Bench->PlugMorvin(C); });
     W->StartOperation(1);
     PumpUntil([] { return !TForm12::Busy; });
     return W;
