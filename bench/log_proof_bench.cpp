@@ -13,6 +13,11 @@
 // ORVALIN_PROOF_LOG=flight|equal|tail (the log: filled as a flight, the seed's; every block 0xFF; the
 // flight with its second half 0xFF, the erased tail a short flight leaves). A table row per model and
 // wire goes to the standard output.
+//
+// ORVALIN_PROOF_EXAMPLE=N runs instead the README's example wire (the controller list's
+// "selka:late=400:copies=5:lateping=3:lateone=4", two whole flight logs) with N draws of its lateness
+// from ORVALIN_PROOF_FIRST: the listing, each log's download on the simulated clock and what one read
+// a block would take there by the wire's mean lateness.
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +134,7 @@ void PrintTally(int Model, int W, const TTally& T) {
 }
 
 TEST_F(LogProofBench, ExactNamedWrongAndRequestsABlock) {
+  if (EnvNumber("ORVALIN_PROOF_EXAMPLE", 0)) GTEST_SKIP() << "the example wire runs instead";
   const uint32_t Seeds = EnvNumber("ORVALIN_PROOF_SEEDS", 100), First = EnvNumber("ORVALIN_PROOF_FIRST", 1);
   const uint32_t Jobs = std::max<uint32_t>(1, EnvNumber("ORVALIN_PROOF_JOBS", 1));
   const char* JobText = std::getenv("ORVALIN_PROOF_JOB");
@@ -191,6 +197,57 @@ TEST_F(LogProofBench, ExactNamedWrongAndRequestsABlock) {
       EXPECT_EQ(T.Wrong, 0) << ModelName << ", " << WireName(W);
     }
   }
+}
+
+// The README's example wire, a draw of its lateness a row: whole logs, each byte for byte.
+TEST_F(LogProofBench, TheExampleWireAgainstOneReadABlock) {
+  const uint32_t Draws = EnvNumber("ORVALIN_PROOF_EXAMPLE", 0), First = EnvNumber("ORVALIN_PROOF_FIRST", 1);
+  if (!Draws) GTEST_SKIP() << "ORVALIN_PROOF_EXAMPLE unset";
+  const char* List = "selka:late=400:copies=5:lateping=3:lateone=4";
+  std::printf("| draw | listing s | log s | one read a block s | times | requests a block | of them pings |\n"
+              "|---|---|---|---|---|---|---|\n");
+  double SumTimes = 0;
+  for (uint32_t Draw = First; Draw < First + Draws; ++Draw) {
+    TearDown();
+    SetUp();
+    const devsim::TDeviceList Plugged = devsim::PlugDeviceList(*Bench, List, 2);
+    const auto Ctl = Plugged.Devices.at(0)->Controller();
+    Ctl->JitterSeed = Draw;
+    Ctl->LateSeed = Draw;
+    Settle();
+    TLogDownloader D;
+    TLogCallbacks C;
+    uint64_t Start = Clock.Now();
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, C); }, true, std::chrono::seconds(900)));
+    ASSERT_EQ(D.LogFileTable.size(), 2u);
+    const double Listing = double(Clock.Now() - Start) / 1000.0;
+    // one read a block: the clean wire's exchange and the wire's mean lateness
+    const double MeanLateMs = Ctl->JitterMs / 2.0 + (Ctl->LateOneIn ? double(Ctl->LateOneInMs) / Ctl->LateOneIn : 0.0);
+    for (size_t i = 0; i < 2; ++i) {
+      std::vector<bool> Selected(2);
+      Selected[i] = true;
+      Ctl->Requests.clear();
+      Start = Clock.Now();
+      ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, Selected, Dir.string(), C); }, true,
+                         std::chrono::seconds(3600)));
+      const double Took = double(Clock.Now() - Start) / 1000.0;
+      std::vector<uint8_t> Want = Ctl->Logs[i].Bytes;
+      const size_t Blocks = (Want.size() + 49) / 50;
+      const fs::path Saved = Dir / LogFileShortName(Ctl->Logs[i].Number, Ctl->Logs[i].Tlog);
+      auto Got = ReadAll(Saved);
+      Got.resize(Want.size());
+      EXPECT_EQ(Got, Want) << "draw " << Draw << ", log " << i;
+      fs::remove(Saved);
+      const double OneRead = double(Blocks) * MeanLateMs / 1000.0;
+      uint64_t Pings = 0;
+      for (const auto& Q : Ctl->Requests) Pings += Q[4] == 8 && Q[5] == 1;
+      SumTimes += Took / OneRead;
+      std::printf("| %u | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f |\n", Draw, i ? 0.0 : Listing, Took, OneRead,
+                  Took / OneRead, double(Ctl->Requests.size()) / double(Blocks), double(Pings) / double(Blocks));
+      std::fflush(stdout);
+    }
+  }
+  std::printf("mean: %.2f times one read a block\n", SumTimes / (2.0 * Draws));
 }
 
 }  // namespace
