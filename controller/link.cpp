@@ -862,6 +862,7 @@ bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int Tim
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
   AskUnknownAnswers();
+  FRule.CallerProves(Proving);
   SendRequest();
   if (Proving && !FSendRefused) FRule.AskedAfresh();
   bool Ok = WaitReply(Command, TimeoutMs);
@@ -871,6 +872,7 @@ bool TLink::Transact(const uint8_t* Request, size_t Length, int Command, int Tim
     if (Confirm || !FRule.Verdict().EqualsAnother()) Ok = ConfirmReply(Command, TimeoutMs);
     else FRule.KeepUnconfirmed();
   }
+  FRule.CallerProves(false);
   if (Ok) NoteReplyTaken();
   return Ok;
 }

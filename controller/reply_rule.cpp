@@ -133,6 +133,7 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   const TVerdict V = WeighNew(Seen);
   if (V == TReplyLedger::vStale) return false;
   FDoubt = V == TReplyLedger::vUnproven ? V.Doubt : 0;
+  if (FCallerProves && !Queued() && V.EqualsAnother()) FDoubt = std::min(FDoubt, 1);
   FTakenAsCopy = false;
   FTakenSameAsBefore = Queued() && Seen.SameAsBefore && FWireRepeats;
   if (!Queued() && V.EqualsAnother() && FSuspects.size() < 64) FSuspects.emplace_back(Report, Report + Length);

@@ -86,7 +86,13 @@
 //   requests' answers, has a doubt of TReplyLedger::MaxEqualDoubt (more than one copy may come in
 //   time), or as many as the requests of that answer still owe, when more; to a request that
 //   changes the device (confirmed by sending it again), only once the wire was seen to bring
-//   copies. Such a reply is taken at once, to be confirmed; in a confirming read
+//   copies. For a caller that proves what it reads by itself (CallerProves: a log download) that
+//   doubt is one: two replies agree, each shown after a clearing request, and its proof asks for
+//   another such read after a fence, which the late replies and copies of this one cannot reach,
+//   before it counts the value (three agreeing replies each time cost a download on a slow wire
+//   three times what its proof needs). A queued wire keeps its doubt: there every delivery comes,
+//   and a stack that sends every reply twice hands a read two agreeing copies of one reply. Such a
+//   reply is taken at once, to be confirmed; in a confirming read
 //   it is held until the send's own reply is no longer due (InTimeUntil, two polls at least): one
 //   send shows one reply of its own, so should the shown report change to another of the key
 //   meanwhile, that one is taken instead, unproven, and the one passed over is a copy taken in a
@@ -237,6 +243,9 @@ public:
   bool Proven() const { return FDoubt == 0; }
   // The link is done with the newest reply's doubt (it gave up proving it, or asks another request).
   void ForgetDoubt() { FDoubt = 0; }
+  // The newest request's caller proves what it reads by itself (see the table above): on a feature
+  // wire a reply equal to another request's answer is doubted once.
+  void CallerProves(bool Proves) { FCallerProves = Proves; }
   // The last two replies taken were equal byte for byte (answers to different requests): the next
   // may be equal too, so a shown report is cleared before it is asked.
   bool EqualRun() const { return FEqualRun; }
@@ -355,6 +364,7 @@ private:
   // See Irregularities; the most reports the queued wire delivered beyond the requests, this claim.
   uint64_t FIrregular = 0, FSurplus = 0;
   bool FReplyMayHide = false;
+  bool FCallerProves = false;
   // Sends of the newest reply's request whose replies may have come unseen (see Take).
   int FUnseen = 0;
   // Input reports with the newest request's key that came since it was first sent (and sent again)

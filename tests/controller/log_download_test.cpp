@@ -827,14 +827,15 @@ TEST_F(LogDownloadTest, AWholeLogDownloadsExactlyOnAFaultyWire) {
       if (!C.CopyAfter && !C.JitterMs && !C.LatePingEvery) {
         FaultFreeMs = Took;
       }
-      // at most eleven times as long as one read a block at the wire's lateness (on average half the
+      // at most eight times as long as one read a block at the wire's lateness (on average half the
       // most) on top of the clean wire: a wire whose replies overtake each other has every block
       // proven by two reads in two passes, a fence between them, each read a reply the link confirmed
-      // (its agreement is no fence: late replies come behind it), and a confirming read holds a report
-      // that may be a copy until the send's own reply is no longer due (the latest of the wire's
-      // recent replies): the Selka's wire of 0-400 ms late replies takes 10.0 times
+      // (its agreement is no fence: late replies come behind it; a reply equal to another block's is
+      // confirmed by two agreeing replies, the proof asking for another such read), and a confirming
+      // read holds a report that may be a copy until the send's own reply is no longer due (the latest
+      // of the wire's recent replies): the Selka's wire of 0-400 ms late replies takes 6.7 times
       if (C.JitterMs) {
-        EXPECT_LE(Took, (FaultFreeMs + Full.size() / 50 * uint64_t(C.JitterMs) / 2) * 11);
+        EXPECT_LE(Took, (FaultFreeMs + Full.size() / 50 * uint64_t(C.JitterMs) / 2) * 8);
       }
       std::printf("%-7s %-40s %8.1f s  %5zu requests\n", ModelName, C.Name, double(Took) / 1000.0,
                   Ctl->Requests.size());

@@ -365,6 +365,8 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
     int Agreed;
     // how long the replies proven on their own before block 2's took (block 1's, then blocks after it)
     std::vector<uint32_t> ProvenMs = {5};
+    // block 2 is read for a caller that proves what it reads by itself (a log download)
+    bool CallerProves = false;
   };
   const TRequestFrame B0 = LogDataBlockRequest(0, 0), B1 = LogDataBlockRequest(0, 50), B2 = LogDataBlockRequest(0, 100);
   const TCopyRow Rows[] = {
@@ -381,6 +383,14 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        {{7, 5}, {7, 5}},
        -1},
       {"... three do", false, false, {{7, 5}, {7, 5}, {7, 5}}, 7},
+      {"... two do for a caller that proves what it reads by itself (its proof reads the block again after a "
+       "fence)",
+       false,
+       false,
+       {{7, 5}, {7, 5}},
+       7,
+       {5},
+       true},
       {"copies come late on a wire that showed copies: they do not count", false, true, {{7, 90}, {7, 70}}, -1},
       {"... two replies in the round trip do not: copies may come in it as well",
        false,
@@ -388,6 +398,13 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        {{7, 90}, {7, 70}, {7, 5}, {7, 5}},
        -1},
       {"... three do", false, true, {{7, 90}, {7, 70}, {7, 5}, {7, 5}, {7, 5}}, 7},
+      {"... two in the round trip do for a caller that proves what it reads by itself, the late ones still not",
+       false,
+       true,
+       {{7, 90}, {7, 70}, {7, 5}, {7, 5}},
+       7,
+       {5},
+       true},
       {"copies come late on a wire whose replies come in time: they do not count",
        false,
        false,
@@ -444,6 +461,13 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
        true,
        {{7, 5}, {7, 1}, {7, 5}, {7, 1}},
        -1},
+      {"... nor for a caller that proves what it reads by itself (every delivery comes: two copies of one reply)",
+       true,
+       true,
+       {{7, 5}, {7, 5}},
+       -1,
+       {5},
+       true},
       {"... one in the round trip does", true, true, {{7, 5}, {7, 1}, {7, 5}, {7, 5}}, 7},
       {"... one equal to the report just before it does not", true, true, {{7, 5}, {7, 5}, {7, 5, true}}, -1},
       {"input reports not seen to repeat: one equal to the report before it counts",
@@ -496,6 +520,7 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
       EXPECT_TRUE(Rule.ReadAgain(ReplyTo(B3, 3).data()));
       Rule.StopConfirming();
     }
+    Rule.CallerProves(Row.CallerProves);
     ASSERT_TRUE(Read(B2, Row.Reads[0]));
     ASSERT_FALSE(Rule.Proven());
     Rule.StartConfirming(ReplyTo(B2, Row.Reads[0].D).data());
