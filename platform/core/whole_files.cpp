@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,14 @@ std::string TempNameBeside(const std::string& Target, unsigned Try) {
   std::string Name = FolderOf(Target) + ".orvalin-";
   for (int Shift = 60; Shift >= 0; Shift -= 4) Name += Hex[(H >> Shift) & 15];
   return Name + ".tmp";
+}
+
+std::string PartNameBeside(const std::string& Target, unsigned Try) {
+  const std::string Fixed = TempNameBeside(Target, Try);
+  const std::string Folder = FolderOf(Target), Name = Target.substr(Folder.size());
+  const std::string Digits = Fixed.substr(Fixed.size() - 20, 16);
+  if (Name.size() + Digits.size() + 6 > NAME_MAX) return Fixed;
+  return Folder + Name + "." + Digits + ".part";
 }
 
 int RenameNoReplace(const std::string& From, const std::string& To) {
@@ -143,7 +152,7 @@ bool TWholeFileWriter::Fail(TFileProblem P) {
 
 bool TWholeFileWriter::CreateTemp(unsigned Mode, bool PassOverTaken) {
   for (unsigned Try = 0; Try < 64; ++Try) {
-    FTemp = TempNameBeside(FTarget, PassOverTaken ? Try : 0);
+    FTemp = PassOverTaken ? PartNameBeside(FTarget, Try) : TempNameBeside(FTarget);
     // O_EXCL | O_NOFOLLOW: never through a link or into a file someone else put at that name.
     FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(Mode));
     if (FFd >= 0 || errno != EEXIST) break;

@@ -54,6 +54,11 @@ TFileProblem ResolveWriteTarget(const std::string& Path, std::string& Target);
 // folder, a process may have the same number).
 std::string TempNameBeside(const std::string& Target, unsigned Try = 0);
 
+// The temporary file of a new file at Target (TWholeFileWriter::OpenNew): Target's own name, a dot,
+// the 16 hexadecimal digits of TempNameBeside and ".part", so that a file being made shows beside
+// the name it goes to; TempNameBeside's name where that would be too long a name.
+std::string PartNameBeside(const std::string& Target, unsigned Try = 0);
+
 // Renames From to To only where nothing (no file, no link) is at To, in one step: a file another
 // program put there meanwhile is never replaced. 0, or the errno value (EEXIST: To is taken).
 int RenameNoReplace(const std::string& From, const std::string& To);

@@ -246,7 +246,7 @@ TEST_F(LogDownloadTest, ADownloadNeverWritesIntoNorReplacesAnotherProgramsFile) 
     std::string Saved;          // where the log ends
   };
   // (on another machine sharing the folder a process may have the same number as this one)
-  const std::string TheirTemp = fs::path(TempNameBeside((Dir / "LOG00001.log").string())).filename().string();
+  const std::string TheirTemp = fs::path(PartNameBeside((Dir / "LOG00001.log").string())).filename().string();
   const TCase Cases[] = {
       {"another program's files of its download of this log",
        {{"LOG00001.log.part", ""}, {TheirTemp, "theirs.log"}, {"theirs.log", ""}},
