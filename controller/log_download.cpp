@@ -1,11 +1,11 @@
 #include "controller/log_download.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "controller/crc.h"
 #include "controller/link.h"
@@ -13,6 +13,7 @@
 #include "controller/log_file_proof.h"
 #include "controller/requests.h"
 #include "controller/ui_dispatch.h"
+#include "platform/core/whole_files.h"
 
 namespace controller {
 namespace fs = std::filesystem;
@@ -149,16 +150,37 @@ bool Fence(TLink& Link, bool Disturbed, const std::atomic<bool>& Stop, bool& Sto
   }
 }
 
-// The name under which a download stopped by an error stays on disk: never one that
-// exists, so no complete file is overwritten. Empty when every candidate is taken.
-std::string IncompleteName(const fs::path& Folder, const std::string& Short) {
-  std::string Stem = Short.substr(0, Short.size() - 4);
+// The names a log may take in its folder, in order: its own, then "(1)" to "(50)" before the
+// extension. A file is put only under one that nothing holds (another program may take one at any
+// moment, up to the rename itself), so a file the user has is never overwritten.
+std::vector<std::string> LogNames(const std::string& Short) {
+  const std::string Stem = Short.substr(0, Short.size() - 4);
+  std::vector<std::string> Names{Short};
+  for (int k = 1; k <= 50; ++k) Names.push_back(Stem + "(" + std::to_string(k) + ").log");
+  return Names;
+}
+
+// The names under which a download stopped by an error stays on disk, in order; the log's name
+// with ".part" is the last resort.
+std::vector<std::string> IncompleteNames(const std::string& Short, const std::string& Name) {
+  const std::string Stem = Short.substr(0, Short.size() - 4);
+  std::vector<std::string> Names;
+  for (int k = 0; k <= 50; ++k)
+    Names.push_back(Stem + ".incomplete" + (k ? "(" + std::to_string(k) + ")" : "") + ".log");
+  Names.push_back(Name + ".part");
+  return Names;
+}
+
+std::vector<std::string> PathsIn(const std::string& Folder, const std::vector<std::string>& Names, size_t First = 0) {
+  std::vector<std::string> Paths;
+  for (size_t i = First; i < Names.size(); ++i) Paths.push_back((fs::path(Folder) / Names[i]).string());
+  return Paths;
+}
+
+// Something is at Path: a file, a folder, a link (even one leading nowhere).
+bool NameTaken(const fs::path& Path) {
   std::error_code Ec;
-  for (int k = 0; k <= 50; ++k) {
-    std::string Candidate = Stem + ".incomplete" + (k ? "(" + std::to_string(k) + ")" : "") + ".log";
-    if (!fs::exists(Folder / Candidate, Ec)) return Candidate;
-  }
-  return {};
+  return fs::exists(fs::symlink_status(Path, Ec));
 }
 }  // namespace
 
@@ -341,28 +363,23 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     if (i >= Selected.size() || !Selected[i]) continue;
     if (const TListCheck Check = ListStands(Link, i); Check != TListCheck::Stands) return ListDidNotStand(Link, Check, C);
     const TLogFileEntry& E = LogFileTable[i];
-    std::string Short = LogFileShortName(E.Number, E.Tlog);
-    std::string Name = Short;
-    std::error_code Ec;
-    if (fs::exists(fs::path(Folder) / Name, Ec)) {
-      std::string Stem = Short.substr(0, Short.size() - 4);
-      Name.clear();
-      for (int k = 1; k <= 50 && Name.empty(); ++k) {
-        std::string Candidate = Stem + "(" + std::to_string(k) + ").log";
-        if (!fs::exists(fs::path(Folder) / Candidate, Ec)) Name = Candidate;
-      }
-      if (Name.empty()) {
-        // Never overwrite a file the user already has.
-        CallIfSet(C.Message, "Нет свободного имени для файла " + Short);
-        CallIfSet(C.Progress, 0);
-        return false;
-      }
-      CallIfSet(C.Message, "Имя файла " + Short + " изменено на " + Name);
+    const std::string Short = LogFileShortName(E.Number, E.Tlog);
+    const std::vector<std::string> Names = LogNames(Short);
+    size_t At = 0;
+    while (At < Names.size() && NameTaken(fs::path(Folder) / Names[At])) ++At;
+    if (At == Names.size()) {
+      // Never overwrite a file the user already has.
+      CallIfSet(C.Message, "Нет свободного имени для файла " + Short);
+      CallIfSet(C.Progress, 0);
+      return false;
     }
-    fs::path Final = fs::path(Folder) / Name;
-    fs::path Temp = fs::path(Folder) / (Name + ".part");
-    std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-    if (!Out) {
+    const std::string Name = Names[At];
+    if (At > 0) CallIfSet(C.Message, "Имя файла " + Short + " изменено на " + Name);
+    // The blocks go to a file of this download's own, created anew beside the log's name (never
+    // an existing file, nor through a link): another program downloading into the same folder
+    // writes to its own.
+    TWholeFileWriter Out;
+    if (!Out.OpenNew((fs::path(Folder) / Name).string())) {
       CallIfSet(C.Message, "Не удалось создать файл " + Name);
       CallIfSet(C.Progress, 0);
       return false;
@@ -373,21 +390,23 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     TLogFileProof Proof((E.SizeBytes + 49) / 50);
     // Writes the blocks Count from the start; false when the disk refused them.
     auto Write = [&](int Count) {
-      for (int b = 0; b < Count && Out; ++b)
-        Out.write(reinterpret_cast<const char*>(Proof.Value(b).data()), std::streamsize(Proof.Value(b).size()));
-      Out.close();
-      return bool(Out);
+      for (int b = 0; b < Count; ++b)
+        if (!Out.Write(Proof.Value(b).data(), Proof.Value(b).size())) return false;
+      return true;
     };
     // A download that fails, or that the user stops, ends its file here: the beginning of the file
-    // that is proven stays on disk for the user to look at, under a name that says so.
+    // that is proven stays on disk for the user to look at, under a name that says so (or, with
+    // every such name taken, under its own).
     auto KeepIncomplete = [&](const std::string& Why) {
       CallIfSet(C.Message, Why);
       CallIfSet(C.Progress, 0);
-      Write(Proof.ProvenPrefix());
-      std::string Kept = IncompleteName(Folder, Short);
-      if (!Kept.empty()) fs::rename(Temp, fs::path(Folder) / Kept, Ec);
-      if (Kept.empty() || Ec) Kept = Name + ".part";
-      CallIfSet(C.Message, "Неполный файл сохранён: " + Kept);
+      std::string Kept;
+      if (Write(Proof.ProvenPrefix())) {
+        const std::vector<std::string> Incomplete = IncompleteNames(Short, Name);
+        const int Placed = Out.CommitAsNew(PathsIn(Folder, Incomplete));
+        Kept = Placed >= 0 ? Incomplete[size_t(Placed)] : fs::path(Out.Keep()).filename().string();
+      }
+      CallIfSet(C.Message, Kept.empty() ? "Не удалось записать файл " + Name : "Неполный файл сохранён: " + Kept);
       return false;
     };
     auto Failed = [&](int Block) {
@@ -437,19 +456,21 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     // The blocks are the file's only while the list stands as the download read them.
     if (const TListCheck Check = ListStands(Link, i); Check != TListCheck::Stands) {
       if (Check != TListCheck::Changed) return KeepIncomplete(ListUnansweredText(Check));
-      Out.close();
-      fs::remove(Temp, Ec);
+      Out.Discard();
       return ListDidNotStand(Link, Check, C);
     }
     Done += E.SizeBytes;
-    // A file whose bytes or close failed is not put in place.
-    if (Write(Proof.Blocks())) fs::rename(Temp, Final, Ec);
-    if (Ec || !Out) {
-      fs::remove(Temp, Ec);
-      CallIfSet(C.Message, "Не удалось записать файл " + Name);
+    // A file whose bytes or close failed is not put in place; nor over a file put at its name
+    // meanwhile: it takes the next name free then.
+    const int Placed = Write(Proof.Blocks()) ? Out.CommitAsNew(PathsIn(Folder, Names, At)) : -1;
+    if (Placed < 0) {
+      Out.Discard();
+      const bool NoName = Out.Problem().What == TFileProblem::System && Out.Problem().Errno == EEXIST;
+      CallIfSet(C.Message, NoName ? "Нет свободного имени для файла " + Short : "Не удалось записать файл " + Name);
       CallIfSet(C.Progress, 0);
       return false;
     }
+    if (Placed > 0) CallIfSet(C.Message, "Имя файла " + Short + " изменено на " + Names[At + size_t(Placed)]);
     CallIfSet(C.FileSaved, E.Caption);
   }
   CallIfSet(C.Message, "Загрузка закончена");

@@ -44,9 +44,10 @@ public:
   // Job 1: lists the files into LogFileTable and the list (a controller in its bootloader has none:
   // false at once).
   bool ListLogFiles(TLink& Link, const TLogCallbacks& C);
-  // Job 2: downloads the selected entries of LogFileTable into Folder. A file is written
-  // under a temporary name and renamed when complete; a download stopped by an error
-  // keeps what arrived as "<name>.incomplete.log" (never over an existing file).
+  // Job 2: downloads the selected entries of LogFileTable into Folder. A file is written to a
+  // temporary file of its own, created anew, and renamed when complete; a download stopped by an
+  // error keeps what arrived as "<name>.incomplete.log". Neither rename ever replaces a file: a
+  // name taken meanwhile passes to the next free one.
   bool DownloadLogFiles(TLink& Link, const std::vector<bool>& Selected, const std::string& Folder,
                         const TLogCallbacks& C);
   // Job 3: erases every log.

@@ -516,14 +516,8 @@ BOOL MoveFileExA(LPCSTR ExistingFileName, LPCSTR NewFileName, DWORD Flags) {
     return FALSE;
   }
   bool replace = Flags & MOVEFILE_REPLACE_EXISTING;
-  int result = replace ? rename(ExistingFileName, NewFileName)
-                       : renameat2(AT_FDCWD, ExistingFileName, AT_FDCWD, NewFileName, RENAME_NOREPLACE);
-  if (result != 0 && !replace && errno == EINVAL) {
-    // A file system without the no-replace rename.
-    struct stat target;
-    if (stat(NewFileName, &target) == 0) errno = EEXIST;
-    else result = rename(ExistingFileName, NewFileName);
-  }
+  int result = replace ? rename(ExistingFileName, NewFileName) : RenameNoReplace(ExistingFileName, NewFileName);
+  if (result != 0 && !replace) errno = result;
   if (result != 0 && errno == EXDEV && (Flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(info.st_mode)) {
     struct stat target;
     if (!replace && stat(NewFileName, &target) == 0) {
@@ -532,8 +526,13 @@ BOOL MoveFileExA(LPCSTR ExistingFileName, LPCSTR NewFileName, DWORD Flags) {
     }
     // Copy beside the target, then rename, so the target is never half written.
     std::string temporary = TempNameBeside(NewFileName);
-    if (!CopyFileContents(ExistingFileName, temporary.c_str()) || rename(temporary.c_str(), NewFileName) != 0) {
-      SetLastErrorFromErrno();
+    int placed = !CopyFileContents(ExistingFileName, temporary.c_str()) ? errno
+                 : replace ? (rename(temporary.c_str(), NewFileName) ? errno : 0)
+                           : RenameNoReplace(temporary, NewFileName);
+    if (placed != 0) {
+      errno = placed;
+      if (placed == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
+      else SetLastErrorFromErrno();
       unlink(temporary.c_str());
       return FALSE;
     }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -31,8 +33,8 @@ std::string FolderOf(const std::string& Path) {
 
 }  // namespace
 
-std::string TempNameBeside(const std::string& Target) {
-  // FNV-1a over the name and the process id.
+std::string TempNameBeside(const std::string& Target, unsigned Try) {
+  // FNV-1a over the name, the process id and the try (the first try mixes in nothing).
   uint64_t H = 14695981039346656037ull;
   auto Mix = [&H](unsigned char C) {
     H ^= C;
@@ -40,10 +42,34 @@ std::string TempNameBeside(const std::string& Target) {
   };
   for (const char C : Target) Mix(static_cast<unsigned char>(C));
   for (uint32_t Pid = uint32_t(::getpid()), I = 0; I < 4; ++I, Pid >>= 8) Mix(static_cast<unsigned char>(Pid));
+  for (unsigned T = Try; T != 0; T >>= 8) Mix(static_cast<unsigned char>(T));
   static const char Hex[] = "0123456789abcdef";
   std::string Name = FolderOf(Target) + ".orvalin-";
   for (int Shift = 60; Shift >= 0; Shift -= 4) Name += Hex[(H >> Shift) & 15];
   return Name + ".tmp";
+}
+
+std::string PartNameBeside(const std::string& Target, unsigned Try) {
+  const std::string Fixed = TempNameBeside(Target, Try);
+  const std::string Folder = FolderOf(Target), Name = Target.substr(Folder.size());
+  const std::string Digits = Fixed.substr(Fixed.size() - 20, 16);
+  if (Name.size() + Digits.size() + 6 > NAME_MAX) return Fixed;
+  return Folder + Name + "." + Digits + ".part";
+}
+
+int RenameNoReplace(const std::string& From, const std::string& To) {
+  if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  // A file system without the one-step rename: a hard link is made only where nothing is.
+  if (::link(From.c_str(), To.c_str()) == 0) {
+    ::unlink(From.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  // Nor hard links (a FAT stick, some shares): there the check and the rename are two steps.
+  struct stat St {};
+  if (::lstat(To.c_str(), &St) == 0) return EEXIST;
+  return ::rename(From.c_str(), To.c_str()) == 0 ? 0 : errno;
 }
 
 std::string FileProblemText(const TFileProblem& Problem) {
@@ -124,29 +150,45 @@ bool TWholeFileWriter::Fail(TFileProblem P) {
   return false;
 }
 
-bool TWholeFileWriter::Open(const std::string& Path) {
-  Discard();
-  FProblem = {};
-  IgnoreFileSizeSignal();
-  if (TFileProblem P = ResolveWriteTarget(Path, FTarget)) return Fail(P);
-  struct stat Old {};
-  const bool HadOld = ::stat(FTarget.c_str(), &Old) == 0;
-  const mode_t Mode = HadOld ? (Old.st_mode & 07777) : 0666;
-  FTemp = TempNameBeside(FTarget);
-  for (int Try = 0; Try < 2; ++Try) {
+bool TWholeFileWriter::CreateTemp(unsigned Mode, bool PassOverTaken) {
+  for (unsigned Try = 0; Try < 64; ++Try) {
+    FTemp = PassOverTaken ? PartNameBeside(FTarget, Try) : TempNameBeside(FTarget);
     // O_EXCL | O_NOFOLLOW: never through a link or into a file someone else put at that name.
-    FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode);
+    FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(Mode));
     if (FFd >= 0 || errno != EEXIST) break;
     // left over from an earlier run of a process with the same number
-    if (::unlink(FTemp.c_str()) != 0) break;
+    if (!PassOverTaken && (Try > 0 || ::unlink(FTemp.c_str()) != 0)) break;
   }
   if (FFd < 0) {
     const int E = errno == EEXIST ? EACCES : errno;
     FTemp.clear();
     return Fail(TFileProblem::FromErrno(E));
   }
+  return true;
+}
+
+bool TWholeFileWriter::Open(const std::string& Path) {
+  Discard();
+  FProblem = {};
+  FNew = false;
+  IgnoreFileSizeSignal();
+  if (TFileProblem P = ResolveWriteTarget(Path, FTarget)) return Fail(P);
+  struct stat Old {};
+  const bool HadOld = ::stat(FTarget.c_str(), &Old) == 0;
+  const mode_t Mode = HadOld ? (Old.st_mode & 07777) : 0666;
+  if (!CreateTemp(Mode, false)) return false;
   if (HadOld) (void)::fchmod(FFd, Mode);
   return true;
+}
+
+bool TWholeFileWriter::OpenNew(const std::string& Path) {
+  Discard();
+  FProblem = {};
+  FNew = true;
+  IgnoreFileSizeSignal();
+  if (Path.empty()) return Fail(TFileProblem::FromErrno(ENOENT));
+  FTarget = Path;
+  return CreateTemp(0666, true);
 }
 
 bool TWholeFileWriter::Write(const void* Data, size_t Size) {
@@ -165,15 +207,54 @@ bool TWholeFileWriter::Write(const void* Data, size_t Size) {
   return true;
 }
 
-bool TWholeFileWriter::Commit(bool Sync) {
+bool TWholeFileWriter::Close(bool Sync) {
   if (FFd < 0) return Fail(FProblem ? FProblem : TFileProblem::FromErrno(EBADF));
   if (Sync && ::fsync(FFd) != 0 && errno != EINVAL && errno != EROFS) return Fail(TFileProblem::FromErrno(errno));
   const int Fd = FFd;
   FFd = -1;
   if (::close(Fd) != 0 && errno != EINTR) return Fail(TFileProblem::FromErrno(errno));
+  return true;
+}
+
+bool TWholeFileWriter::Commit(bool Sync) {
+  if (FNew) {
+    const bool Placed = CommitAsNew({FTarget}, Sync) == 0;
+    if (!Placed) Discard();
+    return Placed;
+  }
+  if (!Close(Sync)) return false;
   if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) return Fail(TFileProblem::FromErrno(errno));
   FTemp.clear();
   return true;
+}
+
+int TWholeFileWriter::CommitAsNew(const std::vector<std::string>& Names, bool Sync) {
+  if (!FNew) {
+    Fail(TFileProblem::FromErrno(EINVAL));
+    return -1;
+  }
+  if (!Close(Sync)) return -1;
+  int E = EEXIST;
+  for (size_t i = 0; i < Names.size(); ++i) {
+    E = RenameNoReplace(FTemp, Names[i]);
+    if (E == 0) {
+      FTemp.clear();
+      return int(i);
+    }
+    if (E != EEXIST) break;
+  }
+  if (!FProblem) FProblem = TFileProblem::FromErrno(E);
+  return -1;
+}
+
+std::string TWholeFileWriter::Keep() {
+  if (FFd >= 0) {
+    ::close(FFd);
+    FFd = -1;
+  }
+  std::string Kept;
+  Kept.swap(FTemp);
+  return Kept;
 }
 
 void TWholeFileWriter::Discard() {

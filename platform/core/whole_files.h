@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a file is, as far as reading and writing care.
 enum class TFileKind { Missing, Regular, Folder, Fifo, Device, Socket, Other };
@@ -48,8 +49,19 @@ TFileProblem ResolveWriteTarget(const std::string& Path, std::string& Target);
 // The temporary file a writer of Target puts beside it: in Target's folder, a short name of fixed
 // length (".orvalin-" and 16 hexadecimal digits, ".tmp"), so that any name the file system takes
 // for Target can be written. The digits come from Target's name and the process, so two targets
-// or two processes never share one.
-std::string TempNameBeside(const std::string& Target);
+// or two processes never share one. Try numbers further names beside Target (0: the first one),
+// for a writer whose first name is held by another program (on another machine sharing the
+// folder, a process may have the same number).
+std::string TempNameBeside(const std::string& Target, unsigned Try = 0);
+
+// The temporary file of a new file at Target (TWholeFileWriter::OpenNew): Target's own name, a dot,
+// the 16 hexadecimal digits of TempNameBeside and ".part", so that a file being made shows beside
+// the name it goes to; TempNameBeside's name where that would be too long a name.
+std::string PartNameBeside(const std::string& Target, unsigned Try = 0);
+
+// Renames From to To only where nothing (no file, no link) is at To, in one step: a file another
+// program put there meanwhile is never replaced. 0, or the errno value (EEXIST: To is taken).
+int RenameNoReplace(const std::string& From, const std::string& To);
 
 // A file written piece by piece and put in place only when complete. Open, any number of Write,
 // then Commit; a writer destroyed or discarded before its Commit leaves no trace.
@@ -63,11 +75,25 @@ public:
   // Resolves Path and creates the temporary file beside its target (the old file's permissions,
   // else 0666 less the umask). False with Problem() set when it cannot.
   bool Open(const std::string& Path);
+  // A new file at Path: Path itself, never followed through a link nor replaced. The temporary
+  // file is created under a name that nothing holds: one taken is passed over, never removed (it
+  // may be another program's file being written). Commit then fails when Path got taken.
+  bool OpenNew(const std::string& Path);
   // Writes all of Data; after a failure every later call fails too.
   bool Write(const void* Data, size_t Size);
   // Flushes to the disk when Sync, closes (a failing close fails the file), and renames the
-  // temporary file over the target. On failure the temporary file is removed.
+  // temporary file over the target (a file opened by OpenNew: only while nothing is at its name).
+  // On failure the temporary file is removed.
   bool Commit(bool Sync = true);
+  // For a file opened by OpenNew: flushes when Sync, closes, and puts the file under the first of
+  // Names (paths in the temporary file's folder) that nothing holds at that moment, never
+  // replacing anything there. The index of the name taken; -1 when none could be, Problem() saying
+  // why (EEXIST: every name was taken), and a temporary file that was closed whole stays until
+  // Discard (or the writer's end) removes it or Keep leaves it.
+  int CommitAsNew(const std::vector<std::string>& Names, bool Sync = true);
+  // Leaves the temporary file on disk for good (after a failed CommitAsNew, to lose no bytes): its
+  // path, empty when there is none.
+  std::string Keep();
   // Removes the temporary file of an unfinished write.
   void Discard();
 
@@ -78,7 +104,10 @@ public:
 
 private:
   bool Fail(TFileProblem P);
+  bool CreateTemp(unsigned Mode, bool PassOverTaken);
+  bool Close(bool Sync);
   int FFd = -1;
+  bool FNew = false;
   std::string FTarget, FTemp;
   TFileProblem FProblem;
 };

@@ -2,6 +2,7 @@
 // controllers.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "controller/log_download.h"
 #include "link_fixture.h"
+#include "platform/core/whole_files.h"
 #include "support/devsim/device_list.h"
 
 using namespace controller;
@@ -227,6 +230,76 @@ TEST_F(LogDownloadTest, ExistingNamesGetSuffixesAndAreNeverOverwritten) {
   EXPECT_EQ(R.Lines.back(), "Нет свободного имени для файла LOG00001.log");
   EXPECT_EQ(ReadAll(Dir / "LOG00001.log").size(), 4u);
   EXPECT_FALSE(fs::exists(Dir / "LOG00001(51).log"));
+}
+
+// Another program downloading into the same folder (another user, another machine on a shared
+// folder), or putting a file at the log's name while the download runs: its files stay byte for
+// byte, none is written through, and the log ends whole under a name of its own.
+TEST_F(LogDownloadTest, ADownloadNeverWritesIntoNorReplacesAnotherProgramsFile) {
+  struct TFile {
+    std::string Name, LinkTo;  // a regular file holding its own name, or a link
+  };
+  struct TCase {
+    const char* What;
+    std::vector<TFile> Before;  // in the folder as the download starts
+    std::string During;         // put there at the download's first block request
+    std::string Saved;          // where the log ends
+  };
+  // (on another machine sharing the folder a process may have the same number as this one)
+  const std::string TheirTemp = fs::path(PartNameBeside((Dir / "LOG00001.log").string())).filename().string();
+  const TCase Cases[] = {
+      {"another program's files of its download of this log",
+       {{"LOG00001.log.part", ""}, {TheirTemp, "theirs.log"}, {"theirs.log", ""}},
+       "",
+       "LOG00001.log"},
+      {"a file put at the log's name meanwhile", {}, "LOG00001.log", "LOG00001(1).log"},
+      {"a link leading nowhere at the log's name", {{"LOG00001.log", "nowhere.log"}}, "", "LOG00001(1).log"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1, {2});
+    Bench->PlugSelka(Ctl);
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+    std::set<std::string> Theirs;
+    for (const TFile& F : C.Before) {
+      if (F.LinkTo.empty()) std::ofstream(Dir / F.Name) << F.Name;
+      else fs::create_symlink(F.LinkTo, Dir / F.Name);
+      Theirs.insert(F.Name);
+    }
+    bool Put = false;
+    Ctl->OnRequest = [&](const uint8_t* Q) {
+      if (Q[4] == 7 && Q[5] == 3 && !C.During.empty() && !std::exchange(Put, true))
+        std::ofstream(Dir / C.During) << C.During;
+    };
+    EXPECT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
+    Ctl->OnRequest = nullptr;
+    if (!C.During.empty()) Theirs.insert(C.During);
+    EXPECT_EQ(ReadAll(Dir / C.Saved), Expected(*Ctl, 0));
+    for (const TFile& F : C.Before) {
+      if (F.LinkTo.empty()) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dir / F.Name))) << F.Name;
+        EXPECT_EQ(ReadAll(Dir / F.Name), std::vector<uint8_t>(F.Name.begin(), F.Name.end())) << F.Name;
+      } else {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Dir / F.Name))) << F.Name;
+      }
+    }
+    if (!C.During.empty()) {
+      EXPECT_EQ(ReadAll(Dir / C.During), std::vector<uint8_t>(C.During.begin(), C.During.end()));
+    }
+    const bool Renamed = C.Saved != "LOG00001.log";
+    EXPECT_EQ(std::count(R.Lines.begin(), R.Lines.end(), "Имя файла LOG00001.log изменено на " + C.Saved), Renamed);
+    EXPECT_EQ(R.Lines.back(), "Загрузка закончена");
+    // and nothing of the download's own is left beside them
+    std::set<std::string> Names;
+    for (const auto& F : fs::directory_iterator(Dir)) Names.insert(F.path().filename().string());
+    Theirs.insert(C.Saved);
+    EXPECT_EQ(Names, Theirs);
+  }
 }
 
 TEST_F(LogDownloadTest, ListingStatusesAndFailures) {

@@ -860,7 +860,7 @@ TEST_F(LogWindowTest, TheWindowsCloseDuringADownloadAsksWhetherToStopIt) {
     }
     EXPECT_TRUE(MemoHas(f, "Загрузка прервана")) << ::testing::PrintToString(Memo(f));
     EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
-    EXPECT_FALSE(fs::exists(Dir / "LOG00001.log.part"));
+    for (const auto& F : fs::directory_iterator(Dir)) EXPECT_NE(F.path().extension(), ".part") << F.path();
     const std::vector<uint8_t> Kept = ReadAll(Dir / "LOG00001.incomplete.log");
     EXPECT_FALSE(Kept.empty());
     EXPECT_LT(Kept.size(), Whole.size());

@@ -203,6 +203,14 @@ bool Holds(const std::vector<std::string>& List, const std::string& Item) {
 
 bool Says(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
+// Whether Folder holds a log download's temporary file ("<log>.<16 hex digits>.part").
+bool HoldsADownloadsPart(const fs::path& Folder) {
+  std::error_code failed;
+  for (const auto& f : fs::directory_iterator(Folder, failed))
+    if (f.path().extension() == ".part") return true;
+  return false;
+}
+
 // Whether a program keeps the single-instance lock of the runtime folder Folder.
 bool LockHeld(const fs::path& Folder) {
   const char* was = getenv("XDG_RUNTIME_DIR");
@@ -489,15 +497,14 @@ TEST(ProgramLosingItsServer, DuringADownloadTheDownloadEndsAndTheProgramCloses) 
   ASSERT_TRUE(screen.Click(*logs, 412, 142));
   ASSERT_TRUE(screen.Shown("Выбрать директорию")) << run.Output();
   ASSERT_TRUE(x11peer::PressKey(server.Name, "Return"));
-  const fs::path part = run.Folder / "LOG00003.log.part";
-  ASSERT_TRUE(run.WhileRunning([&] { return fs::exists(part); }, 60)) << run.Output();
+  ASSERT_TRUE(run.WhileRunning([&] { return HoldsADownloadsPart(run.Folder); }, 60)) << run.Output();
   server.Stop();
   ExpectAHeadlessClose(run, server.Name, run.End(60));
   devsim::TSimBench bench;
   const devsim::TDeviceList same = devsim::PlugDeviceList(bench, "selka:log=40", 2);
   ASSERT_EQ(same.Devices.size(), 1u);
   EXPECT_EQ(Bytes(run.Folder / "LOG00003.log"), Downloaded(*same.Devices[0]->Controller(), 2));
-  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(HoldsADownloadsPart(run.Folder));
   EXPECT_TRUE(Says(run.Output(), "orvalin: загрузка записей полета: Загрузка закончена")) << run.Output();
 }
 
@@ -773,7 +780,7 @@ TEST_F(ProgramOnX11Test, TheServerGoneDuringADownloadTheDownloadEndsAndTheProgra
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(logs->WorkerRunning());
   EXPECT_EQ(Bytes(dir / "LOG00001.log"), Downloaded(*ctl, 0));
-  EXPECT_FALSE(fs::exists(dir / "LOG00001.log.part"));
+  EXPECT_FALSE(HoldsADownloadsPart(dir));
   EXPECT_TRUE(Says(said, "соединение с X-сервером " + Server.Name + " потеряно")) << said;
   EXPECT_TRUE(Says(said, "orvalin: загрузка записей полета: Загрузка закончена")) << said;
   // what keeps the program running is said when the close lets it run on, not at its end: a
