@@ -274,11 +274,10 @@ bool TFirmwareWindowBase::ControllerInBootloader() const {
   return FUpdater.Window() == controller::TFirmwareWindow::Selka && controller::InBootloader(Link());
 }
 
-// The update goes on while the question is on screen; once it has ended the question closes and
-// stops nothing, nor does a "Да" given as it ended.
+// The update goes on while the question is on screen; a "Да" given once it has ended stops
+// nothing, and the close goes on as after any update.
 bool TFirmwareWindowBase::MayStopUnfinishedJob() {
-  if (!controller::AskWindowQuestion(*this, AskStopUpdate, [this] { return RunsUnfinishedJob(); }).value_or(false))
-    return false;
+  if (!controller::AskWindowQuestion(*this, AskStopUpdate).value_or(false)) return false;
   if (RunsUnfinishedJob()) FUpdater.FirmwareStopFlag = FUpdateStopped = true;
   return true;
 }

@@ -57,9 +57,9 @@ public:
 
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
-  // While an update writes the window asks whether to stop it, and stays open unless told to
-  // (or the update ends under the question); with the controller left in its bootloader it asks
-  // whether to send it back to its main program, as the end of an update does.
+  // While an update writes the window asks whether to stop it, and stays open until the update's
+  // end unless told to stop it; with the controller left in its bootloader it then asks whether to
+  // send it back to its main program, as the end of an update does.
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void N5Click(TObject* Sender);  // "Открыть файл"
   void N7Click(TObject* Sender);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "classlib/threads.h"
-#include "platform/controls/controls.h"  // EndDialog
 #include "platform/user/display_backend.h"  // DesktopGone
 
 namespace controller {
@@ -106,69 +105,34 @@ bool AskToStopJob(const std::string& Text) {
 }
 
 namespace {
-// The questions on screen, the innermost last (UI thread only), and the hook that finds each one's
-// box as it is made, while any is asked.
-struct TQuestion {
-  const TCustomForm* Window;
-  const std::function<bool()>* Holds;
-  HWND Box = nullptr;
-  bool Closed = false;
-};
-std::vector<TQuestion*> gQuestions;
-HHOOK gQuestionHook = nullptr;
+// The windows whose questions are on screen, the innermost last (UI thread only).
+std::vector<const TCustomForm*> gQuestions;
 
-LRESULT QuestionBoxHook(int Code, WPARAM WParam, LPARAM LParam) {
-  if (Code == HCBT_CREATEWND && !gQuestions.empty() && !gQuestions.back()->Box) {
-    char Class[16] = {};
-    HWND Made = reinterpret_cast<HWND>(WParam);
-    if (GetClassNameA(Made, Class, sizeof Class) > 0 && std::string(Class) == "#32770") gQuestions.back()->Box = Made;
+// The keys and clicks the user gave before a question closed, read or still on their way: they
+// were meant for that box, and whatever the screen shows next must not take them.
+void DropInputOnItsWay() {
+  MSG M;
+  while (PeekMessageA(&M, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+         PeekMessageA(&M, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
   }
-  return CallNextHookEx(gQuestionHook, Code, WParam, LParam);
 }
-
-bool StillHolds(const TQuestion& Q) { return !*Q.Holds || (*Q.Holds)(); }
 }  // namespace
 
-std::optional<bool> AskWindowQuestion(const TCustomForm& Window, const std::function<bool()>& Ask,
-                                      const std::function<bool()>& Holds) {
+std::optional<bool> AskWindowQuestion(const TCustomForm& Window, const std::function<bool()>& Ask) {
   if (!Ask || QuestionOnScreen(Window)) return std::nullopt;
-  TQuestion Q{&Window, &Holds};
-  if (!StillHolds(Q)) return std::nullopt;
-  // While it is on screen a question about a job looks every tenth of a second whether the job
-  // still runs (the window's own timers may not tick: a job's end is no message).
   struct TOnScreen {
-    TQuestion& Q;
-    UINT_PTR Look = 0;
-    explicit TOnScreen(TQuestion& AQ) : Q(AQ) {
-      if (gQuestions.empty()) gQuestionHook = SetWindowsHookExA(WH_CBT, QuestionBoxHook, nullptr, GetCurrentThreadId());
-      gQuestions.push_back(&Q);
-      if (*Q.Holds) Look = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { CloseStaleQuestions(); });
-    }
+    explicit TOnScreen(const TCustomForm& W) : Window(&W) { gQuestions.push_back(Window); }
     ~TOnScreen() {
-      if (Look) KillTimer(nullptr, Look);
-      gQuestions.erase(std::find(gQuestions.begin(), gQuestions.end(), &Q));
-      if (gQuestions.empty()) UnhookWindowsHookEx(gQuestionHook);
+      gQuestions.erase(std::find(gQuestions.begin(), gQuestions.end(), Window));
+      DropInputOnItsWay();
     }
-  };
-  bool Answer = false;
-  {
-    TOnScreen Shown(Q);
-    Answer = Ask();
-  }
-  if (Q.Closed) return std::nullopt;
-  return Answer;
+    const TCustomForm* Window;
+  } Shown(Window);
+  return Ask();
 }
 
 bool QuestionOnScreen(const TCustomForm& Window) {
-  return std::any_of(gQuestions.begin(), gQuestions.end(), [&](const TQuestion* Q) { return Q->Window == &Window; });
-}
-
-void CloseStaleQuestions() {
-  for (TQuestion* Q : gQuestions)
-    if (!Q->Closed && Q->Box && !StillHolds(*Q)) {
-      Q->Closed = true;
-      EndDialog(Q->Box, 0);
-    }
+  return std::find(gQuestions.begin(), gQuestions.end(), &Window) != gQuestions.end();
 }
 
 std::function<void(const std::string&)> JobLines(const char* Job, std::function<void(const std::string&)> Show) {

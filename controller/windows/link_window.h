@@ -109,8 +109,8 @@ public:
 // questions are answered (CloseAfterJob).
 bool MayStopUnfinishedJobs(TCustomForm* Closing = nullptr);
 // The close of Window, whose job would be cut short: whether to stop it is asked
-// (MayStopUnfinishedJob); let run on, or ended under the question, the close waits for the job's
-// end (CloseAfterJob). True: the close goes on now.
+// (MayStopUnfinishedJob); let run on, the close waits for the job's end (CloseAfterJob). True: the
+// close goes on now.
 bool MayCloseOverJob(TCustomForm& Window, TUnfinishedJob& Job);
 // A close held back by a job is carried out once that job has ended: Window's Close is called
 // again (on the UI thread, looked at every tenth of a second) once Window's job (Program: every
@@ -138,15 +138,13 @@ std::function<void(const std::string&)> JobLines(const char* Job, std::function<
 // Every question a controller window asks of the user about its jobs goes through here (Ask
 // shows it, true for "Да"; tests replace it). A window has one question on screen at a time:
 // asked while another of the same window is there, it is not shown (nullopt), and the caller
-// asks again later or gives up. A question about a job that runs (Holds: whether it still does)
-// is closed once the job has ended, for the answer to a question that no longer holds would be
-// taken for the next one's (nullopt: the job's end then speaks for itself); one whose job ended
-// before it came is not shown.
-std::optional<bool> AskWindowQuestion(const TCustomForm& Window, const std::function<bool()>& Ask,
-                                      const std::function<bool()>& Holds = nullptr);
+// asks again later or gives up. A question stays until the user answers it, even one that a job's
+// end has made moot meanwhile (the caller weighs the answer against what it finds then): a box
+// taken away under the user's hand would pass the click or key meant for it to the next one, which
+// the user never read. For the same reason the keys and clicks still on their way when the
+// answer is given go with the box.
+std::optional<bool> AskWindowQuestion(const TCustomForm& Window, const std::function<bool()>& Ask);
 bool QuestionOnScreen(const TCustomForm& Window);
-// Closes the questions on screen whose job has ended (on the UI thread).
-void CloseStaleQuestions();
 
 // A window that talks to a controller: made with the link its jobs talk over (the program's, or
 // a test's simulated one), which it keeps, and taking part in the link's connect and disconnect

@@ -249,11 +249,10 @@ void TForm5::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = controller::MayCloseOverJob(*this, *this);
 }
 
-// The download goes on while the question is on screen; once it has ended the question closes
-// and stops nothing (the window says the download ended), nor does a "Да" given as it ended.
+// The download goes on while the question is on screen; a "Да" given once it has ended stops
+// nothing (the window says the download ended).
 bool TForm5::MayStopUnfinishedJob() {
-  if (!controller::AskWindowQuestion(*this, AskStopDownload, [this] { return RunsUnfinishedJob(); }).value_or(false))
-    return false;
+  if (!controller::AskWindowQuestion(*this, AskStopDownload).value_or(false)) return false;
   if (RunsUnfinishedJob()) FDownloader.StopFlag = true;
   return true;
 }

@@ -979,9 +979,9 @@ TEST_F(FirmwareWindowTest, AnUpdateRetriedInTheSameWindowAfterAFailureSendsEachP
   }
 }
 
-// "Да" to the question whether to stop the update, given as the update ended (its question not yet
-// closed): it stops nothing, and the close goes on as any close does, asking whether to leave the
-// bootloader; the end's own question never comes over the first meanwhile.
+// "Да" to the question whether to stop the update, given once the update has ended under it: it
+// stops nothing, and the close goes on as any close does, asking whether to leave the bootloader;
+// the end's own question never comes over the first meanwhile.
 TEST_F(FirmwareWindowTest, AYesGivenAsTheUpdateEndedClosesTheWindowAskingToLeaveTheBootloader) {
   auto Ctl = devsim::MakeController(1);
   Bench->PlugBootloader(Ctl);
@@ -1191,12 +1191,13 @@ std::vector<std::string> AnsweringBoxes(const std::function<void()>& Ask, int Pr
   return Texts;
 }
 
-// A question belongs to its job, and the close that asked it is carried out. The window's close (or
-// the program's "Выход") while its job runs asks in its real box whether to stop it; the job ends
-// under the question, which then closes by itself (the user answers nothing), or the user answers
-// "Нет". Either way the close waits for the job's end and then follows: the update's question whether
-// to leave the bootloader comes once on the way (never over the first), "Да" sending the controller
-// back before the program's end returns; the download's panel says it ended.
+// The close that asked is carried out. The window's close (or the program's "Выход") while its job
+// runs asks in its real box whether to stop it; the user answers "Нет" at once, or the job ends
+// under the question, which stays until the user answers it "Нет" (a box that went by itself would
+// hand the answer meant for it to whatever came next). Either way the close waits for the job's end
+// and then follows: the update's question whether to leave the bootloader comes once on the way
+// (never over the first), "Да" sending the controller back before the program's end returns; the
+// download's panel says it ended.
 TEST_F(FirmwareWindowTest, ACloseAskedDuringAJobIsCarriedOutAtItsEnd) {
   struct TRow {
     const char* Name;
@@ -1270,8 +1271,8 @@ TEST_F(FirmwareWindowTest, ACloseAskedDuringAJobIsCarriedOutAtItsEnd) {
     }
     auto JobRuns = [&] { return R.Firmware ? W->FirmwareWorkerBusy.load() : L->WorkerRunning(); };
     // Inside the question's loop: the job is let go, and "Нет" answered at once; otherwise time goes
-    // on as the user waits (the window's timers tick), and a question still on screen well after
-    // the job ended is answered "Нет" to go on.
+    // on as the user waits (the window's timers tick), and the question, still on screen well after
+    // the job ended, is answered "Нет".
     static std::function<void()> Step;
     bool Asked = false, AnsweredStale = false;
     int WaitedAfterTheEnd = 0;
@@ -1306,7 +1307,7 @@ TEST_F(FirmwareWindowTest, ACloseAskedDuringAJobIsCarriedOutAtItsEnd) {
     Step = nullptr;
     Gate.Release();
     EXPECT_TRUE(Asked);
-    EXPECT_FALSE(AnsweredStale) << "the question outlived its job";
+    EXPECT_EQ(AnsweredStale, !R.No) << "the question went without its answer";
     EXPECT_TRUE(Closing->Visible()) << "closed before its job's end";
     PumpUntil([&] { return !JobRuns(); });
     Ctl->OnRequest = nullptr;
@@ -1339,6 +1340,141 @@ TEST_F(FirmwareWindowTest, ACloseAskedDuringAJobIsCarriedOutAtItsEnd) {
     }
     Pump();
     Bench->Unplug(R.Firmware && !Modem ? Bench->SelkaSide() : Device);
+    Settle();
+  }
+}
+
+// The update ends while the question whether to stop it is on screen, and the user, who has not
+// seen it end, answers the question in front of them (a second Enter already on its way when
+// they press it twice): the answer is that question's, and the question whether to leave the
+// bootloader comes after it in a box of its own, which no key or click given to the first reaches.
+// The controller ends where the user said to the second.
+TEST_F(FirmwareWindowTest, TheAnswerGoesToTheQuestionTheUserSaw) {
+  enum TAnswer { ClickNo, ClickYes, EnterTwice, TabEnterTwice };
+  struct TRow {
+    const char* Name;
+    int Model;  // 1 the Selka's bootloader on USB, 4 the Tarvo through the modem
+    TAnswer Stop;
+    TAnswer Leave;
+    bool Left;  // back in its main program
+  };
+  const TRow Rows[] = {
+      {"Selka: Нет, then Нет", 1, ClickNo, ClickNo, false},
+      {"Tarvo: Да, then Да", 4, ClickYes, ClickYes, true},
+      {"Selka: Enter twice (Нет), then Нет", 1, EnterTwice, ClickNo, false},
+      {"Tarvo: Enter twice, then Enter twice (Да)", 4, EnterTwice, EnterTwice, true},
+      {"Selka: Tab to Да, Enter twice, then Нет", 1, TabEnterTwice, ClickNo, false},
+  };
+  const std::string Leave = "Выйти из загрузчика в основную программу?";
+  // the windows made once, as the program makes them, asking their own questions in their boxes
+  TFirmwareWindowBase* Windows[2] = {new TForm11(Application, *Wire), new TFormUpdFwTarvo(Application, *Wire)};
+  for (TFirmwareWindowBase* W : Windows) W->BindLinkHooks(Link->Hooks);
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const bool Modem = R.Model == 4;
+    auto Ctl = devsim::MakeController(R.Model);
+    auto Device = Modem ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareWindowBase* W = Windows[Modem];
+    TGate Gate;
+    const std::vector<uint8_t> Image = StartHeldUpdate(W, *Ctl, Gate, true);
+    ServeUntilHeld(Gate, "the update to write");
+    // Inside the loops of the boxes and the window's: the first box lets the update go; once it has
+    // ended, and the user has not looked up for a second, the answer meant for the box first seen
+    // is given where that box showed its buttons; the next box that shows is answered as the row
+    // says. Waits let the message clock go on (every other step: the steps' own timer, first in
+    // line, leaves the turn to those that fall due).
+    auto Buttons = [](HWND Box) {
+      std::map<int, POINT> At;
+      for (int Id : {IDYES, IDNO}) {
+        RECT B{};
+        GetWindowRect(GetDlgItem(Box, Id), &B);
+        At[Id] = POINT{(B.left + B.right) / 2, (B.top + B.bottom) / 2};
+      }
+      return At;
+    };
+    auto Give = [](TAnswer A, std::map<int, POINT> At) {
+      if (A == TabEnterTwice) {
+        InjectKey(VK_TAB, true);
+        InjectKey(VK_TAB, false);
+      }
+      if (A == EnterTwice || A == TabEnterTwice) {
+        for (bool Down : {true, false, true, false}) InjectKey(VK_RETURN, Down);
+        return;
+      }
+      Click(At[A == ClickYes ? IDYES : IDNO]);
+    };
+    enum TStage { Unasked, Asked, StopAnswered, Done } Stage = Unasked;
+    std::vector<std::string> Texts;
+    bool FirstStillUp = false;
+    int Waited = 0;
+    std::map<int, POINT> FirstButtons;
+    auto Wait = [&](int Steps) {
+      if (++Waited % 2) AdvanceMessageClock(100);
+      return Waited < Steps;
+    };
+    static std::function<void()> Step;
+    Step = [&] {
+      const auto Boxes = BoxesOnScreen();
+      switch (Stage) {
+        case Unasked:
+          if (Boxes.empty()) return;
+          Texts.push_back(Boxes.back().second);
+          FirstButtons = Buttons(Boxes.back().first);
+          if (&R == &Rows[0]) ShotAsking(W->Handle(), Boxes.back().first, "TForm11_asks_to_stop_the_update");
+          Gate.Release();
+          Stage = Asked;
+          return;
+        case Asked:
+          if (W->FirmwareWorkerBusy || Wait(20)) return;
+          FirstStillUp = !Boxes.empty() && Boxes.back().second == Texts[0];
+          if (&R == &Rows[0] && FirstStillUp)
+            ShotAsking(W->Handle(), Boxes.back().first, "TForm11_asks_to_stop_the_update_after_its_end");
+          Give(R.Stop, FirstButtons);
+          Stage = StopAnswered;
+          Waited = 0;
+          return;
+        case StopAnswered:
+          // the first box, until its loop has taken the answer
+          if (Boxes.empty() || Boxes.back().second == Texts[0]) {
+            if (!Wait(60)) Stage = Done;
+            return;
+          }
+          Texts.push_back(Boxes.back().second);
+          if (&R == &Rows[0]) ShotAsking(W->Handle(), Boxes.back().first, "TForm11_asks_to_leave_after_the_stop_question");
+          Give(R.Leave, Buttons(Boxes.back().first));
+          Stage = Done;
+          return;
+        case Done: return;
+      }
+    };
+    const UINT_PTR Steps = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (Step) Step();
+    });
+    HoldMessageClock(false);
+    orvalin_test::WatchedSteps([&] {
+      W->Button3Click(W);  // "Закрыть"
+      // a close held back by the update is carried out on the window's loop
+      PumpUntil([&] { return Stage == Done && BoxesOnScreen().empty(); });
+      return 0;
+    });
+    HoldMessageClock(true);
+    KillTimer(nullptr, Steps);
+    Step = nullptr;
+    Gate.Release();
+    PumpUntil([&] { return !W->FirmwareWorkerBusy.load(); });
+    Ctl->OnRequest = nullptr;
+    EXPECT_TRUE(FirstStillUp) << "the question the user saw was taken away before the answer";
+    ASSERT_FALSE(Texts.empty());
+    EXPECT_TRUE(Texts[0].ends_with("Прервать обновление?")) << Texts[0];
+    EXPECT_EQ(std::vector<std::string>(Texts.begin() + 1, Texts.end()), std::vector<std::string>{Leave})
+        << "the boxes after the first";
+    EXPECT_FALSE(W->Visible());
+    EXPECT_EQ(Ctl->Installed, Image) << "the update ended whole";
+    for (int I = 0; I < 20 && W->TimerThread->Enabled(); ++I) Job(W);
+    if (R.Left) PumpUntil([&] { return Ctl->LeftBootloader.load() >= 1; }, std::chrono::seconds(20));
+    EXPECT_EQ(Ctl->LeftBootloader.load(), R.Left ? 1 : 0);
+    Bench->Unplug(Modem ? Device : Bench->SelkaSide());
     Settle();
   }
 }

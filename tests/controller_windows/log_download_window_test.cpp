@@ -10,7 +10,6 @@
 #include "controller/windows/log_download_window.h"
 #include "support/devsim/device_list.h"
 #include "tests/support/ui/keys.h"
-#include "tests/support/ui/ppm.h"
 #include "window_fixture.h"
 
 namespace {
@@ -765,27 +764,6 @@ TEST_F(LogWindowTest, TheProgramsEndDuringADownloadAsksWhetherToStopIt) {
   EXPECT_TRUE(controller::MayStopUnfinishedJobs());
   EXPECT_EQ(Asked, 1) << "no download runs: nothing is asked";
   ctl->OnRequest = nullptr;
-}
-
-// With ORVALIN_SHOT_DIR set, the window and the question over it as the screen shows them.
-void ShotAsking(HWND Window, HWND Box, const char* Name) {
-  const std::string Path = orvalin_test::ShotPath(Name);
-  if (Path.empty()) return;
-  RECT A, B, U;
-  GetWindowRect(Window, &A);
-  GetWindowRect(Box, &B);
-  UnionRect(&U, &A, &B);
-  const uint32_t *PA = nullptr, *PB = nullptr;
-  int WA = 0, HA = 0, WB = 0, HB = 0;
-  if (!GetWindowSurface(Window, &PA, &WA, &HA) || !GetWindowSurface(Box, &PB, &WB, &HB)) return;
-  orvalin_test::WritePpmOf(Path, U.right - U.left, U.bottom - U.top, [&](int X, int Y) -> uint32_t {
-    const int SX = X + U.left, SY = Y + U.top;
-    if (SX >= B.left && SX - B.left < WB && SY >= B.top && SY - B.top < HB)
-      return PB[size_t(SY - B.top) * size_t(WB) + size_t(SX - B.left)];
-    if (SX >= A.left && SX - A.left < WA && SY >= A.top && SY - A.top < HA)
-      return PA[size_t(SY - A.top) * size_t(WA) + size_t(SX - A.left)];
-    return 0x808080;
-  });
 }
 
 // The window's own close during a download (its title bar's close, Escape) asks whether to stop

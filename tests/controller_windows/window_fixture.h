@@ -38,6 +38,7 @@
 #include "support/devsim/devsim.h"
 #include "support/screen/program_screen.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/support/ui/ppm.h"
 #include "tests/test_watchdog.h"
 
 class ControllerWindowTest : public VisualTest, public TSimulatedLink {
@@ -114,6 +115,26 @@ protected:
     Pump();
     if (Link) Link->tmrFindDeviceTimer();
     Pump();
+  }
+  // With ORVALIN_SHOT_DIR set, the window and the question over it as the screen shows them.
+  static void ShotAsking(HWND Window, HWND Box, const char* Name) {
+    const std::string Path = orvalin_test::ShotPath(Name);
+    if (Path.empty()) return;
+    RECT A, B, U;
+    GetWindowRect(Window, &A);
+    GetWindowRect(Box, &B);
+    UnionRect(&U, &A, &B);
+    const uint32_t *PA = nullptr, *PB = nullptr;
+    int WA = 0, HA = 0, WB = 0, HB = 0;
+    if (!GetWindowSurface(Window, &PA, &WA, &HA) || !GetWindowSurface(Box, &PB, &WB, &HB)) return;
+    orvalin_test::WritePpmOf(Path, U.right - U.left, U.bottom - U.top, [&](int X, int Y) -> uint32_t {
+      const int SX = X + U.left, SY = Y + U.top;
+      if (SX >= B.left && SX - B.left < WB && SY >= B.top && SY - B.top < HB)
+        return PB[size_t(SY - B.top) * size_t(WB) + size_t(SX - B.left)];
+      if (SX >= A.left && SX - A.left < WA && SY >= A.top && SY - A.top < HA)
+        return PA[size_t(SY - A.top) * size_t(WA) + size_t(SX - A.left)];
+      return 0x808080;
+    });
   }
   // Steps the message clock (timers fire), one timer period at a time.
   static void Tick(uint32_t Ms) {
