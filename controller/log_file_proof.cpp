@@ -12,10 +12,7 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
   // data: each block is read again in the other direction than last time, so that the neighbours
   // read before it are those of its other side (first the blocks last read forwards, backwards).
   // Once the wire is disturbed, a pass reads no two blocks that have shown the same bytes (but the
-  // blocks of a run of them): the later one's read of them would not count (see ReadBehind). And it
-  // takes the two directions in turn, a block of each: a block then follows one of another stretch
-  // of the file, whose bytes are seldom its own, so on a feature wire its reply shows without a
-  // clearing request before it (a run of equal blocks read in a row needs one before every block).
+  // blocks of a run of them): the later one's read of them would not count (see ReadBehind).
   std::vector<int> Back, Forth;
   std::vector<bool> Picked(FBlocks.size());
   auto Clashes = [&](int X) {
@@ -34,16 +31,8 @@ std::vector<int> TLogFileProof::NextPass(int NewBlocks) {
   }
   for (size_t b = 0; b < FBlocks.size() && NewBlocks > 0; ++b)
     if (FBlocks[b].Reads.empty()) Forth.push_back(int(b)), --NewBlocks;
-  std::vector<int> Pass;
-  if (!FDisturbed) {
-    Pass.assign(Back.rbegin(), Back.rend());
-    Pass.insert(Pass.end(), Forth.begin(), Forth.end());
-    return Pass;
-  }
-  for (size_t i = 0; i < std::max(Back.size(), Forth.size()); ++i) {
-    if (i < Back.size()) Pass.push_back(Back[Back.size() - 1 - i]);
-    if (i < Forth.size()) Pass.push_back(Forth[i]);
-  }
+  std::vector<int> Pass(Back.rbegin(), Back.rend());
+  Pass.insert(Pass.end(), Forth.begin(), Forth.end());
   return Pass;
 }
 

@@ -58,7 +58,7 @@ public:
   // The blocks to read in the next pass, each once: those read before the last fence and not proven
   // yet, each in the other direction than its last read (on a disturbed wire none that has shown
   // bytes a block picked before it has shown, but of its run), then up to NewBlocks blocks never
-  // read (in the file's order); on a disturbed wire the backward and the forward ones in turn.
+  // read (in the file's order).
   std::vector<int> NextPass(int NewBlocks);
   // Block's reply came whole, its CRC its own.
   void Read(int Block, const uint8_t* Data);

@@ -99,8 +99,6 @@ public:
   void SetRepeats(bool Repeats) { FRepeats = Repeats; }
   // The report is taken as the current request's answer.
   void Taken(const uint8_t* Report, size_t Length);
-  // What the current request asks (its bytes but for the report ID and byte 2).
-  const std::vector<uint8_t>& Question() const { return FCurrent; }
   // The current request, asked again, has no known answer until one is taken anew (its caller doubts
   // the one taken before).
   void ForgetAnswer();

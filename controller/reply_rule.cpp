@@ -23,7 +23,6 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FLedger.Reset();
   FLedgerClaim = Claim;
   FLastTaken.clear();
-  FLastTakenQuestion.clear();
   FUnclaimed.clear();
   FSuspects.clear();
   FWireCopies = false;
@@ -53,7 +52,6 @@ void TReplyRule::StartAfresh() {
   FLedger.Reset();
   FLedger.SetRepeats(BringsCopies());
   FLastTaken.clear();
-  FLastTakenQuestion.clear();
   FUnclaimed.clear();
   FSuspects.clear();
   FBooked.clear();
@@ -146,11 +144,7 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
     FNamesPackets = Sent.Packet > 0 && Sent.CarriedBy(Report, Length, Seen.KeyAt);
   }
   FTakenLength = Length;
-  const bool Equal = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
-  // A run is one of answers to distinct requests: the replies of a request read again (confirmed)
-  // are equal by nature and tell nothing of the next request's.
-  if (FLedger.Question() != FLastTakenQuestion) FEqualRun = Equal;
-  FLastTakenQuestion = FLedger.Question();
+  FEqualRun = FLastTaken.size() == Length && std::memcmp(FLastTaken.data(), Report, Length) == 0;
   FLastTaken.assign(Report, Report + Length);
   // The same request sent before got nothing in its waits: when its answer equals the reply taken
   // before (the report those sends found shown), their replies may have come unseen, equal to it.
@@ -160,7 +154,7 @@ bool TReplyRule::Take(const TSeen& Seen, int SilentSends) {
   // none was seen: that they came is a guess, and a reply 400 ms late instead may come after many
   // more requests, so the request stays among those answered lately for good (see Learn).
   const bool Guessed = !Queued();
-  FUnseen = !Guessed ? UnclaimedEqual(Report, Length) : Equal ? SilentSends : 0;
+  FUnseen = !Guessed ? UnclaimedEqual(Report, Length) : FEqualRun ? SilentSends : 0;
   if (V == TReplyLedger::vAnswer) {
     FLedger.Learn(Report, Length, 1 + FUnseen, Guessed ? FUnseen : 0);
     NoteCopies(Report, Length);

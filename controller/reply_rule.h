@@ -360,8 +360,6 @@ private:
   // The length of the newest reply taken, the one before, and whether the two were equal.
   size_t FTakenLength = 0;
   std::vector<uint8_t> FLastTaken;
-  // What the request the newest reply taken answered asks (TReplyLedger::Question).
-  std::vector<uint8_t> FLastTakenQuestion;
   bool FEqualRun = false;
   // See Irregularities; the most reports the queued wire delivered beyond the requests, this claim.
   uint64_t FIrregular = 0, FSurplus = 0;
