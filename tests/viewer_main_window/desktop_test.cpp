@@ -317,6 +317,49 @@ TEST(ProgramStart, ADisplayThatNeverAnswersTheHandshakeIsRefusedAloud) {
   }
 }
 
+// A start that cannot take its lock (the lock file's place is a folder) says so in a message box
+// of the program's own look, as every other box of the program is: its title bar is painted as
+// the main window's is, not by the plain platform drawing.
+TEST(ProgramStart, ALockThatCannotBeHadIsSaidInABoxOfTheProgramsLook) {
+  TOwnServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  // A row of the title bar between the title and the close button, once Painted holds for its
+  // colours as shown within Seconds (a window is found as soon as it is mapped, before its first
+  // paint).
+  auto titleRow = [&](TProgramRun& Run, int Seconds, const std::function<bool(const std::vector<uint32_t>&)>& Painted) {
+    std::vector<uint32_t> row;
+    Run.WhileRunning(
+        [&] {
+          const std::optional<x11peer::TPlace> w = x11peer::ShownWindowTitled(server.Name, "Орвалин");
+          if (w) row = x11peer::Pixels(server.Name, w->X + w->Width / 2, w->Y + 10, w->Width / 3, 1);
+          return w && !row.empty() && Painted(row);
+        },
+        Seconds);
+    return row;
+  };
+  uint32_t title = 0;
+  {
+    TProgramRun run("lookmain");
+    run.Start({{"DISPLAY", server.Name}});
+    const std::vector<uint32_t> row = titleRow(run, 120, [](const std::vector<uint32_t>& R) { return R.front() != 0; });
+    ASSERT_FALSE(row.empty()) << "no main window\n" << run.Output();
+    title = row.front();
+  }
+  // the main window goes with its program before the box is looked for under the same title
+  for (int i = 0; i < 600 && x11peer::ShownWindowTitled(server.Name, "Орвалин"); ++i) usleep(10000);
+  ASSERT_FALSE(x11peer::ShownWindowTitled(server.Name, "Орвалин")) << "the main window stays";
+  TProgramRun run("lockbox");
+  fs::create_directory(run.Folder / "orvalin-ZqvDurUrudiz.lock");
+  run.Start({{"DISPLAY", server.Name}});
+  std::vector<uint32_t> box = titleRow(run, 20, [&](const std::vector<uint32_t>& R) {
+    return std::all_of(R.begin(), R.end(), [&](uint32_t P) { return P == title; });
+  });
+  ASSERT_FALSE(box.empty()) << "no box\n" << run.Output();
+  EXPECT_EQ(box, std::vector<uint32_t>(box.size(), title)) << "the box's title bar is not the program's";
+  EXPECT_TRUE(Says(run.Output(), "не удаётся взять блокировку запуска")) << run.Output();
+}
+
 // The bytes the download of the controller's log I writes: whole blocks of 50, what lies beyond
 // the log in the controller's memory included.
 std::vector<uint8_t> Downloaded(const devsim::TSimController& C, size_t I) {

@@ -1,5 +1,6 @@
 // Entry point of the ground station.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,24 @@ int SecondStart() {
   return 0;
 }
 
+// Form skinning registers its dialog hook before the skin is applied, so that every form and
+// dialog made from here on is seen by the hook, and each form gets its skin provider from it.
+// The skin manager is a component of the main window's layout, with the program's own skin
+// stored there (a folder or packed skin of that name in its skin directory would still come
+// first). A start that ends before the main window is made still shows its message box in the
+// program's look: WithoutMainWindow gives it a manager of that same stored skin, which it keeps
+// while the box is up.
+std::unique_ptr<skin::TkSkinManager> InstallSkinning(bool WithoutMainWindow) {
+  skin::InstallFormSkinningServices();
+  skin::InstallSkinProvider();
+  skin::RegisterSkinManagerComponent();
+  if (!WithoutMainWindow) return nullptr;
+  auto manager = std::make_unique<skin::TkSkinManager>();
+  manager->InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
+  manager->SetSkinName("orvalin");
+  return manager;
+}
+
 // Without the lock a second start would not find this one and would run beside it on the same
 // settings.ini, so a lock file that cannot be made or opened ends the start, saying which file
 // and why: on the terminal and, when a screen can be had, in a message box (none on the headless
@@ -44,7 +63,9 @@ int NoInstanceLock() {
   std::fprintf(stderr, "orvalin: %s\n", text.c_str());
   if (!HeadlessDisplayChosen() && InitDisplay(nullptr)) {
     InitApplication();
+    std::unique_ptr<skin::TkSkinManager> look = InstallSkinning(true);
     Application->MessageBox(text, "Орвалин", MB_OK | MB_ICONERROR);
+    look.reset();
     DoneApplication();
     ShutdownDisplay();
   }
@@ -83,14 +104,7 @@ int main(int, char**) {
   });
   InitApplication();
   Application->Initialize();
-  // Form skinning registers its dialog hook before the skin is applied, so that every form and
-  // dialog made from here on is seen by the hook, and each form gets its skin provider from it.
-  // The skin manager is a component of the main window's layout, with the program's own skin
-  // stored there (a folder or packed skin of that name in its skin directory would still come
-  // first).
-  skin::InstallFormSkinningServices();
-  skin::InstallSkinProvider();
-  skin::RegisterSkinManagerComponent();
+  InstallSkinning(false);
   // the skinned controls the windows' layouts are made of (balloon hints among them), and the
   // built-in balloon picture
   skin::RegisterSkinControls();
