@@ -568,25 +568,39 @@ public:
   }
 };
 
-TParentForm*& ParentFormInstance() {
-  static TParentForm* Form = nullptr;
-  return Form;
+struct TParentFormState {
+  TParentForm* Form = nullptr;
+  // The application objects a form brings where the program has none yet (a program without
+  // windows of its own): they are the hidden form's and go with it.
+  TApplication* MadeApplication = nullptr;
+};
+
+TParentFormState& ParentFormInstance() {
+  static TParentFormState State;
+  return State;
 }
 
 }  // namespace
 
 TForm* ParentForm() {
-  TParentForm*& F = ParentFormInstance();
-  if (!F) F = new TParentForm();
-  return F;
+  TParentFormState& S = ParentFormInstance();
+  if (!S.Form) {
+    const bool HadApplication = Application != nullptr;
+    S.Form = new TParentForm();
+    S.MadeApplication = HadApplication ? nullptr : Application;
+  }
+  return S.Form;
 }
 
 void FreeParentForm() {
-  TParentForm*& F = ParentFormInstance();
-  if (!F) return;
-  while (F->ControlCount() > 0) F->Controls(F->ControlCount() - 1)->SetParent(nullptr);
-  delete F;
-  F = nullptr;
+  TParentFormState& S = ParentFormInstance();
+  if (!S.Form) return;
+  while (S.Form->ControlCount() > 0) S.Form->Controls(S.Form->ControlCount() - 1)->SetParent(nullptr);
+  delete S.Form;
+  S.Form = nullptr;
+  // Only the application the form made, and only while it is still the program's.
+  if (S.MadeApplication && S.MadeApplication == Application) DoneApplication();
+  S.MadeApplication = nullptr;
 }
 
 TrptDialogControl::TrptDialogControl(TComponent* AOwner, TControl* AControl) : TrptReportComponent(AOwner) {

@@ -434,7 +434,8 @@ private:
 // The hidden form that hosts the controls of dialog controls without a dialog page; made on
 // first use.
 TForm* ParentForm();
-// Frees the hidden form when it exists (its controls are detached first).
+// Frees the hidden form when it exists (its controls are detached first), and the application
+// objects its making brought into a program that had none.
 void FreeParentForm();
 
 // Makes the report classes known to the class registry, so templates can create them by name

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/forms.h"
+
 struct TSeenMessageBox {
   std::string Caption, Text;
 };
@@ -24,4 +26,19 @@ private:
   friend struct TMessageBoxReader;
   TExpectedMessageBoxes* FOuter = nullptr;
   std::vector<TSeenMessageBox> FSeen;
+};
+
+// The application for a case whose boxes need one: made when the process has none and freed when
+// the case ends, so the cases after it run as they would alone.
+class TCaseApplication {
+public:
+  TCaseApplication() : FMade(Application == nullptr) { InitApplication(); }
+  ~TCaseApplication() {
+    if (FMade) DoneApplication();
+  }
+  TCaseApplication(const TCaseApplication&) = delete;
+  TCaseApplication& operator=(const TCaseApplication&) = delete;
+
+private:
+  bool FMade;
 };

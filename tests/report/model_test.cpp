@@ -317,6 +317,7 @@ public:
 };
 
 TEST_F(ModelTest, DialogControlsPassTheirStateToTheControl) {
+  const bool HadApplication = Application != nullptr;
   TrptReport Report;
   auto* Page = new TrptFixturePage(&Report);
   auto* C = new TrptLabelControl(Page);
@@ -340,6 +341,7 @@ TEST_F(ModelTest, DialogControlsPassTheirStateToTheControl) {
   delete C;
   EXPECT_EQ(ParentForm()->ControlCount(), 0);
   FreeParentForm();
+  EXPECT_EQ(Application != nullptr, HadApplication);  // nor the application the hidden form made
 }
 
 }  // namespace

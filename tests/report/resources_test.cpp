@@ -103,7 +103,7 @@ TEST(ResourcesTest, LanguageFilesAreListedByName) {
 TEST(ResourcesTest, HelpOpensNothingAndNamesTheTopic) {
   TrptResources R;
   EXPECT_FALSE(OpenHelpTopic(nullptr, "x"));
-  InitApplication();
+  TCaseApplication App;
   TExpectedMessageBoxes Boxes;
   const std::string Path = ModuleFolder() + R.HelpFile;
   EXPECT_EQ(orvalin_test::Watched([&] { return R.ShowHelp(nullptr); }), Path);

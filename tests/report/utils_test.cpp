@@ -238,7 +238,7 @@ TEST(ReportErrorTest, SilentModeDecides) {
     Application = Made;
   }
   EXPECT_TRUE(Boxes.Seen().empty());
-  InitApplication();
+  TCaseApplication App;
   orvalin_test::Watched([] { ReportError(simMessageBoxes, "box"); });
   ASSERT_EQ(Boxes.Seen().size(), 1u);
   EXPECT_EQ(Boxes.Seen()[0].Caption, "Error");
