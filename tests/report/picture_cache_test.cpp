@@ -1,5 +1,7 @@
 #include "report/picture_cache.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +25,7 @@ std::string ReadToEnd(TStream& S) {
 class PictureCacheTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PictureCacheTest, PicturesComeBackByIndexOneByOne) {
-  std::filesystem::path Dir = std::filesystem::temp_directory_path() / "r1_picture_cache";
+  std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("r1_picture_cache_" + std::to_string(getpid()));
   std::filesystem::remove_all(Dir);
   std::filesystem::create_directories(Dir);
   TBitmap A(3, 2, pf24bit), B(5, 4, pf24bit), C(1, 1, pf24bit);

@@ -1,5 +1,7 @@
 #include "report/printer.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -149,7 +151,7 @@ std::string ReadFile(const std::filesystem::path& Path) {
 }
 
 TEST(PrinterJobTest, DocumentsAndRawJobsGoToFiles) {
-  std::filesystem::path Dir = std::filesystem::temp_directory_path() / "r1_printer_jobs";
+  std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("r1_printer_jobs_" + std::to_string(getpid()));
   std::filesystem::remove_all(Dir);
   std::filesystem::create_directories(Dir);
   TrptPrinters List({{PDF_FILE_PRINTER, true, true}});

@@ -1,5 +1,7 @@
 #include "report/resources.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,7 +90,7 @@ TEST(ResourcesTest, LoadingTables) {
 }
 
 TEST(ResourcesTest, LanguageFilesAreListedByName) {
-  std::filesystem::path Dir = std::filesystem::temp_directory_path() / "r1_frc_scan";
+  std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("r1_frc_scan_" + std::to_string(getpid()));
   std::filesystem::remove_all(Dir);
   std::filesystem::create_directories(Dir);
   for (const char* Name : {"GERMAN.FRC", "fRench.frc", "notes.txt", "frc"}) std::ofstream(Dir / Name) << "x";
@@ -129,7 +131,7 @@ namespace {
 
 
 TEST(ResourcesTest, CommittedPicturesAreTheGeneratorsOutput) {
-  std::filesystem::path Dir = std::filesystem::temp_directory_path() / "r1_reportart";
+  std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("r1_reportart_" + std::to_string(getpid()));
   std::filesystem::remove_all(Dir);
   std::filesystem::create_directories(Dir);
   std::string Tool = std::string(ORVALIN_BINARY_DIR) + "/tools/reportart/reportart";

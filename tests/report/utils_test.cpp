@@ -1,5 +1,7 @@
 #include "report/utils.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -271,7 +273,7 @@ TEST(ComponentPathTest, NamesInTheRootAndInTheReportsOwner) {
 }
 
 TEST(TempFileTest, MakesAnEmptyFrFileInTheFolder) {
-  std::filesystem::path Dir = std::filesystem::temp_directory_path() / "r1_utils_temp";
+  std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("r1_utils_temp_" + std::to_string(getpid()));
   std::filesystem::create_directories(Dir);
   std::string Name = MakeTempFileName(Dir.string());
   EXPECT_TRUE(std::filesystem::exists(Name));
