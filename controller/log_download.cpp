@@ -461,12 +461,14 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     }
     Done += E.SizeBytes;
     // A file whose bytes or close failed is not put in place; nor over a file put at its name
-    // meanwhile: it takes the next name free then.
+    // meanwhile: it takes the next name free then. A whole file that no name takes (every one put
+    // there meanwhile, or the rename refused) stays as its own file: the download is not lost.
     const int Placed = Write(Proof.Blocks()) ? Out.CommitAsNew(PathsIn(Folder, Names, At)) : -1;
     if (Placed < 0) {
-      Out.Discard();
+      const std::string Kept = fs::path(Out.Keep()).filename().string();
       const bool NoName = Out.Problem().What == TFileProblem::System && Out.Problem().Errno == EEXIST;
       CallIfSet(C.Message, NoName ? "Нет свободного имени для файла " + Short : "Не удалось записать файл " + Name);
+      if (!Kept.empty()) CallIfSet(C.Message, "Загруженный файл сохранён: " + Kept);
       CallIfSet(C.Progress, 0);
       return false;
     }

@@ -302,6 +302,34 @@ TEST_F(LogDownloadTest, ADownloadNeverWritesIntoNorReplacesAnotherProgramsFile) 
   }
 }
 
+// A whole log that finds every name it may take held by the time it ends (files put there while
+// it ran, an hour on a slow wire) is not thrown away: it stays as its own file, which the window
+// names, and the files at those names stay as they were.
+TEST_F(LogDownloadTest, AWholeLogThatNoNameTakesStaysAsItsOwnFile) {
+  auto Ctl = devsim::MakeController(1, {2});
+  Bench->PlugSelka(Ctl);
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+  std::vector<std::string> Taken{"LOG00001.log"};
+  for (int k = 1; k <= 50; ++k) Taken.push_back("LOG00001(" + std::to_string(k) + ").log");
+  bool Put = false;
+  Ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 7 && Q[5] == 3 && !std::exchange(Put, true))
+      for (const std::string& Name : Taken) std::ofstream(Dir / Name) << Name;
+  };
+  EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
+  Ctl->OnRequest = nullptr;
+  ASSERT_GE(R.Lines.size(), 2u);
+  EXPECT_EQ(R.Lines[R.Lines.size() - 2], "Нет свободного имени для файла LOG00001.log");
+  const std::string Kept = fs::path(PartNameBeside((Dir / "LOG00001.log").string())).filename().string();
+  EXPECT_EQ(R.Lines.back(), "Загруженный файл сохранён: " + Kept);
+  EXPECT_EQ(ReadAll(Dir / Kept), Expected(*Ctl, 0));
+  for (const std::string& Name : Taken) EXPECT_EQ(ReadAll(Dir / Name), std::vector<uint8_t>(Name.begin(), Name.end()));
+  EXPECT_EQ(R.Progress.back(), 0);
+}
+
 TEST_F(LogDownloadTest, ListingStatusesAndFailures) {
   struct TCase {
     const char* Name;
