@@ -463,8 +463,11 @@ bool TLogDownloader::DownloadLogFiles(TLink& Link, const std::vector<bool>& Sele
     // A file whose bytes or close failed is not put in place; nor over a file put at its name
     // meanwhile: it takes the next name free then. A whole file that no name takes (every one put
     // there meanwhile, or the rename refused) stays as its own file: the download is not lost.
-    const int Placed = Write(Proof.Blocks()) ? Out.CommitAsNew(PathsIn(Folder, Names, At)) : -1;
+    const bool Written = Write(Proof.Blocks());
+    const int Placed = Written ? Out.CommitAsNew(PathsIn(Folder, Names, At)) : -1;
     if (Placed < 0) {
+      // (a file the disk refused part of is no download to keep)
+      if (!Written) Out.Discard();
       const std::string Kept = fs::path(Out.Keep()).filename().string();
       const bool NoName = Out.Problem().What == TFileProblem::System && Out.Problem().Errno == EEXIST;
       CallIfSet(C.Message, NoName ? "Нет свободного имени для файла " + Short : "Не удалось записать файл " + Name);
