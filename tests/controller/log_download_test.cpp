@@ -74,6 +74,14 @@ protected:
     return std::vector<uint8_t>(Flat.begin() + std::ptrdiff_t(Base),
                                 Flat.begin() + std::ptrdiff_t(Base + Size));
   }
+  // A Selka holding logs of Pages (256-byte pages each), plugged, and its files listed into D.
+  std::shared_ptr<devsim::TSimController> ListedSelka(std::vector<int> Pages, TLogDownloader& D, TLogRecorder& R) {
+    auto Ctl = devsim::MakeController(1, std::move(Pages));
+    Bench->PlugSelka(Ctl);
+    Settle();
+    EXPECT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+    return Ctl;
+  }
   fs::path Dir;
 };
 
@@ -213,12 +221,9 @@ TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {
 }
 
 TEST_F(LogDownloadTest, ExistingNamesGetSuffixesAndAreNeverOverwritten) {
-  auto Ctl = devsim::MakeController(1, {1});
-  Bench->PlugSelka(Ctl);
-  Settle();
   TLogDownloader D;
   TLogRecorder R;
-  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+  auto Ctl = ListedSelka({1}, D, R);
   std::ofstream(Dir / "LOG00001.log") << "mine";
   ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles(*Wire, {true}, Dir.string(), R.Callbacks()); }));
   EXPECT_EQ(ReadAll(Dir / "LOG00001(1).log").size(), 300u);
@@ -259,12 +264,9 @@ TEST_F(LogDownloadTest, ADownloadNeverWritesIntoNorReplacesAnotherProgramsFile) 
     SCOPED_TRACE(C.What);
     TearDown();
     SetUp();
-    auto Ctl = devsim::MakeController(1, {2});
-    Bench->PlugSelka(Ctl);
-    Settle();
     TLogDownloader D;
     TLogRecorder R;
-    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+    auto Ctl = ListedSelka({2}, D, R);
     std::set<std::string> Theirs;
     for (const TFile& F : C.Before) {
       if (F.LinkTo.empty()) std::ofstream(Dir / F.Name) << F.Name;
@@ -306,12 +308,9 @@ TEST_F(LogDownloadTest, ADownloadNeverWritesIntoNorReplacesAnotherProgramsFile) 
 // it ran, an hour on a slow wire) is not thrown away: it stays as its own file, which the window
 // names, and the files at those names stay as they were.
 TEST_F(LogDownloadTest, AWholeLogThatNoNameTakesStaysAsItsOwnFile) {
-  auto Ctl = devsim::MakeController(1, {2});
-  Bench->PlugSelka(Ctl);
-  Settle();
   TLogDownloader D;
   TLogRecorder R;
-  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }));
+  auto Ctl = ListedSelka({2}, D, R);
   std::vector<std::string> Taken{"LOG00001.log"};
   for (int k = 1; k <= 50; ++k) Taken.push_back("LOG00001(" + std::to_string(k) + ").log");
   bool Put = false;

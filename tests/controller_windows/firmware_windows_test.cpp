@@ -1,6 +1,7 @@
 // The two firmware windows against simulated bootloaders: connecting (the Selka restarts into
 // its bootloader), the update from an Intel HEX file, leaving the bootloader, the refusals and
 // an unplug in the middle of an update.
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -45,6 +46,19 @@ protected:
     }
     f << HexRecord(1, 0, {}) << "\r\n";
     return p;
+  }
+  // Model's controller plugged for an update (1: a Selka in its bootloader, 4: a Tarvo behind the
+  // modem).
+  std::shared_ptr<devsim::TSimDevice> PlugForUpdate(const std::shared_ptr<devsim::TSimController>& Ctl, int Model) {
+    auto Device = Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+    Settle();
+    return Device;
+  }
+  // The two firmware windows made once, as the program makes them, asking their own questions.
+  std::array<TFirmwareWindowBase*, 2> BothWindows() {
+    std::array<TFirmwareWindowBase*, 2> Windows = {new TForm11(Application, *Wire), new TFormUpdFwTarvo(Application, *Wire)};
+    for (TFirmwareWindowBase* W : Windows) W->BindLinkHooks(Link->Hooks);
+    return Windows;
   }
   template <class W>
   W* Open() {
@@ -1038,8 +1052,7 @@ TEST_F(FirmwareWindowTest, AReopenedWindowSaysTheBootloaderAndItsCloseAsksToLeav
     const bool Modem = Model == 4;
     SCOPED_TRACE(Modem ? "Tarvo" : "Selka");
     auto Ctl = devsim::MakeController(Model);
-    auto Device = Modem ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
-    Settle();
+    auto Device = PlugForUpdate(Ctl, Modem ? 4 : 1);
     TFirmwareWindowBase* W = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
     bool Yes = false;
     W->AskLeaveBootloader = [&] {
@@ -1098,8 +1111,7 @@ TEST_F(FirmwareWindowTest, TheProgramsEndDuringTheInstallationAsksToLeaveTheBoot
     SCOPED_TRACE(R.Name);
     const bool Modem = R.Model == 4;
     auto Ctl = devsim::MakeController(R.Model);
-    auto Device = Modem ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
-    Settle();
+    auto Device = PlugForUpdate(Ctl, Modem ? 4 : 1);
     TFirmwareWindowBase*& W = Windows[Modem];
     if (!W) W = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
     TGate Gate;
@@ -1366,15 +1378,12 @@ TEST_F(FirmwareWindowTest, TheAnswerGoesToTheQuestionTheUserSaw) {
       {"Selka: Tab to Да, Enter twice, then Нет", 1, TabEnterTwice, ClickNo, false},
   };
   const std::string Leave = "Выйти из загрузчика в основную программу?";
-  // the windows made once, as the program makes them, asking their own questions in their boxes
-  TFirmwareWindowBase* Windows[2] = {new TForm11(Application, *Wire), new TFormUpdFwTarvo(Application, *Wire)};
-  for (TFirmwareWindowBase* W : Windows) W->BindLinkHooks(Link->Hooks);
+  const std::array<TFirmwareWindowBase*, 2> Windows = BothWindows();
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Name);
     const bool Modem = R.Model == 4;
     auto Ctl = devsim::MakeController(R.Model);
-    auto Device = Modem ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
-    Settle();
+    auto Device = PlugForUpdate(Ctl, Modem ? 4 : 1);
     TFirmwareWindowBase* W = Windows[Modem];
     TGate Gate;
     const std::vector<uint8_t> Image = StartHeldUpdate(W, *Ctl, Gate, true);
@@ -1501,18 +1510,13 @@ TEST_F(FirmwareWindowTest, ACutUpdateIsNeverOfferedAsAWorkingProgram) {
   const std::string Leave = "Выйти из загрузчика в основную программу?";
   const std::string CutLeave =
       "Обновление прошивки не завершено: программа контроллера неполная, и контроллер может не запуститься.\r" + Leave;
-  // the windows made once, as the program makes them, asking their own questions in their boxes
-  TFirmwareWindowBase* Windows[2] = {new TForm11(Application, *Wire), new TFormUpdFwTarvo(Application, *Wire)};
-  for (TFirmwareWindowBase* W : Windows) {
-    W->BindLinkHooks(Link->Hooks);
-    W->AskStopUpdate = [] { return true; };
-  }
+  const std::array<TFirmwareWindowBase*, 2> Windows = BothWindows();
+  for (TFirmwareWindowBase* W : Windows) W->AskStopUpdate = [] { return true; };
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Name);
     const bool Modem = R.Model == 4;
     auto Ctl = devsim::MakeController(R.Model);
-    auto Device = Modem ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
-    Settle();
+    auto Device = PlugForUpdate(Ctl, Modem ? 4 : 1);
     TFirmwareWindowBase* W = Windows[Modem];
     W->Show();
     OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));

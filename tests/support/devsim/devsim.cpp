@@ -731,7 +731,9 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           } else {
             R[5] = C.InstallResult;
             if (C.InstallResult == 3) {
-              C.Installed = C.Image;
+              // (once: every later poll of the state only reads what the controller holds, which a
+              // test may be reading meanwhile)
+              if (C.Installed != C.Image) C.Installed = C.Image;
               // a verified image, not the state asked again (also a clearing request)
               if (C.AnnouncedMajor || C.AnnouncedMinor) {
                 C.VersionMajor = std::exchange(C.AnnouncedMajor, 0);
