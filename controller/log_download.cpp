@@ -150,23 +150,22 @@ bool Fence(TLink& Link, bool Disturbed, const std::atomic<bool>& Stop, bool& Sto
   }
 }
 
-// The names a log may take in its folder, in order: its own, then "(1)" to "(50)" before the
-// extension. A file is put only under one that nothing holds (another program may take one at any
-// moment, up to the rename itself), so a file the user has is never overwritten.
-std::vector<std::string> LogNames(const std::string& Short) {
-  const std::string Stem = Short.substr(0, Short.size() - 4);
-  std::vector<std::string> Names{Short};
+// Stem + ".log", then Stem + "(1).log" to Stem + "(50).log", in order. A file is put only under
+// one that nothing holds (another program may take one at any moment, up to the rename itself), so
+// a file the user has is never overwritten.
+std::vector<std::string> NumberedNames(const std::string& Stem) {
+  std::vector<std::string> Names{Stem + ".log"};
   for (int k = 1; k <= 50; ++k) Names.push_back(Stem + "(" + std::to_string(k) + ").log");
   return Names;
 }
 
+// The names a log may take in its folder: its own, then numbered ones.
+std::vector<std::string> LogNames(const std::string& Short) { return NumberedNames(Short.substr(0, Short.size() - 4)); }
+
 // The names under which a download stopped by an error stays on disk, in order; the log's name
 // with ".part" is the last resort.
 std::vector<std::string> IncompleteNames(const std::string& Short, const std::string& Name) {
-  const std::string Stem = Short.substr(0, Short.size() - 4);
-  std::vector<std::string> Names;
-  for (int k = 0; k <= 50; ++k)
-    Names.push_back(Stem + ".incomplete" + (k ? "(" + std::to_string(k) + ")" : "") + ".log");
+  std::vector<std::string> Names = NumberedNames(Short.substr(0, Short.size() - 4) + ".incomplete");
   Names.push_back(Name + ".part");
   return Names;
 }

@@ -167,11 +167,15 @@ bool TWholeFileWriter::CreateTemp(unsigned Mode, bool PassOverTaken) {
   return true;
 }
 
-bool TWholeFileWriter::Open(const std::string& Path) {
+void TWholeFileWriter::Begin(bool New) {
   Discard();
   FProblem = {};
-  FNew = false;
+  FNew = New;
   IgnoreFileSizeSignal();
+}
+
+bool TWholeFileWriter::Open(const std::string& Path) {
+  Begin(false);
   if (TFileProblem P = ResolveWriteTarget(Path, FTarget)) return Fail(P);
   struct stat Old {};
   const bool HadOld = ::stat(FTarget.c_str(), &Old) == 0;
@@ -182,10 +186,7 @@ bool TWholeFileWriter::Open(const std::string& Path) {
 }
 
 bool TWholeFileWriter::OpenNew(const std::string& Path) {
-  Discard();
-  FProblem = {};
-  FNew = true;
-  IgnoreFileSizeSignal();
+  Begin(true);
   if (Path.empty()) return Fail(TFileProblem::FromErrno(ENOENT));
   FTarget = Path;
   return CreateTemp(0666, true);

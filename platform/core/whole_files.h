@@ -104,6 +104,8 @@ public:
 
 private:
   bool Fail(TFileProblem P);
+  // A writer starts afresh: the file it had is dropped, and it opens a new file (OpenNew) or not.
+  void Begin(bool New);
   bool CreateTemp(unsigned Mode, bool PassOverTaken);
   bool Close(bool Sync);
   int FFd = -1;
