@@ -48,6 +48,7 @@ if [[ "${ORVALIN_BUILD:-test}" != release && $# -eq 0 ]]; then
   sweeps=(LogDownloadTest.EveryModelDownloadsExactlyOrNamesTheFailedBlock
           LogDownloadTest.AWholeLogDownloadsExactlyOnAFaultyWire
           LogDownloadTest.TheDocumentedExampleWiresListAndDownloadEveryLog
+          LogDownloadTest.ALoadedMachineAsksWhatAnIdleOneAsks
           'RandomWireTest.*' 'RandomWireSeeds.*' FirmwareUpdateTest.AnAcknowledgementThatNamesNoPacketIsTakenAtOnce)
   filter="--gtest_filter=-$(IFS=:; echo "${sweeps[*]}")"
   tsan_out=$(mktemp -d)

@@ -581,26 +581,30 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
   // first confirming read, and counts against the copy there.)
   uint8_t Held[LinkBufferSize];
   bool Holding = false;
-  uint32_t HeldAt = 0, HeldUntil = 0;
+  uint32_t HeldAt = 0, HeldSince = 0, HeldUntil = 0;
+  // when the poll before the newest one ran: a report that poll did not show came after it
+  uint32_t Unseen = Start;
   // the report of another key looked at last (a report stays shown: it is looked at once)
   uint8_t Beside[LinkBufferSize];
   bool BesideSeen = false;
   TPollPacer Pacer(FGrid);
-  auto Take = [&](const uint8_t* R, uint32_t Came) {
+  auto Take = [&](const uint8_t* R, uint32_t Came, uint32_t Since) {
     const bool AfterHeld = Holding && R == Reply;
     if (R != Reply) std::memcpy(Reply, R, LinkBufferSize);
     const TReplyRule::TSeen Seen{Reply, Length, Length, 3, {Command, -1}, false, false, AfterHeld};
     if (!Rule.Take(Seen, FSilentRepeats)) return false;
     if (AfterHeld) Rule.PassedOver({Held, Length, Length, 3, {Command, -1}});
     Pacer.NoteReplyDue();
-    Rule.TookAt(Came);
+    Rule.TookAt(Came, Since);
     FLastWaitTook = true;
     return true;
   };
   for (;;) {
     // A report equal to the one shown before the request is the old one still showing
     // (a device that clears its report shows no old one).
+    const uint32_t Since = Unseen;
     bool Polled = Poll(Reply);
+    Unseen = LinkTicks();
     // Another device was claimed since the request: no reply to it will come.
     if (!FClaims.Holds()) return false;
     if (Polled) {
@@ -618,8 +622,9 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
           std::memcpy(Held, Reply, LinkBufferSize);
           Holding = true;
           HeldAt = Now;
+          HeldSince = Since;
           HeldUntil = H.Until;
-        } else if (V != TReplyLedger::vStale && Take(Reply, Now)) {
+        } else if (V != TReplyLedger::vStale && Take(Reply, Now, Since)) {
           return true;
         }
       } else if (New && !FSentToClearingDevice && FShownLength && FeatureReport(Reply).Key() != uint8_t(Command) &&
@@ -634,7 +639,7 @@ bool TFeatureTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint
     }
     const bool Over = LinkTicks() - Start > Timeout;
     if (Holding && (Over || int32_t(LinkTicks() - HeldUntil) >= 0)) {
-      if (Take(Held, HeldAt)) return true;
+      if (Take(Held, HeldAt, HeldSince)) return true;
       Holding = false;
     }
     if (Over) {
@@ -670,7 +675,7 @@ bool TInputTransport::Wait(int Command, uint32_t Start, uint32_t Timeout, uint8_
     std::memset(Reply, 0, LinkBufferSize);
     std::memcpy(Reply, R.data(), R.size());
     if (!Rule.Take({R.data(), R.size(), FInputLength, 2, {Command, -1}, false, false, AfterHeld, Again})) return false;
-    Rule.TookAt(Came);
+    Rule.TookAt(Came, Came);
     FPrevTook = true;
     FGrid.ReplyDueNow();  // input reports are not polled
     return true;

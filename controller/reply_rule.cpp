@@ -32,7 +32,7 @@ bool TReplyRule::Claim(uint64_t Claim) {
   FCarriedAsCopy.clear();
   FWireRepeats = FWireMissed = false;
   FSrtt = -1;
-  FMinRtt = -1;
+  FMinRtt = FFastest = -1;
   FRecentCount = 0;
   FTimesHold = false;
   FLateProven = 0;
@@ -192,14 +192,20 @@ void TReplyRule::SeenBeside(const TSeen& Seen) {
 // Round trips are measured as TCP measures them (RFC 6298): a smoothed time and its mean
 // deviation, from replies proven the answer to a request sent once (a request sent again cannot
 // tell which send its reply answers).
-void TReplyRule::TookAt(uint32_t Now) {
+void TReplyRule::TookAt(uint32_t Now, uint32_t Since) {
   // Equal to another request's answer, once the wire is known to bring such replies into waits, it
-  // came as a copy does rather than as this send's own reply: out of that reply's time (InTime), or
-  // equal to the report just before it on a queued wire seen to repeat reports, where a stack may be
-  // sending its previous report again (see Agreement).
-  const bool AsCopy = FTakenSameAsBefore || !InTime(Now);
+  // came as a copy does rather than as this send's own reply: out of that reply's time, or equal to
+  // the report just before it on a queued wire seen to repeat reports, where a stack may be sending
+  // its previous report again (see Agreement). It came somewhere between the poll before, which did
+  // not see it, and the poll that did: out of time is only where it came wherever it came there,
+  // sooner than the wire's fastest reply may have come or past the send's time. (A poll the host ran
+  // late, on a loaded machine, finds in time a reply that came in time; and polls a few milliseconds
+  // apart do not tell a reply sooner than one they saw a poll later.)
+  const uint32_t Elapsed = Now - FSentTick, After = int32_t(Since - FSentTick) > 0 ? Since - FSentTick : 0;
+  const bool OutOfTime = (FFastest >= 0 && Elapsed < uint32_t(FFastest)) || After > Window();
+  const bool AsCopy = FTakenSameAsBefore || OutOfTime;
   FTakenAsCopy = (Queued() ? FWireRepeats : FTimesHold) && FDoubt > 0 && AsCopy && FVerdict.EqualsAnother();
-  if (FDoubt == 0) NoteProven(Now - FSentTick, FTimeFirstSend);
+  if (FDoubt == 0) NoteProven(Elapsed, FTimeFirstSend, After);
 }
 
 bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked) {
@@ -217,7 +223,7 @@ bool TReplyRule::ClearingReply(const TSeen& Seen, uint32_t Elapsed, bool* Booked
   }
   FLedger.Taken(S.Report, S.Length);
   if (!FClearFirstSend) FRepliesLate = true;
-  NoteProven(Elapsed, FClearFirstSend);
+  NoteProven(Elapsed, FClearFirstSend, Elapsed);
   return true;
 }
 
@@ -248,18 +254,19 @@ void TReplyRule::SeenBefore(const TSeen& Seen) {
 // longer hold for it (a wire that has slowed down: its own replies come late as well) until a reply
 // to a request sent once comes in time again. One late reply alone is the device's delay of a
 // single reply (a late delivery), as common on a wire that brings copies as on one that is slow.
-void TReplyRule::NoteProven(uint32_t Elapsed, bool FirstSend) {
+void TReplyRule::NoteProven(uint32_t Elapsed, bool FirstSend, uint32_t After) {
   if (!InWindow(Elapsed)) {
     if (++FLateProven >= LateToSlow) FTimesHold = false;
   } else {
     FLateProven = 0;
     if (FirstSend) FTimesHold = true;
   }
-  if (FirstSend) NoteRoundTrip(Elapsed);
+  if (FirstSend) NoteRoundTrip(Elapsed, After);
 }
 
-void TReplyRule::NoteRoundTrip(uint32_t Ticks) {
+void TReplyRule::NoteRoundTrip(uint32_t Ticks, uint32_t After) {
   if (FMinRtt < 0 || Ticks < uint32_t(FMinRtt)) FMinRtt = int(Ticks);
+  if (Ticks - After <= 2 * PollIntervalMs && (FFastest < 0 || After < uint32_t(FFastest))) FFastest = int(After);
   FRecent[FRecentCount++ % RecentRoundTrips] = Ticks;
   const double R = double(Ticks);
   FBackoff = 1;

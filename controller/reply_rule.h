@@ -217,8 +217,10 @@ public:
   // reply, and weighed again it would be booked twice, or, once its request owes nothing more,
   // pass for a copy of that request's answer and be taken.
   bool Take(const TSeen& Seen, int SilentSends = 0);
-  // The reply taken was seen at link tick Now: a proven one to a request sent once times the wire.
-  void TookAt(uint32_t Now);
+  // The reply taken was seen at link tick Now and had not shown at tick Since (the poll before the one
+  // that saw it; Now for one handed over as it came): a proven one to a request sent once times the
+  // wire.
+  void TookAt(uint32_t Now, uint32_t Since);
   // A new report seen after a clearing request: taken as its reply (true) when it carries the
   // clearing request's key and is not stale; Elapsed: the ticks since the clearing request left.
   // Booked: set when it was weighed stale and booked as a late reply (it is not weighed again).
@@ -324,8 +326,10 @@ public:
 private:
   bool IsBooked(const uint8_t* Report, size_t Length) const;
   int UnclaimedEqual(const uint8_t* Report, size_t Length) const;
-  void NoteRoundTrip(uint32_t Ticks);
-  void NoteProven(uint32_t Elapsed, bool FirstSend);
+  // After: how many ticks after the send the reply had not come yet (Elapsed where that is known to
+  // the tick).
+  void NoteRoundTrip(uint32_t Ticks, uint32_t After);
+  void NoteProven(uint32_t Elapsed, bool FirstSend, uint32_t After);
   // How long after its send a reply comes as the send's own (see InTime), and whether Elapsed is.
   uint32_t Window() const;
   bool InWindow(uint32_t Elapsed) const;
@@ -377,6 +381,9 @@ private:
   // of waits that got nothing; when the newest request went out and whether it was owed already.
   double FSrtt = -1, FRttVar = 0;
   int FMinRtt = -1;
+  // The earliest the fastest of them may have come, of those a poll that ran on time saw (at most
+  // two poll intervals after the poll before): a reply that came before it is no reply to its send.
+  int FFastest = -1;
   // The last RecentRoundTrips round trips measured (a ring; FRecentCount of them so far this claim):
   // the latest of them is how late a send's own reply comes at most (see Window).
   static constexpr size_t RecentRoundTrips = 32;

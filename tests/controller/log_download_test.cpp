@@ -1084,6 +1084,57 @@ TEST_F(LogDownloadTest, ALogOfEqualBlocksCostsInProportionOnACleanWire) {
 }  // namespace
 
 namespace {
+// A loaded machine wakes the link's thread late now and then: a poll runs late and finds a reply
+// that came in time. On a clean wire the download asks what it asks on an idle machine; a reply
+// equal to another block's (the flights' zero headers, the erased tail) dated by such a poll passed
+// for a copy, and every later block of the file was read twice (1.7 times the requests).
+TEST_F(LogDownloadTest, ALoadedMachineAsksWhatAnIdleOneAsks) {
+  struct TLate {
+    const char* Name;
+    uint32_t Every, Ms;  // one sleep in Every ends late by Ms (drawn up to Ms when Drawn)
+    bool Drawn;
+  };
+  const TLate Lates[] = {{"idle", 0, 0, false},
+                         {"every fifth sleep 20 ms late", 5, 20, false},
+                         {"one sleep in four 0-40 ms late", 4, 40, true}};
+  for (const char* List : {"selka", "morvin"}) {
+    size_t IdleRequests = 0;
+    for (const TLate& L : Lates) {
+      SCOPED_TRACE(std::string(List) + ": " + L.Name);
+      TearDown();
+      SetUp();
+      uint64_t Sleeps = 0;
+      if (L.Every) {
+        SetLinkClock([this] { return uint32_t(Clock.Now()); },
+                     [this, &Sleeps, L](uint32_t Ms) {
+                       uint64_t X = ++Sleeps * 2654435761u;
+                       X ^= X >> 13;
+                       const uint32_t Late = Sleeps % L.Every ? 0 : L.Drawn ? uint32_t(X >> 8) % (L.Ms + 1) : L.Ms;
+                       Clock.Sleep(Ms + Late);
+                     });
+      }
+      const devsim::TDeviceList Plugged = devsim::PlugDeviceList(*Bench, List, 2);
+      const auto Ctl = Plugged.Devices.at(0)->Controller();
+      Settle();
+      TLogDownloader D;
+      TLogRecorder R;
+      ASSERT_TRUE(Worker([&] { return D.ListLogFiles(*Wire, R.Callbacks()); }, true, std::chrono::seconds(600)));
+      Ctl->Requests.clear();
+      ASSERT_TRUE(Worker(
+          [&] {
+            return D.DownloadLogFiles(*Wire, {true, false}, Dir.string(), R.Callbacks());
+          },
+          true, std::chrono::seconds(600)));
+      EXPECT_EQ(ReadAll(Dir / LogFileShortName(Ctl->Logs[0].Number, Ctl->Logs[0].Tlog)), Expected(*Ctl, 0));
+      if (!L.Every) IdleRequests = Ctl->Requests.size();
+      else EXPECT_LE(Ctl->Requests.size(), IdleRequests + IdleRequests / 20);
+      std::printf("%-7s %-32s %zu requests\n", List, L.Name, Ctl->Requests.size());
+    }
+  }
+}
+}  // namespace
+
+namespace {
 // The bar moves with the proven blocks, not the blocks read: on a wire that sent a reply again every block
 // is read in two passes, and the bar reaches half of two equal logs only once the first is whole
 // (no block of it is asked after that).

@@ -80,7 +80,7 @@ TEST(ReplyRuleTest, EveryVerdictNamesItsReason) {
   const auto EqualAfter = [&](TReplyRule& R, uint32_t Ms, bool Repeats) {
     Send(R, B0);
     EXPECT_TRUE(R.Take(SeenOf(ReplyTo(B0, 7))));
-    R.TookAt(Ms);
+    R.TookAt(Ms, Ms);
     if (Repeats) R.NoteDeliveries(4, 3);
     Send(R, B1);
     return ReplyTo(B1, 7);
@@ -502,7 +502,7 @@ TEST(ReplyRuleTest, CopiesOfAnotherRequestsReplyDoNotAgree) {
       Seen.AfterHeld = X.PassedOver >= 0;
       const bool Took = Rule.Take(Seen);
       if (Took && X.PassedOver >= 0) Rule.PassedOver(SeenOf(Held));
-      if (Took) Rule.TookAt(Now);
+      if (Took) Rule.TookAt(Now, Now);
       Now += 5;
       return Took;
     };
@@ -578,7 +578,8 @@ TEST(ReplyRuleTest, ASendsOwnReplyIsDueUntilTheWiresLatestRecentReply) {
       Rule.Begin(R.Bytes, Len);
       Rule.Sent(R.Bytes, Len, Now);
       ASSERT_TRUE(Rule.Take(SeenOf(BlockReply(R, N++))));
-      Rule.TookAt(Now += Ms);
+      Now += Ms;
+      Rule.TookAt(Now, Now);
       ASSERT_TRUE(Rule.Proven());
       Now += 5;
     };
