@@ -528,11 +528,13 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
   uint8_t Cmd = Req[4], Sub = Req[5];
   R[3] = Cmd;
   R[4] = Sub;
-  auto Flat = [&C] {
-    std::vector<uint8_t> M;
-    for (auto& F : C.Logs) M.insert(M.end(), F.Bytes.begin(), F.Bytes.end());
-    M.insert(M.end(), C.LogTail.begin(), C.LogTail.end());
-    return M;
+  // The byte at Offset of the log memory: the logs in order, what follows them, then erased flash.
+  auto MemoryAt = [&C](uint64_t Offset) -> uint8_t {
+    for (const auto& F : C.Logs) {
+      if (Offset < F.Bytes.size()) return F.Bytes[Offset];
+      Offset -= F.Bytes.size();
+    }
+    return Offset < C.LogTail.size() ? C.LogTail[Offset] : 0xFF;
   };
   bool Boot = FRole == Bootloader;
   if (Boot && Cmd != 50) return false;  // the bootloader speaks only its own commands
@@ -587,8 +589,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
       if (Sub == 3) {
         uint32_t Off = uint32_t(Req[7]) << 24 | uint32_t(Req[8]) << 16 | uint32_t(Req[9]) << 8 | Req[10];
         Off = BlockServed(Off);
-        auto M = Flat();
-        for (size_t i = 0; i < 50; ++i) R[5 + i] = Off + i < M.size() ? M[Off + i] : 0xFF;
+        for (size_t i = 0; i < 50; ++i) R[5 + i] = MemoryAt(uint64_t(Off) + i);
         MaybeFlipBit(Off, R);
         uint16_t Crc = SimCrc16(&R[5], 50);
         ++FBlockRepliesMade;
