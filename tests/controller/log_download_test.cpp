@@ -1087,7 +1087,7 @@ namespace {
 // A loaded machine wakes the link's thread late now and then: a poll runs late and finds a reply
 // that came in time. On a clean wire the download asks what it asks on an idle machine; a reply
 // equal to another block's (the flights' zero headers, the erased tail) dated by such a poll passed
-// for a copy, and every later block of the file was read twice (1.7 times the requests).
+// for a copy, and every later block of the file was read twice (1.7 to 2.1 times the requests).
 TEST_F(LogDownloadTest, ALoadedMachineAsksWhatAnIdleOneAsks) {
   struct TLate {
     const char* Name;

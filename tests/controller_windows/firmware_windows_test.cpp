@@ -1052,7 +1052,7 @@ TEST_F(FirmwareWindowTest, AReopenedWindowSaysTheBootloaderAndItsCloseAsksToLeav
     const bool Modem = Model == 4;
     SCOPED_TRACE(Modem ? "Tarvo" : "Selka");
     auto Ctl = devsim::MakeController(Model);
-    auto Device = PlugForUpdate(Ctl, Modem ? 4 : 1);
+    auto Device = PlugForUpdate(Ctl, Model);
     TFirmwareWindowBase* W = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
     bool Yes = false;
     W->AskLeaveBootloader = [&] {
@@ -1111,7 +1111,7 @@ TEST_F(FirmwareWindowTest, TheProgramsEndDuringTheInstallationAsksToLeaveTheBoot
     SCOPED_TRACE(R.Name);
     const bool Modem = R.Model == 4;
     auto Ctl = devsim::MakeController(R.Model);
-    auto Device = PlugForUpdate(Ctl, Modem ? 4 : 1);
+    auto Device = PlugForUpdate(Ctl, R.Model);
     TFirmwareWindowBase*& W = Windows[Modem];
     if (!W) W = Modem ? static_cast<TFirmwareWindowBase*>(Open<TFormUpdFwTarvo>()) : Open<TForm11>();
     TGate Gate;
@@ -1383,7 +1383,7 @@ TEST_F(FirmwareWindowTest, TheAnswerGoesToTheQuestionTheUserSaw) {
     SCOPED_TRACE(R.Name);
     const bool Modem = R.Model == 4;
     auto Ctl = devsim::MakeController(R.Model);
-    auto Device = PlugForUpdate(Ctl, Modem ? 4 : 1);
+    auto Device = PlugForUpdate(Ctl, R.Model);
     TFirmwareWindowBase* W = Windows[Modem];
     TGate Gate;
     const std::vector<uint8_t> Image = StartHeldUpdate(W, *Ctl, Gate, true);
@@ -1516,7 +1516,7 @@ TEST_F(FirmwareWindowTest, ACutUpdateIsNeverOfferedAsAWorkingProgram) {
     SCOPED_TRACE(R.Name);
     const bool Modem = R.Model == 4;
     auto Ctl = devsim::MakeController(R.Model);
-    auto Device = PlugForUpdate(Ctl, Modem ? 4 : 1);
+    auto Device = PlugForUpdate(Ctl, R.Model);
     TFirmwareWindowBase* W = Windows[Modem];
     W->Show();
     OpenFile(W, WriteHex(Modem ? controller::FirmwareIdModem : controller::FirmwareIdUsbBootloader, 1000));
