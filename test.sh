@@ -30,17 +30,17 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # the X11 tests run on an X server of their own
 tools/with-xvfb.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 phase test
-# The link's worker threads, the devices' read threads, the simulated devices and the windows those
-# threads report to (the main window's device search, the controller windows) under the thread
-# sanitizer: a build of its own holding only those tests (the sanitizer cannot be combined with the
-# address sanitizer above), with the sanitizer build's run only.
+# The class library's threads, the link's worker threads, the devices' read threads, the simulated
+# devices and the windows those threads report to (the main window's device search, the controller
+# windows) under the thread sanitizer: a build of its own holding only those tests (the sanitizer
+# cannot be combined with the address sanitizer above), with the sanitizer build's run only.
 if [[ "${ORVALIN_BUILD:-test}" != release && $# -eq 0 ]]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIN_TSAN=ON -DORVALIN_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" > /dev/null
-  tsan_tests=(controller/controller_tests controller_windows/controller_windows_test
+  tsan_tests=(platform_core/threads_tests controller/controller_tests controller_windows/controller_windows_test
               viewer_main_window/viewer_main_window_test)
   cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
-  # the three run side by side, each on an X server of its own; each one's output is shown whole
+  # they run side by side, each on an X server of its own; each one's output is shown whole
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
   # The sweeps of seeds and fault tables run the wire's and the proof's logic case after case (both
   # other builds run them); their threads are those of the short cases, and under the thread

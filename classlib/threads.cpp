@@ -6,7 +6,22 @@
 #include <thread>
 
 DWORD MainThreadID = GetCurrentThreadId();
-std::function<void()> WakeMainThread;
+TWakeMainThread WakeMainThread;
+
+TWakeMainThread& TWakeMainThread::operator=(std::function<void()> Wake) {
+  std::lock_guard lock(FLock);
+  FWake.swap(Wake);
+  return *this;  // the function replaced is destroyed with the argument, outside the lock
+}
+
+void TWakeMainThread::operator()() const {
+  std::function<void()> Wake;
+  {
+    std::lock_guard lock(FLock);
+    Wake = FWake;
+  }
+  if (Wake) Wake();
+}
 
 namespace {
 
@@ -39,7 +54,7 @@ void Enqueue(const std::shared_ptr<TSyncRequest>& Request) {
     Sync().Queue.push_back(Request);
   }
   Sync().Signal.notify_all();
-  if (WakeMainThread) WakeMainThread();
+  WakeMainThread();
 }
 
 }  // namespace

@@ -20,7 +20,19 @@
 extern DWORD MainThreadID;
 // Called (from any thread) each time a call is queued for the main thread. The window system
 // replaces it with a function that posts a null message to its loop. Empty by default.
-extern std::function<void()> WakeMainThread;
+// The application sets it as it starts and clears it as it ends, while the workers of its
+// windows may still queue calls: it is read and changed under its own lock, and a call that
+// started before a change runs the function it found.
+class TWakeMainThread {
+public:
+  TWakeMainThread& operator=(std::function<void()> Wake);
+  void operator()() const;  // nothing while unset
+
+private:
+  mutable std::mutex FLock;
+  std::function<void()> FWake;
+};
+extern TWakeMainThread WakeMainThread;
 
 // Runs the calls queued for the main thread. When none is queued it waits up to TimeoutMs for
 // one. Returns true when at least one call ran. Must be called on the main thread (EThread

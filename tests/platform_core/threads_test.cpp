@@ -77,6 +77,28 @@ TEST(TThreadSync, CheckSynchronizeServesSynchronize) {
   EXPECT_FALSE(CheckSynchronize(0));  // nothing left
 }
 
+// The application sets the wake-up call as it starts and takes it away as it ends, while the
+// workers of its windows may still hand calls over: a worker's look at the call and the main
+// thread's change of it never meet half done, and each call handed over still wakes whichever
+// call was set then.
+TEST(TThreadSync, TheWakeUpCallMayChangeWhileWorkersHandCallsOver) {
+  std::atomic<int> wakes{0}, served{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 2; ++w)
+    workers.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) TThread::Queue([&] { ++served; });
+    });
+  for (int i = 0; served.load() < 4000; ++i) {
+    if (i % 2) WakeMainThread = [&] { ++wakes; };
+    else WakeMainThread = nullptr;
+    CheckSynchronize(1);
+  }
+  for (std::thread& t : workers) t.join();
+  WakeMainThread = nullptr;
+  EXPECT_EQ(served.load(), 4000);
+  EXPECT_FALSE(CheckSynchronize(0));
+}
+
 TEST(TThreadSync, OnTheMainThreadSynchronizeAndQueueRunAtOnce) {
   int runs = 0;
   TThread::Synchronize(nullptr, [&] { ++runs; });
