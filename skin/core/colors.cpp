@@ -7,8 +7,9 @@ namespace skin {
 
 namespace {
 double Clamp255(double v) { return std::clamp(v, 0.0, 255.0); }
-uint32_t Ch(uint32_t P, int S) { return (P >> S) & 0xFF; }
-bool IsGrey(uint32_t P) { return Ch(P, 0) == Ch(P, 8) && Ch(P, 8) == Ch(P, 16); }
+bool IsGrey(uint32_t P) {
+  return PixelChannel(P, 0) == PixelChannel(P, 8) && PixelChannel(P, 8) == PixelChannel(P, 16);
+}
 
 // Channels by sector as both HSV conversions pick them.
 void Sector(int i, double V, double p, double q, double t, double& R, double& G, double& B) {
@@ -24,7 +25,7 @@ void Sector(int i, double V, double p, double q, double t, double& R, double& G,
 }  // namespace
 
 uint32_t ShiftColorHue(int Offset, uint32_t C) {
-  const int R = int(Ch(C, 16)), G = int(Ch(C, 8)), B = int(Ch(C, 0));
+  const int R = int(PixelChannel(C, 16)), G = int(PixelChannel(C, 8)), B = int(PixelChannel(C, 0));
   const int mx = std::max({R, G, B}), mn = std::min({R, G, B}), delta = mx - mn;
   const double S = mx != 0 ? double(delta) / mx : 0.0;
   if (S == 0) return C;
@@ -55,10 +56,10 @@ TColor ChangeColorHue(int Offset, TColor Color) {
 }
 
 uint32_t SaturateColor(int Amount, uint32_t C) {
-  const double g = (double(Ch(C, 0)) + Ch(C, 8) + Ch(C, 16)) / 3.0;
+  const double g = (double(PixelChannel(C, 0)) + PixelChannel(C, 8) + PixelChannel(C, 16)) / 3.0;
   uint32_t v = C & 0xFF000000u;
   for (int k = 0; k < 24; k += 8) {
-    const double c = Ch(C, k);
+    const double c = PixelChannel(C, k);
     v |= uint32_t(std::clamp(RoundEven(c + (c - g) * Amount / 100.0), 0, 255)) << k;
   }
   return v;
@@ -84,7 +85,7 @@ TColor ColorFromHsv(double H, double S, double V) {
 
 void ColorToHsvRecord(TColor Color, THsvColor& Hsv) {
   const uint32_t c = uint32_t(Color);
-  const int R = int(Ch(c, 0)), G = int(Ch(c, 8)), B = int(Ch(c, 16));
+  const int R = int(PixelChannel(c, 0)), G = int(PixelChannel(c, 8)), B = int(PixelChannel(c, 16));
   const int mx = std::max({R, G, B}), mn = std::min({R, G, B}), delta = mx - mn;
   Hsv.S = mx != 0 ? double(delta) / mx : 0.0;
   Hsv.V = mx / 255.0;
@@ -114,14 +115,14 @@ void AdjustBitmapSaturation(TkBitmap32& Bmp, int Amount) {
 void GrayscaleBitmapExceptKey(TkBitmap32& Bmp, uint32_t Key) {
   for (auto& p : Bmp.Pixels()) {
     if (p == Key) continue;
-    const uint32_t g = (Ch(p, 0) + Ch(p, 8) + Ch(p, 16)) / 3;
+    const uint32_t g = (PixelChannel(p, 0) + PixelChannel(p, 8) + PixelChannel(p, 16)) / 3;
     p = (p & 0xFF000000u) | (g << 16) | (g << 8) | g;
   }
 }
 
 void GrayscaleBitmap(TkBitmap32& Bmp) {
   for (auto& p : Bmp.Pixels()) {
-    const uint32_t g = (Ch(p, 0) + Ch(p, 8) + Ch(p, 16)) / 3;
+    const uint32_t g = (PixelChannel(p, 0) + PixelChannel(p, 8) + PixelChannel(p, 16)) / 3;
     p = (p & 0xFF000000u) | (g << 16) | (g << 8) | g;
   }
 }
@@ -137,7 +138,7 @@ double RelativeLuminance(TColor C) {
     return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
   };
   const uint32_t c = uint32_t(C);
-  return 0.2126 * lin(Ch(c, 0)) + 0.7152 * lin(Ch(c, 8)) + 0.0722 * lin(Ch(c, 16));
+  return 0.2126 * lin(PixelChannel(c, 0)) + 0.7152 * lin(PixelChannel(c, 8)) + 0.0722 * lin(PixelChannel(c, 16));
 }
 
 double ContrastRatio(TColor A, TColor B) {

@@ -37,7 +37,6 @@ TRect CutHalfOpen(const TkBitmap32& B, TRect R) {
   return TRect(std::max<LONG>(0, R.Left), std::max<LONG>(0, R.Top), std::min<LONG>(B.Width(), R.Right),
                std::min<LONG>(B.Height(), R.Bottom));
 }
-uint32_t Ch(uint32_t P, int Shift) { return (P >> Shift) & 0xFF; }
 }  // namespace
 
 void FillArgbRect(TkBitmap32& Bmp, TRect R, TColor Color, uint8_t Alpha) {
@@ -66,7 +65,7 @@ TkTowardColor::TkTowardColor(uint8_t Percent, TColor Color) {
   const uint32_t C = ExchangeRedBlue(uint32_t(ColorToRGB(Color)));
   const double f = std::min<int>(Percent, 100) / 100.0;
   for (int s = 0; s < 3; ++s)
-    for (int v = 0; v < 256; ++v) Lut[s][v] = uint32_t(RoundEven(f * v + (1 - f) * Ch(C, 8 * s))) << (8 * s);
+    for (int v = 0; v < 256; ++v) Lut[s][v] = uint32_t(RoundEven(f * v + (1 - f) * PixelChannel(C, 8 * s))) << (8 * s);
 }
 
 void BlendRectTowardColor(TkBitmap32& Bmp, TRect R, uint8_t Percent, TColor Color) {
@@ -88,7 +87,7 @@ void BlendRectTowardColorAlpha(TkBitmap32& Bmp, TRect R, TColor Color, uint8_t A
     for (int x = R.Left; x < R.Right; ++x) {
       uint32_t v = uint32_t(Alpha) << 24;
       for (int s = 0; s < 24; s += 8) {
-        const int c = int(Ch(p[x], s)), k = int(Ch(C, s));
+        const int c = int(PixelChannel(p[x], s)), k = int(PixelChannel(C, s));
         v |= uint32_t(RoundEven(c - Percent * (c - k) / 100.0)) << s;
       }
       p[x] = v;
@@ -104,7 +103,8 @@ void PremultiplyRect(TkBitmap32& Bmp, TRect R) {
       const uint32_t v = p[x];
       if (v == 0x00FFFFFFu) { p[x] = 0; continue; }
       const uint32_t a = v >> 24;
-      p[x] = (a << 24) | (((Ch(v, 16) * a) >> 8) << 16) | (((Ch(v, 8) * a) >> 8) << 8) | ((Ch(v, 0) * a) >> 8);
+      p[x] = (a << 24) | (((PixelChannel(v, 16) * a) >> 8) << 16) | (((PixelChannel(v, 8) * a) >> 8) << 8) |
+             ((PixelChannel(v, 0) * a) >> 8);
     }
   }
 }
@@ -189,7 +189,7 @@ void AlphaBlendRect(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitma
       }
       const uint32_t A = S >> 24, D = d[x];
       uint32_t v = 0;
-      for (int k = 0; k < 24; k += 8) v |= MixChannel(Ch(D, k), Ch(S, k), A) << k;
+      for (int k = 0; k < 24; k += 8) v |= MixChannel(PixelChannel(D, k), PixelChannel(S, k), A) << k;
       uint32_t Ad = D >> 24;
       if (A != 0) Ad = Ad + A * (255 - Ad) / 255;
       d[x] = v | (Ad << 24);
@@ -204,9 +204,10 @@ void DrawAlphaImage(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitma
   const uint32_t T = ColorToPixel(tint ? TintColor : 0, 0);
   auto colour = [&](uint32_t S) -> uint32_t {
     if (!tint) return S & 0xFFFFFF;
-    const int g = int(Ch(S, 0) + Ch(S, 8) + Ch(S, 16)) / 3;
+    const int g = int(PixelChannel(S, 0) + PixelChannel(S, 8) + PixelChannel(S, 16)) / 3;
     uint32_t v = 0;
-    for (int k = 0; k < 24; k += 8) v |= uint32_t(std::min(255, RoundEven(g * double(Ch(T, k)) / 255.0))) << k;
+    for (int k = 0; k < 24; k += 8)
+      v |= uint32_t(std::min(255, RoundEven(g * double(PixelChannel(T, k)) / 255.0))) << k;
     return v;
   };
   TClip c;
@@ -226,7 +227,7 @@ void DrawAlphaImage(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitma
         const uint32_t a = Transparency == 0 ? A : uint32_t((100 - Transparency) * int(A) / 100);
         const uint32_t col = colour(S), D = d[x];
         uint32_t v = 0;
-        for (int k = 0; k < 24; k += 8) v |= MixChannel(Ch(D, k), Ch(col, k), a) << k;
+        for (int k = 0; k < 24; k += 8) v |= MixChannel(PixelChannel(D, k), PixelChannel(col, k), a) << k;
         uint32_t Ad = D >> 24;
         if (!tint && Transparency == 0) Ad = std::max(Ad, A);
         d[x] = v | (Ad << 24);
@@ -252,7 +253,7 @@ void DrawAlphaImage(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitma
       r = std::max(0, r);
       const uint32_t col = colour(S), D = Dst.At(dx, dy);
       uint32_t v = D & 0xFF000000u;
-      for (int kk = 0; kk < 24; kk += 8) v |= MixChannel(Ch(D, kk), Ch(col, kk), uint32_t(r)) << kk;
+      for (int kk = 0; kk < 24; kk += 8) v |= MixChannel(PixelChannel(D, kk), PixelChannel(col, kk), uint32_t(r)) << kk;
       Dst.At(dx, dy) = v;
     }
   }
@@ -313,7 +314,7 @@ void BlendImageByMaskHalf(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const T
       if (S == KeyPixel && !BgInfo.Ready) continue;
       const uint32_t D = d[x], M = m[x];
       uint32_t v = BgInfo.Ready ? 0xFF000000u : (D & 0xFF000000u);
-      for (int k = 0; k < 24; k += 8) v |= MixChannel(Ch(S, k), Ch(D, k), Ch(M, k)) << k;
+      for (int k = 0; k < 24; k += 8) v |= MixChannel(PixelChannel(S, k), PixelChannel(D, k), PixelChannel(M, k)) << k;
       d[x] = v;
     }
   }
@@ -373,8 +374,8 @@ void MixBitmapsByWeight(TkBitmap32& Result, const TkBitmap32& A, const TkBitmap3
     const uint32_t a = A.Pixels()[i], b = B.Pixels()[i];
     uint32_t v = Result.Pixels()[i] & 0xFF000000u;
     for (int k = 0; k < 24; k += 8) {
-      const uint32_t w = map ? Ch(WeightMap->Pixels()[i], k) : W;
-      v |= (MixChannel(Ch(b, k), Ch(a, k), w) & 0xFF) << k;
+      const uint32_t w = map ? PixelChannel(WeightMap->Pixels()[i], k) : W;
+      v |= (MixChannel(PixelChannel(b, k), PixelChannel(a, k), w) & 0xFF) << k;
     }
     Result.Pixels()[i] = v;
   }
@@ -398,7 +399,7 @@ TkBitmap32 ImageWithMaskAlpha(const TkBitmap32& B, TRect R) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint32_t m = B.Contains(R.Left + x, R.Top + y + h) ? B.At(R.Left + x, R.Top + y + h) : 0;
-      r.At(x, y) = (r.At(x, y) & 0xFFFFFF) | ((255 - Ch(m, 16)) << 24);
+      r.At(x, y) = (r.At(x, y) & 0xFFFFFF) | ((255 - PixelChannel(m, 16)) << 24);
     }
   return r;
 }
@@ -409,11 +410,11 @@ void BlendArgbThroughMask(TkBitmap32& Dst, const TkBitmap32& Src, const TkBitmap
   for (int y = R.Top; y < R.Bottom; ++y)
     for (int x = R.Left; x < R.Right; ++x) {
       if (!Src.Contains(x, y) || !Mask.Contains(x, y)) continue;
-      const uint32_t m = Ch(Mask.At(x, y), 16), S = Src.At(x, y), D = Dst.At(x, y), A = S >> 24;
+      const uint32_t m = PixelChannel(Mask.At(x, y), 16), S = Src.At(x, y), D = Dst.At(x, y), A = S >> 24;
       if (m == 255) continue;
       const uint32_t a = m == 0 ? A : ((255 - m) * A) >> 8;
       uint32_t v = D & 0xFF000000u;
-      for (int k = 0; k < 24; k += 8) v |= MixChannel(Ch(D, k), Ch(S, k), a) << k;
+      for (int k = 0; k < 24; k += 8) v |= MixChannel(PixelChannel(D, k), PixelChannel(S, k), a) << k;
       Dst.At(x, y) = v;
     }
 }
@@ -443,7 +444,7 @@ void BlendBitmapKeyed(TkBitmap32& Dst, int X, int Y, const TkBitmap32& Src, TRec
       const uint32_t D = Dst.At(dx, dy);
       uint32_t v = D & 0xFF000000u;
       for (int k = 0; k < 24; k += 8) {
-        const double sc = Ch(P, k), dc = Ch(D, k);
+        const double sc = PixelChannel(P, k), dc = PixelChannel(D, k);
         v |= uint32_t(std::clamp(RoundEven(sc - (sc - dc) * W), 0, 255)) << k;
       }
       Dst.At(dx, dy) = v;
@@ -456,7 +457,7 @@ void ShadeTowardColorByMask(TkBitmap32& Bmp, const TkBitmap32& Mask, TColor Colo
   for (size_t i = 0; i < Bmp.Pixels().size(); ++i) {
     const uint32_t p = Bmp.Pixels()[i], m = Mask.Pixels()[i];
     uint32_t v = p & 0xFF000000u;
-    for (int k = 0; k < 24; k += 8) v |= MixChannel(Ch(c, k), Ch(p, k), Ch(m, k)) << k;
+    for (int k = 0; k < 24; k += 8) v |= MixChannel(PixelChannel(c, k), PixelChannel(p, k), PixelChannel(m, k)) << k;
     Bmp.Pixels()[i] = v;
   }
 }
@@ -467,7 +468,9 @@ void TintBitmap(TkBitmap32& Bmp, TColor Color, double K) {
     if (p == KeyPixel) continue;
     uint32_t v = p & 0xFF000000u;
     for (int k = 0; k < 24; k += 8)
-      v |= uint32_t(std::clamp(RoundEven(K * (double(Ch(p, k)) - Ch(c, k)) + Ch(c, k)), 0, 255)) << k;
+      v |= uint32_t(std::clamp(RoundEven(K * (double(PixelChannel(p, k)) - PixelChannel(c, k)) + PixelChannel(c, k)), 0,
+                               255))
+           << k;
     p = v;
   }
 }
@@ -521,14 +524,15 @@ void CopyChannel(TkBitmap32& Argb, TkBitmap8& Gray, int Channel, bool ToGray) {
 
 TColor MixColorsEvenly(TColor A, TColor B) {
   uint32_t v = 0;
-  for (int k = 0; k < 24; k += 8) v |= ((127 * Ch(uint32_t(A), k) + 129 * Ch(uint32_t(B), k)) >> 8) << k;
+  for (int k = 0; k < 24; k += 8)
+    v |= ((127 * PixelChannel(uint32_t(A), k) + 129 * PixelChannel(uint32_t(B), k)) >> 8) << k;
   return TColor(v);
 }
 
 TColor BlendColors(TColor A, TColor B, double W) {
   uint32_t v = uint32_t(A) & 0xFF000000u;
   for (int k = 0; k < 24; k += 8)
-    v |= uint32_t(RoundEven(W * Ch(uint32_t(A), k) + (1 - W) * Ch(uint32_t(B), k)) & 0xFF) << k;
+    v |= uint32_t(RoundEven(W * PixelChannel(uint32_t(A), k) + (1 - W) * PixelChannel(uint32_t(B), k)) & 0xFF) << k;
   return TColor(v);
 }
 

@@ -64,6 +64,8 @@ inline uint32_t MixChannel(uint32_t D, uint32_t S, uint32_t W) {
 }
 
 // Pixel helpers.
+// The byte of P at Shift bits (0, 8, 16, 24).
+inline uint32_t PixelChannel(uint32_t P, int Shift) { return (P >> Shift) & 0xFF; }
 uint32_t ExchangeRedBlue(uint32_t Value);
 inline uint32_t ColorToPixel(TColor C, uint8_t Alpha) {
   return (uint32_t(Alpha) << 24) | (ExchangeRedBlue(uint32_t(C)) & 0xFFFFFF);

@@ -7,11 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controller/link.h"
@@ -230,3 +233,9 @@ protected:
   }
   std::vector<std::string> Messages, FirmwareMessages;
 };
+
+// The bytes of a file (none when it cannot be read).
+inline std::vector<uint8_t> ReadAll(const std::filesystem::path& P) {
+  std::ifstream F(P, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
+}

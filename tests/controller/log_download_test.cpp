@@ -41,11 +41,6 @@ struct TLogRecorder {
   }
 };
 
-std::vector<uint8_t> ReadAll(const fs::path& P) {
-  std::ifstream F(P, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
-}
-
 class LogDownloadTest : public LinkFixture {
 protected:
   void SetUp() override {

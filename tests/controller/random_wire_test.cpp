@@ -35,11 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const fs::path& P) {
-  std::ifstream F(P, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
-}
-
 uint32_t EnvNumber(const char* Name, uint32_t Default) {
   const char* V = std::getenv(Name);
   return V && *V ? uint32_t(std::strtoul(V, nullptr, 10)) : Default;

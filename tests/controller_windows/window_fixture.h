@@ -141,10 +141,6 @@ protected:
     AdvanceMessageClock(Ms);
     Pump();
   }
-  static std::vector<uint8_t> ReadAll(const std::filesystem::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  }
   // A simulated controller of Model (as devsim numbers them) whose settings blocks 1..Count, as
   // Block gives them, hold Values (the defaults where none is given).
   static std::shared_ptr<devsim::TSimController> ControllerWith(int Model,
