@@ -79,8 +79,8 @@ TEST(TThreadSync, CheckSynchronizeServesSynchronize) {
 
 // The application sets the wake-up call as it starts and takes it away as it ends, while the
 // workers of its windows may still hand calls over: a worker's look at the call and the main
-// thread's change of it never meet half done, and each call handed over still wakes whichever
-// call was set then.
+// thread's change of it never meet half done (the thread sanitizer's run watches), and every call
+// handed over is served.
 TEST(TThreadSync, TheWakeUpCallMayChangeWhileWorkersHandCallsOver) {
   std::atomic<int> wakes{0}, served{0};
   std::vector<std::thread> workers;
